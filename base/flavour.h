@@ -1,0 +1,16 @@
+// The few constants and policies in which the shared modules differ between
+// scanlib and proclib. Every shared module asks here instead of testing the
+// build flag itself.
+#pragma once
+
+namespace vorlan::flavour {
+
+#if defined(VORLAN_SCANLIB)
+inline constexpr bool kScanLib = true;
+inline constexpr const char* kLibraryName = "scanlib";
+#else
+inline constexpr bool kScanLib = false;
+inline constexpr const char* kLibraryName = "proclib";
+#endif
+
+}  // namespace vorlan::flavour
