@@ -1,0 +1,52 @@
+// Private-profile (INI) files, kept byte-compatible with the files the
+// Windows product wrote: "[section]" and "key=value" lines ending in CR LF,
+// sections and keys matched case-insensitively, lines of any length, and the
+// struct form for binary blocks (each byte as two upper-case hex digits, then
+// a one-byte additive checksum as two hex digits).
+//
+// Every change rewrites the file through a temporary file and a rename, so a
+// failed write leaves the old file whole. Section and key names must be
+// non-empty single-line text without brackets or '='; other names are refused.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorlan::platform::profile {
+
+// The value of `key`, or nothing when the file, section or key is missing.
+// Surrounding blanks are trimmed, and one pair of matching quotes removed.
+std::optional<std::string> ReadString(const std::string& file, const std::string& section,
+                                      const std::string& key);
+
+// The value as an integer (leading decimal digits with an optional sign, or
+// 0x hex), or `fallback` when missing or not a number.
+int ReadInt(const std::string& file, const std::string& section, const std::string& key,
+            int fallback);
+
+// Writes a key; creates the file and section when needed.
+bool WriteString(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value);
+bool DeleteKey(const std::string& file, const std::string& section, const std::string& key);
+bool DeleteSection(const std::string& file, const std::string& section);
+
+// Names in file order.
+std::vector<std::string> SectionNames(const std::string& file);
+std::vector<std::string> KeyNames(const std::string& file, const std::string& section);
+
+// Struct form. Reading succeeds only when exactly `size` bytes are stored and
+// the checksum matches; otherwise `data` is left untouched.
+bool ReadStruct(const std::string& file, const std::string& section, const std::string& key,
+                void* data, std::size_t size);
+bool WriteStruct(const std::string& file, const std::string& section, const std::string& key,
+                 const void* data, std::size_t size);
+
+// The struct-form text of a block and its decoding (exposed for callers that
+// keep blocks in memory in the same form).
+std::string EncodeStruct(const void* data, std::size_t size);
+bool DecodeStruct(const std::string& text, void* data, std::size_t size);
+
+bool ValidName(const std::string& name);
+
+}  // namespace vorlan::platform::profile

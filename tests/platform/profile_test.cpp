@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/profile.h"
+
+namespace fs = std::filesystem;
+using namespace vorlan::platform;
+
+namespace {
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("vorlan-profile-" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "INIT");
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+  std::string Raw() {
+    std::ifstream in(home_ / "INIT" / "u.ini", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  const std::string file_ = "C:\\Vorlan\\INIT\\u.ini";
+  fs::path home_;
+};
+}  // namespace
+
+TEST_F(Profile, WritesWindowsFormWithCrLfAndUpdatesInPlace) {
+  ASSERT_TRUE(profile::WriteString(file_, "Configuration-Admin", "Revision", "700"));
+  ASSERT_TRUE(profile::WriteString(file_, "Configuration-Admin", "Sub-Revision", "42"));
+  ASSERT_TRUE(profile::WriteString(file_, "General", "Login", "Admin"));
+  ASSERT_TRUE(profile::WriteString(file_, "configuration-admin", "REVISION", "701"));
+  EXPECT_EQ(Raw(),
+            "[Configuration-Admin]\r\nRevision=701\r\nSub-Revision=42\r\n\r\n"
+            "[General]\r\nLogin=Admin\r\n");
+  EXPECT_EQ(profile::ReadString(file_, "CONFIGURATION-ADMIN", "revision"), "701");
+  EXPECT_EQ(profile::SectionNames(file_), (std::vector<std::string>{"Configuration-Admin", "General"}));
+  EXPECT_EQ(profile::KeyNames(file_, "General"), std::vector<std::string>{"Login"});
+}
+
+TEST_F(Profile, ReadsHandWrittenFilesAndReportsMissingEntries) {
+  std::ofstream(home_ / "INIT" / "u.ini", std::ios::binary)
+      << "; comment\n[ A ]\n  key1 =  \"quoted value\"  \nnum=0x1F\nbad=abc\n[B]\nk=v";
+  EXPECT_EQ(profile::ReadString(file_, "a", "KEY1"), "quoted value");
+  EXPECT_EQ(profile::ReadInt(file_, "A", "num", 5), 31);
+  EXPECT_EQ(profile::ReadInt(file_, "A", "bad", 5), 5);
+  EXPECT_EQ(profile::ReadString(file_, "B", "k"), "v");
+  EXPECT_FALSE(profile::ReadString(file_, "B", "missing"));
+  EXPECT_FALSE(profile::ReadString(file_, "C", "k"));
+  EXPECT_FALSE(profile::ReadString("C:\\Vorlan\\INIT\\none.ini", "A", "k"));
+  // A change keeps the comment and the other lines as they were.
+  ASSERT_TRUE(profile::WriteString(file_, "A", "new", "1"));
+  EXPECT_EQ(Raw().substr(0, 11), "; comment\r\n");
+  EXPECT_EQ(profile::ReadString(file_, "A", "new"), "1");
+  EXPECT_EQ(profile::ReadString(file_, "B", "k"), "v");
+}
+
+TEST_F(Profile, StructFormRoundTripsAndRejectsWrongSizeOrChecksum) {
+  const unsigned char block[4] = {0x01, 0xAB, 0xFF, 0x10};
+  ASSERT_TRUE(profile::WriteStruct(file_, "S", "Blk", block, sizeof block));
+  EXPECT_EQ(profile::ReadString(file_, "S", "Blk"), "01ABFF10BB");  // checksum 0x1BB & 0xFF
+  unsigned char out[4] = {9, 9, 9, 9};
+  EXPECT_TRUE(profile::ReadStruct(file_, "S", "Blk", out, sizeof out));
+  EXPECT_EQ(0, std::memcmp(out, block, 4));
+
+  unsigned char wrong[5] = {7, 7, 7, 7, 7};
+  EXPECT_FALSE(profile::ReadStruct(file_, "S", "Blk", wrong, sizeof wrong));
+  EXPECT_EQ(wrong[0], 7);
+  ASSERT_TRUE(profile::WriteString(file_, "S", "Blk", "01ABFF10BC"));
+  unsigned char kept[4] = {5, 5, 5, 5};
+  EXPECT_FALSE(profile::ReadStruct(file_, "S", "Blk", kept, sizeof kept));
+  EXPECT_EQ(kept[3], 5);
+}
+
+TEST_F(Profile, VeryLongBlocksSurvive) {
+  std::vector<unsigned char> big(17769);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7);
+  ASSERT_TRUE(profile::WriteStruct(file_, "Configuration-Admin", "SPS Parameters", big.data(), big.size()));
+  std::vector<unsigned char> back(big.size());
+  ASSERT_TRUE(profile::ReadStruct(file_, "Configuration-Admin", "SPS Parameters", back.data(), back.size()));
+  EXPECT_EQ(back, big);
+}
+
+TEST_F(Profile, RefusesNamesThatWouldChangeTheFileStructure) {
+  for (const char* bad : {"", "a]b", "x=y", "two\r\nlines", " padded"}) {
+    EXPECT_FALSE(profile::WriteString(file_, bad, "k", "v")) << bad;
+    EXPECT_FALSE(profile::WriteString(file_, "S", bad, "v")) << bad;
+  }
+  EXPECT_FALSE(profile::WriteString(file_, "S", "k", "line\r\n[Injected]"));
+  EXPECT_TRUE(profile::SectionNames(file_).empty());
+}
+
+TEST_F(Profile, DeletesKeysAndSections) {
+  profile::WriteString(file_, "A", "k1", "1");
+  profile::WriteString(file_, "A", "k2", "2");
+  profile::WriteString(file_, "B", "k", "3");
+  EXPECT_TRUE(profile::DeleteKey(file_, "A", "K1"));
+  EXPECT_FALSE(profile::ReadString(file_, "A", "k1"));
+  EXPECT_TRUE(profile::DeleteSection(file_, "a"));
+  EXPECT_EQ(profile::SectionNames(file_), std::vector<std::string>{"B"});
+}
