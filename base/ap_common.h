@@ -1,0 +1,35 @@
+// What the callback wrappers of both libraries do alike before a call.
+#pragma once
+#include <cstring>
+#include <type_traits>
+
+#include "base/types.h"
+#include "vorlan/callbacks.h"
+
+// Calls the slot copy at byte `offset` of `slots` as `Fn`. A slot the host
+// left null is not called and the wrapper answers 0: the libraries refuse
+// such a table, but an export called after a refused start-up must not jump
+// to address 0.
+template <typename Fn, typename... Args>
+auto CallSlot(const ApCallbackSlot* slots, int offset, Args... args) {
+  using Result = std::invoke_result_t<Fn, Args...>;
+  auto fn = reinterpret_cast<Fn>(slots[ApSlot(offset)]);
+  if (!fn) return Result();
+  return fn(args...);
+}
+
+// The two trailing 32-bit words of a 192-byte SliderBlock never reach the
+// host both 0: a block that leaves them unset gets -1 and -1.
+inline void PrepareSliderBlock(void* block) {
+  constexpr int kFirstWord = 184, kSecondWord = 188;
+  if (!block) return;
+  auto* bytes = static_cast<unsigned char*>(block);
+  i32 first, second;
+  std::memcpy(&first, bytes + kFirstWord, 4);
+  std::memcpy(&second, bytes + kSecondWord, 4);
+  if (first == 0 && second == 0) {
+    const i32 unset = -1;
+    std::memcpy(bytes + kFirstWord, &unset, 4);
+    std::memcpy(bytes + kSecondWord, &unset, 4);
+  }
+}

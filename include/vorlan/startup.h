@@ -1,0 +1,31 @@
+// The start-up record the host hands to dl_Initialise of each library, with
+// the 1024-character start-up and option string. Byte-packed, owned by the
+// host: the libraries copy it (proclib its first 1032 bytes) and keep no
+// pointer; scanlib writes two values back.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+struct wint_DLLInitialiseType {
+  char startUpString[1024];            // zero-terminated start-up and option string
+  std::uint32_t hostWindow;            // id of the window that receives the board's messages
+  std::int16_t trueColour;             // non-zero: frame stores keep a 24-bit buffer
+  std::int16_t contrastRedraw;         // proclib's contrast operations: 0 redraw at each value
+  std::uint32_t controllerRequired;    // scanlib: start-up fails without the controller
+  std::uint32_t returnValue3;          // scanlib writes 3 here
+  std::uint32_t returnValue1;          // scanlib writes 1 here
+};
+#pragma pack(pop)
+
+static_assert(sizeof(wint_DLLInitialiseType) == 1044);
+static_assert(offsetof(wint_DLLInitialiseType, startUpString) == 0);
+static_assert(offsetof(wint_DLLInitialiseType, hostWindow) == 1024);
+static_assert(offsetof(wint_DLLInitialiseType, trueColour) == 1028);
+static_assert(offsetof(wint_DLLInitialiseType, contrastRedraw) == 1030);
+static_assert(offsetof(wint_DLLInitialiseType, controllerRequired) == 1032);
+static_assert(offsetof(wint_DLLInitialiseType, returnValue3) == 1036);
+static_assert(offsetof(wint_DLLInitialiseType, returnValue1) == 1040);
+
+// The part of the record proclib copies.
+inline constexpr std::size_t kProcStartUpBytes = 1032;
