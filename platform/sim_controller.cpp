@@ -1,0 +1,168 @@
+#include "platform/sim_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sim_sample.h"
+
+namespace vorlan::platform {
+
+namespace {
+double Clamp10(double v) { return std::clamp(v, -10.0, 10.0); }
+// A 16-bit offset-binary code of a +-10 V output.
+double OffsetBinaryVolts(std::uint16_t code) { return (code - 32768.0) * 10.0 / 32768.0; }
+}  // namespace
+
+SimController::SimController() { journal_.reserve(1024); }
+
+void SimController::PortWrite(std::uint16_t value, PortForm form) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  const std::uint16_t before = last_port_;
+  last_port_ = value;
+  std::uint8_t reg, byte;
+  if (form == PortForm::kPlain) {
+    if ((before & 0x8000) || !(value & 0x8000)) return;  // latch on the rising strobe
+    reg = static_cast<std::uint8_t>((value >> 8) & 0x7F);
+    byte = static_cast<std::uint8_t>(value & 0xFF);
+  } else {
+    if (!(before & 0x80) || (value & 0x80)) return;  // latch on the falling strobe
+    const std::uint16_t word = static_cast<std::uint16_t>(~value);
+    reg = static_cast<std::uint8_t>(word & 0x7F);
+    byte = static_cast<std::uint8_t>(word >> 8);
+  }
+  regs_[reg] = byte;
+  journal_.push_back({reg, byte});
+}
+
+void SimController::ResetPort(PortForm form) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  last_port_ = form == PortForm::kPlain ? 0 : 0x80;
+}
+
+void SimController::Reset() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  regs_.fill(0);
+  journal_.clear();
+  last_port_ = 0;
+}
+
+std::uint8_t SimController::Register(int reg) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return reg >= 0 && reg < 128 ? regs_[static_cast<std::size_t>(reg)] : 0;
+}
+
+std::uint16_t SimController::Register16(int lo, int hi) const {
+  return static_cast<std::uint16_t>(Register(lo) | Register(hi) << 8);
+}
+
+std::array<std::uint8_t, 128> SimController::Registers() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return regs_;
+}
+
+std::vector<SimLatch> SimController::Journal() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return journal_;
+}
+
+void SimController::ClearJournal() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  journal_.clear();
+}
+
+double SimController::DriveSpanVolts() const { return (Register(117) & 1) ? 400.0 : 300.0; }
+
+// The fine offset codes hold the drive as a fraction of the span; X inverted.
+double SimController::OffsetXNm() const {
+  return (0.5 - Register16(112, 113) / 65535.0) * DriveSpanVolts() * kSimNmPerVolt;
+}
+double SimController::OffsetYNm() const {
+  return (Register16(114, 115) / 65535.0 - 0.5) * DriveSpanVolts() * kSimNmPerVolt;
+}
+
+// The scan-area codes hold each axis's share of the drive span; the larger of
+// the cos and sin share of a direction is its full amplitude.
+double SimController::FastSpanNm() const {
+  const int code = std::max(Register16(24, 25), Register16(28, 29));
+  return code / 65535.0 * DriveSpanVolts() * kSimNmPerVolt;
+}
+double SimController::SlowSpanNm() const {
+  const int code = std::max(Register16(26, 27), Register16(30, 31));
+  return code / 65535.0 * DriveSpanVolts() * kSimNmPerVolt;
+}
+
+double SimController::AngleDegrees() const {
+  const int s = Register16(118, 119) & 0xFFF;
+  const int c = Register16(120, 121) & 0xFFF;
+  if (s == 0 && c == 0) return 0.0;  // rotation never written
+  // The registers hold sin and cos of the negated angle around 2048.
+  return -std::atan2((s - 2048) / 2047.0, (c - 2048) / 2047.0) * 180.0 / M_PI;
+}
+
+int SimController::PointsPerLine() const {
+  const std::uint8_t pattern = Register(50);
+  if (pattern & 0xC0) return 512;
+  if (pattern & 0x20) return 256;
+  if (pattern & 0x10) return 128;
+  return 1024;
+}
+
+double SimClockPeriodUs(int code) {
+  static constexpr double kStep[8] = {1, 1e9, 2, 3, 4, 5, 6, 12};
+  const int decade = (code >> 3) & 7;
+  return 1.66666666666667 * kStep[code & 7] * std::pow(10.0, decade);
+}
+
+double SimController::PixelPeriodUs() const { return SimClockPeriodUs(Register(49) & 0x3F); }
+bool SimController::ScanEnabled() const { return (Register(50) & 2) != 0; }
+double SimController::BiasVolts() const { return OffsetBinaryVolts(Register16(8, 9)); }
+double SimController::ZOffsetNm() const {
+  return OffsetBinaryVolts(Register16(6, 7)) * kSimZNmPerVolt;
+}
+
+namespace {
+SimProbe Place(const SimController& c, double u, double v, bool scanning) {
+  const double a = c.AngleDegrees() * M_PI / 180.0;
+  const double fx = u * c.FastSpanNm(), sy = v * c.SlowSpanNm();
+  return {c.OffsetXNm() + fx * std::cos(a) - sy * std::sin(a),
+          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a), scanning};
+}
+}  // namespace
+
+SimProbe SimController::ProbeAt(std::uint64_t point) const {
+  if (!ScanEnabled()) return ProbeParked();
+  const std::uint64_t n = static_cast<std::uint64_t>(PointsPerLine());
+  const std::uint64_t x = point % n, line = (point / n) % n;
+  const double u = static_cast<double>(x) / static_cast<double>(n - 1) - 0.5;
+  const double v = static_cast<double>(line) / static_cast<double>(n - 1) - 0.5;
+  return Place(*this, u, v, true);
+}
+
+SimProbe SimController::ProbeParked() const {
+  const int sx = std::clamp(Register16(42, 43) - 512, 0, 1023);
+  const int sy = std::clamp(Register16(44, 45) - 512, 0, 1023);
+  return Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
+}
+
+// Channel 0 carries the topography (Z follows the surface), channel 1 the
+// tunnel current (1 V per nA), channel 2 the cantilever deflection; other
+// channels see ground.
+double SimController::SignalVolts(int channel, const SimProbe& p) const {
+  switch (channel) {
+    case 0:
+      return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
+    case 1:
+      return Clamp10(TunnelCurrentNa(BiasVolts(), SimSample().gap0_nm + ZOffsetNm()));
+    case 2:
+      return Clamp10(DeflectionVolts(ZOffsetNm()));
+    default:
+      return 0.0;
+  }
+}
+
+SimController& SimControllerInstance() {
+  static SimController controller;
+  return controller;
+}
+
+}  // namespace vorlan::platform

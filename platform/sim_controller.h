@@ -1,0 +1,81 @@
+// The simulated SPM controller behind the board's digital output. It latches
+// every controller word strobed on the port into its own register file (it
+// never reads the library's shadow), and derives from those registers where
+// the probe stands, so what the A/D channels see depends on what was sent.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace vorlan::platform {
+
+// How the controller words appear on the port: plain with a high strobe on
+// bit 15 (DT2821/DT2827), or byte-swapped and inverted with a low strobe on
+// bit 7 (DT3016/DT3034).
+enum class PortForm { kPlain, kInverted };
+
+struct SimLatch {
+  std::uint8_t reg;
+  std::uint8_t value;
+};
+
+struct SimProbe {
+  double x_nm, y_nm;  // probe position on the sample
+  bool scanning;      // true when the raster (not the spot) placed it
+};
+
+// Scanner of the simulated instrument: displacement per volt of drive and
+// Z travel per volt of the Z signal.
+inline constexpr double kSimNmPerVolt = 50.0;
+inline constexpr double kSimZNmPerVolt = 10.0;
+
+class SimController {
+ public:
+  SimController();
+
+  // One 16-bit value written to digital-output channel 0.
+  void PortWrite(std::uint16_t value, PortForm form);
+  // Forgets the port level (a new device opened) without touching registers.
+  void ResetPort(PortForm form);
+  // Clears registers, journal and port level.
+  void Reset();
+
+  std::uint8_t Register(int reg) const;
+  std::uint16_t Register16(int lo, int hi) const;
+  std::array<std::uint8_t, 128> Registers() const;
+  std::vector<SimLatch> Journal() const;
+  void ClearJournal();
+
+  // Geometry decoded from the registers.
+  double DriveSpanVolts() const;          // twice the piezo voltage
+  double OffsetXNm() const, OffsetYNm() const;
+  double FastSpanNm() const, SlowSpanNm() const;
+  double AngleDegrees() const;            // from the rotation registers
+  int PointsPerLine() const;              // from the acquisition pattern
+  double PixelPeriodUs() const;           // from the clock register
+  bool ScanEnabled() const;
+  double BiasVolts() const;               // registers 8/9
+  double ZOffsetNm() const;               // Z-scan offset, registers 6/7
+
+  // Where the probe is at raster point `point` of a running acquisition
+  // (scanning enabled), or at the spot (scanning disabled).
+  SimProbe ProbeAt(std::uint64_t point) const;
+  SimProbe ProbeParked() const;
+  // The signal (volts, -10..10) that A/D channel `channel` sees at a probe.
+  double SignalVolts(int channel, const SimProbe& probe) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::array<std::uint8_t, 128> regs_{};
+  std::vector<SimLatch> journal_;
+  std::uint16_t last_port_ = 0;
+};
+
+// The one controller of the simulated instrument.
+SimController& SimControllerInstance();
+
+// The clock period (us) that a 6-bit clock code selects.
+double SimClockPeriodUs(int code);
+
+}  // namespace vorlan::platform

@@ -1,0 +1,53 @@
+#include "platform/sim_sample.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vorlan::platform {
+
+namespace {
+SimSampleParams g_params;
+
+// A hash of the position on a 0.01 nm grid, mapped to -1..1.
+double PositionNoise(double x_nm, double y_nm) {
+  const auto ix = static_cast<std::int64_t>(std::floor(x_nm * 100.0));
+  const auto iy = static_cast<std::int64_t>(std::floor(y_nm * 100.0));
+  std::uint64_t h = static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ULL ^
+                    static_cast<std::uint64_t>(iy) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 32;
+  return static_cast<double>(h % 2000001) / 1000000.0 - 1.0;
+}
+}  // namespace
+
+SimSampleParams& SimSample() { return g_params; }
+void ResetSimSample() { g_params = SimSampleParams{}; }
+
+double SampleHeightNm(double x_nm, double y_nm) {
+  const SimSampleParams& p = g_params;
+  double h = 0.0;
+  if (p.terrace_nm > 0.0) h += std::floor(x_nm / p.terrace_nm) * p.step_nm;
+  if (p.lattice_nm > 0.0) {
+    const double k = 2.0 * M_PI / p.lattice_nm;
+    h += p.lattice_amp_nm * 0.5 * (std::cos(k * x_nm) + std::cos(k * y_nm));
+  }
+  h += p.noise_nm * PositionNoise(x_nm, y_nm);
+  return h;
+}
+
+double TunnelCurrentNa(double bias_v, double gap_nm) {
+  const SimSampleParams& p = g_params;
+  return p.g0_na * std::sinh(bias_v / p.v0) *
+         std::exp(-2.0 * p.kappa_per_nm * (gap_nm - p.gap0_nm));
+}
+
+double DeflectionVolts(double z_nm) {
+  const SimSampleParams& p = g_params;
+  const double d = z_nm - p.contact_nm;
+  if (d <= 0.0) return -d * p.spring_v_per_nm;
+  const double a = p.attract_range_nm;
+  return -p.attract_v * a * a / ((d + a) * (d + a));
+}
+
+}  // namespace vorlan::platform
