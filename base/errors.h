@@ -2,13 +2,71 @@
 // through the library's own ReportError (one routine per library, the same
 // interface in both).
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+
+#include "vorlan/export.h"
 
 // Looks the code up in the library's catalogue, shows the text in a message
 // box with the product caption (an internal error 0x8003 only every twelfth
 // time in a row), logs it with "ERROR : " and clears errno. The formatted
-// entries (0x8003 and the few like it) take a printf format and its arguments.
+// entries (0x8003, 0x8030, 0x8904 and in scanlib the driver statuses
+// 0x7000 + status) take a printf format and its arguments; every other code
+// takes nothing more. Code 0 reports nothing. C run-time numbers are the
+// legacy ones: pass vorlan::ErrnoCode(errno), never a raw Linux errno.
 void ReportError(unsigned code, ...);
+
+// The library's own catalogue routine behind ReportError: proclib's lives in
+// proc/interface/proc_errors.cpp, scanlib's in scan/interface/scan_errors.cpp.
+void ReportErrorV(unsigned code, std::va_list args);
+
+// Shows and logs an already chosen message: formats it (at most 511
+// characters, cut at the first line feed), shows it through
+// ShowMessageOrTrace at level 1 with the caption "Vorlan" and the style
+// 0x1030 unless it is one of the first eleven internal errors in a row, and
+// logs "ERROR : " and the text. Only ReportError and dl_Error call it.
+void DisplayErrorText(unsigned code, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void DisplayErrorTextV(unsigned code, const char* format, std::va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+// The host's error messages (0x9001 upwards) through the same display and
+// log path; 0x9001 takes a printf format and its arguments.
+VORLAN_EXPORT void dl_Error(unsigned code, ...);
 
 // Internal error: shorthand used everywhere for ReportError(0x8003, fmt, ...).
 inline constexpr unsigned kInternalError = 0x8003;
+
+namespace vorlan {
+
+// The catalogue code of a Linux errno value: the legacy C run-time number
+// (EDEADLK 35 becomes 36, ENAMETOOLONG 36 becomes 38, ...); numbers with the
+// same meaning in both keep their value.
+unsigned ErrnoCode(int linux_errno);
+
+// Pieces shared by the two libraries' catalogue routines.
+namespace error_text {
+
+inline constexpr int kSize = 512;  // 511 characters and the terminator
+
+// Formats into a 512-byte buffer (cut at 511 characters, always terminated).
+void FormatV(char (&out)[kSize], const char* format, std::va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+// A formatted entry: `prefix` followed by the caller's format padded with
+// blanks to at least 70 characters, filled with the caller's arguments, as
+// the pattern prefix + "%-70s" first widens the format and then fills it.
+// The result is finished text; a per-cent sign in it is no format any more.
+void ComposeWidenedFormat(char (&out)[kSize], const char* prefix, const char* format,
+                          std::va_list args) __attribute__((format(printf, 3, 0)));
+
+// Shows and logs a catalogue pattern filled with the given arguments (the
+// pattern is the program's own text, never runtime text).
+void DisplayCatalogueText(unsigned code, const char* pattern, ...);
+
+// A code without an entry: reported as internal error 0x8003 with the text
+// "Invalid error number %x" filled with the code.
+void DisplayInvalidErrorNumber(unsigned code);
+
+}  // namespace error_text
+}  // namespace vorlan

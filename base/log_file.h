@@ -1,0 +1,42 @@
+// The library's log file: one text file in the product folder, named once by
+// dl_InitLogFileName and written by opening, appending and closing it for
+// every text, so that everything logged is on disk at once. Line feeds are
+// written as CR LF; a text is cut at 511 characters.
+#pragma once
+#include <cstdint>
+
+#include "vorlan/export.h"
+
+namespace vorlan {
+
+// Sets the log file name (a Windows path, cut at 259 characters), makes sure
+// its folder exists and deletes the file of the previous run. Each library's
+// dl_InitLogFileName calls it with its own name.
+void InitLogFile(const char* name);
+
+// The log file name; empty until InitLogFile.
+const char* LogFileName();
+
+}  // namespace vorlan
+
+// Opens the log file for writing at its end, creating it when missing.
+// Returns a handle, or -1 (also while no name is set).
+int LogOpen();
+// Closes a handle of LogOpen unless it is -1.
+void LogClose(int handle);
+// Deletes the log file (a missing file is no error).
+void LogDelete();
+
+// Appends at most 511 characters of `text`, every LF written as CR LF. The
+// text is written literally, never read as a format. A log that cannot be
+// opened loses the text; scanlib tells its message window.
+void LogAppend(const char* text);
+
+// Appends the local-time prefix "hh:mm:ss.mmm>  " (with "Ver42. " in front
+// under the debug or verbose option) and then the formatted text (at most
+// 511 characters), as two appends. Adds no line end. Takes no lock.
+VORLAN_EXPORT void dl_Log2Disk(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Names the library's log file in the product folder and deletes the file
+// of the previous run; the host calls it once before dl_Initialise.
+VORLAN_EXPORT void dl_InitLogFileName();

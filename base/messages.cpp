@@ -1,0 +1,74 @@
+#include "base/messages.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "base/flavour.h"
+#include "platform/ui.h"
+
+std::atomic<std::int16_t> DebugFlag{0};
+std::atomic<std::int16_t> VerboseFlag{0};
+std::int16_t MessageBoxShown = 0;
+
+namespace {
+
+// scanlib's worker threads trace too and must not stall long behind a busy
+// writer; proclib traces only from the host's thread.
+constexpr auto kTraceWait = std::chrono::milliseconds(vorlan::flavour::kScanLib ? 100 : 1000);
+
+// The log mutex. Like the platform mutex it replaces, it may be taken again
+// by the thread that holds it (a trace written while a trace is written).
+// It lives as long as the process, so traces written before start-up or
+// during unloading still find it; `created` tells whether the log mutex
+// exists in the library's sense (between CreateLogMutex and CloseLogMutex).
+struct LogMutex {
+  std::recursive_timed_mutex mutex;
+  std::atomic<bool> created{false};
+};
+
+LogMutex& GetLogMutex() {
+  static LogMutex* const log_mutex = new LogMutex;  // never destroyed
+  return *log_mutex;
+}
+
+}  // namespace
+
+void CreateLogMutex() { GetLogMutex().created = true; }
+
+// A trace releases the mutex before it returns, so nothing is held here that
+// could be released; closing only ends the time-out rule.
+void CloseLogMutex() { GetLogMutex().created = false; }
+
+int TracePrintf(const char* format, ...) {
+  LogMutex& log_mutex = GetLogMutex();
+  std::unique_lock<std::recursive_timed_mutex> hold(log_mutex.mutex, std::defer_lock);
+  if (log_mutex.created.load()) {
+    if (!hold.try_lock_for(kTraceWait)) return -1;  // busy: the line is dropped
+  } else {
+    hold.lock();  // no log mutex: written anyway, still one line at a time
+  }
+
+  char text[512] = "";
+  std::va_list args;
+  va_start(args, format);
+  if (format == nullptr || std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  va_end(args);
+  dl_Log2Disk("%s", text);
+  return 0;
+}
+
+std::int32_t ShowMessageOrTrace(std::int16_t level, void* /*parent*/, const char* text,
+                                const char* caption, std::uint32_t style) {
+  if (DebugFlag.load() && (level == 1 || level == 2)) TracePrintf("%s\n", text ? text : "");
+  if (level != 1) {
+    MessageBoxShown = 0;
+    return 0;
+  }
+  MessageBoxShown = 1;
+  const int answer =
+      vorlan::platform::GetUi().MessageBox(text ? text : "", caption ? caption : "", style);
+  MessageBoxShown = 0;
+  return answer;
+}

@@ -1,0 +1,71 @@
+// proclib's error routine: its catalogue (the shared texts as proclib knows
+// them) behind ReportError, and the host's codes of dl_Error. The routines
+// declared in base/errors.h.
+#include <cerrno>
+
+#include "base/error_catalogue.h"
+#include "base/errors.h"
+
+namespace {
+
+namespace et = vorlan::error_text;
+
+// Formatted entries: the caller's format widened behind this prefix.
+const char* FormattedEntryPrefix(unsigned code) {
+  switch (code) {
+    case 0x8003: return "Program error - ";
+    case 0x8030: return "Command line - ";
+    case 0x8904: return "Lock-In-Amp: ";
+    default: return nullptr;
+  }
+}
+
+constexpr unsigned kTigaError = 0x8D00;
+
+}  // namespace
+
+void ReportErrorV(unsigned code, std::va_list args) {
+  if (code == 0) return;  // nothing to report; errno keeps its value
+
+  if (const char* text = vorlan::RuntimeErrorText(code)) {
+    DisplayErrorText(code, "%s", text);
+  } else if (const char* prefix = FormattedEntryPrefix(code)) {
+    const char* format = va_arg(args, const char*);
+    char text[et::kSize];
+    et::ComposeWidenedFormat(text, prefix, format, args);
+    DisplayErrorText(code, "%s", text);
+  } else if (const char* text = vorlan::GeneralErrorText(code)) {
+    if (code == kTigaError)
+      et::DisplayCatalogueText(code, text, code);  // the pattern shows the code itself
+    else
+      DisplayErrorText(code, "%s", text);
+  } else {
+    et::DisplayInvalidErrorNumber(code);
+  }
+  errno = 0;
+}
+
+void dl_Error(unsigned code, ...) {
+  std::va_list args;
+  va_start(args, code);
+  switch (code) {
+    case 0x9001: {
+      const char* format = va_arg(args, const char*);
+      char text[et::kSize];
+      et::ComposeWidenedFormat(text, "Application Error: ", format, args);
+      DisplayErrorText(code, "%s", text);
+      break;
+    }
+    case 0x9005:
+      DisplayErrorText(code,
+                       "Error on loading help file. Please try again, and also ensure %s is "
+                       "installed. ",
+                       "Adobe Acrobat Reader DC 2021 (v21.7.xxxxx.xxxxxx) or later");
+      break;
+    case 0x9010: DisplayErrorText(code, "%s", "Failed to load Multi Spectra Display file."); break;
+    case 0x9011: DisplayErrorText(code, "%s", "Failed to save Multi Spectra Display file."); break;
+    case 0x9012: DisplayErrorText(code, "%s", "Failed to export Measure data."); break;
+    default: et::DisplayInvalidErrorNumber(code); break;
+  }
+  va_end(args);
+}

@@ -1,0 +1,10 @@
+// scanlib's log: its file name in the product folder.
+#include <cstdio>
+
+#include "base/log_file.h"
+
+void dl_InitLogFileName() {
+  char name[260];
+  std::snprintf(name, sizeof name, "%sVorlanScan%s%s%s.%s", "C:\\Vorlan\\", "700", "", "", "log");
+  vorlan::InitLogFile(name);
+}

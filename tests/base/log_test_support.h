@@ -1,0 +1,67 @@
+// A fixture for the error, trace and log tests of both libraries: a fresh
+// product folder per test process, a manual clock at 09:05:03.007, the
+// built-in scripted UI with an empty journal, and no start-up options.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "platform/clock.h"
+#include "platform/ui.h"
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VORLAN_TEST_TMP");
+    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+            ("errlog-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home_);
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    clock_.AdvanceMs(7);
+    previous_clock_ = vorlan::platform::SetClock(&clock_);
+    vorlan::platform::SetUi(nullptr);
+    vorlan::platform::DefaultUi().ClearJournal();
+    DebugFlag = 0;
+    VerboseFlag = 0;
+    CloseLogMutex();
+  }
+
+  void TearDown() override {
+    vorlan::platform::SetClock(previous_clock_);
+    std::filesystem::remove_all(home_);
+  }
+
+  // The whole content of a file in the product folder ("" when missing).
+  std::string ReadFile(const std::string& name) const {
+    std::ifstream in(home_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static std::vector<vorlan::platform::MessageBoxRecord> Boxes() {
+    return vorlan::platform::DefaultUi().Journal();
+  }
+
+  // The lines of a log (split at CR LF) that contain `part`.
+  std::vector<std::string> LinesWith(const std::string& log, const std::string& part) const {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      std::string line = log.substr(start, end - start);
+      if (line.find(part) != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  std::filesystem::path home_;
+  vorlan::platform::ManualClock clock_{{2026, 1, 2, 5, 9, 5, 3, 0}};
+  vorlan::platform::Clock* previous_clock_ = nullptr;
+};

@@ -1,0 +1,177 @@
+// proclib's error catalogue and reporting, seen through the message boxes
+// shown and the command log written.
+#include <cerrno>
+#include <string>
+
+#include "base/errors.h"
+#include "base/log_test_support.h"
+
+namespace {
+
+constexpr const char* kLog = "VorlanProc310.log";
+
+class ProcErrors : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    dl_InitLogFileName();
+  }
+  // Shows a plain error so that the next internal error starts a new run.
+  void RestartInternalErrorRun() {
+    ReportError(0x8005);
+    vorlan::platform::DefaultUi().ClearJournal();
+  }
+};
+
+TEST_F(ProcErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
+  errno = 5;
+  ReportError(0x8035);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Unable to open file");
+  EXPECT_EQ(boxes[0].caption, "Vorlan");
+  EXPECT_EQ(boxes[0].style, 0x1030u);
+  EXPECT_EQ(ReadFile(kLog), "09:05:03.007>  ERROR : Unable to open file\r\n");
+  EXPECT_EQ(errno, 0);
+}
+
+TEST_F(ProcErrors, CodeZeroReportsNothingAndKeepsErrno) {
+  errno = 5;
+  ReportError(0);
+  EXPECT_EQ(errno, 5);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ReadFile(kLog), "");
+}
+
+TEST_F(ProcErrors, OnlyEveryTwelfthInternalErrorInARowIsShown) {
+  RestartInternalErrorRun();
+  for (int i = 1; i <= 11; ++i) ReportError(kInternalError, "step %d", i);
+  EXPECT_TRUE(Boxes().empty());
+  ReportError(kInternalError, "step %d", 12);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text.rfind("Program error - step 12", 0), 0u);
+  const auto lines = LinesWith(ReadFile(kLog), "ERROR : Program error - step ");
+  EXPECT_EQ(lines.size(), 12u);
+
+  // Any shown error starts the count again.
+  vorlan::platform::DefaultUi().ClearJournal();
+  for (int i = 0; i < 5; ++i) ReportError(kInternalError, "again");
+  ReportError(0x8005);
+  for (int i = 0; i < 11; ++i) ReportError(kInternalError, "again");
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Not enough disk space");
+  ReportError(kInternalError, "again");
+  EXPECT_EQ(Boxes().size(), 2u);
+}
+
+TEST_F(ProcErrors, CatalogueTexts) {
+  const struct {
+    unsigned code;
+    const char* text;
+  } cases[] = {
+      {2, "No such file or directory"},
+      {36, "Resource deadlock avoided"},
+      {0x8001, "Not enough memory"},
+      {0x803F, "Not enough memory for Threshold Data"},
+      {0x8205, "Spectrum must be of type FFT"},
+      {0x8209, "Spectroscopy ramp is one direction only"},
+      {0x8313, "Unable to perform this function on image of type SPS Mapping "},
+      {0x831D, "The user selected profile is too short."},
+      {0x888A, "dt2851 driver/subroutine revision mismatch"},
+      {0x8A03, "Coarse Stage Scan Timeout exceeded"},
+      {0x8D00, " Error with TIGA 8d00"},
+  };
+  for (const auto& c : cases) {
+    vorlan::platform::DefaultUi().ClearJournal();
+    ReportError(c.code);
+    ASSERT_EQ(Boxes().size(), 1u) << std::hex << c.code;
+    EXPECT_EQ(Boxes()[0].text, c.text);
+  }
+}
+
+TEST_F(ProcErrors, CodesWithoutEntryAreInternalErrors) {
+  // Scanlib-only codes, holes in the ranges, unknown run-time numbers and
+  // the host's codes all become "Invalid error number" under 0x8003.
+  RestartInternalErrorRun();
+  for (unsigned code : {0x8021u, 0x802Au, 0x8210u, 0x9010u, 1u, 3u, 0x8600u, 0x8040u})
+    ReportError(code);
+  dl_Error(0x8001);
+  EXPECT_TRUE(Boxes().empty());
+  const auto lines = LinesWith(ReadFile(kLog), "ERROR : Invalid error number ");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "09:05:03.007>  ERROR : Invalid error number 8021");
+  EXPECT_EQ(lines[4], "09:05:03.007>  ERROR : Invalid error number 1");
+  EXPECT_EQ(lines[8], "09:05:03.007>  ERROR : Invalid error number 8001");
+}
+
+TEST_F(ProcErrors, LinuxErrnoIsTranslatedToTheLegacyNumber) {
+  EXPECT_EQ(vorlan::ErrnoCode(ENOENT), 2u);
+  EXPECT_EQ(vorlan::ErrnoCode(ERANGE), 34u);
+  EXPECT_EQ(vorlan::ErrnoCode(EDEADLK), 36u);
+  EXPECT_EQ(vorlan::ErrnoCode(ENAMETOOLONG), 38u);
+  EXPECT_EQ(vorlan::ErrnoCode(EILSEQ), 42u);
+  ReportError(vorlan::ErrnoCode(EDEADLK));
+  ReportError(vorlan::ErrnoCode(ENAMETOOLONG));  // not in the catalogue
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Resource deadlock avoided");
+  EXPECT_EQ(LinesWith(ReadFile(kLog), "Invalid error number 26").size(), 1u);
+}
+
+TEST_F(ProcErrors, FormattedEntriesWidenTheFormatAndShowPerCentLiterally) {
+  ReportError(0x8030, "file %s", "a%sb");
+  ReportError(0x8904, "gain %d", 3);
+  RestartInternalErrorRun();
+  for (int i = 0; i < 12; ++i) ReportError(kInternalError, "VFS_open_vfs %d", 9);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  // The format of 15 characters was widened by 55 blanks.
+  EXPECT_EQ(boxes[0].text, "Program error - VFS_open_vfs 9" + std::string(55, ' '));
+  const std::string log = ReadFile(kLog);
+  EXPECT_EQ(LinesWith(log, "ERROR : Command line - file a%sb" + std::string(63, ' ')).size(), 1u);
+  EXPECT_EQ(LinesWith(log, "ERROR : Lock-In-Amp: gain 3" + std::string(63, ' ')).size(), 1u);
+}
+
+TEST_F(ProcErrors, MessagesAreCutAtTheFirstLineFeedAndAt511Characters) {
+  ReportError(0x8030, "first\nsecond");
+  ReportError(0x8030, "%s", std::string(600, 'x').c_str());
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Command line - first");
+  EXPECT_EQ(boxes[1].text, "Command line - " + std::string(511 - 15, 'x'));
+  const std::string log = ReadFile(kLog);
+  EXPECT_EQ(LinesWith(log, "second").size(), 0u);
+  const auto long_lines = LinesWith(log, "xxx");
+  ASSERT_EQ(long_lines.size(), 1u);
+  EXPECT_EQ(long_lines[0], "09:05:03.007>  ERROR : Command line - " + std::string(511 - 23, 'x'));
+}
+
+TEST_F(ProcErrors, HostCodesOfDlError) {
+  errno = 7;
+  dl_Error(0x9001, "saving %s", "a.tif");
+  dl_Error(0x9005);
+  dl_Error(0x9010);
+  dl_Error(0x9011);
+  dl_Error(0x9012);
+  EXPECT_EQ(errno, 7);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[0].text, "Application Error: saving a.tif" + std::string(61, ' '));
+  EXPECT_EQ(boxes[1].text,
+            "Error on loading help file. Please try again, and also ensure Adobe Acrobat Reader "
+            "DC 2021 (v21.7.xxxxx.xxxxxx) or later is installed. ");
+  EXPECT_EQ(boxes[2].text, "Failed to load Multi Spectra Display file.");
+  EXPECT_EQ(boxes[3].text, "Failed to save Multi Spectra Display file.");
+  EXPECT_EQ(boxes[4].text, "Failed to export Measure data.");
+  EXPECT_EQ(LinesWith(ReadFile(kLog), "ERROR : Failed to export Measure data.").size(), 1u);
+}
+
+TEST_F(ProcErrors, LogIsNamedInTheProductFolderAndClearedForEachRun) {
+  ReportError(0x8035);
+  ASSERT_TRUE(std::filesystem::exists(home_ / kLog));
+  dl_InitLogFileName();
+  EXPECT_FALSE(std::filesystem::exists(home_ / kLog));
+  ReportError(0x8008);
+  EXPECT_EQ(ReadFile(kLog), "09:05:03.007>  ERROR : Unable to open file\r\n");
+}
+
+}  // namespace
