@@ -1,0 +1,60 @@
+// Image operations on 1024 x 1024 images: plane subtraction and the
+// polynomial surface fit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "base/image_header.h"
+#include "base/image_levelling.h"
+#include "proc/imaging/fits.h"
+
+namespace {
+
+struct BenchImage {
+  std::unique_ptr<ImageHeaderType> header = std::make_unique<ImageHeaderType>();
+  std::vector<u16> pixels;
+  explicit BenchImage(int n) : pixels(static_cast<size_t>(n) * n) {
+    std::memset(header.get(), 0, sizeof(ImageHeaderType));
+    InitImageHeader(header.get(), n, n);
+    header->pixelData = pixels.data();
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> noise(0, 999);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c)
+        pixels[static_cast<size_t>(r) * n + c] = static_cast<u16>(20000 + 10 * c + 7 * r + noise(rng));
+  }
+};
+
+void BM_SubtractPlane(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchImage im(n);
+  std::vector<i32> work(im.pixels.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < work.size(); ++i) work[i] = im.pixels[i];
+    f64 coef[3];
+    i32 lo, hi;
+    SubtractPlane(1, work.data(), im.header.get(), &lo, &hi, 0, 0, static_cast<i16>(n - 1),
+                  static_cast<i16>(n - 1), coef);
+    benchmark::DoNotOptimize(im.pixels.data());
+  }
+}
+BENCHMARK(BM_SubtractPlane)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_FitPoly2D(benchmark::State& state) {
+  const int n = 1024;
+  const auto degree = static_cast<i16>(state.range(0));
+  BenchImage src(n), dst(n), bg(n);
+  std::vector<f64> work(static_cast<size_t>(n) * n);
+  for (auto _ : state) {
+    FitPoly2D(dst.header.get(), src.header.get(), bg.header.get(), 0, 65535, 0, nullptr, nullptr,
+              degree, degree, nullptr, work.data());
+    benchmark::DoNotOptimize(dst.pixels.data());
+  }
+}
+BENCHMARK(BM_FitPoly2D)->Arg(1)->Arg(3)->Arg(8)->Arg(19)->Unit(benchmark::kMillisecond);
+
+}  // namespace
