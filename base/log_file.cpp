@@ -91,6 +91,12 @@ void InitLogFile(const char* name) {
 
 const char* LogFileName() { return g_log_file_name; }
 
+bool WriteLogText(int handle, const char* text) {
+  char expanded[kExpandedSize];
+  const std::size_t size = ExpandLineEnds(text ? text : "", expanded);
+  return WriteAll(handle, expanded, size);
+}
+
 }  // namespace vorlan
 
 int LogOpen() {
@@ -116,10 +122,14 @@ void LogDelete() {
 void LogAppend(const char* text) {
   const KeepErrno keep_errno;
   const int handle = LogOpen();
-  if (handle == -1) return;
-  char expanded[kExpandedSize];
-  const std::size_t size = ExpandLineEnds(text ? text : "", expanded);
-  WriteAll(handle, expanded, size);
+  if (handle == -1) {
+    if constexpr (vorlan::flavour::kScanLib) vorlan::MessageWindowText("Log file not open!\n");
+    return;
+  }
+  const bool written = vorlan::WriteLogText(handle, text);
+  if constexpr (vorlan::flavour::kScanLib) {
+    if (!written) vorlan::MessageWindowText("Unable to write to Log file!\n");
+  }
   LogClose(handle);
 }
 

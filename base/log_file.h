@@ -17,6 +17,10 @@ void InitLogFile(const char* name);
 // The log file name; empty until InitLogFile.
 const char* LogFileName();
 
+// Writes at most 511 characters of `text` to an open log handle, every LF
+// as CR LF. False when the write fails.
+bool WriteLogText(int handle, const char* text);
+
 }  // namespace vorlan
 
 // Opens the log file for writing at its end, creating it when missing.
@@ -29,7 +33,8 @@ void LogDelete();
 
 // Appends at most 511 characters of `text`, every LF written as CR LF. The
 // text is written literally, never read as a format. A log that cannot be
-// opened loses the text; scanlib tells its message window.
+// opened loses the text; scanlib tells its message window ("Log file not
+// open!"), as it does when the write fails ("Unable to write to Log file!").
 void LogAppend(const char* text);
 
 // Appends the local-time prefix "hh:mm:ss.mmm>  " (with "Ver42. " in front

@@ -3,16 +3,29 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "base/ap.h"
 #include "base/flavour.h"
 #include "platform/ui.h"
 
 std::atomic<std::int16_t> DebugFlag{0};
 std::atomic<std::int16_t> VerboseFlag{0};
 std::int16_t MessageBoxShown = 0;
+std::int32_t StatusMessageShown = 0;
 
 namespace {
+
+int FormatText(char (&out)[512], const char* format, std::va_list args)
+    __attribute__((format(printf, 2, 0)));
+
+// Formats into `out`, cut at 511 characters; returns the length of the text.
+int FormatText(char (&out)[512], const char* format, std::va_list args) {
+  out[0] = '\0';
+  if (format == nullptr || std::vsnprintf(out, sizeof out, format, args) < 0) out[0] = '\0';
+  return static_cast<int>(std::strlen(out));
+}
 
 // scanlib's worker threads trace too and must not stall long behind a busy
 // writer; proclib traces only from the host's thread.
@@ -50,12 +63,13 @@ int TracePrintf(const char* format, ...) {
     hold.lock();  // no log mutex: written anyway, still one line at a time
   }
 
-  char text[512] = "";
+  char text[512];
   std::va_list args;
   va_start(args, format);
-  if (format == nullptr || std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  FormatText(text, format, args);
   va_end(args);
   dl_Log2Disk("%s", text);
+  if constexpr (vorlan::flavour::kScanLib) vorlan::MessageWindowLine(text);
   return 0;
 }
 
@@ -71,4 +85,39 @@ std::int32_t ShowMessageOrTrace(std::int16_t level, void* /*parent*/, const char
       vorlan::platform::GetUi().MessageBox(text ? text : "", caption ? caption : "", style);
   MessageBoxShown = 0;
   return answer;
+}
+
+void DrawTextPrintf(u16 x, i16 y, const char* format, ...) {
+  char text[512];
+  std::va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  ap_DrawText(x, static_cast<u16>(y * 2 / 3), text);
+}
+
+int InfoWindowPrintf(u32 handle, u16 row, u16 column, const char* format, ...) {
+  char text[512];
+  std::va_list args;
+  va_start(args, format);
+  const int length = FormatText(text, format, args);
+  va_end(args);
+  ap_InfoWindowText(handle, row, column, text);
+  return length;
+}
+
+void StatusPrintf(const char* format, ...) {
+  char text[512];
+  std::va_list args;
+  va_start(args, format);
+  FormatText(text, format, args);
+  va_end(args);
+  if (StatusMessageShown) ap_CloseStatusMessage();
+  ap_ShowStatusMessage(text);
+  StatusMessageShown = 1;
+}
+
+void StatusClear() {
+  ap_CloseStatusMessage();
+  StatusMessageShown = 0;
 }

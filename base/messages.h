@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/log_file.h"
+#include "base/types.h"
 
 // The start-up options that govern tracing: debug ("/DBG ": export and
 // message traces reach the log) and verbose ("/MORE "). Both put the
@@ -32,3 +33,28 @@ int TracePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // shut-down. Only TracePrintf takes it.
 void CreateLogMutex();
 void CloseLogMutex();
+
+// Formatted texts for the host's windows (at most 511 characters each; the
+// text is drawn as formatted, never read as a format again).
+// DrawTextPrintf draws at x and y * 2 / 3 of the current display window.
+void DrawTextPrintf(u16 x, i16 y, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Prints at a row and column of a host text window; returns the text length.
+int InfoWindowPrintf(u32 handle, u16 row, u16 column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// The host's status line: StatusPrintf replaces a shown text (closing it
+// first); StatusClear always asks the host to close it.
+extern std::int32_t StatusMessageShown;
+void StatusPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void StatusClear();
+
+namespace vorlan {
+
+// scanlib's message window (the host's ap_MessageText); proclib has none.
+// Defined in scan/interface/scan_log.cpp and called only by scanlib's build.
+void MessageWindowText(const char* text);
+// The same with a trailing line feed moved to the front, as the message
+// window expects its lines ("abc\n" is sent as "\nabc").
+void MessageWindowLine(const char* text);
+
+}  // namespace vorlan
