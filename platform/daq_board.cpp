@@ -73,7 +73,12 @@ struct Board {
   std::map<OlHandle, Subsystem> subsystems;
   std::map<OlHandle, Buffer> buffers;
   OlHandle next_handle = 0x100;
-  std::array<std::pair<OlStatus, int>, static_cast<std::size_t>(DaqOp::kCount)> faults{};
+  struct FaultPlan {
+    OlStatus status = 0;
+    int count = 0;
+    int skip = 0;
+  };
+  std::array<FaultPlan, static_cast<std::size_t>(DaqOp::kCount)> faults{};
   std::uint32_t abort_delay_ms = 0;
   bool force_overrun = false;
   std::vector<DaqWrite> writes;
@@ -103,9 +108,13 @@ void Choose(Board& b) {
 // The injected status of an operation, or 0.
 OlStatus Fault(Board& b, DaqOp op) {
   auto& f = b.faults[static_cast<std::size_t>(op)];
-  if (f.second <= 0) return kOlSuccess;
-  --f.second;
-  return f.first;
+  if (f.count <= 0) return kOlSuccess;
+  if (f.skip > 0) {
+    --f.skip;
+    return kOlSuccess;
+  }
+  --f.count;
+  return f.status;
 }
 
 Subsystem* Find(Board& b, OlHandle ss) {
@@ -617,6 +626,11 @@ void SetDaqMessageSink(DaqMessageSink sink) {
   b.sink = std::move(sink);
 }
 
+void PostHostMessage(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
+                     std::uint32_t lparam) {
+  Deliver(TheBoard(), {Message{window, message, wparam, lparam}});
+}
+
 void DaqService() {
   Board& b = TheBoard();
   std::vector<Message> out;
@@ -660,10 +674,10 @@ std::string DaqSimBoardName() {
   return b.present ? b.model.name : "";
 }
 
-void DaqSimFail(DaqOp op, OlStatus status, int count) {
+void DaqSimFail(DaqOp op, OlStatus status, int count, int skip) {
   Board& b = TheBoard();
   std::lock_guard<std::mutex> hold(b.mutex);
-  b.faults[static_cast<std::size_t>(op)] = {status, count};
+  b.faults[static_cast<std::size_t>(op)] = {status, count, skip};
 }
 
 void DaqSimSetAbortDelayMs(std::uint32_t ms) {

@@ -123,6 +123,10 @@ using DaqMessageSink =
     std::function<void(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
                        std::uint32_t lparam)>;
 void SetDaqMessageSink(DaqMessageSink sink);
+// Posts a window message through the same sink (what PostMessage does for
+// the libraries' own notices to the host's windows); dropped without a sink.
+void PostHostMessage(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
+                     std::uint32_t lparam);
 
 // Completes the queued buffers whose samples are due by the clock service and
 // posts their messages. Every buffer operation runs it first as well.
@@ -150,8 +154,9 @@ void DaqSimReset();
 // Chooses the board (as VORLAN_DAQ would): "" for none, or a board name.
 void DaqSimSetBoard(const std::string& name);
 std::string DaqSimBoardName();
-// The next `count` calls of `op` return `status` and do nothing else.
-void DaqSimFail(DaqOp op, OlStatus status, int count = 1);
+// After `skip` further calls of `op` succeed as usual, the next `count`
+// calls return `status` and do nothing else.
+void DaqSimFail(DaqOp op, OlStatus status, int count = 1, int skip = 0);
 // olDaAbort waits this long on the clock service before it returns.
 void DaqSimSetAbortDelayMs(std::uint32_t ms);
 // The next service of a running A/D posts an over-run and stops it.

@@ -1,0 +1,71 @@
+// A fixture for the hardware-layer tests: the log fixture (fresh product
+// folder, manual clock, scripted UI) plus a fresh simulated board, no
+// start-up options, a closed controller and a library that has started.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "base/log_test_support.h"
+#include "platform/daq_board.h"
+#include "platform/kolt_unit.h"
+#include "platform/sim_controller.h"
+#include "scan/engine/scan_state.h"
+#include "scan/hardware/controller_port.h"
+#include "scan/hardware/daq_board.h"
+#include "scan/interface/option_flags.h"
+#include "scan/interface/scan_error_hooks.h"
+
+class BoardTest : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    ::unsetenv("VORLAN_DAQ");
+    vorlan::platform::DaqSimReset();
+    for (auto* f : {&AllInternalFlag, &IntCsFlag, &IntLiaFlag, &IntTempFlag, &IntSkpmFlag,
+                    &ReverseDacsFlag, &NoSpmFlag, &TrigFlag, &Kolt2Flag, &AllClockFlag})
+      *f = 0;
+    IntClkFlag = 0;
+    LibraryInitialised = 1;
+    *dl_GetOptionFlagParamPtr() = OptionFlagParamType{};
+    ControllerOpen = 0;
+    DAQBoard = DAQBoardState{};
+    KOLTParam.ResetUnit();
+    ScanMode = kScanIdle;
+    dl_InitLogFileName();
+  }
+  void TearDown() override {
+    stm_close();
+    vorlan::platform::SetDaqMessageSink(nullptr);
+    vorlan::platform::DaqSimReset();
+    KOLTParam.ResetUnit();
+    vorlan::scan::SetScanErrorHooks({});
+    LogTest::TearDown();
+  }
+
+  // Opens the controller on a simulated board of that name.
+  void Open(const char* board) {
+    vorlan::platform::DaqSimSetBoard(board);
+    ASSERT_EQ(stm_init(), 1) << board;
+    vorlan::platform::DaqSimClearWrites();
+    vorlan::platform::SimControllerInstance().ClearJournal();
+  }
+
+  // Values written to the digital output since the last clear.
+  static std::vector<int> PortWrites() {
+    std::vector<int> out;
+    for (const auto& w : vorlan::platform::DaqSimWrites())
+      if (w.type == vorlan::platform::kOlSsDout) out.push_back(w.value);
+    return out;
+  }
+  static std::vector<vorlan::platform::DaqWrite> DacWrites() {
+    std::vector<vorlan::platform::DaqWrite> out;
+    for (const auto& w : vorlan::platform::DaqSimWrites())
+      if (w.type == vorlan::platform::kOlSsDa) out.push_back(w);
+    return out;
+  }
+  std::vector<std::string> ErrorLines(const std::string& part) const {
+    return LinesWith(ReadFile("VorlanScan700.log"), part);
+  }
+
+  static constexpr const char* kBoards[4] = {"DT2821", "DT2827", "DT3016", "DT3034"};
+};
