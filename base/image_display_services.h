@@ -1,0 +1,30 @@
+// What the image operations and size conversions need from the display
+// module: preparing the image display, drawing rows and the frame,
+// recording the shown item in the frame store, and the point selection.
+// Each is declared with its owner's name and signature; the display's
+// definition replaces the weak default in image_display_services.cpp. The
+// defaults let the operations run, and be tested, in a build without the
+// display: they draw nothing and start no selection.
+#pragma once
+#include "base/types.h"
+
+struct ImageHeaderType;
+
+// Sets up the display of an nx x ny image in the current display rectangle
+// with the display table of `item` (its own table when colourImage is set).
+void PrepareImageDisplay(i32 nx, i32 ny, i32 colourImage, const ImageHeaderType* item);
+// Draws one row of the prepared image.
+void DisplayImageLine(i32 row, const u16* values);
+// Draws the frame of the displayed image.
+void DisplayImageFrame();
+// Records the item as shown in the current display rectangle of the current
+// frame store, with its displayed area when withArea is 1.
+void SetFSContents(ImageHeaderType* item, i32 withArea);
+// Starts the selection of `count` points on the displayed image for
+// `operation`; the points land in x[] and y[] as image pixels and the
+// operation is called with the end flags when the user finishes. Returns 0
+// when the selection started.
+i16 SelectImagePoints(i32 operation, i32 count, i16* x, i16* y, i32 mode);
+// True when the `count` points differ from one another; otherwise, with
+// `report`, "Invalid data entry" (0x800E) is reported.
+bool CheckDistinctPoints(const i16* x, const i16* y, i32 count, bool report);

@@ -1,0 +1,77 @@
+#include "base/image_size_conversion.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/flavour.h"
+#include "base/image_display_services.h"
+#include "base/image_header.h"
+#include "base/image_resample.h"
+#include "base/messages.h"
+
+namespace {
+
+constexpr unsigned kNotEnoughMemory = 0x8001;
+constexpr unsigned kNoImages = 0x8300;
+// The largest side of an image item.
+constexpr i32 kMaxSide = 4096;
+
+template <typename Resample>
+ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resample,
+                         bool markPreserving) {
+  if (item == nullptr) {
+    ReportError(kNoImages);
+    return nullptr;
+  }
+  if (n < 1 || n > kMaxSide || item->pixelData == nullptr || item->nx < 1 || item->ny < 1) {
+    ReportError(kInternalError, "ConvertImageSize %d", static_cast<int>(n));
+    return nullptr;
+  }
+  const i32 sx = item->nx, sy = item->ny;
+  ImageHeaderType* im = NewDataItem(item);
+  if (im == nullptr) return nullptr;
+  // scanlib's copies never carry the threshold-hit block.
+  if (CopyImageHeader(im, item, !vorlan::flavour::kScanLib) != 0) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  im->nx = static_cast<i16>(n);
+  im->ny = static_cast<i16>(n);
+  if (!AllocImageData(im)) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  if (show) PrepareImageDisplay(n, n, item->displayOption, item);
+  ResampledRowSink drawRow;
+  if (show) drawRow = [](i32 row, const u16* values) { DisplayImageLine(row, values); };
+  if (!resample(item->pixelData, sx, sy, im->pixelData, n, drawRow)) {
+    ReportError(kNotEnoughMemory);
+    FreeItemData(im);
+    FreeDataItem(im);
+    return nullptr;
+  }
+  if (show) {
+    DisplayImageFrame();
+    SetFSContents(im, 1);
+    const std::string title(im->title, strnlen(im->title, sizeof im->title));
+    if (markPreserving && vorlan::flavour::kScanLib)
+      TracePrintf("Convert size (RC) of '%s' from (%d,%d) to (%d,%d)\n", title.c_str(), sx, sy,
+                  static_cast<int>(n), static_cast<int>(n));
+    else
+      TracePrintf("Convert size of '%s' from (%d,%d) to (%d,%d)\n", title.c_str(), sx, sy,
+                  static_cast<int>(n), static_cast<int>(n));
+  }
+  return im;
+}
+
+}  // namespace
+
+ImageHeaderType* ConvertImageSize(ImageHeaderType* item, u16 n, u32 show) {
+  return Convert(item, n, show, ResamplePlane, false);
+}
+
+ImageHeaderType* ConvertImageSizeRC(ImageHeaderType* item, u16 n, u32 show) {
+  return Convert(item, n, show, ResamplePlaneRC, true);
+}

@@ -1,0 +1,358 @@
+#include "proc/imaging/image_operations.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/history.h"
+#include "base/image_display_services.h"
+#include "base/image_header.h"
+#include "base/image_size_conversion.h"
+#include "base/item_services.h"
+#include "base/messages.h"
+#include "proc/imaging/geometric_transforms.h"
+
+i16 TranslatePointsX[2], TranslatePointsY[2];
+i16 RotationPointsX[3], RotationPointsY[3];
+i16 DriftPointsX[4], DriftPointsY[4];
+
+namespace {
+
+constexpr unsigned kInvalidEntry = 0x800E;
+constexpr unsigned kNoImages = 0x8300;
+constexpr unsigned kTooLarge = 0x8301;
+constexpr unsigned kFftImage = 0x8307;
+constexpr unsigned kTooSmall = 0x8308;
+constexpr unsigned kAlreadyThisSize = 0x8309;
+constexpr unsigned kMappingImage = 0x8313;
+constexpr i32 kMaxSide = 4096;
+
+// The item made when the rotation picking starts, and its source.
+ImageHeaderType* g_rotationItem = nullptr;
+u32 g_rotationSourceId = 0;
+
+std::string TitleOf(const ImageHeaderType* im) {
+  return std::string(im->title, strnlen(im->title, sizeof im->title));
+}
+
+bool HasFft(const ImageHeaderType* im) { return im->fftData != 0 || im->fftHandle != nullptr; }
+bool HasMappingSet(const ImageHeaderType* im) {
+  return im->mappingSet != 0 || im->mappingSetData != nullptr;
+}
+
+// Step 1 of the frame: the current image, or null after the report.
+ImageHeaderType* CheckedCurrentImage(bool refuseFftAndMapping) {
+  ImageHeaderType* im = GetCurrentData();
+  if (im == nullptr || !CheckHeaderIsImageType(im) || im->pixelData == nullptr || im->nx < 1 ||
+      im->ny < 1) {
+    ReportError(kNoImages);
+    return nullptr;
+  }
+  if (refuseFftAndMapping && HasFft(im)) {
+    ReportError(kFftImage);
+    return nullptr;
+  }
+  if (refuseFftAndMapping && HasMappingSet(im)) {
+    ReportError(kMappingImage);
+    return nullptr;
+  }
+  return im;
+}
+
+// Frees a new item that will not be completed.
+void Discard(ImageHeaderType* im) {
+  FreeItemData(im);
+  FreeDataItem(im);
+}
+
+// Draws the rows of a finished new item.
+void DrawRows(const ImageHeaderType* src, const ImageHeaderType* im) {
+  PrepareImageDisplay(im->nx, im->ny, src->displayOption, src);
+  for (i32 r = 0; r < im->ny; ++r) DisplayImageLine(r, im->pixelData + static_cast<i64>(r) * im->nx);
+}
+
+// Step 6 of the frame.
+void MakeCurrent(ImageHeaderType* im, u8 code) {
+  SetCurrentData(im);
+  AddImProc2List(im, code);
+  DisplayImageFrame();
+  SetFSContents(im, 1);
+  DisplayImageInformation(im);
+}
+
+// Exchanges the X and Y sizes of a quarter turn or transposition.
+void SwapAxes(ImageHeaderType* im) {
+  std::swap(im->nx, im->ny);
+  std::swap(im->scanSizeX, im->scanSizeY);
+  const u32 second = std::bit_cast<u32>(im->reserved734);
+  im->reserved734 = std::bit_cast<f32>(im->reserved738);
+  im->reserved738 = second;
+}
+
+using Kernel = void (*)(const u16*, i32, i32, u16*);
+
+// The frame for the operations that keep the pixel count: the new item is a
+// copy of the current one, `kernel` fills it.
+bool SimpleOperation(bool checkFftAndMapping, bool quiet, const char* waitText, Kernel kernel,
+                     bool swapAxes, u8 code, ImageHeaderType** made) {
+  ImageHeaderType* src = CheckedCurrentImage(checkFftAndMapping);
+  if (src == nullptr) return false;
+  ImageHeaderType* im = CopyNewHEader(src);
+  if (im == nullptr) return false;
+  if (!quiet) StatusPrintf("%s", waitText);
+  kernel(src->pixelData, src->nx, src->ny, im->pixelData);
+  if (swapAxes) SwapAxes(im);
+  if (quiet) {
+    SetCurrentData(im);
+    AddImProc2List(im, code);
+  } else {
+    DrawRows(src, im);
+    MakeCurrent(im, code);
+  }
+  *made = im;
+  return true;
+}
+
+i32 Rotate(i16 quiet, i16 noCheck, Kernel kernel, bool swapAxes, u8 code, int degrees) {
+  ImageHeaderType* im = nullptr;
+  if (!SimpleOperation(noCheck == 0, quiet != 0, "Please wait while rotating image", kernel,
+                       swapAxes, code, &im))
+    return 1;
+  if (!quiet) {
+    TracePrintf("Rotate '%s' by %d degrees.\n", TitleOf(im).c_str(), degrees);
+    StatusClear();
+  }
+  return 0;
+}
+
+// A new item after `src` with a copy of its header (dates kept) and cleared
+// pixels of nx x ny; null after a failure, nothing left behind.
+ImageHeaderType* NewSizedCopy(ImageHeaderType* src, i32 nx, i32 ny) {
+  ImageHeaderType* im = NewDataItem(src);
+  if (im == nullptr) return nullptr;
+  if (CopyImageHeader(im, src, true) != 0) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  im->nx = static_cast<i16>(nx);
+  im->ny = static_cast<i16>(ny);
+  if (!AllocImageData(im)) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  ZeroImageData(im);
+  return im;
+}
+
+void DropRotationItem() {
+  if (g_rotationItem != nullptr) Discard(g_rotationItem);
+  g_rotationItem = nullptr;
+}
+
+void Interpolate(u16 n, u8 code) {
+  ImageHeaderType* src = CheckedCurrentImage(true);
+  if (src == nullptr) return;
+  if (src->nx == n && src->ny == n) {
+    ReportError(kAlreadyThisSize);
+    return;
+  }
+  ImageHeaderType* im = ConvertImageSize(src, n, 1);
+  if (im == nullptr) return;
+  SetCurrentData(im);
+  AddImProc2List(im, code);
+  DisplayImageInformation(im);
+}
+
+}  // namespace
+
+i32 ImageMirrorY() {
+  ImageHeaderType* im = nullptr;
+  if (!SimpleOperation(true, false, "Please wait while taking mirror image", MirrorPixelsY, false,
+                       kCodeReflectY, &im))
+    return 0;
+  TracePrintf("Take mirror image in Y of '%s'\n", TitleOf(im).c_str());
+  StatusClear();
+  return 1;
+}
+
+i32 ImageMirrorX() {
+  ImageHeaderType* im = nullptr;
+  if (!SimpleOperation(true, false, "Please wait while taking mirror image", MirrorPixelsX, false,
+                       kCodeReflectX, &im))
+    return 0;
+  TracePrintf("Take mirror image in X of '%s'\n", TitleOf(im).c_str());
+  StatusClear();
+  return 1;
+}
+
+i32 RotateImage90(i16 quiet, i16 noCheck) {
+  return Rotate(quiet, noCheck, RotatePixels90, true, kCodeRotate90, 90);
+}
+
+i32 RotateImage180(i16 quiet, i16 noCheck) {
+  return Rotate(quiet, noCheck, RotatePixels180, false, kCodeRotate180, 180);
+}
+
+i32 RotateImage270(i16 quiet, i16 noCheck) {
+  return Rotate(quiet, noCheck, RotatePixels270, true, kCodeRotate270, 270);
+}
+
+void TransposeImage() {
+  ImageHeaderType* im = nullptr;
+  if (!SimpleOperation(true, false, "Please wait while transposing image", TransposePixels, true,
+                       kCodeTranspose, &im))
+    return;
+  TracePrintf("Transpose %s\n", TitleOf(im).c_str());
+  StatusClear();
+}
+
+void PickTranslateVector() {
+  if (CheckedCurrentImage(true) == nullptr) return;
+  SelectImagePoints(kPickTranslation, 2, TranslatePointsX, TranslatePointsY, 1);
+}
+
+i32 ImageTranslate(i16 endFlags) {
+  if ((endFlags & kPickAccepted) == 0) return 0;
+  ImageHeaderType* src = CheckedCurrentImage(false);
+  if (src == nullptr) return 0;
+  ImageHeaderType* im = CopyNewHEader(src);
+  if (im == nullptr) return 0;
+  const i32 dx = TranslatePointsX[1] - TranslatePointsX[0];
+  const i32 dy = TranslatePointsY[1] - TranslatePointsY[0];
+  StatusPrintf("%s", "Please wait while translating image");
+  TranslatePixels(src->pixelData, src->nx, src->ny, dx, dy, im->pixelData);
+  DrawRows(src, im);
+  MakeCurrent(im, kCodeTranslate);
+  TracePrintf("Translate image '%s' by (%d,%d)\n", TitleOf(im).c_str(), dx, dy);
+  StatusClear();
+  return 1;
+}
+
+void PickRotationPoints() {
+  ImageHeaderType* src = CheckedCurrentImage(true);
+  if (src == nullptr) return;
+  DropRotationItem();  // an earlier picking that never ended
+  g_rotationItem = CopyNewHEader(src);
+  if (g_rotationItem == nullptr) return;
+  g_rotationSourceId = src->itemId;
+  SelectImagePoints(kPickRotation, 3, RotationPointsX, RotationPointsY, 5);
+}
+
+void RotateImageByAngle(i16 endFlags) {
+  ImageHeaderType* im = g_rotationItem;
+  ImageHeaderType* src = GetDataItemFromId(g_rotationSourceId);
+  if (im == nullptr) return;
+  if ((endFlags & kPickAccepted) == 0 || src == nullptr || src->pixelData == nullptr ||
+      !CheckDistinctPoints(RotationPointsX, RotationPointsY, 3, true)) {
+    DropRotationItem();
+    return;
+  }
+  const i16* x = RotationPointsX;
+  const i16* y = RotationPointsY;
+  TracePrintf("Rotate (%d %d) (%d %d) (%d %d)\n", x[0], y[0], x[1], y[1], x[2], y[2]);
+  StatusPrintf("%s", "Please wait while rotating image");
+  const f32 angle = AngleBetweenPicks(x, y);
+  const RotationFactors f = RotationFactorsFor(angle);
+  // Both new sizes come from the old ones (the rotated extent of the frame).
+  auto turned = [&f](f32 sx, f32 sy, f32* nx, f32* ny) {
+    *nx = static_cast<f32>(static_cast<f64>(static_cast<f32>(f.c) * sx + static_cast<f32>(f.s) * sy) / 16384.0);
+    *ny = static_cast<f32>(static_cast<f64>(static_cast<f32>(f.s) * sx + static_cast<f32>(f.c) * sy) / 16384.0);
+  };
+  f32 sizeX, sizeY;
+  turned(src->scanSizeX, src->scanSizeY, &sizeX, &sizeY);
+  if (!(sizeX > 0.0f) || !(sizeY > 0.0f)) {
+    ReportError(kInvalidEntry);
+    DropRotationItem();
+    StatusClear();
+    return;
+  }
+  im->scanSizeX = sizeX;
+  im->scanSizeY = sizeY;
+  f32 second734, second738;
+  turned(src->reserved734, std::bit_cast<f32>(src->reserved738), &second734, &second738);
+  im->reserved734 = second734;
+  im->reserved738 = std::bit_cast<u32>(second738);
+
+  RotatePixelsAbout(src->pixelData, src->nx, src->ny, x[0], y[0], f, im->pixelData);
+  DrawRows(src, im);
+  g_rotationItem = nullptr;
+  TracePrintf("Rotate '%s' by %6.1f degrees.\n", TitleOf(im).c_str(), static_cast<f64>(angle));
+  MakeCurrent(im, kCodeRotateTheta);
+  StatusClear();
+}
+
+void DriftCorrect(i16 endFlags) {
+  if ((endFlags & kPickAccepted) == 0) return;
+  ImageHeaderType* src = CheckedCurrentImage(false);
+  if (src == nullptr) return;
+  i16* x = DriftPointsX;
+  i16* y = DriftPointsY;
+  x[3] = static_cast<i16>(x[0] + x[2] - x[1]);
+  y[3] = static_cast<i16>(y[0] + y[2] - y[1]);
+  if (!CheckDistinctPoints(x, y, 3, true)) return;
+  const DriftGeometry g = MeasureDrift(x, y);
+  if (g.newNx < 5 || g.newNy < 5) {
+    ReportError(kTooSmall);
+    return;
+  }
+  if (g.newNx > kMaxSide || g.newNy > kMaxSide) {
+    ReportError(kTooLarge);
+    return;
+  }
+  ImageHeaderType* im = NewSizedCopy(src, g.newNx, g.newNy);
+  if (im == nullptr) return;
+  auto along = [src](i32 dx, i32 dy) {
+    const f64 px = static_cast<f64>(static_cast<f32>(dx) * src->scanSizeX) / std::max(src->nx - 1, 1);
+    const f64 py = static_cast<f64>(static_cast<f32>(dy) * src->scanSizeY) / std::max(src->ny - 1, 1);
+    return static_cast<f32>(std::hypot(px, py));
+  };
+  im->scanSizeX = along(g.x1 - g.x0, g.y1 - g.y0);
+  im->scanSizeY = along(g.x2 - g.x1, g.y2 - g.y1);
+  DriftCorrectPixels(src->pixelData, src->nx, src->ny, g, im->pixelData);
+  SetCurrentData(im);
+  AddImProc2List(im, kCodeDriftCorrection);
+
+  const i32 largest = std::max(g.newNx, g.newNy);
+  const u16 m = largest < 128 ? 128 : largest < 256 ? 256 : 512;
+  ImageHeaderType* square = ConvertImageSize(im, m, 1);
+  if (square != nullptr) {
+    SetCurrentData(square);
+    Discard(im);
+  }
+  ImageHeaderType* current = GetCurrentData();
+  DisplayImageInformation(current);
+  TracePrintf("Drift correct '%s'.\n", TitleOf(current).c_str());
+}
+
+void PadToPoints(i32 n) {
+  ImageHeaderType* src = GetCurrentData();
+  if (src == nullptr || !CheckHeaderIsImageType(src) || src->pixelData == nullptr) {
+    ReportError(kNoImages);
+    return;
+  }
+  if (!(src->nx < n && src->ny < n) || n > kMaxSide) {
+    ReportError(kTooLarge);
+    return;
+  }
+  if (CheckedCurrentImage(true) == nullptr) return;
+  ImageHeaderType* im = NewSizedCopy(src, n, n);
+  if (im == nullptr) return;
+  im->scanSizeX = static_cast<f32>(static_cast<f64>(im->scanSizeX) * n / src->nx);
+  im->scanSizeY = static_cast<f32>(static_cast<f64>(im->scanSizeY) * n / src->ny);
+  PadPixels(src->pixelData, src->nx, src->ny, n, im->pixelData);
+  DrawRows(src, im);
+  MakeCurrent(im, kCodePadImage);
+  TracePrintf("Pad %s to %d points\n", TitleOf(im).c_str(), n);
+}
+
+void PadTo256Points() { PadToPoints(256); }
+void PadTo512Points() { PadToPoints(512); }
+
+void Interpolate128() { Interpolate(128, kCodeInterpolate128); }
+void Interpolate256() { Interpolate(256, kCodeInterpolate256); }
+void Interpolate512() { Interpolate(512, kCodeInterpolate512); }
