@@ -1,0 +1,198 @@
+#include "display/colour_tables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/flavour.h"
+#include "display/board.h"
+#include "platform/files.h"
+
+ColourTableType ColourTables[kColourTables];
+i32 ColourTableNo = 3;
+
+namespace {
+
+struct RgbTriple {
+  u8 r, g, b;
+};
+
+constexpr RgbTriple kProcReserved[33] = {
+    {255, 255, 255}, {0, 0, 255},     {0, 255, 0},     {255, 255, 128}, {255, 0, 0},
+    {255, 255, 255}, {0, 0, 0},       {255, 0, 0},     {0, 255, 0},     {0, 0, 255},
+    {255, 255, 0},   {0, 255, 255},   {255, 0, 255},   {255, 170, 85},  {85, 255, 170},
+    {255, 255, 255}, {254, 0, 0},     {0, 255, 0},     {0, 255, 255},   {255, 255, 255},
+    {255, 255, 255}, {0, 0, 0},       {255, 0, 0},     {0, 0, 255},     {0, 0, 255},
+    {0, 0, 255},     {255, 0, 255},   {128, 128, 255}, {255, 255, 255}, {255, 255, 255},
+    {192, 192, 192}, {0, 255, 255},   {0, 255, 255}};
+
+constexpr RgbTriple kScanReserved[33] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {254, 254, 128}, {255, 0, 0},
+    {255, 255, 255}, {255, 85, 170},  {255, 0, 0},     {0, 255, 0},     {0, 0, 255},
+    {255, 255, 0},   {0, 255, 255},   {255, 0, 255},   {255, 170, 85},  {85, 255, 170},
+    {255, 255, 255}, {254, 0, 0},     {0, 254, 0},     {0, 254, 254},   {0, 0, 170},
+    {0, 0, 80},      {254, 254, 14},  {0, 0, 254},     {0, 254, 0},     {254, 96, 0},
+    {0, 0, 254},     {254, 0, 254},   {0, 254, 254},   {240, 240, 240}, {170, 170, 170},
+    {0, 140, 0},     {0, 254, 254},   {0, 254, 254}};
+
+constexpr int kFirstLevel = 35;
+constexpr int kLevels = 128;
+constexpr int kFirstRamp = 163;
+constexpr int kRampSteps = 32;
+
+int Clamp255(double v) { return v < 0 ? 0 : (v > 255 ? 255 : int(v)); }
+
+// Display level v (0 to 127) of a built table.
+RgbTriple Level(int table, int v) {
+  switch (table) {
+    case 0: return {u8(2 * v), u8(2 * v), u8(2 * v)};
+    case 1: return {u8(254 - 2 * v), u8(254 - 2 * v), u8(254 - 2 * v)};
+    case 2: {
+      const u8 l = u8(int(std::log(2.0 * v + 1) * 255 / std::log(256.0)));
+      return {l, l, l};
+    }
+    case 3: {
+      const double g = 0.000041 * v * v * v + 0.015469 * v * v - 0.637319 * v + 6.544594;
+      const int b = v < 99 ? 0 : Clamp255((v - 98) * 255 / 29);
+      return {u8(2 * v), u8(Clamp255(g)), u8(b)};
+    }
+    case 4: return {0, u8(v * 3 / 2), u8(2 * v)};
+    case 5: return {u8(2 * v), u8(2 * v), u8(v / 2)};
+    case 6: return {u8(2 * v), u8(v), 0};
+    default: return {u8(2 * v), 0, u8(v)};
+  }
+}
+
+ColourTableType& Current() { return ColourTables[ColourTableNo & 7]; }
+
+// Reports a failing close; true when the file closed.
+bool CloseLut(std::FILE* f) {
+  if (std::fclose(f) != 0) {
+    ReportError(0x8034);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetReservedColours(u16* red, u16* green, u16* blue) {
+  if (!red || !green || !blue) return;
+  const RgbTriple* reserved = vorlan::flavour::kScanLib ? kScanReserved : kProcReserved;
+  for (int i = 0; i < 33; ++i) {
+    red[i] = reserved[i].r;
+    green[i] = reserved[i].g;
+    blue[i] = reserved[i].b;
+  }
+  for (int s = 0; s < kRampSteps; ++s) {
+    const u16 step = u16(255 * s / 31);
+    red[kFirstRamp + s] = step;
+    green[kFirstRamp + s] = step;
+    blue[kFirstRamp + s] = step;
+    red[kFirstRamp + kRampSteps + s] = step;
+    green[kFirstRamp + kRampSteps + s] = 0;
+    blue[kFirstRamp + kRampSteps + s] = 0;
+  }
+}
+
+void ResetColourTable(u16* red, u16* green, u16* blue) {
+  if (!red || !green || !blue) return;
+  for (int i = 0; i < 256; ++i) red[i] = green[i] = blue[i] = 0;
+  SetReservedColours(red, green, blue);
+}
+
+void InitialiseColourTables() {
+  for (int t = 0; t < kColourTables; ++t) {
+    ColourTableType& table = ColourTables[t];
+    ResetColourTable(table.red, table.green, table.blue);
+    for (int v = 0; v < kLevels; ++v) {
+      const RgbTriple c = Level(t, v);
+      table.red[kFirstLevel + v] = c.r;
+      table.green[kFirstLevel + v] = c.g;
+      table.blue[kFirstLevel + v] = c.b;
+    }
+    CheckBoardStatus(SetOutputLUT(i16(t), table.red, table.green, table.blue));
+  }
+  CheckBoardStatus(SelectOutputLUT(i16(ColourTableNo & 7)));
+}
+
+void SetColourTable(i32 table) {
+  if (table < 0) {
+    ReportError(kInternalError, "SetColourTable %d", table);
+    return;
+  }
+  ColourTableNo = table % kColourTables;
+  ColourTableType& t = Current();
+  CheckBoardStatus(SetOutputLUT(i16(ColourTableNo), t.red, t.green, t.blue));
+  CheckBoardStatus(SelectOutputLUT(i16(ColourTableNo)));
+}
+
+void LoadLUT(const char* path) {
+  if (ColourTableNo != 6 && ColourTableNo != 7) {
+    ReportError(kInternalError, "LoadLUT ColourTableNo=%d", ColourTableNo);
+    return;
+  }
+  std::vector<u8> bytes;
+  try {
+    bytes.resize(kLutFileBytes);
+  } catch (const std::bad_alloc&) {
+    ReportError(0x8001);
+    return;
+  }
+  std::FILE* f = path ? vorlan::platform::OpenFile(path, "rb") : nullptr;
+  if (!f) {
+    ReportError(0x8035);
+    return;
+  }
+  const std::size_t got = std::fread(bytes.data(), 1, kLutFileBytes, f);
+  if (got < kLutFileBytes) {
+    ReportError(std::ferror(f) ? 0x8036 : 0x8006);
+    CloseLut(f);
+    return;
+  }
+  // proclib keeps its overlay colours and entry 35; scanlib takes all.
+  const int first = vorlan::flavour::kScanLib ? 0 : 36;
+  ColourTableType& t = Current();
+  for (int i = first; i < 256; ++i) {
+    t.red[i] = bytes[i];
+    t.green[i] = bytes[256 + i];
+    t.blue[i] = bytes[512 + i];
+  }
+  SetColourTable(ColourTableNo);
+  CloseLut(f);
+}
+
+void SaveLUT(const char* path) {
+  if (ColourTableNo != 6 && ColourTableNo != 7) {
+    ReportError(kInternalError, "SaveLUT ColourTableNo=%d", ColourTableNo);
+    return;
+  }
+  std::vector<u8> bytes;
+  try {
+    bytes.resize(kLutFileBytes);
+  } catch (const std::bad_alloc&) {
+    ReportError(0x8001);
+    return;
+  }
+  std::FILE* f = path ? vorlan::platform::OpenFile(path, "wb") : nullptr;
+  if (!f) {
+    ReportError(0x8035);
+    return;
+  }
+  const ColourTableType& t = Current();
+  for (int i = 0; i < 256; ++i) {
+    bytes[i] = u8(t.red[i]);
+    bytes[256 + i] = u8(t.green[i]);
+    bytes[512 + i] = u8(t.blue[i]);
+  }
+  const std::size_t put = std::fwrite(bytes.data(), 1, kLutFileBytes, f);
+  if (put < kLutFileBytes) ReportError(std::ferror(f) ? 0x8037 : 0x8005);
+  CloseLut(f);
+}
+
+u32 ColourTableRgb(int index) {
+  const ColourTableType& t = Current();
+  const int i = index & 0xFF;
+  return (t.red[i] & 0xFFu) | ((t.green[i] & 0xFFu) << 8) | ((t.blue[i] & 0xFFu) << 16);
+}

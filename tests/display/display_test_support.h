@@ -1,0 +1,112 @@
+// A fixture for the display tests: a fresh product folder and log, the
+// display modules back at their state at load, the colour tables built, and
+// a stand-in host whose pixel, palette and refresh callbacks record what
+// they are given.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/log_file.h"
+#include "base/log_test_support.h"
+#include "display/board.h"
+#include "display/colour_tables.h"
+#include "display/display_list.h"
+#include "display/frame_store.h"
+#include "display/primitives.h"
+#include "platform/device_context.h"
+#include "proc/interface/ap_slots.h"
+#include "proc/interface/ap_wrappers.h"
+
+struct HostRecord {
+  std::vector<std::string> calls;
+  u16 red[256] = {}, green[256] = {}, blue[256] = {};
+  int palettes = 0;
+};
+inline HostRecord& Host() {
+  static HostRecord record;
+  return record;
+}
+
+class DisplayTest : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    dl_InitLogFileName();
+    ResetFrameStores();
+    ResetBoard();
+    ResetPrimitives();
+    InitialiseDisplayFonts();
+    SetTrueColourFlag(false);
+    InstallHost();
+    ColourTableNo = 3;
+    InitialiseColourTables();
+    Host() = HostRecord{};
+    index_.assign(512 * 512, 0);
+    rgb_.assign(512 * 512 * 3, 0);
+  }
+  void TearDown() override {
+    ResetFrameStores();
+    LogTest::TearDown();
+  }
+
+  static void Unused() {}
+  static void InstallHost() {
+    namespace ap = vorlan::proc::ap;
+    ApCallbackFunctionTableType table{};
+    for (auto& slot : table.slot) slot = &Unused;
+    auto set = [&](int offset, auto fn) {
+      table.slot[ApSlot(offset)] = reinterpret_cast<ApCallbackSlot>(fn);
+    };
+    set(ap::kPutLine, +[](const u8*, i16 n, i16 x, i16 y) {
+      Host().calls.push_back("line " + std::to_string(n) + " " + std::to_string(x) + " " +
+                             std::to_string(y));
+    });
+    set(ap::kFillLine, +[](i16 v, i16 n, i16 x, i16 y) {
+      Host().calls.push_back("fill " + std::to_string(v) + " " + std::to_string(n) + " " +
+                             std::to_string(x) + " " + std::to_string(y));
+    });
+    set(ap::kPutPixel, +[](i16 v, u8 blend, i16 x, i16 y) {
+      Host().calls.push_back("pixel " + std::to_string(v) + " " + std::to_string(blend) + " " +
+                             std::to_string(x) + " " + std::to_string(y));
+    });
+    set(ap::kSetPalette, +[](const u16* r, const u16* g, const u16* b) {
+      auto& h = Host();
+      std::copy(r, r + 256, h.red);
+      std::copy(g, g + 256, h.green);
+      std::copy(b, b + 256, h.blue);
+      ++h.palettes;
+    });
+    set(ap::kUpdateRect, +[](u16 x0, u16 y0, u16 x1, u16 y1) {
+      Host().calls.push_back("update " + std::to_string(x0) + " " + std::to_string(y0) + " " +
+                             std::to_string(x1) + " " + std::to_string(y1));
+    });
+    ASSERT_TRUE(ApCopyCallbackTable(&table));
+  }
+
+  // The reported errors, in order, as logged (trailing blanks cut).
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    const std::string marker = "ERROR : ";
+    for (std::string line : LinesWith(ReadFile("VorlanProc310.log"), marker)) {
+      line = line.substr(line.find(marker) + marker.size());
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // Opens frame store `number` over this fixture's buffers (or its own
+  // buffers when `index` is given) on `window`.
+  i16 Open(i16 number, vorlan::platform::Window* window, u8* index = nullptr, u8* rgb = nullptr) {
+    VFSBuffers buffers{index ? index : index_.data(), index ? rgb : rgb_.data()};
+    const int w = window ? window->ClientWidth() : 512, h = window ? window->ClientHeight() : 512;
+    return VFS_open_vfs(buffers, window, number, 512, 512, w, h);
+  }
+
+  // Frame point (x, y) of the fixture's index buffer.
+  u8 Pixel(int x, int y) const { return index_[std::size_t(511 - y) * 512 + x]; }
+
+  std::vector<u8> index_, rgb_;
+};
