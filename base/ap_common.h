@@ -1,9 +1,11 @@
 // What the callback wrappers of both libraries do alike before a call.
 #pragma once
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
 #include "base/types.h"
+#include "base/messages.h"
 #include "vorlan/callbacks.h"
 
 // Calls the slot copy at byte `offset` of `slots` as `Fn`. A slot the host
@@ -32,4 +34,12 @@ inline void PrepareSliderBlock(void* block) {
     std::memcpy(bytes + kFirstWord, &unset, 4);
     std::memcpy(bytes + kSecondWord, &unset, 4);
   }
+}
+
+// The trace line of a pick request (level 2: logged under the debug option).
+inline void TracePick(int x1, int y1, int x2, int y2, int handle) {
+  char text[120];
+  std::snprintf(text, sizeof text, "ap_SelectPointInVFS xy1 (%d %d) xy2 (%d %d) hndl %d)", x1,
+                y1, x2, y2, handle);
+  ShowMessageOrTrace(2, nullptr, text, "qvwint1", 0x2000);
 }

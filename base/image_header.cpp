@@ -3,7 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#include "base/errors.h"
+#include "base/flavour.h"
 #include "base/item_services.h"
+#include "base/memory.h"
 #include "platform/clock.h"
 
 namespace {
@@ -83,10 +86,24 @@ void SetView3DDefaults(ImageHeaderType* im) {
   PutAt<u32>(im, 2480, 1);
 }
 
+bool IsSpectrumKind(u32 kind) {
+  switch (kind) {
+    case 2: case 3: case 4: case 5: case 7: case 8: case 9:
+      return true;
+    default:
+      return false;
+  }
+}
+
+long PixelCount(const ImageHeaderType* im) { return static_cast<long>(im->nx) * im->ny; }
+
 }  // namespace
 
 ImageHeaderType* InitImageHeader(ImageHeaderType* im, int nx, int ny) {
-  if (im == nullptr) return nullptr;
+  if (im == nullptr) {
+    ReportError(kInternalError, "InitImageHeader");
+    return nullptr;
+  }
   std::memset(im, 0, kStoredHeaderBytes);
   im->RevNo = kCurrentRevNo;
   im->SubRevNo = kCurrentSubRevNo;
@@ -127,4 +144,195 @@ ImageHeaderType* InitImageHeader(ImageHeaderType* im, int nx, int ny) {
 
   im->groupId = -1;
   return im;
+}
+
+int CopyImageHeader(ImageHeaderType* dst, const ImageHeaderType* src, bool withAttachments) {
+  if (dst == nullptr || src == nullptr) {
+    ReportError(kInternalError, "CopyImageHeader 1");
+    return 1;
+  }
+  if (dst == src) return 0;
+  std::memcpy(dst, src, kStoredHeaderBytes);
+  dst->fftHandle = src->fftHandle;
+  dst->mappingSetData = src->mappingSetData;
+  dst->spsRefData = src->spsRefData;
+  PutAt<u16>(dst, kView3DShownOffset, 0);
+  SetLMCThresholdHitData(dst, nullptr);
+
+  if (!(withAttachments || vorlan::flavour::kScanLib)) return 0;
+  if (src->mappingSetData == nullptr || src->lmcThresholdHitData == nullptr) return 0;
+  if (src->lmcThreshold1On == 0 && src->lmcThreshold2On == 0)
+    ReportError(kInternalError, "CopyImageHeadersrc  %d %d", src->lmcThreshold1On,
+                src->lmcThreshold2On);
+  int cx = 0, cy = 0;
+  MappingSetSize(src, &cx, &cy);
+  if (AllocateHeaderMemory_LMCThresholdHitDataPtr(dst, cx, cy) != 0) {
+    ReportError(kInternalError, "CopyImageHeader 2");
+    return 1;
+  }
+  std::memcpy(dst->lmcThresholdHitData, src->lmcThresholdHitData,
+              static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy) * kLMCHitRecordBytes);
+  return 0;
+}
+
+void CopyHeaderPointers(ImageHeaderType* dst, const ImageHeaderType* src) {
+  if (dst == nullptr || src == nullptr) {
+    ReportError(kInternalError, "CopyHeaderPointers");
+    return;
+  }
+  dst->pixelAllocated = src->pixelAllocated;
+  dst->pixelData = src->pixelData;
+  dst->specData = src->specData;
+}
+
+long NoOfBytesInImage(int nx, int ny) {
+  if (nx >= 12289 || ny >= 4097) ReportError(kInternalError, "NoOfBytesInImage");
+  return static_cast<long>(nx) * ny * 2;
+}
+
+bool AllocImageData(ImageHeaderType* im) {
+  if (im == nullptr) return false;
+  MemHandleType handle{};
+  // A record with a negative size gets no block: nx*ny of two negative sizes
+  // would otherwise allocate a block that matches neither.
+  if (im->nx < 0 || im->ny < 0) {
+    ReportError(0x801D);
+    return false;
+  }
+  if (!AllocateImageMem(static_cast<std::size_t>(PixelCount(im)), sizeof(u16), &handle)) return false;
+  im->pixelAllocated = handle.allocated;
+  im->pixelData = static_cast<u16*>(handle.block);
+  return true;
+}
+
+void FreeItemData(ImageHeaderType* im) {
+  if (im == nullptr) return;
+  FreeImageMem(im->pixelAllocated, im->pixelData);
+}
+
+void ZeroImageData(ImageHeaderType* im) {
+  if (im == nullptr || !IsMemHandleValid(im->pixelAllocated, im->pixelData)) {
+    ReportError(kInternalError, "ZeroImageData");
+    return;
+  }
+  if (im->nx > 0 && im->ny > 0)
+    std::memset(im->pixelData, 0, static_cast<std::size_t>(PixelCount(im)) * sizeof(u16));
+}
+
+void CopyImageData(ImageHeaderType* dst, const ImageHeaderType* src) {
+  if (dst == nullptr || src == nullptr) {
+    ReportError(kInternalError, "CopyImageData");
+    return;
+  }
+  if (dst->nx != src->nx || dst->ny != src->ny) {
+    ReportError(kInternalError, "CopyImageData1");
+    return;
+  }
+  if (!IsMemHandleValid(dst->pixelAllocated, dst->pixelData) ||
+      !IsMemHandleValid(src->pixelAllocated, src->pixelData)) {
+    ReportError(kInternalError, "CopyImageData");
+    return;
+  }
+  if (src->nx > 0 && src->ny > 0 && dst->pixelData != src->pixelData)
+    std::memcpy(dst->pixelData, src->pixelData, static_cast<std::size_t>(PixelCount(src)) * sizeof(u16));
+}
+
+u16 GetImagePoint(const ImageHeaderType* im, int x, int y) {
+  if (im == nullptr || im->kind != kKindImage || x < 0 || x >= im->nx || y < 0 || y >= im->ny ||
+      !IsMemHandleValid(im->pixelAllocated, im->pixelData)) {
+    ReportError(kInternalError, "GetImagePoint (%d %d)", x, y);
+    return 0;
+  }
+  return im->pixelData[static_cast<long>(y) * im->nx + x];
+}
+
+void MakeRowPointers(u16* block, int firstRow, int lastRow, u16** table, int rowLength) {
+  for (int r = firstRow; r <= lastRow; ++r) table[r - firstRow] = block + static_cast<long>(r) * rowLength;
+}
+
+void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table,
+                          int rowLength) {
+  for (int r = firstRow; r <= lastRow; ++r)
+    std::memmove(block + static_cast<long>(r) * rowLength, table[r - firstRow],
+                 static_cast<std::size_t>(rowLength) * sizeof(u16));
+}
+
+bool HasScanSize(const ImageHeaderType* im) {
+  if (im == nullptr) {
+    ReportError(kInternalError, "HasScanSize");
+    return false;
+  }
+  return im->scanSizeX > 0.01f && im->scanSizeY > 0.01f && im->scanParamsValid != 0;
+}
+
+bool IsValidMapSize(int n) {
+  switch (n) {
+    case 16: case 32: case 64: case 128: case 256: case 512:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MappingSetSize(const ImageHeaderType* im, int* cx, int* cy) {
+  *cx = 0;
+  *cy = 0;
+  if (im == nullptr || im->mappingSetData == nullptr) return;
+  // The set's header holds its points per side as i16 at bytes 4 and 6.
+  i16 sx, sy;
+  std::memcpy(&sx, reinterpret_cast<const u8*>(im->mappingSetData) + 4, 2);
+  std::memcpy(&sy, reinterpret_cast<const u8*>(im->mappingSetData) + 6, 2);
+  *cx = sx;
+  *cy = sy;
+}
+
+bool IsSpectraMapItem(const ImageHeaderType* im) {
+  if (im == nullptr) {
+    ReportError(kInternalError, "IsSpectraMapItem");
+    return false;
+  }
+  int cx = 0, cy = 0;
+  MappingSetSize(im, &cx, &cy);
+  return im->mappingSetData != nullptr && IsValidMapSize(cx) && im->nx == im->ny &&
+         im->nx == cx && cx == cy;
+}
+
+bool CheckValidImageHeader(const ImageHeaderType* im) {
+  if (im == nullptr) {
+    ReportError(kInternalError, "CheckValidImageHeader");
+    return false;
+  }
+  if (im->nx != im->ny || im->RevNo < 0 || im->RevNo > kCurrentRevNo) return false;
+  // A header read from a file says by its stored word that a set follows.
+  if (im->mappingSet != 0 || im->mappingSetData != nullptr) return IsValidMapSize(im->nx);
+  switch (im->nx) {
+    case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 2048: case 4096:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CheckValidSpecHeader(const ImageHeaderType* im) {
+  if (im == nullptr) {
+    ReportError(kInternalError, "CheckValidSpecHeader");
+    return false;
+  }
+  return im->nx >= 3 && im->nx <= 8192 && im->RevNo >= 0 && im->RevNo <= kCurrentRevNo;
+}
+
+bool CheckHeaderIsImageType(const ImageHeaderType* im) {
+  if (im == nullptr) return false;
+  if (im->kind == kKindImage) return true;
+  if (!IsSpectrumKind(im->kind))
+    ReportError(kInternalError, "CheckHeaderIsImageType %d", static_cast<int>(im->kind));
+  return false;
+}
+
+bool CheckHeaderIsSpecType(const ImageHeaderType* im) {
+  if (im == nullptr) return false;
+  if (IsSpectrumKind(im->kind)) return true;
+  if (im->kind != kKindImage)
+    ReportError(kInternalError, "CheckHeaderIsSpecType %d", static_cast<int>(im->kind));
+  return false;
 }

@@ -297,6 +297,41 @@ inline void SetLMCThresholdHitData(ImageHeaderType* im, u8* block) {
 // blocks and the links are left alone. Returns the record.
 ImageHeaderType* InitImageHeader(ImageHeaderType* im, int nx, int ny);
 
+// Record operations. A null record is reported as an internal error unless
+// said otherwise; every misuse gives the neutral result.
+//
+// Copies the 6090 stored bytes and the attachment pointers (both records then
+// share the FFT data, mapping set and reference spectra); the destination's
+// 3-D flag and LMC threshold-hit block are cleared. With attachments (always
+// in scanlib), a source with a mapping set and a threshold-hit block gives the
+// destination its own copy of the block. 0 ok, 1 failure.
+int CopyImageHeader(ImageHeaderType* dst, const ImageHeaderType* src, bool withAttachments);
+// The destination takes over the source's data block (pixel handle and
+// spectrum block).
+void CopyHeaderPointers(ImageHeaderType* dst, const ImageHeaderType* src);
+// nx*ny*2; sizes beyond the largest image are reported, the product returned.
+long NoOfBytesInImage(int nx, int ny);
+// The nx*ny pixel block into the record's pixel handle; false on failure.
+bool AllocImageData(ImageHeaderType* im);
+// Frees the pixel block of a valid handle; the handle words stay as they are.
+void FreeItemData(ImageHeaderType* im);
+void ZeroImageData(ImageHeaderType* im);
+void CopyImageData(ImageHeaderType* dst, const ImageHeaderType* src);
+u16 GetImagePoint(const ImageHeaderType* im, int x, int y);
+// Row tables over a pixel block of rows of rowLength pixels.
+void MakeRowPointers(u16* block, int firstRow, int lastRow, u16** table, int rowLength);
+void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table,
+                          int rowLength);
+bool HasScanSize(const ImageHeaderType* im);
+bool IsValidMapSize(int n);
+bool IsSpectraMapItem(const ImageHeaderType* im);
+bool CheckValidImageHeader(const ImageHeaderType* im);
+bool CheckValidSpecHeader(const ImageHeaderType* im);
+bool CheckHeaderIsImageType(const ImageHeaderType* im);
+bool CheckHeaderIsSpecType(const ImageHeaderType* im);
+// Points per side of the attached mapping set (cx, cy), 0 without one.
+void MappingSetSize(const ImageHeaderType* im, int* cx, int* cy);
+
 // Layout of the stored part: every named field at its file offset.
 #define VORLAN_AT(field, offset) static_assert(offsetof(ImageHeaderType, field) == (offset), #field)
 VORLAN_AT(RevNo, 0);

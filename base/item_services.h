@@ -1,10 +1,11 @@
 // Services that the data items need from modules built beside them: the
-// display's frame stores and output tables, the spectroscopy-mapping and
-// reference-spectrum code, and the host notification. Each is declared here
-// with its owner's name and signature; the owner defines it, and that
-// definition replaces the weak default in item_services.cpp. The defaults
-// keep the data items usable (and testable) in a build without the owner:
-// none of the attachments they release can exist without their owner.
+// display's frame stores, output tables and item display, and the
+// spectroscopy-mapping, reference-spectrum and force-curve code. Each is
+// declared here with its owner's name and signature; the owner's definition
+// replaces the weak default in item_services.cpp. The defaults keep the data
+// items usable, and testable, in a build without the owner: without it there
+// are no frame stores to clean, no attachments of its kind to release and
+// nothing to show.
 #pragma once
 #include "base/types.h"
 
@@ -13,3 +14,22 @@ struct ImageHeaderType;
 // Display: output table 0 as three byte planes of 256 entries (the colour
 // table a new record starts with). Default: all zero.
 void ReadOutputTable0(u8* red, u8* green, u8* blue);
+// Display: forget the item in every frame store's contents map. Called
+// whenever a data item is freed.
+void RemoveFSContents(const ImageHeaderType* item);
+// Display: the item shown at a frame point, or null.
+ImageHeaderType* GetFSContentsCoords(int x, int y);
+// Display: show the current item; clear the display window.
+void DisplayCurrentData();
+void ClearDisplayWindow();
+// Information panel of an item.
+void DisplayImageInformation(ImageHeaderType* item);
+// Mapping data sets: free the item's set and every other reference to it.
+void FreeImageCITSDataSet(ImageHeaderType* item);
+// Reference spectra: free the item's attached chain.
+void EraseSPSRefSpec(ImageHeaderType* item);
+// Spectra: non-zero when the X values of a spectrum stop being monotonic.
+int FindSpecTurningPoint(ImageHeaderType* item);
+// Force curves: true for items the contact calculator accepts as force-curve
+// data (ContactCalculator::FindTurnPointInImage).
+bool IsForceCurveItem(ImageHeaderType* item);

@@ -1,5 +1,5 @@
-// Image operations on 1024 x 1024 images: plane subtraction and the
-// polynomial surface fit.
+// Image operations on 1024 x 1024 images: plane subtraction, the polynomial
+// surface fit, rotations and size conversion.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,7 +10,9 @@
 
 #include "base/image_header.h"
 #include "base/image_levelling.h"
+#include "base/image_resample.h"
 #include "proc/imaging/fits.h"
+#include "proc/imaging/geometric_transforms.h"
 
 namespace {
 
@@ -56,5 +58,35 @@ void BM_FitPoly2D(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FitPoly2D)->Arg(1)->Arg(3)->Arg(8)->Arg(19)->Unit(benchmark::kMillisecond);
+
+void BM_RotateByAngle(benchmark::State& state) {
+  BenchImage src(1024), dst(1024);
+  const auto f = RotationFactorsFor(17.5f);
+  for (auto _ : state) {
+    RotatePixelsAbout(src.pixels.data(), 1024, 1024, 300, 400, f, dst.pixels.data());
+    benchmark::DoNotOptimize(dst.pixels.data());
+  }
+}
+BENCHMARK(BM_RotateByAngle)->Unit(benchmark::kMillisecond);
+
+void BM_Rotate90(benchmark::State& state) {
+  BenchImage src(1024), dst(1024);
+  for (auto _ : state) {
+    RotatePixels90(src.pixels.data(), 1024, 1024, dst.pixels.data());
+    benchmark::DoNotOptimize(dst.pixels.data());
+  }
+}
+BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
+
+void BM_ResamplePlane(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  BenchImage src(1024);
+  std::vector<u16> dst(static_cast<size_t>(n) * n);
+  for (auto _ : state) {
+    ResamplePlane(src.pixels.data(), 1024, 1024, dst.data(), n, nullptr);
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK(BM_ResamplePlane)->Arg(400)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -106,6 +106,7 @@ i32 ap_CreateSliderTriple(void* first, void* second, void* third, u16 id, u16 fl
 }
 
 i16 ap_SelectPointInVFS(i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) {
+  TracePick(x1, y1, x2, y2, handle);
   return Call<ap::SelectPointInVFSFn>(ap::kSelectPointInVFS, x1, y1, x2, y2, handle, kind);
 }
 

@@ -158,6 +158,7 @@ void ap_CreateOffsetSliders(void* b1, void* b2, void* b3, void* b4, i32 value, f
 }
 
 i16 ap_SelectPointInVFS(u16 x1, u16 y1, u16 x2, u16 y2, u16 handle, u16 mode) {
+  TracePick(x1, y1, x2, y2, handle);
   return Call<ap::SelectPointInVFSFn>(ap::kSelectPointInVFS, x1, y1, x2, y2, handle, mode);
 }
 

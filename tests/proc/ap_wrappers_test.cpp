@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/log_file.h"
+#include "base/messages.h"
 #include "proc/interface/ap_slots.h"
 
 namespace ap = vorlan::proc::ap;
@@ -104,6 +112,31 @@ TEST(ProcApWrappers, DrawnTextsAreConvertedForTheHostOnly) {
   ap_DrawText(0, 0, text);
   EXPECT_EQ(host_text, "\xC5 \xBD \xBC \xB2");
   EXPECT_STREQ(text, "\x8F \xAB \xAC \xFD");
+}
+
+TEST(ProcApWrappers, PickRequestsAreTracedUnderTheDebugOption) {
+  const char* tmp = std::getenv("VORLAN_TEST_TMP");
+  const auto home = std::filesystem::path(tmp ? tmp : "/tmp") /
+                    ("ap-pick-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  ::setenv("VORLAN_HOME", home.c_str(), 1);
+  vorlan::InitLogFile("C:\\Vorlan\\pick.log");
+  auto table = FullTable();
+  Set(table, ap::kSelectPointInVFS, +[](i16, i16, i16, i16, i16, u16) -> i16 { return 0; });
+  ASSERT_TRUE(ApCopyCallbackTable(&table));
+
+  ap_SelectPointInVFS(1, 2, 3, 4, 5, 0);  // without the debug option: nothing
+  DebugFlag = 1;
+  ap_SelectPointInVFS(0, 0, 511, 511, 23, 2);
+  DebugFlag = 0;
+  std::ifstream in(home / "pick.log", std::ios::binary);
+  std::stringstream log;
+  log << in.rdbuf();
+  EXPECT_NE(log.str().find("ap_SelectPointInVFS xy1 (0 0) xy2 (511 511) hndl 23)"),
+            std::string::npos)
+      << log.str();
+  EXPECT_EQ(log.str().find("xy1 (1 2)"), std::string::npos);
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Both libraries in one process, loaded by the stand-in host: each reports
+// through its own error catalogue and writes its own log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/host.h"
+
+namespace {
+
+using vorlan::host::Flavour;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(TwoLibraries, EachReportsThroughItsOwnCatalogueAndLog) {
+  const char* tmp = std::getenv("VORLAN_TEST_TMP");
+  const std::filesystem::path home =
+      std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+      ("host-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  ::setenv("VORLAN_HOME", home.c_str(), 1);
+
+  vorlan::host::Host host;
+  using InitLogFileNameFn = void (*)();
+  using ErrorFn = void (*)(unsigned, ...);
+  for (Flavour flavour : {Flavour::kScan, Flavour::kProc}) {
+    ASSERT_TRUE(host.Load(flavour)) << host.Error();
+    auto init_log = host.GetLibrary(flavour).Bind<InitLogFileNameFn>("dl_InitLogFileName");
+    ASSERT_NE(init_log, nullptr);
+    init_log();
+  }
+  auto scan_error = host.GetLibrary(Flavour::kScan).Bind<ErrorFn>("dl_Error");
+  auto proc_error = host.GetLibrary(Flavour::kProc).Bind<ErrorFn>("dl_Error");
+  ASSERT_NE(scan_error, nullptr);
+  ASSERT_NE(proc_error, nullptr);
+  ASSERT_NE(reinterpret_cast<void*>(scan_error), reinterpret_cast<void*>(proc_error))
+      << "the two libraries' exports stay apart";
+
+  // The same host code means a different thing in each library.
+  scan_error(0x9010u);
+  proc_error(0x9010u);
+
+  const auto boxes = host.Ui().Journal();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "Failed to load macro file.");
+  EXPECT_EQ(boxes[1].text, "Failed to load Multi Spectra Display file.");
+  EXPECT_EQ(boxes[0].caption, "Vorlan");
+  EXPECT_EQ(boxes[1].caption, "Vorlan");
+
+  const std::string scan_log = ReadFile(home / "VorlanScan700.log");
+  const std::string proc_log = ReadFile(home / "VorlanProc310.log");
+  EXPECT_NE(scan_log.find("ERROR : Failed to load macro file.\r\n"), std::string::npos)
+      << scan_log;
+  EXPECT_EQ(scan_log.find("Multi Spectra"), std::string::npos);
+  EXPECT_NE(proc_log.find("ERROR : Failed to load Multi Spectra Display file.\r\n"),
+            std::string::npos)
+      << proc_log;
+  EXPECT_EQ(proc_log.find("macro"), std::string::npos);
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace
