@@ -7,7 +7,6 @@
 VORLAN_WEAK void PrepareImageDisplay(i32, i32, i32, const ImageHeaderType*) {}
 VORLAN_WEAK void DisplayImageLine(i32, const u16*) {}
 VORLAN_WEAK void DisplayImageFrame() {}
-VORLAN_WEAK void SetFSContents(ImageHeaderType*, i32) {}
 VORLAN_WEAK i16 SelectImagePoints(i32, i32, i16*, i16*, i32) { return 1; }
 
 VORLAN_WEAK bool CheckDistinctPoints(const i16* x, const i16* y, i32 count, bool report) {

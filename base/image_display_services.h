@@ -1,6 +1,6 @@
 // What the image operations and size conversions need from the display
-// module: preparing the image display, drawing rows and the frame,
-// recording the shown item in the frame store, and the point selection.
+// module beyond the frame stores: preparing the image display, drawing rows
+// and the frame, and the point selection.
 // Each is declared with its owner's name and signature; the display's
 // definition replaces the weak default in image_display_services.cpp. The
 // defaults let the operations run, and be tested, in a build without the
@@ -17,9 +17,6 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 colourImage, const ImageHeaderType*
 void DisplayImageLine(i32 row, const u16* values);
 // Draws the frame of the displayed image.
 void DisplayImageFrame();
-// Records the item as shown in the current display rectangle of the current
-// frame store, with its displayed area when withArea is 1.
-void SetFSContents(ImageHeaderType* item, i32 withArea);
 // Starts the selection of `count` points on the displayed image for
 // `operation`; the points land in x[] and y[] as image pixels and the
 // operation is called with the end flags when the user finishes. Returns 0

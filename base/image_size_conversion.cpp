@@ -10,6 +10,7 @@
 #include "base/image_header.h"
 #include "base/image_resample.h"
 #include "base/messages.h"
+#include "display/frame_store.h"
 
 namespace {
 

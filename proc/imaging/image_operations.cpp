@@ -15,6 +15,7 @@
 #include "base/image_size_conversion.h"
 #include "base/item_services.h"
 #include "base/messages.h"
+#include "display/frame_store.h"
 #include "proc/imaging/geometric_transforms.h"
 
 i16 TranslatePointsX[2], TranslatePointsY[2];
