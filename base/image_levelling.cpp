@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/flavour.h"
+#include "base/image_display_services.h"
 #include "base/image_header.h"
 #include "base/linear_solve.h"
 
@@ -187,6 +188,30 @@ void RescaleRows(const i32* work, ImageHeaderType* item, i32 low, i32 high, i32 
       dst[k] = static_cast<u16>(std::clamp(p, 0.0f, 65535.0f));
     }
   }
+}
+
+i32 NormaliseRange(ImageHeaderType* dst, const ImageHeaderType* src, i16 drawRows, u16* minimum,
+                   u16* maximum) {
+  if (!HasPixels(src) || !HasPixels(dst) || dst->nx != src->nx || dst->ny != src->ny) {
+    ReportError(kInternalError, "NormaliseRange %p %p", static_cast<const void*>(src),
+                static_cast<void*>(dst));
+    return 0;
+  }
+  u16 lo = 0, hi = 0;
+  ImageMinMax(src, nullptr, &lo, &hi);
+  const i32 nx = src->nx, ny = src->ny;
+  const u32 span = static_cast<u32>(hi) - lo;
+  for (i32 r = 0; r < ny; ++r) {
+    const u16* in = src->pixelData + static_cast<i64>(r) * nx;
+    u16* out = dst->pixelData + static_cast<i64>(r) * nx;
+    for (i32 c = 0; c < nx; ++c)
+      out[c] = span ? static_cast<u16>(std::min<u32>((static_cast<u32>(in[c]) - lo) * 65535u / span, 65535u)) : 0;
+    if (drawRows) DisplayImageLine(r, out);
+  }
+  SetZRangeFromData(dst, src, lo, hi);
+  if (minimum) *minimum = lo;
+  if (maximum) *maximum = hi;
+  return 1;
 }
 
 void CorrectXYCalibration(ImageHeaderType* item, const f64 coefficients[3]) {

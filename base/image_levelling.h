@@ -50,6 +50,14 @@ i32 FitPlaneData(const i32* work, i16 nx, i16 ny, i16 x0, i16 y0, i16 x1, i16 y1
 void RescaleRows(const i32* work, ImageHeaderType* item, i32 low, i32 high, i32 rowLength,
                  i32 rowCount, i16 valuesPerRow);
 
+// Stretches the source's pixel range m..M to 0..65535 into the destination
+// (same size), drawing each finished row when `drawRows` is set; a flat
+// source clears the destination. The destination's Z range is set from the
+// source's values of m and M, and m and M are returned (each optional).
+// Returns 1, or 0 after an internal error for missing or unequal items.
+i32 NormaliseRange(ImageHeaderType* dst, const ImageHeaderType* src, i16 drawRows, u16* minimum,
+                   u16* maximum);
+
 // After a plane removal: lengthens the X and Y scan sizes by the removed tilt
 // and shrinks the Z range to match. Topography with valid scan parameters only.
 void CorrectXYCalibration(ImageHeaderType* item, const f64 coefficients[3]);

@@ -207,3 +207,35 @@ TEST(ImageLevelling, ZRangeFromDataAndCalibrationCorrection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageLevelling, NormaliseRangeStretchesAndClearsFlatImages) {
+  TestImage src(4, 2), dst(4, 2);
+  src->scanParamsValid = 1;
+  src->source = 2;
+  src->dataAtRaw0 = 0;
+  src->dataAtRaw65535 = 65535;
+  src.pixels = {100, 200, 300, 400, 500, 600, 700, 1100};
+  src->pixelData = src.pixels.data();
+  u16 lo = 0, hi = 0;
+  EXPECT_EQ(NormaliseRange(dst.get(), src.get(), 0, &lo, &hi), 1);
+  EXPECT_EQ(lo, 100);
+  EXPECT_EQ(hi, 1100);
+  EXPECT_EQ(dst.pixels[0], 0);
+  EXPECT_EQ(dst.pixels[1], 6553);
+  EXPECT_EQ(dst.pixels[7], 65535);
+  EXPECT_NEAR(dst->dataAtRaw0, 100, 1e-3);
+  EXPECT_NEAR(dst->dataAtRaw65535, 1100, 1e-3);
+
+  src.pixels.assign(8, 4242);
+  EXPECT_EQ(NormaliseRange(dst.get(), src.get(), 1, nullptr, nullptr), 1);
+  for (u16 v : dst.pixels) EXPECT_EQ(v, 0);
+  EXPECT_NEAR(dst->dataAtRaw0, 4242, 1e-3);  // both ends from the single value
+  EXPECT_NEAR(dst->dataAtRaw65535, 4242, 1e-3);
+
+  TestImage other(3, 3);
+  EXPECT_EQ(NormaliseRange(other.get(), src.get(), 0, nullptr, nullptr), 0);
+}
+
+}  // namespace
