@@ -9,6 +9,7 @@
 #include "base/image_display_services.h"
 #include "base/image_header.h"
 #include "base/image_resample.h"
+#include "base/memory.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
 
@@ -33,10 +34,14 @@ ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resamp
   const i32 sx = item->nx, sy = item->ny;
   ImageHeaderType* im = NewDataItem(item);
   if (im == nullptr) return nullptr;
-  // scanlib's copies never carry the threshold-hit block.
-  if (CopyImageHeader(im, item, !vorlan::flavour::kScanLib) != 0) {
+  if (CopyImageHeader(im, item, true) != 0) {
     FreeDataItem(im);
     return nullptr;
+  }
+  if constexpr (vorlan::flavour::kScanLib) {
+    // scanlib's converted copies never carry the threshold-hit block.
+    efree(im->lmcThresholdHitData);
+    SetLMCThresholdHitData(im, nullptr);
   }
   im->nx = static_cast<i16>(n);
   im->ny = static_cast<i16>(n);
