@@ -21,7 +21,8 @@ struct MemHandleType;   // memory layer
 struct CITSHeaderType;  // spectroscopy-mapping data set
 
 #pragma pack(push, 1)
-struct ImageHeaderType {
+// Aligned so that the tail's pointers lie on their natural boundaries.
+struct alignas(8) ImageHeaderType {
   // Identification, montage, size and scaling.
   i16 RevNo;
   u8 reserved2[26];  // older revisions kept the file path here
@@ -240,11 +241,12 @@ struct ImageHeaderType {
   u8 reserved3592[2496];
   u16 partialRows;  // rows kept of an interrupted image; 0 when complete
 
-  // In-memory tail, never stored.
+  // In-memory tail, never stored; every field on its natural boundary.
+  u8 tailPad[2];
   i32 groupId;  // spectra taken over an image: that image's itemId; -1 none
   u32 itemId;
-  // The image's pixel handle (a MemHandleType in two words): allocated flag
-  // and the nx*ny u16 pixels, row by row, row 0 first.
+  // The image's pixel handle in two words: allocated flag and the nx*ny u16
+  // pixels, row by row, row 0 first.
   u32 pixelAllocated;
   u16* pixelData;
   f32* specData;  // spectra: nx Y values, then nx X values
@@ -542,18 +544,18 @@ VORLAN_AT(xAxisTitle, 3432);
 VORLAN_AT(yAxisTitle, 3512);
 VORLAN_AT(reserved3592, 3592);
 VORLAN_AT(partialRows, 6088);
-// The in-memory tail: identifiers where the original kept them, then the
-// native pointers.
-VORLAN_AT(groupId, 6090);
-VORLAN_AT(itemId, 6094);
-VORLAN_AT(pixelAllocated, 6098);
-VORLAN_AT(pixelData, 6102);
-VORLAN_AT(specData, 6110);
-VORLAN_AT(next, 6118);
-VORLAN_AT(prev, 6126);
-VORLAN_AT(fftHandle, 6134);
-VORLAN_AT(mappingSetData, 6142);
-VORLAN_AT(spsRefData, 6150);
-VORLAN_AT(lmcThresholdHitData, 6158);
+// The in-memory tail: identifiers, then the native pointers.
+VORLAN_AT(groupId, 6092);
+VORLAN_AT(itemId, 6096);
+VORLAN_AT(pixelAllocated, 6100);
+VORLAN_AT(pixelData, 6104);
+VORLAN_AT(specData, 6112);
+VORLAN_AT(next, 6120);
+VORLAN_AT(prev, 6128);
+VORLAN_AT(fftHandle, 6136);
+VORLAN_AT(mappingSetData, 6144);
+VORLAN_AT(spsRefData, 6152);
+VORLAN_AT(lmcThresholdHitData, 6160);
 #undef VORLAN_AT
-static_assert(sizeof(ImageHeaderType) == 6166);
+static_assert(sizeof(ImageHeaderType) == 6168);
+static_assert(alignof(ImageHeaderType) == 8);

@@ -9,15 +9,14 @@
 struct ImageHeaderType;
 
 // An allocated flag (1 after an allocation) and the block; valid when both
-// are non-zero. The null handle has both zero.
-#pragma pack(push, 1)
+// are non-zero. The null handle has both zero. It lives only in memory, so
+// the pointer keeps its natural alignment.
 struct MemHandleType {
   u32 allocated;
   void* block;
 };
-#pragma pack(pop)
-static_assert(sizeof(MemHandleType) == 12);
-static_assert(offsetof(MemHandleType, block) == 4);
+static_assert(sizeof(MemHandleType) == 16);
+static_assert(offsetof(MemHandleType, block) == 8);
 
 bool IsMemHandleValid(const MemHandleType* handle);
 bool IsMemHandleValid(u32 allocated, const void* block);

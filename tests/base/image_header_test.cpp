@@ -183,7 +183,7 @@ TEST(ImageHeaderPresence, SettersKeepStoredWordsInStepWithPointers) {
   SetLMCThresholdHitData(&im, nullptr);
   EXPECT_EQ(im.LMCThresholdHitDataPtr, 0u);
   SetSPSRefData(&im, &im);
-  EXPECT_EQ(im.SPSRefDataPtr, 1u);
+  EXPECT_EQ(u32{im.SPSRefDataPtr}, 1u);
 }
 
 }  // namespace

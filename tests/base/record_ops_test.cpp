@@ -188,7 +188,7 @@ TEST_F(RecordOps, CopiesShareAttachmentsButOwnTheirThresholdBlock) {
   ASSERT_EQ(CopyImageHeader(&dst, src, true), 0);
   EXPECT_EQ(dst.lmcThresholdHitData, nullptr);
   EXPECT_EQ(dst.mappingSetData, set.get());
-  EXPECT_EQ(dst.mappingSet, 1u);
+  EXPECT_EQ(u32{dst.mappingSet}, 1u);
   EXPECT_STREQ(dst.title, "source");
   EXPECT_EQ(dst.groupId, 0);  // the tail's identifiers are not copied
   u16 flag;
