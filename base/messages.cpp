@@ -1,10 +1,12 @@
 #include "base/messages.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "base/ap.h"
 #include "base/flavour.h"
@@ -34,11 +36,49 @@ constexpr auto kTraceWait = std::chrono::milliseconds(vorlan::flavour::kScanLib 
 // The log mutex. Like the platform mutex it replaces, it may be taken again
 // by the thread that holds it (a trace written while a trace is written).
 // It lives as long as the process, so traces written before start-up or
-// during unloading still find it; `created` tells whether the log mutex
+// during unloading still find it; `created_` tells whether the log mutex
 // exists in the library's sense (between CreateLogMutex and CloseLogMutex).
-struct LogMutex {
-  std::recursive_timed_mutex mutex;
-  std::atomic<bool> created{false};
+class LogMutex {
+ public:
+  // With the log mutex created, waits at most kTraceWait and answers false
+  // on time-out; without it the line is written anyway, but only after a
+  // line in progress, so that lines stay whole.
+  bool Acquire() {
+    const auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(state_);
+    if (owner_ == self) {
+      ++depth_;
+      return true;
+    }
+    const auto free = [this] { return owner_ == std::thread::id(); };
+    if (created_ && !released_.wait_for(lock, kTraceWait, free)) return false;
+    released_.wait(lock, free);  // at once after a successful timed wait
+    owner_ = self;
+    depth_ = 1;
+    return true;
+  }
+
+  // Called only after a successful Acquire by the same thread.
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(state_);
+      if (--depth_ > 0) return;
+      owner_ = std::thread::id();
+    }
+    released_.notify_one();
+  }
+
+  void SetCreated(bool created) {
+    std::lock_guard<std::mutex> lock(state_);
+    created_ = created;
+  }
+
+ private:
+  std::mutex state_;
+  std::condition_variable released_;
+  std::thread::id owner_;
+  int depth_ = 0;
+  bool created_ = false;
 };
 
 LogMutex& GetLogMutex() {
@@ -46,22 +86,33 @@ LogMutex& GetLogMutex() {
   return *log_mutex;
 }
 
+// One hold of the log mutex; releases only what it took.
+class LogMutexHold {
+ public:
+  explicit LogMutexHold(LogMutex& m) : m_(m), held_(m.Acquire()) {}
+  ~LogMutexHold() {
+    if (held_) m_.Release();
+  }
+  LogMutexHold(const LogMutexHold&) = delete;
+  LogMutexHold& operator=(const LogMutexHold&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  LogMutex& m_;
+  bool held_;
+};
+
 }  // namespace
 
-void CreateLogMutex() { GetLogMutex().created = true; }
+void CreateLogMutex() { GetLogMutex().SetCreated(true); }
 
 // A trace releases the mutex before it returns, so nothing is held here that
 // could be released; closing only ends the time-out rule.
-void CloseLogMutex() { GetLogMutex().created = false; }
+void CloseLogMutex() { GetLogMutex().SetCreated(false); }
 
 int TracePrintf(const char* format, ...) {
-  LogMutex& log_mutex = GetLogMutex();
-  std::unique_lock<std::recursive_timed_mutex> hold(log_mutex.mutex, std::defer_lock);
-  if (log_mutex.created.load()) {
-    if (!hold.try_lock_for(kTraceWait)) return -1;  // busy: the line is dropped
-  } else {
-    hold.lock();  // no log mutex: written anyway, still one line at a time
-  }
+  const LogMutexHold hold(GetLogMutex());
+  if (!hold.Held()) return -1;  // busy for the whole wait: the line is dropped
 
   char text[512];
   std::va_list args;
