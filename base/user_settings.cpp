@@ -1,0 +1,269 @@
+#include "base/user_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/proc_startup.h"
+#include "base/strings.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+
+namespace profile = vorlan::platform::profile;
+namespace fs = vorlan::platform;
+
+namespace {
+
+char g_user_name[kUserNameChars] = "Admin";
+char g_config_section[kSectionChars] = "";
+char g_user_info_file[260] = "";
+
+// Base names of the older versions' files, newest first (index 1 to 6).
+const char* const kOldVersionNames[kOldVersionCount + 1] = {
+    "", "VorlanProc300", "VorlanProc219", "VorlanProc218",
+    "VorlanProc217", "VorlanProc216", "VorlanProc215"};
+
+constexpr unsigned kInvalidDataEntry = 0x800E;
+
+std::string UserFile() {
+  char name[260];
+  GetUserIniFileName(0, name);
+  return name;
+}
+
+const char* SectionOf(bool windowPlace) {
+  return windowPlace ? kWindowPlaceSection : g_config_section;
+}
+
+// Copies a value into the caller's buffer of `size` bytes (cut, always
+// terminated); returns the number of characters copied.
+int CopyOut(char* buffer, std::size_t size, const std::string& value) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::size_t n = value.size() < size - 1 ? value.size() : size - 1;
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+const char* UserInfoSection(int selector) {
+  switch (selector) {
+    case 0: return g_user_name;
+    case 1: return kGeneralSection;
+    default: return nullptr;
+  }
+}
+
+// The user file of `library` ("VorlanProc" or "VorlanScan") for `user`.
+std::string LibraryUserFile(const char* library, const char* user) {
+  char name[260];
+  std::snprintf(name, sizeof name, "%s%s%s%s%s.%s", kSettingsFolder, library, "310", "-", user,
+                "ini");
+  return name;
+}
+
+// Copies a whole file through a temporary file and a rename, so that a
+// failed copy leaves the destination as it was.
+bool CopyWholeFile(const std::string& from, const std::string& to) {
+  std::FILE* in = fs::OpenFile(from, "rb");
+  if (!in) return false;
+  const std::string temp = to + ".copy";
+  std::FILE* out = fs::OpenFile(temp, "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  bool ok = true;
+  char buffer[8192];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    if (std::fwrite(buffer, 1, n, out) != n) {
+      ok = false;
+      break;
+    }
+  }
+  ok = !std::ferror(in) && ok;
+  std::fclose(in);
+  ok = (std::fclose(out) == 0) && ok;
+  if (!ok || !fs::RenameFile(temp, to)) {
+    fs::RemoveFile(temp);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsPlainUserName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return false;
+  const std::size_t length = std::strlen(name);
+  if (name[0] == ' ' || name[length - 1] == ' ') return false;
+  if (std::strstr(name, "..") != nullptr) return false;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+const char* GetUserName() { return g_user_name; }
+
+bool SetUserName(const char* name) {
+  char copy[kUserNameChars];
+  strncpy0(copy, name ? name : "", sizeof copy);
+  if (!IsPlainUserName(copy)) return false;
+  std::memcpy(g_user_name, copy, sizeof g_user_name);
+  return true;
+}
+
+void GetUserIniFileName(int version, char* out) {
+  if (out == nullptr) return;
+  out[0] = '\0';
+  if (version == 0) {
+    std::snprintf(out, 260, "%sVorlanProc%s%s%s.%s", kSettingsFolder, "310", "-", g_user_name,
+                  "ini");
+  } else if (version >= 1 && version <= kOldVersionCount) {
+    std::snprintf(out, 260, "%s%s%s%s.%s", kSettingsFolder, kOldVersionNames[version], "-",
+                  g_user_name, "ini");
+  }
+}
+
+void SetConfigurationSection() {
+  PrepareDataDirectory(kProductFolder);
+  PrepareDataDirectory(kSettingsFolder);
+  char section[160];
+  std::snprintf(section, sizeof section, "%s%s%s%s", "Configuration", "-", g_user_name, "_ENG");
+  strncpy0(g_config_section, section, sizeof g_config_section);
+}
+
+const char* GetConfigurationSection() { return g_config_section; }
+
+bool ReadSettingStruct(bool windowPlace, const char* key, void* data, std::size_t size) {
+  if (key == nullptr || data == nullptr) return false;
+  return profile::ReadStruct(UserFile(), SectionOf(windowPlace), key, data, size);
+}
+
+bool WriteSettingStruct(bool windowPlace, const char* key, const void* data, std::size_t size) {
+  if (key == nullptr || data == nullptr) return false;
+  return profile::WriteStruct(UserFile(), SectionOf(windowPlace), key, data, size);
+}
+
+bool WriteSettingString(bool windowPlace, const char* key, const char* value) {
+  if (key == nullptr) return false;
+  if (value == nullptr) return profile::DeleteKey(UserFile(), SectionOf(windowPlace), key);
+  return profile::WriteString(UserFile(), SectionOf(windowPlace), key, value);
+}
+
+int ReadSettingString(bool windowPlace, const char* key, char* buffer, std::size_t size,
+                      const char* fallback) {
+  std::optional<std::string> value;
+  if (key != nullptr) value = profile::ReadString(UserFile(), SectionOf(windowPlace), key);
+  if (!value) {
+    CopyOut(buffer, size, fallback ? fallback : "");
+    return -1;
+  }
+  return CopyOut(buffer, size, *value);
+}
+
+bool DeleteSettingKey(const char* key) {
+  if (key == nullptr) return false;
+  return profile::DeleteKey(UserFile(), g_config_section, key);
+}
+
+const char* GetUserInfoFileName() { return g_user_info_file; }
+
+namespace {
+
+// The path is built, and its folders made, on first use.
+std::string UserInfoFile() {
+  if (g_user_info_file[0] == '\0') {
+    std::snprintf(g_user_info_file, sizeof g_user_info_file, "%s%s", kSettingsFolder,
+                  "UserInfo.ini");
+    PrepareDataDirectory(kProductFolder);
+    PrepareDataDirectory(kSettingsFolder);
+  }
+  return g_user_info_file;
+}
+
+}  // namespace
+
+void SaveUserInfoString(int selector, const char* key, const char* value) {
+  const char* section = UserInfoSection(selector);
+  const std::string file = UserInfoFile();
+  if (section == nullptr) return;
+  if (key == nullptr) {
+    if (value == nullptr) profile::DeleteSection(file, section);
+    return;
+  }
+  if (value == nullptr)
+    profile::DeleteKey(file, section, key);
+  else
+    profile::WriteString(file, section, key, value);
+}
+
+u32 LoadUserInfoString(int selector, const char* key, char* buffer, std::size_t size,
+                       const char* fallback) {
+  const char* section = UserInfoSection(selector);
+  const std::string file = UserInfoFile();
+  std::optional<std::string> value;
+  if (section != nullptr && key != nullptr) value = profile::ReadString(file, section, key);
+  return static_cast<u32>(CopyOut(buffer, size, value ? *value : (fallback ? fallback : "")));
+}
+
+void DeleteUserFiles(const char* user) {
+  if (!IsPlainUserName(user)) {
+    ReportError(kInvalidDataEntry);
+    return;
+  }
+  char name[kUserNameChars];
+  strncpy0(name, user, sizeof name);
+  fs::RemoveFile(LibraryUserFile("VorlanScan", name));
+  fs::RemoveFile(LibraryUserFile("VorlanProc", name));
+  const std::string file = UserInfoFile();
+  profile::WriteString(file, kGeneralSection, "LastLoginName_Processing", kDefaultUserName);
+  profile::WriteString(file, kGeneralSection, "LastLoginName_Scanning", kDefaultUserName);
+  profile::DeleteSection(file, name);
+}
+
+int UpgradeUserSettingsFromOldVersion() {
+  if (profile::ReadString(UserFile(), g_config_section, "Revision")) return 0;
+
+  char old_file[260] = "";
+  std::optional<std::string> revision;
+  for (int version = 1; version <= kOldVersionCount; ++version) {
+    GetUserIniFileName(version, old_file);
+    if (old_file[0] == '\0') break;
+    revision = profile::ReadString(old_file, g_config_section, "Revision");
+    if (revision) break;
+  }
+  if (!revision || revision->empty()) return 0;
+
+  // "...\VorlanProc300-<user>.ini": the number after "VorlanProc".
+  const char* base = std::strstr(old_file, "VorlanProc");
+  const int number = base ? std::atoi(base + 10) : 0;
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  char dotted[20];
+  const int before = number > 999 ? 2 : 1;
+  std::snprintf(dotted, sizeof dotted, "%.*s.%s", before, digits, digits + before);
+
+  char question[128];
+  std::snprintf(question, sizeof question, "Copy User settings from Vorlan version %s?", dotted);
+  if (ShowMessageOrTrace(1, nullptr, question, "Vorlan", 0x2034) != 6) return 0;
+
+  const std::string current = UserFile();
+  if (!CopyWholeFile(old_file, current)) {
+    ReportError(0x800B);
+    return 0;
+  }
+  profile::WriteString(current, g_config_section, "Revision", "310");
+  profile::WriteString(current, g_config_section, "Sub-Revision", "18");
+  if (number < 300) profile::DeleteKey(current, g_config_section, "Fonts");
+  profile::DeleteKey(current, g_config_section, "Wallpaper");
+  return 1;
+}

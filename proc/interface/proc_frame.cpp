@@ -1,0 +1,75 @@
+#include "proc/interface/proc_frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/messages.h"
+#include "proc/interface/ap_wrappers.h"
+#include "proc/interface/startup.h"
+#include "vorlan/proclib.h"
+
+namespace vorlan::proc {
+
+namespace {
+
+i16 g_loaded = 0;
+i16 g_started = 0;
+char g_start_up_string[1024] = "";
+u32 g_host_window = 0;
+wint_DLLInitialiseType g_record{};
+
+}  // namespace
+
+void TraceExport(const char* text, i16 level) {
+  ShowMessageOrTrace(level, nullptr, text, kTraceCaption, kTraceStyle);
+}
+
+bool LibraryStarted() { return g_started != 0; }
+const wint_DLLInitialiseType& StartUpRecord() { return g_record; }
+i16 ContrastRedrawFlag() { return g_record.contrastRedraw; }
+
+}  // namespace vorlan::proc
+
+using namespace vorlan::proc;
+
+std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
+                           const wint_DLLInitialiseType* record) {
+  if (g_loaded) {
+    TraceExport("ERROR : DLL Already Loaded", 1);
+    return 1;
+  }
+  g_loaded = 1;
+
+  if (record != nullptr) {
+    std::memcpy(g_start_up_string, record->startUpString, sizeof g_start_up_string);
+    g_host_window = record->hostWindow;
+    std::memcpy(&g_record, record, kProcStartUpBytes);
+  }
+  g_start_up_string[sizeof g_start_up_string - 1] = '\0';
+
+  const bool complete = ApCopyCallbackTable(table);
+  const i16 status = ProcessingInitialise(g_start_up_string);
+  g_started = 1;
+  return (status != 0 || !complete) ? 1 : 0;
+}
+
+std::int16_t dl_Finish() {
+  TraceExport("dl_Finish ...");
+  const i16 answer = ProcessingFinish();
+  TraceExport("dl_Finish done");
+  return answer;
+}
+
+int dl_GetRevisionNumber() { return 700; }
+
+void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
+  if (strings == nullptr) return;
+  std::snprintf(strings->notice, sizeof strings->notice, "%s",
+                "Vorlan Data Processing - image and spectrum processing library");
+  std::snprintf(strings->softwareVersion, sizeof strings->softwareVersion,
+                "Software Version %s <Base System version %s>", "310", "700");
+  std::snprintf(strings->programVersion, sizeof strings->programVersion,
+                "Vorlan Data Processing Version %s (%02d)\n", "3.10", 18);
+}
+
+void dl_OutputDebugString(const char* /*format*/, ...) {}

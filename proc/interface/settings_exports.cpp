@@ -1,0 +1,204 @@
+// The host's settings, user and folder exports: keys and blocks of the user
+// settings file and of "UserInfo.ini", window placements, users, the whole
+// configuration and the data folders.
+#include <cstdio>
+#include <cstring>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/proc_startup.h"
+#include "base/strings.h"
+#include "base/user_settings.h"
+#include "proc/interface/configuration.h"
+#include "proc/interface/data_folders.h"
+#include "proc/interface/proc_frame.h"
+#include "proc/interface/startup.h"
+#include "vorlan/proclib.h"
+
+namespace {
+
+char g_data_folder[260] = "";
+char g_load_folder[260] = "";
+char g_save_folder[260] = "";
+
+constexpr int kShowWindow = 5;
+
+void StoreFolder(const char* key, const char* folder) { WriteSettingString(false, key, folder); }
+
+}  // namespace
+
+const char* GetDataFolder() { return g_data_folder; }
+const char* GetLoadFolder() { return g_load_folder; }
+const char* GetSaveFolder() { return g_save_folder; }
+
+// Settings keys -------------------------------------------------------------
+
+unsigned long dl_LoadSystemString(int selector, const char* key, char* buffer, std::uint32_t size,
+                                  const char* fallback) {
+  return LoadUserInfoString(selector, key, buffer, size, fallback);
+}
+
+void dl_SaveSystemString(int selector, const char* key, const char* value) {
+  SaveUserInfoString(selector, key, value);
+}
+
+unsigned long dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t size) {
+  return ReadSettingStruct(false, key, buffer, size) ? 1 : 0;
+}
+
+void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t size) {
+  WriteSettingStruct(false, key, buffer, size);
+}
+
+int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size,
+                         const char* fallback) {
+  return ReadSettingString(false, key, buffer, size, fallback);
+}
+
+void dl_SaveSettingString(const char* key, const char* value) {
+  WriteSettingString(false, key, value);
+}
+
+unsigned long dl_LoadWindowPosition(const char* key, WindowPlacementType* placement,
+                                    bool keepSavedSize) {
+  if (placement == nullptr) return 0;
+  WindowPlacementType stored;
+  if (!ReadSettingStruct(true, key, &stored, sizeof stored)) return 0;
+  if (!keepSavedSize) {
+    const std::int32_t width = placement->normalRight - placement->normalLeft;
+    const std::int32_t height = placement->normalBottom - placement->normalTop;
+    stored.normalRight = stored.normalLeft + width;
+    stored.normalBottom = stored.normalTop + height;
+  }
+  *placement = stored;
+  return 1;
+}
+
+void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement) {
+  if (placement == nullptr) return;
+  placement->showCmd = kShowWindow;
+  WriteSettingStruct(true, key, placement, sizeof *placement);
+}
+
+void dl_GetInitFileName(char* buffer) {
+  if (buffer) strncpy0(buffer, GetUserInfoFileName(), 260);
+}
+
+void dl_GetUserFileName(char* buffer) {
+  if (buffer) GetUserIniFileName(0, buffer);
+}
+
+// Users ---------------------------------------------------------------------
+
+void dl_UserID(const char* userId) {
+  vorlan::proc::TraceExport("dl_UserId");
+  if (!SetUserName(userId)) {
+    ReportError(0x800E);
+    return;
+  }
+  SetConfigurationSection();
+  if (vorlan::proc::LibraryStarted()) TracePrintf("User ID: '%s'\n", GetUserName());
+}
+
+void dl_DeleteUserID(const char* userId) {
+  vorlan::proc::TraceExport("dl_DeleteUserId");
+  DeleteUserFiles(userId);
+}
+
+int dl_UpgradeINIfilesFromOldSoftwareVersion() { return UpgradeUserSettingsFromOldVersion(); }
+
+// Configuration -------------------------------------------------------------
+
+void dl_StoreConfigurationToDisk() {
+  vorlan::proc::TraceExport("DLL_StoreConfigurationToDisk");
+  StatusPrintf("%s", "Storing configuration in file");
+  StoreConfigurationToDisk();
+  StatusClear();
+}
+
+void dl_RetriveConfigurationFromDisk() {
+  vorlan::proc::TraceExport("DLL_RetriveConfigurationFromDisk");
+  StatusPrintf("%s", "Storing configuration in file");
+  RetrieveConfigurationFromDisk();
+  StatusClear();
+}
+
+// Folders -------------------------------------------------------------------
+
+void dl_InitializeDataDirectoryName(char* buffer) {
+  PrepareDataDirectory(kProductFolder);
+  PrepareDataDirectory(kSettingsFolder);
+  char path[260];
+  if (ReadSettingString(false, "Data Path", path, sizeof path, "") < 0) {
+    std::snprintf(path, sizeof path, "%s%s", kProductFolder, GetUserName());
+    PrepareDataDirectory(path);
+  }
+  strncpy0(g_data_folder, path, sizeof g_data_folder);
+  strncpy0(g_load_folder, path, sizeof g_load_folder);
+  strncpy0(g_save_folder, path, sizeof g_save_folder);
+  PrepareDataDirectory(g_data_folder);
+
+  WriteSettingString(false, "Revision", kProcRevision);
+  WriteSettingString(false, "Sub-Revision", kProcSubRevision);
+  StoreFolder("Data Path", g_data_folder);
+  StoreFolder("Load Data Path", g_load_folder);
+  StoreFolder("Save Data Path", g_save_folder);
+  if (buffer) strncpy0(buffer, path, 260);
+}
+
+void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which,
+                             bool store) {
+  char folder[1024];
+  strncpy0(folder, path ? path : "", sizeof folder);
+  if (remove && remove[0]) RemoveSubString(folder, remove);
+  for (std::size_t n = std::strlen(folder); n > 0 && folder[n - 1] == '\\'; --n)
+    folder[n - 1] = '\0';
+
+  strncpy0(g_data_folder, folder, sizeof g_data_folder);
+  PrepareDataDirectory(g_data_folder);
+  switch (which) {
+    case 0:
+      strncpy0(g_load_folder, g_data_folder, sizeof g_load_folder);
+      if (store) StoreFolder("Load Data Path", g_load_folder);
+      break;
+    case 1:
+      strncpy0(g_save_folder, g_data_folder, sizeof g_save_folder);
+      if (store) StoreFolder("Save Data Path", g_save_folder);
+      break;
+    case 2:
+      strncpy0(g_load_folder, g_data_folder, sizeof g_load_folder);
+      strncpy0(g_save_folder, g_data_folder, sizeof g_save_folder);
+      if (store) {
+        StoreFolder("Data Path", g_data_folder);
+        StoreFolder("Load Data Path", g_load_folder);
+        StoreFolder("Save Data Path", g_save_folder);
+      }
+      break;
+    default: break;
+  }
+}
+
+const char* dl_GetDataDirectoryName(std::int16_t which, bool reread) {
+  char* folder = which == 0 ? g_load_folder : which == 1 ? g_save_folder : g_data_folder;
+  if (reread) {
+    const char* key = which == 0 ? "Load Data Path" : which == 1 ? "Save Data Path" : "Data Path";
+    char stored[260];
+    if (ReadSettingString(false, key, stored, sizeof stored, "") > 0 &&
+        std::strcmp(stored, folder) != 0)
+      strncpy0(folder, stored, 260);
+  }
+  return folder;
+}
+
+const char* dl_GetColorDataDirectoryName() { return GetColourDirectory(); }
+
+void dl_GetCantiDataDirectoryName(char* buffer) {
+  const char* folder = "c:\\Vorlan\\Cantilevers";
+  PrepareDataDirectory(folder);
+  if (buffer) std::snprintf(buffer, 260, "%s%s", folder, "\\");
+}
+
+void dl_GetDataLogFileName(char* buffer, std::uint32_t size) {
+  if (buffer == nullptr || size == 0) return;
+  std::snprintf(buffer, size, "%s%s", kProductFolder, "vorlan_datalist.dat");
+}
