@@ -1,0 +1,373 @@
+// Reading image files: the current TIFF-based files and the header-only
+// files of older revisions, with their plain, bit-packed and 4-bit delta
+// coded pixels.
+#include <sys/types.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/file_sections.h"
+#include "base/image_file.h"
+#include "base/image_file_io.h"
+#include "base/image_file_services.h"
+#include "base/image_header.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "platform/files.h"
+
+namespace {
+
+bool g_fileFinderLoading = false;
+i32 g_loadReportFlag = 0;
+
+constexpr unsigned kAllSections = (1u << kImageFileSectionCount) - 1;
+constexpr unsigned Bit(ImageFileSection s) { return 1u << static_cast<int>(s); }
+constexpr std::size_t kLegacyMoreDataAt = 844;
+
+template <typename T>
+T ReadLe(const u8* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Reports a read that brought fewer bytes than asked: 0x8036 when the read
+// failed, else 0x8006.
+void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? 0x8036u : 0x8006u); }
+
+std::int64_t Remaining(std::FILE* f) {
+  const std::int64_t here = ::ftello(f), end = SeekFile(f);
+  return here < 0 || end < here ? 0 : end - here;
+}
+
+bool IsEightBit(const ImageHeaderType* r) { return r->bitsPerPixel == 0 || r->bitsPerPixel == 8; }
+
+// The shift of the 4-bit delta rows of a record, -1 when its packing gives
+// none that a 16-bit value can hold.
+i32 DeltaShift(const ImageHeaderType* r) {
+  const i32 p = r->packing;
+  const i32 shift = IsEightBit(r) ? p + 7 : p - 1;
+  return shift >= 0 && shift <= 15 ? shift : -1;
+}
+
+// The largest and smallest number of bytes a 4-bit delta row of nx values
+// occupies.
+std::int64_t MaxDeltaRowBytes(i32 nx) { return 1 + (3 * std::int64_t{nx - 1} + 1) / 2; }
+std::int64_t MinDeltaRowBytes(i32 nx) { return 1 + std::int64_t{nx} / 2; }
+
+std::int64_t PixelCount(const ImageHeaderType* r) { return std::int64_t{r->nx} * r->ny; }
+
+// The fewest bytes the pixel block of a record can occupy.
+std::int64_t MinPixelBytes(const ImageHeaderType* r) {
+  if (r->packing == 0) return PixelCount(r) * (IsEightBit(r) ? 1 : 2);
+  if (r->packing == 16) return (PixelCount(r) + 7) / 8;
+  return r->ny * MinDeltaRowBytes(r->nx);
+}
+
+void ReadFailed(const char* who, std::size_t got, std::size_t want) {
+  TracePrintf("%s %d %d\n", who, static_cast<int>(got), static_cast<int>(want));
+}
+
+// Plain pixels: 16-bit values, or 8-bit values widened to value * 256.
+bool ReadPlainPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char* who) {
+  const std::size_t n = static_cast<std::size_t>(PixelCount(r));
+  const std::size_t want = n * (eightBit ? 1 : 2);
+  if (static_cast<std::int64_t>(want) > Remaining(f)) {
+    ReadFailed(who, 0, want);
+    ReportError(0x8006);
+    return false;
+  }
+  const std::size_t got = ReadFileChecked(f, r->pixelData, want);
+  if (got != want) {
+    ReadFailed(who, got, want);
+    ReportShortRead(f);
+    return false;
+  }
+  if (eightBit) {  // widen in place, from the last pixel down
+    const u8* bytes = reinterpret_cast<const u8*>(r->pixelData);
+    for (std::size_t i = n; i-- > 0;) r->pixelData[i] = static_cast<u16>(bytes[i] << 8);
+  }
+  return true;
+}
+
+// One bit per pixel, least significant bit first: set 65535, clear 0.
+bool ReadBitPixels(std::FILE* f, ImageHeaderType* r, const char* who) {
+  const std::size_t n = static_cast<std::size_t>(PixelCount(r));
+  const std::size_t want = (n + 7) / 8;
+  if (static_cast<std::int64_t>(want) > Remaining(f)) {
+    ReadFailed(who, 0, want);
+    ReportError(0x8006);
+    return false;
+  }
+  const std::size_t got = ReadFileChecked(f, r->pixelData, want);
+  if (got != want) {
+    ReadFailed(who, got, want);
+    ReportShortRead(f);
+    return false;
+  }
+  const u8* bytes = reinterpret_cast<const u8*>(r->pixelData);
+  for (std::size_t i = n; i-- > 0;) {  // from the end: the bits stay ahead
+    r->pixelData[i] = (bytes[i / 8] >> (i % 8)) & 1 ? 65535 : 0;
+  }
+  return true;
+}
+
+// 4-bit delta rows, each from a byte boundary.
+bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* who) {
+  const i32 nx = r->nx, ny = r->ny;
+  const std::int64_t worst = ny * MaxDeltaRowBytes(nx);
+  const std::int64_t left = Remaining(f);
+  const std::size_t want = static_cast<std::size_t>(left < worst ? left : worst);
+  std::vector<u8> packed;
+  try {
+    packed.resize(want);
+  } catch (const std::bad_alloc&) {
+    ReportError(0x8001);
+    return false;
+  }
+  const std::size_t got = ReadFileChecked(f, packed.data(), want);
+  if (got != want) {
+    ReadFailed(who, got, want);
+    ReportShortRead(f);
+    return false;
+  }
+  std::size_t used = 0;
+  for (i32 y = 0; y < ny; ++y) {
+    const std::size_t n =
+        DecompressRow4Bit(packed.data() + used, got - used, r->pixelData + std::size_t(y) * nx, nx,
+                          shift);
+    if (n == 0) {
+      ReadFailed(who, got, used);
+      ReportError(0x8006);
+      return false;
+    }
+    used += n;
+  }
+  // The sections follow the packed block directly.
+  return ::fseeko(f, -static_cast<off_t>(got - used), SEEK_CUR) == 0;
+}
+
+bool ReadPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char* who) {
+  if (r->packing == 0) return ReadPlainPixels(f, r, eightBit, who);
+  if (r->packing == 16) return ReadBitPixels(f, r, who);
+  const i32 shift = DeltaShift(r);
+  if (shift < 0) {
+    ReportError(0x8009);
+    return false;
+  }
+  return ReadDeltaPixels(f, r, shift, who);
+}
+
+void FreePixels(ImageHeaderType* r) {
+  FreeItemData(r);
+  r->pixelData = nullptr;
+  r->pixelAllocated = 0;
+}
+
+unsigned g_attachMask = kAllSections;
+
+}  // namespace
+
+void SetFileFinderLoading(bool loading) { g_fileFinderLoading = loading; }
+bool IsFileFinderLoading() { return g_fileFinderLoading; }
+void SetLoadReportFlag(i32 value) { g_loadReportFlag = value; }
+
+std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row, i32 nx,
+                              i32 shift) {
+  if (nx <= 0 || available == 0 || shift < 0 || shift > 15) return 0;
+  std::size_t nibble = 2;  // nibble index into the source, high nibble first
+  const std::size_t limit = available * 2;
+  auto next = [&](u32* code) {
+    if (nibble >= limit) return false;
+    const u8 b = source[nibble / 2];
+    *code = nibble % 2 == 0 ? b >> 4 : b & 0x0F;
+    ++nibble;
+    return true;
+  };
+  u16 value = static_cast<u16>(u32{source[0]} << shift);
+  row[0] = value;
+  for (i32 x = 1; x < nx; ++x) {
+    u32 c;
+    if (!next(&c)) return 0;
+    if (c == 0) {
+      u32 hi, lo;
+      if (!next(&hi) || !next(&lo)) return 0;
+      value = static_cast<u16>(((hi << 4) | lo) << shift);
+    } else {
+      value = static_cast<u16>(value + static_cast<u32>((static_cast<i32>(c) - 8) * (1 << shift)));
+    }
+    row[x] = value;
+  }
+  return (nibble + 1) / 2;
+}
+
+bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
+  u8 prefix[10];
+  const std::size_t got10 = ReadFileChecked(f, prefix, sizeof prefix);
+  if (got10 != sizeof prefix) {
+    ReportShortRead(f);
+    return false;
+  }
+  const u16 order = ReadLe<u16>(prefix), magic = ReadLe<u16>(prefix + 2);
+  const u32 directory = ReadLe<u32>(prefix + 4);
+  const u16 gap = ReadLe<u16>(prefix + 8);
+  const bool tiff = order == kTiffByteOrder && magic == kTiffMagic && gap <= kTiffPixelGap;
+  if (!tiff) {
+    const i32 rev = static_cast<i16>(order);
+    if (!(rev == 0 || rev == 100 || (rev >= 103 && rev <= 700))) {
+      ReportError(0x8009);
+      return false;
+    }
+    if (::fseeko(f, 0, SEEK_SET) != 0) {
+      ReportError(0x8036);
+      return false;
+    }
+  }
+
+  const std::size_t got = ReadFileChecked(f, r, kStoredHeaderBytes);
+  if (got < kStoredHeaderBytes) {
+    const bool failed = std::ferror(f) != 0;
+    const i32 rev = got >= 2 ? r->RevNo : -1;
+    const bool enough = (rev >= 0 && rev <= 303 && got >= 902) ||
+                        (rev >= 0 && rev <= 404 && got >= 1872);
+    if (failed || !enough) {
+      ReportError(failed ? 0x8036u : 0x8006u);
+      return false;
+    }
+  }
+  const i32 rev = r->RevNo;
+  // Bytes that older headers do not have.
+  if (rev <= 404) {
+    const std::size_t keep = LegacyHeaderBytes(rev);
+    std::memset(reinterpret_cast<u8*>(r) + keep, 0, kStoredHeaderBytes - keep);
+  }
+  if (!CheckValidImageHeader(r) ||
+      !(r->bitsPerPixel == 0 || r->bitsPerPixel == 8 || r->bitsPerPixel == 16)) {
+    ReportError(0x8009);
+    return false;
+  }
+  if (!IsKnownImageRevision(rev)) {
+    ReportError(0x8027);
+    return false;
+  }
+  std::int64_t pixels = static_cast<std::int64_t>(LegacyHeaderBytes(rev));
+  if (tiff) {
+    pixels = std::int64_t{directory} + gap;
+    if (pixels < static_cast<std::int64_t>(kTiffHeaderOffset + kStoredHeaderBytes)) {
+      ReportError(0x8009);  // the pixels cannot lie inside the head
+      return false;
+    }
+  }
+  if (::fseeko(f, pixels, SEEK_SET) != 0) {
+    ReportError(0x8006);
+    return false;
+  }
+  return true;
+}
+
+bool loadImageVer104Later(std::FILE* f, ImageHeaderType* r) {
+  if (!ReadPixels(f, r, false, "loadImageVer104Later")) return false;
+  return ReadImageFileSections(f, r, g_attachMask);
+}
+
+bool loadImageUptoVer103(std::FILE* f, ImageHeaderType* r) {
+  if (!ReadPixels(f, r, true, "loadImageUptoVer103")) return false;
+  // These files carry no section but the FFT block for this reader.
+  r->mappingSet = 0;
+  r->nSPSRefData = 0;
+  r->SPSRefDataPtr = 0;
+  r->LMCThresholdHitDataPtr = 0;
+  return ReadImageFileSections(f, r, g_attachMask & Bit(ImageFileSection::kFftBlock));
+}
+
+i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
+  if (!path) path = "";
+  ImageHeaderType* rec = AllocateHeader();
+  if (!rec) {
+    TracePrintf("Error on loading %s\n", path);
+    return 1;
+  }
+  std::FILE* f = vorlan::platform::OpenFile(path, "rb");
+  if (!f) {
+    ReportError(0x8035);
+    FreeHeader(rec);
+    TracePrintf("Error on loading %s\n", path);
+    return 1;
+  }
+
+  ImageHeaderType* item = nullptr;
+  bool ok = loadImageHeader(f, rec);
+  bool keepRefSpectraOnly = false;
+  if (ok && imageOnly) {
+    if (IsFileFinderLoading() && rec->nSPSRefData > 0) {
+      // The reference spectra follow the other sections: pass over those.
+      keepRefSpectraOnly = true;
+    } else {
+      rec->fftData = 0;
+      rec->mappingSet = 0;
+      rec->LMCThresholdHitDataPtr = 0;
+      rec->nSPSRefData = 0;
+    }
+    std::memset(reinterpret_cast<u8*>(rec) + kLegacyMoreDataAt, 0, 4);
+  }
+  if (ok && MinPixelBytes(rec) > Remaining(f)) {
+    ReportError(0x8006);
+    ok = false;
+  }
+  if (ok) ok = AllocImageData(rec);
+  if (ok) {
+    g_attachMask = keepRefSpectraOnly ? Bit(ImageFileSection::kRefSpectra) : kAllSections;
+    ok = IsEightBit(rec) ? loadImageUptoVer103(f, rec) : loadImageVer104Later(f, rec);
+    g_attachMask = kAllSections;
+    if (!ok && keepRefSpectraOnly && rec->pixelAllocated) {
+      // A thumbnail needs the pixels only.
+      rec->nSPSRefData = 0;
+      ok = true;
+    }
+    if (!ok) FreePixels(rec);
+  }
+  if (ok) {
+    UpdateOldImageHeader(rec, false);
+    std::snprintf(rec->path, sizeof rec->path, "%s", path);
+    item = NewDataItem(GetCurrentData());
+    if (item && CopyImageHeader(item, rec, true) != 0) {
+      FreeDataItem(item);
+      item = nullptr;
+    }
+    if (item) {
+      CopyHeaderPointers(item, rec);
+      SetCurrentData(item);
+      std::memset(reinterpret_cast<u8*>(item) + kView3DShownOffset, 0, 2);
+    } else {
+      ReleaseImageFileSections(rec);
+      FreePixels(rec);
+      ok = false;
+    }
+  }
+  if (std::fclose(f) != 0) ReportError(0x8034);
+  FreeHeader(rec);
+  if (!ok) {
+    TracePrintf("Error on loading %s\n", path);
+    return 1;
+  }
+  if (trace) TracePrintf("Load %s\n", path);
+
+  if (!noDisplay) {
+    switch (item->DisplayMode) {
+      case 1: DisplayLoadedImage(false); break;
+      case 2: DisplayLoadedImage(true); break;
+      case 4:
+        if (!IsFileFinderLoading() && g_loadReportFlag == 0) AnnounceCurrentItem3D();
+        DisplayLoadedImage(false);
+        break;
+      default:
+        ReportError(kInternalError, "loadmiage DisplayMode=%d", static_cast<int>(item->DisplayMode));
+        DisplayLoadedImage(false);
+        break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,138 @@
+// Image file timings: saving and loading a 1024 x 1024 16-bit image. Where
+// libtiff is installed, the same pixels are written and read as a plain
+// 16-bit TIFF with it, and the counter "vs_libtiff" gives our time divided
+// by libtiff's.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/data_items.h"
+#include "base/image_file.h"
+#include "base/image_header.h"
+#include "base/memory.h"
+
+namespace {
+
+constexpr int kSide = 1024;
+
+// libtiff is loaded at run time so that the libraries never depend on it.
+struct LibTiff {
+  using Tiff = void*;
+  Tiff (*open)(const char*, const char*) = nullptr;
+  int (*setField)(Tiff, unsigned, ...) = nullptr;
+  int (*writeScanline)(Tiff, void*, unsigned, unsigned) = nullptr;
+  int (*readScanline)(Tiff, void*, unsigned, unsigned) = nullptr;
+  void (*close)(Tiff) = nullptr;
+  bool ok = false;
+
+  LibTiff() {
+    void* h = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!h) h = dlopen("libtiff.so.5", RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    open = reinterpret_cast<decltype(open)>(dlsym(h, "TIFFOpen"));
+    setField = reinterpret_cast<decltype(setField)>(dlsym(h, "TIFFSetField"));
+    writeScanline = reinterpret_cast<decltype(writeScanline)>(dlsym(h, "TIFFWriteScanline"));
+    readScanline = reinterpret_cast<decltype(readScanline)>(dlsym(h, "TIFFReadScanline"));
+    close = reinterpret_cast<decltype(close)>(dlsym(h, "TIFFClose"));
+    ok = open && setField && writeScanline && readScanline && close;
+  }
+};
+
+const LibTiff& GetLibTiff() {
+  static const LibTiff t;
+  return t;
+}
+
+// A product folder of its own and one 1024 x 1024 image in the list.
+struct Workspace {
+  std::filesystem::path home;
+  ImageHeaderType* image = nullptr;
+
+  Workspace() {
+    home = std::filesystem::temp_directory_path() / ("vorlan_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("VORLAN_HOME", home.c_str(), 1);
+    image = NewDataItem(nullptr);
+    image->nx = image->ny = kSide;
+    AllocImageData(image);
+    for (int i = 0; i < kSide * kSide; ++i) image->pixelData[i] = static_cast<u16>(i * 2654435761u >> 16);
+    SetCurrentData(image);
+  }
+  ~Workspace() {
+    while (GetDataListHead()) EraseCurrentData(GetDataListHead());
+    std::filesystem::remove_all(home);
+  }
+  std::string Path(const char* name) const { return (home / name).string(); }
+};
+
+Workspace& Space() {
+  static Workspace w;
+  return w;
+}
+
+double LibTiffWriteSeconds(const std::string& path, u16* pixels) {
+  const LibTiff& t = GetLibTiff();
+  const auto start = std::chrono::steady_clock::now();
+  void* tif = t.open(path.c_str(), "w");
+  t.setField(tif, 256u, kSide);  // ImageWidth
+  t.setField(tif, 257u, kSide);  // ImageLength
+  t.setField(tif, 258u, 16);     // BitsPerSample
+  t.setField(tif, 262u, 1);      // PhotometricInterpretation: min-is-black
+  t.setField(tif, 278u, kSide);  // RowsPerStrip
+  for (int y = 0; y < kSide; ++y) t.writeScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
+  t.close(tif);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double LibTiffReadSeconds(const std::string& path, u16* pixels) {
+  const LibTiff& t = GetLibTiff();
+  const auto start = std::chrono::steady_clock::now();
+  void* tif = t.open(path.c_str(), "r");
+  for (int y = 0; y < kSide; ++y) t.readScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
+  t.close(tif);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SaveTiffImage1024(benchmark::State& state) {
+  Workspace& w = Space();
+  const std::string path = w.Path("bench.tif");
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(saveTiffImage(w.image, path.c_str(), 0));
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    if (GetLibTiff().ok) theirs += LibTiffWriteSeconds(w.Path("peer.tif"), w.image->pixelData);
+    state.ResumeTiming();
+  }
+  if (theirs > 0) state.counters["vs_libtiff"] = ours / theirs;
+}
+BENCHMARK(BM_SaveTiffImage1024)->Unit(benchmark::kMillisecond);
+
+void BM_LoadImage1024(benchmark::State& state) {
+  Workspace& w = Space();
+  const std::string path = w.Path("bench.tif");
+  saveTiffImage(w.image, path.c_str(), 0);
+  if (GetLibTiff().ok) LibTiffWriteSeconds(w.Path("peer.tif"), w.image->pixelData);
+  std::vector<u16> peer(std::size_t{kSide} * kSide);
+  double ours = 0, theirs = 0;
+  for (auto _ : state) {
+    SetCurrentData(w.image);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(loadImage(path.c_str(), false, false, true));
+    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    EraseCurrentData(GetCurrentData());
+    if (GetLibTiff().ok) theirs += LibTiffReadSeconds(w.Path("peer.tif"), peer.data());
+    state.ResumeTiming();
+  }
+  if (theirs > 0) state.counters["vs_libtiff"] = ours / theirs;
+}
+BENCHMARK(BM_LoadImage1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace
