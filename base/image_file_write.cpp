@@ -270,8 +270,7 @@ void SetTiffTag(TiffDirEntry* entry, u16 tag, u16 type, u32 count, u32 value) {
 }
 
 bool WRITE_TIFF_HEADER(std::FILE* f, const ImageHeaderType* item, u32 colourMapOffset) {
-  static u8 head[kTiffHeadBytes];
-  std::memset(head, 0, sizeof head);
+  u8 head[kTiffHeadBytes] = {};
   PutLe<u16>(head, kTiffByteOrder);
   PutLe<u16>(head + 2, kTiffMagic);
   PutLe<u32>(head + 4, kTiffDirectoryOffset);

@@ -160,6 +160,28 @@ TEST_F(ImageFileRead, PackedLegacyFilesExpand) {
   }
 }
 
+TEST_F(ImageFileRead, EveryEntryOfTheUpgradeLadderLoads) {
+  // (101 and 102 are ladder entries of spectra; no image file starts so.)
+  const i16 revisions[] = {0,   100, 103, 104, 105, 200, 201, 204, 205, 206, 300, 301,
+                           303, 304, 306, 307, 310, 400, 401, 404, 405, 406, 407, 500,
+                           501, 510, 511, 520, 600, 603, 604, 605, 606, 607, 700};
+  for (i16 rev : revisions) {
+    Bytes f = LegacyHeader(rev, 16, rev <= 103 ? 0 : 16, 0);
+    f.resize(f.size() + (rev <= 103 ? 256 : 512), 0x5A);
+    Write("ladder.img", f);
+    ImageHeaderType* im = LoadOk("ladder.img");
+    ASSERT_NE(im, nullptr) << rev;
+    EXPECT_EQ(im->RevNo, 700) << rev;
+    EXPECT_EQ(im->SubRevNo, 42) << rev;
+    EXPECT_EQ(im->kind, 1u) << rev;
+    EXPECT_EQ(im->bitsPerPixel, 16) << rev;
+    EXPECT_EQ(im->pixelData[255], rev <= 103 ? 0x5A00 : 0x5A5A) << rev;
+  }
+  // Revisions the ladder does not know are refused, not misread.
+  Write("unknown.img", LegacyHeader(150, 16, 16, 0));
+  ExpectRejected("unknown.img", "Data has invalid revision number for operation");
+}
+
 TEST_F(ImageFileRead, SectionsWithoutReadersArePassedOverAndReported) {
   std::vector<std::size_t> cuts;
   Write("all.tif", FileWithAllSections(&cuts));
@@ -175,6 +197,38 @@ TEST_F(ImageFileRead, SectionsWithoutReadersArePassedOverAndReported) {
   // Image alone: nothing is read or reported.
   ASSERT_EQ(loadImage(Path("all.tif").c_str(), true, false, true), 0);
   EXPECT_EQ(Errors("Program error - loadImage: FFT data"), 1u);
+}
+
+// Reference spectra of the file finder's thumbnails: the image alone is
+// loaded, but the spectra are read from behind the other sections.
+i32 g_spectraRead = 0;
+bool CountSpectra(std::FILE* f, ImageHeaderType* im) {
+  g_spectraRead = 0;
+  for (i32 i = 0; i < im->nSPSRefData; ++i) {
+    ImageHeaderType spec;
+    if (std::fread(&spec, 1, 6090, f) != 6090) return false;
+    if (std::fseek(f, spec.nx * 8, SEEK_CUR) != 0) return false;
+    ++g_spectraRead;
+  }
+  return true;
+}
+const ImageFileSectionIo kCountSpectraIo{nullptr, CountSpectra, nullptr, nullptr};
+
+TEST_F(ImageFileRead, FileFinderKeepsTheReferenceSpectraOfAnImageAlone) {
+  RegisterImageFileSection(ImageFileSection::kRefSpectra, &kCountSpectraIo);
+  std::vector<std::size_t> cuts;
+  Write("all.tif", FileWithAllSections(&cuts));
+  SetFileFinderLoading(true);
+  const i32 rc = loadImage(Path("all.tif").c_str(), true, false, true);
+  SetFileFinderLoading(false);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(g_spectraRead, 2);
+  ImageHeaderType* im = GetCurrentData();
+  EXPECT_EQ(im->nSPSRefData, 2);
+  EXPECT_EQ(im->fftData, 0u);
+  EXPECT_EQ(im->mappingSet, 0u);
+  EXPECT_EQ(im->LMCThresholdHitDataPtr, 0u);
+  EXPECT_EQ(Errors("Program error - loadImage"), 0u);  // nothing was left unread by mistake
 }
 
 TEST_F(ImageFileRead, TruncatedFilesAreRejectedAtEveryBoundary) {
