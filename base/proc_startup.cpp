@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/strings.h"
+#include "display/frame_store.h"
 #include "platform/files.h"
 
 namespace fs = vorlan::platform;
@@ -52,6 +53,11 @@ bool PrepareDataDirectory(const char* folder, bool clear) {
   if (!fs::IsDirectory(path) && !fs::MakeDirectories(path)) return false;
   if (clear) DeletePlainFiles(path);
   return true;
+}
+
+i16 ClearFSContents() {
+  SetFSContentsAll(nullptr);
+  return 0;
 }
 
 i32 LanguageCodeFromLocale(const char* locale) {

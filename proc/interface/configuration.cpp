@@ -1,18 +1,123 @@
 #include "proc/interface/configuration.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/errors.h"
 #include "base/messages.h"
+#include "base/strings.h"
 #include "base/user_settings.h"
+#include "display/board.h"
+#include "display/colour_tables.h"
+#include "display/display_list.h"
+
+namespace {
+
+// The eight font records of the "Fonts" block; the ninth display font is
+// the graphics library's current style and is not stored.
+constexpr int kStoredFonts = 8;
+static_assert(kDisplayFontCount >= kStoredFonts);
+// A stored font taller than 720 points is not taken (it keeps its record).
+constexpr i32 kMaxFontTenths = 7200;
+
+// The output look-up tables 0 to 6, each three planes of 256 u16.
+constexpr int kStoredLuts = 7;
+struct LutPlanes {
+  u16 red[256];
+  u16 green[256];
+  u16 blue[256];
+};
+static_assert(sizeof(LutPlanes) == 1536);
+
+DisplayParamRecord g_display_param = DefaultDisplayParam();
+
+void LutKey(char (&key)[8], int n) { std::snprintf(key, sizeof key, "LUT%d", n); }
+
+}  // namespace
+
+DisplayParamRecord DefaultDisplayParam() {
+  DisplayParamRecord r{};
+  r.reserved0 = 1.0;
+  r.reserved8 = 1.0;
+  r.reserved16 = 2;
+  r.reserved20 = 2;
+  r.reserved24 = 5;
+  r.reserved28 = 64;
+  r.reserved32 = 20.0;
+  r.reserved40 = 45.0;
+  r.lightVerticalAngle = 45.0;
+  r.lightAzimuth = 45.0;
+  r.reserved88 = 1;
+  r.reserved92 = 2;
+  r.displayDivisor = 16;
+  r.ambientIntensity = 64;
+  r.diffuseIntensity = 128;
+  r.diffuseIntensityReal = 128.0;
+  r.displaySize = 512;
+  r.annotationSwitch = 0;
+  r.annotationVariant = 1;
+  r.colourTableNo = 3;
+  r.writtenAsOne = 1;
+  r.displayMode = 0;
+  r.scaleBarStyle = 4;
+  r.displayFlag = 1;
+  r.fullDisplayOption = 0;
+  r.plotWidth = 512;
+  r.plotHeight = 512;
+  r.plot18 = 1;
+  r.plot20 = 1;
+  r.plot16 = 3;
+  r.plotXMin = -3.0f;
+  r.plotXMax = 3.0f;
+  r.plotYMin = -10.0f;
+  r.plotYMax = 10.0f;
+  r.plotXStep = 0.1f;
+  r.plotYStep = 0.1f;
+  return r;
+}
+
+DisplayParamRecord& DisplayParam() { return g_display_param; }
+
+void CollectDisplayParam() {
+  g_display_param.colourTableNo = ColourTableNo;
+  g_display_param.writtenAsOne = 1;
+  g_display_param.displayFlag = GetDisplayFlag();
+}
+
+void ApplyDisplayParam() {
+  DisplayParamRecord& r = g_display_param;
+  const DisplayParamRecord defaults = DefaultDisplayParam();
+  if (r.colourTableNo < 0 || r.colourTableNo >= kColourTables) r.colourTableNo = defaults.colourTableNo;
+  if (r.displayDivisor <= 0) r.displayDivisor = defaults.displayDivisor;
+  if (r.displaySize < 0 || r.displaySize > 512) r.displaySize = defaults.displaySize;
+  if (r.displayMode < 0 || r.displayMode > 4) r.displayMode = defaults.displayMode;
+  ColourTableNo = r.colourTableNo;
+  SetDisplayFlag(r.displayFlag);
+}
+
+void SetDefaultFontFace(DisplayFontType* font) {
+  if (font) strncpy0(font->logFont.lfFaceName, "MS Shell Dlg", sizeof font->logFont.lfFaceName);
+}
 
 void StoreConfigurationToDisk() {
+  CollectDisplayParam();
   WriteSettingString(false, "Revision", "310");
   WriteSettingString(false, "Sub-Revision", "18");
+  WriteSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
+  WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  LutPlanes lut;
+  for (int n = 0; n < kStoredLuts; ++n) {
+    CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut.red, lut.green, lut.blue));
+    char key[8];
+    LutKey(key, n);
+    WriteSettingStruct(false, key, &lut, sizeof lut);
+  }
   TracePrintf("%s", "Store software configuration on disk\n");
 }
 
 void RetrieveConfigurationFromDisk() {
+  CollectDisplayParam();
   char revision[10];
   char sub_revision[10];
   if (ReadSettingString(false, "Revision", revision, sizeof revision, "") < 0 ||
@@ -24,5 +129,29 @@ void RetrieveConfigurationFromDisk() {
     ReportError(0x801A);
     return;
   }
+
+  ReadSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
+  DisplayFontType fonts[kStoredFonts];
+  if (ReadSettingStruct(false, "Fonts", fonts, sizeof fonts)) {
+    for (int i = 0; i < kStoredFonts; ++i) {
+      if (std::abs(fonts[i].logFont.lfHeight) <= kMaxFontTenths) DisplayFonts[i] = fonts[i];
+    }
+  }
+  for (int i = 0; i < kStoredFonts; ++i) SetDefaultFontFace(&DisplayFonts[i]);
+
+  // Only the user tables' output look-up tables come back from the file.
+  for (int n : {5, 6}) {
+    LutPlanes lut;
+    CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut.red, lut.green, lut.blue));
+    char key[8];
+    LutKey(key, n);
+    // The board refuses (and reports) a table with a value above 255.
+    if (ReadSettingStruct(false, key, &lut, sizeof lut))
+      SetOutputLUT(static_cast<i16>(n), lut.red, lut.green, lut.blue);
+  }
+
+  ApplyDisplayParam();
+  SetDisplayFlag(0);
+  CheckBoardStatus(SelectOutputLUT(static_cast<i16>(ColourTableNo)));
   TracePrintf("%s", "Retrieve software configuration from disk\n");
 }

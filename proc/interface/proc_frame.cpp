@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/startup.h"
 #include "vorlan/proclib.h"
@@ -45,6 +46,7 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
     g_host_window = record->hostWindow;
     std::memcpy(&g_record, record, kProcStartUpBytes);
   }
+  SetTrueColourFlag(g_record.trueColour != 0);
   g_start_up_string[sizeof g_start_up_string - 1] = '\0';
 
   const bool complete = ApCopyCallbackTable(table);

@@ -15,6 +15,8 @@
 #include "base/messages.h"
 #include "base/proc_startup.h"
 #include "base/strings.h"
+#include "display/board.h"
+#include "display/colour_tables.h"
 #include "platform/files.h"
 #include "proc/interface/configuration.h"
 
@@ -100,7 +102,13 @@ i16 ProcessingInitialise(const char* startUpString) {
   SetOptions(startUpString, command_line);
   WriteLogHeader(command_line);
 
-  const i16 status = 0;
+  const i16 status = ClearFSContents();
+
+  SetDisplayFlag(0);
+  SelectOutputLUT(0);
+  InitialiseColourTables();
+  CheckBoardStatus(ShowCursor(0));
+
   RetrieveConfigurationFromDisk();
   return status;
 }
@@ -121,6 +129,7 @@ i16 ProcessingFinish() {
     if (GetCurrentData() == item) break;
   }
   if (DebugFlag) CheckHeap();
+  CheckBoardStatus(ShowCursor(0));
   LogAppend("\nProgram terminated normally.\n");
   CloseLogMutex();
   return result;

@@ -1,0 +1,259 @@
+// proclib as the host uses it: loaded by the stand-in host, named log,
+// dl_Initialise with the host's callback table, traced exports, the user's
+// settings file, and dl_Finish with each of its answers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/host.h"
+#include "platform/profile.h"
+#include "platform/ui.h"
+#include "vorlan/proclib.h"
+
+namespace {
+
+using vorlan::host::Flavour;
+using vorlan::host::Host;
+namespace profile = vorlan::platform::profile;
+namespace ui = vorlan::platform;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProclibFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VORLAN_TEST_TMP");
+    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+            ("proclib-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home_);
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  // Runs `body` as one run of the program: in a child process with a fresh
+  // host that loads proclib anew. (A library once loaded stays in its
+  // process: it holds a unique symbol of the C++ library, so unloading it
+  // does not reset its state.)
+  template <typename Body>
+  void Run(Body body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      host_ = std::make_unique<Host>();
+      if (host_->Load(Flavour::kProc))
+        body();
+      else
+        ADD_FAILURE() << host_->Error();
+      host_.reset();
+      std::fflush(stdout);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  }
+
+  template <typename Fn>
+  Fn Export(const char* name) {
+    auto fn = host_->GetLibrary(Flavour::kProc).Bind<Fn>(name);
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+  }
+
+  // dl_InitLogFileName, then dl_Initialise with the host's table changed by
+  // `edit`.
+  template <typename Edit>
+  int StartWith(const std::string& options, Edit edit) {
+    Export<void (*)()>("dl_InitLogFileName")();
+    ApCallbackFunctionTableType table = host_->Proc().Table();
+    edit(table);
+    wint_DLLInitialiseType& record = host_->StartUpRecord(Flavour::kProc);
+    vorlan::host::FillStartUpRecord(record, options, vorlan::host::kHostWindowId, false);
+    return Export<decltype(&dl_Initialise)>("dl_Initialise")(&table, &record);
+  }
+  int Start(const std::string& options) {
+    return host_->Start(Flavour::kProc, options);
+  }
+
+  std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
+  std::vector<ui::MessageBoxRecord> Boxes() const { return host_->Ui().Journal(); }
+
+  std::filesystem::path home_;
+  std::unique_ptr<Host> host_;
+};
+
+constexpr const char* kHeader = "Vorlan Processing version - 310 (18)\r\n";
+
+TEST_F(ProclibFrame, StartsOnceWithEverySlotSet) {
+  Run([&] {
+    ASSERT_EQ(Start(""), 0);
+    EXPECT_NE(Log().find(kHeader), std::string::npos);
+    EXPECT_NE(Log().find("Vorlan Scanning version - 7.00 (42)\r\n"), std::string::npos);
+
+    // A second start in the same load is refused and changes nothing.
+    ASSERT_EQ(StartWith("/DBG", [](ApCallbackFunctionTableType&) {}), 1);
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "ERROR : DLL Already Loaded");
+    EXPECT_EQ(boxes[0].caption, "qvwint1");
+    EXPECT_EQ(boxes[0].style, 0x2000u);
+    EXPECT_EQ(Log().find("Cmdline"), std::string::npos) << "the start-up did not run again";
+
+    EXPECT_EQ(Export<decltype(&dl_GetRevisionNumber)>("dl_GetRevisionNumber")(), 700);
+    wint_StartUpStringType strings{};
+    std::strcpy(strings.extra, "host's own");
+    Export<decltype(&dl_GetStartUpStrings)>("dl_GetStartUpStrings")(&strings);
+    EXPECT_STRNE(strings.notice, "");
+    EXPECT_STREQ(strings.softwareVersion, "Software Version 310 <Base System version 700>");
+    EXPECT_STREQ(strings.programVersion, "Vorlan Data Processing Version 3.10 (18)\n");
+    EXPECT_STREQ(strings.extra, "host's own");
+  });
+}
+
+TEST_F(ProclibFrame, NeededSlotsAndTheOnesNeverRead) {
+  struct Case {
+    const char* what;
+    std::vector<int> null_offsets;
+    int answer;
+  };
+  std::vector<int> unread;
+  for (int offset = 164; offset <= 184; offset += 4) unread.push_back(offset);
+  for (int offset = 220; offset <= 256; offset += 4) unread.push_back(offset);
+  const Case cases[] = {{"slot 24", {24}, 0},
+                        {"unread slots", unread, 0},
+                        {"put-line slot", {0}, 1},
+                        {"input-text slot", {160}, 1},
+                        {"colour-edit slot", {216}, 1}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(home_ / "VorlanProc310.log");
+    Run([&] {
+      const int answer = StartWith("", [&](ApCallbackFunctionTableType& table) {
+        for (int offset : c.null_offsets) table.slot[ApSlot(offset)] = nullptr;
+      });
+      EXPECT_EQ(answer, c.answer) << c.what;
+      EXPECT_NE(Log().find(kHeader), std::string::npos) << c.what << ": the start-up ran";
+    });
+  }
+}
+
+TEST_F(ProclibFrame, ExportsTraceThemselvesUnderTheDebugOption) {
+  Run([&] {
+    ASSERT_EQ(Start("/dbg"), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+    const std::size_t before = Log().size();
+    Export<decltype(&dl_OutputDebugString)>("dl_OutputDebugString")("%s %d", "nothing", 1);
+    EXPECT_EQ(Log().size(), before);
+    const std::string log = Log();
+    EXPECT_NE(log.find(")>  dl_UserId\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(")>  User ID: 'Lab1'\r\n"), std::string::npos);
+  });
+
+  std::filesystem::remove(home_ / "VorlanProc310.log");
+  Run([&] {
+    ASSERT_EQ(Start(""), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+    EXPECT_EQ(Log().find("dl_UserId"), std::string::npos) << "traces need /DBG";
+    EXPECT_NE(Log().find(">  User ID: 'Lab1'\r\n"), std::string::npos);
+  });
+}
+
+TEST_F(ProclibFrame, FinishWithEachAnswer) {
+  const auto ini = home_ / "INIT" / "VorlanProc310-Lab1.ini";
+  auto finish = [&] { return Export<decltype(&dl_Finish)>("dl_Finish")(); };
+  Run([&] {
+    ASSERT_EQ(Start("/DBG"), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+
+    host_->Ui().QueueAnswer(ui::kIdCancel);
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(Boxes().back().text, "Exit program ?  ");
+    EXPECT_NE(Log().find(">  dl_Finish ...\r\n"), std::string::npos);
+    EXPECT_NE(Log().find(">  dl_Finish done\r\n"), std::string::npos);
+    EXPECT_EQ(Log().find("Program terminated normally."), std::string::npos);
+    // Still usable, and still started once.
+    EXPECT_EQ(StartWith("", [](ApCallbackFunctionTableType&) {}), 1);
+
+    host_->Ui().QueueAnswer(ui::kIdOk);
+    host_->Ui().QueueAnswer(ui::kIdNo);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    EXPECT_NE(Log().find("\r\nProgram terminated normally.\r\n"), std::string::npos);
+  });
+
+  Run([&] {
+    ASSERT_EQ(Start(""), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+    host_->Ui().QueueAnswer(ui::kIdOk);
+    host_->Ui().QueueAnswer(ui::kIdYes);
+    EXPECT_EQ(finish(), 2);
+    EXPECT_EQ(Boxes().back().text, "Save program settings ?");
+    EXPECT_TRUE(std::filesystem::exists(ini));
+  });
+}
+
+TEST_F(ProclibFrame, UserSettingsFileAcrossStarts) {
+  const std::string file = "C:\\Vorlan\\INIT\\VorlanProc310-Lab1.ini";
+  const std::string section = "Configuration-Lab1_ENG";
+  std::string stored;
+  Run([&] {
+    ASSERT_EQ(Start("/DBG"), 0);
+    char name[260] = "x";
+    Export<decltype(&dl_GetInitFileName)>("dl_GetInitFileName")(name);
+    EXPECT_STREQ(name, "") << "no system string used yet";
+
+    // First start of the user: the file is made with the current settings.
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+    Export<decltype(&dl_RetriveConfigurationFromDisk)>("dl_RetriveConfigurationFromDisk")();
+    EXPECT_EQ(host_->Proc().GetJournal().Calls(128),
+              std::vector<std::string>{"\"Storing configuration in file\""});
+    EXPECT_NE(Log().find("Store software configuration on disk"), std::string::npos);
+  });
+  EXPECT_EQ(profile::SectionNames(file), std::vector<std::string>{section});
+  EXPECT_EQ(profile::ReadString(file, section, "Revision").value_or(""), "310");
+  EXPECT_EQ(profile::ReadString(file, section, "Sub-Revision").value_or(""), "18");
+  for (const char* key : {"Display Param", "Fonts", "LUT0", "LUT6"})
+    EXPECT_TRUE(profile::ReadString(file, section, key)) << key;
+  stored = ReadFile(home_ / "INIT" / "VorlanProc310-Lab1.ini");
+
+  // Second start: read back, the file left as it was.
+  std::filesystem::remove(home_ / "VorlanProc310.log");
+  Run([&] {
+    ASSERT_EQ(Start("/DBG"), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
+    Export<decltype(&dl_RetriveConfigurationFromDisk)>("dl_RetriveConfigurationFromDisk")();
+    EXPECT_NE(Log().find("Retrieve software configuration from disk"), std::string::npos);
+  });
+  EXPECT_EQ(ReadFile(home_ / "INIT" / "VorlanProc310-Lab1.ini"), stored);
+
+  // A user with only an older version's file is offered the upgrade.
+  std::ofstream(home_ / "INIT" / "VorlanProc219-Lab2.ini")
+      << "[Configuration-Lab2_ENG]\r\nRevision=219\r\nFonts=00\r\n";
+  Run([&] {
+    ASSERT_EQ(Start(""), 0);
+    Export<decltype(&dl_UserID)>("dl_UserID")("Lab2");
+    host_->Ui().QueueAnswer(ui::kIdYes);
+    EXPECT_EQ(Export<decltype(&dl_UpgradeINIfilesFromOldSoftwareVersion)>(
+                  "dl_UpgradeINIfilesFromOldSoftwareVersion")(),
+              1);
+    EXPECT_EQ(Boxes().back().text, "Copy User settings from Vorlan version 2.19?");
+  });
+  const std::string file2 = "C:\\Vorlan\\INIT\\VorlanProc310-Lab2.ini";
+  EXPECT_EQ(profile::ReadString(file2, "Configuration-Lab2_ENG", "Revision").value_or(""), "310");
+  EXPECT_FALSE(profile::ReadString(file2, "Configuration-Lab2_ENG", "Fonts"));
+}
+
+}  // namespace
