@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/log_file.h"
 #include "base/log_test_support.h"
 #include "display/board.h"
