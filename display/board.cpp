@@ -5,6 +5,7 @@
 #include "base/ap.h"
 #include "base/errors.h"
 #include "base/flavour.h"
+#include "base/item_services.h"
 #include "display/display_list.h"
 #include "display/frame_store.h"
 #include "display/primitives.h"
@@ -226,5 +227,8 @@ u16 MoveCursor(u16 y, u16 x) {
   g.cursorY = y;
   return 0;
 }
+
+// Output table 0 as byte planes: the colour table a new data item starts with.
+void ReadOutputTable0(u8* red, u8* green, u8* blue) { GetOutputLUT8(0, red, green, blue); }
 
 void ResetBoard() { g = BoardState{}; }

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
+#include "base/item_services.h"
 #include "display/board.h"
 #include "display/display_list.h"
 

@@ -1,6 +1,7 @@
 // Frame stores, display-state switching and contents maps.
 #include <memory>
 
+#include "base/data_items.h"
 #include "base/image_header.h"
 #include "display/frame_memory.h"
 #include "display_test_support.h"
@@ -209,6 +210,18 @@ TEST_F(FrameStores, RemovingAnItemForgetsItInEveryMapButKeepsTheCells) {
       }
   }
   EXPECT_EQ(GetFSContentsCoords(3 * 64, 3 * 16), other.get());
+}
+
+TEST_F(FrameStores, FreeingADataItemForgetsItInTheContentsMaps) {
+  vorlan::platform::SurfaceWindow window(512, 512);
+  ASSERT_EQ(Open(1, &window), 0);
+  VFS_set_current_vfs(1);
+  ImageHeaderType* item = NewDataItem(nullptr);
+  ASSERT_NE(item, nullptr);
+  SetFSContentsAll(item);
+  EXPECT_EQ(GetFSContentsCoords(10, 10), item);
+  EraseCurrentData(item);
+  EXPECT_EQ(GetFSContentsCoords(10, 10), nullptr);
 }
 
 TEST_F(FrameStores, OnlyTheOutermostEndOfFrameDrawingRefreshes) {
