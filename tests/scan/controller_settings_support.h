@@ -1,0 +1,82 @@
+// A fixture for the controller-setting tests: the board fixture with the
+// controller open on a simulated DT3016, every setting module back at its
+// load-time state, no neighbour links installed, and helpers that read what
+// the simulated controller latched.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "board_test_support.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/controller_links.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/kfm_lockin_switches.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/lift_z.h"
+#include "scan/hardware/scan_control.h"
+
+class ControllerTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    SetControllerLinks({});
+    SetLockInSignalLinks({});
+    StageMode = kStageSTM;
+    PreampFlag = 0;
+    STMSetpoint = -1.0;
+    AFMSetpoint = 0.0;
+    LIAOscillatorLevel = 0.0;
+    AcqMode = 4;
+    ClockIndex = 0;
+    ScanClockTable = CClockTable{};
+    sts_param = CSPSParamBlock{};
+    Open("DT3016");
+    ADCChannels.Init();
+    Clear();
+  }
+  void TearDown() override {
+    SetControllerLinks({});
+    SetLockInSignalLinks({});
+    ADCChannels.Init();
+    BoardTest::TearDown();
+  }
+
+  static void Clear() {
+    vorlan::platform::DaqSimClearWrites();
+    vorlan::platform::SimControllerInstance().ClearJournal();
+    KOLTParam.ClearCalls();
+  }
+  static int Reg(int reg) { return vorlan::platform::SimControllerInstance().Register(reg); }
+  static int Reg16(int lo, int hi) { return vorlan::platform::SimControllerInstance().Register16(lo, hi); }
+  // Registers latched since the last clear, in order.
+  static std::vector<int> LatchedRegs() {
+    std::vector<int> out;
+    for (const auto& l : vorlan::platform::SimControllerInstance().Journal()) out.push_back(l.reg);
+    return out;
+  }
+  // The values latched into one register since the last clear.
+  static std::vector<int> Latched(int reg) {
+    std::vector<int> out;
+    for (const auto& l : vorlan::platform::SimControllerInstance().Journal())
+      if (l.reg == reg) out.push_back(l.value);
+    return out;
+  }
+  static std::vector<int> DacValues(unsigned channel) {
+    std::vector<int> out;
+    for (const auto& w : DacWrites())
+      if (w.channel == channel) out.push_back(w.value);
+    return out;
+  }
+  // Every register latched since the last clear holds in the simulated
+  // controller what the shadow says (78..95 belong to the amplifier unit,
+  // which writes them itself).
+  static void ExpectControllerMatchesShadow() {
+    const auto regs = vorlan::platform::SimControllerInstance().Registers();
+    for (int r : LatchedRegs())
+      if (r < 78 || r > 95) {
+        EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << "register " << r;
+      }
+  }
+  std::size_t Reported(const std::string& text) const { return ErrorLines("Program error - " + text).size(); }
+};
