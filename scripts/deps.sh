@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when missing.
 set -euo pipefail
-need=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
+need=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+      libtiff-tools libfftw3-single3 libtiff6)
 missing=()
 for p in "${need[@]}" "$@"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
