@@ -24,6 +24,9 @@ struct wint_StartUpStringType {
   char extra[kStartUpTextChars];          // left unchanged
 };
 
+// Names the command log C:\Vorlan\VorlanProc310.log and deletes the previous
+// one; the host calls it before dl_Initialise (declared with the log).
+VORLAN_EXPORT void dl_InitLogFileName();
 // 0 = started; 1 = refused (second call, start-up failed, or a needed
 // callback slot is null; the start-up has run all the same in the last case).
 VORLAN_EXPORT std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,

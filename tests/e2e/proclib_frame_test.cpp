@@ -150,6 +150,20 @@ TEST_F(ProclibFrame, NeededSlotsAndTheOnesNeverRead) {
   }
 }
 
+TEST_F(ProclibFrame, StartUpStringWithoutTerminatorIsCut) {
+  Run([&] {
+    Export<void (*)()>("dl_InitLogFileName")();
+    // 1024 characters ending in "/DBGZ": only the cut at 1023 leaves the
+    // option a whole word.
+    wint_DLLInitialiseType record{};
+    std::memset(record.startUpString, 'x', sizeof record.startUpString);
+    std::memcpy(record.startUpString + 1018, " /DBGZ", 6);
+    ApCallbackFunctionTableType table = host_->Proc().Table();
+    EXPECT_EQ(Export<decltype(&dl_Initialise)>("dl_Initialise")(&table, &record), 0);
+    EXPECT_NE(Log().find("Cmdline='XXX"), std::string::npos);
+  });
+}
+
 TEST_F(ProclibFrame, ExportsTraceThemselvesUnderTheDebugOption) {
   Run([&] {
     ASSERT_EQ(Start("/dbg"), 0);
