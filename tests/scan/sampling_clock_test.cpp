@@ -164,6 +164,7 @@ TEST_F(ControllerTest, ClockTypesAndIndices) {
   DebugFlag = 1;
   Index2ClockTypeNearest(2);
   EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Index2ClockTypeNearest() - increment reg to 3'").size(), 1u);
+  DebugFlag = 0;
   EXPECT_EQ(ClockType2Index(2048), 19);
   EXPECT_EQ(ClockType2Index(4), 3);
   EXPECT_EQ(ClockType2Index(1), 0);
