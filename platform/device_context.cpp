@@ -62,6 +62,12 @@ Colour DeviceContext::GetPixel(int x, int y) const {
   return Rgb(rgb_[i], rgb_[i + 1], rgb_[i + 2]);
 }
 
+bool DeviceContext::LoadSurface(const std::vector<std::uint8_t>& rgb) {
+  if (rgb.size() != rgb_.size()) return false;
+  rgb_ = rgb;
+  return true;
+}
+
 void DeviceContext::ResetState() {
   state_ = State{};
   saved_.clear();

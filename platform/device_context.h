@@ -87,6 +87,11 @@ class DeviceContext {
   Colour GetPixel(int x, int y) const;
   // Top-down rows of red, green, blue bytes.
   const std::vector<std::uint8_t>& Surface() const { return rgb_; }
+  // Replaces the surface with a window's bitmap of the same size (top-down
+  // rows of red, green, blue bytes), as the window's own contents beneath
+  // what is drawn: not journaled. False, and nothing changed, when the size
+  // differs.
+  bool LoadSurface(const std::vector<std::uint8_t>& rgb);
 
   // Default state: no clip, white 1-pixel pen, hollow brush, the design-size
   // font, white background, opaque background mode, black text, left-top

@@ -135,13 +135,17 @@ TEST_F(FrameMemory, AFrameStoreReplaysIntoAPicture) {
                                       0xFFFFFF, 0);
 
   vorlan::platform::DeviceContext picture(1024, 1024);
+  std::vector<u8> bitmap(1024 * 1024 * 3);
   for (int y = 0; y < 1024; ++y)
     for (int x = 0; x < 1024; ++x) {
       u16 v = 0;
       ap_GetPixel(&v, i16(x / 2), i16(y / 2));
-      picture.SetPixel(x, y, ColourTableRgb(v));
+      const u32 c = ColourTableRgb(v);
+      u8* p = &bitmap[3 * (std::size_t(y) * 1024 + x)];
+      p[0] = u8(c), p[1] = u8(c >> 8), p[2] = u8(c >> 16);
     }
-  picture.ClearJournal();
+  ASSERT_TRUE(picture.LoadSurface(bitmap));
+  EXPECT_FALSE(picture.LoadSurface(std::vector<u8>(12)));
   CurrentVFS()->displayList->RedrawVFS({0, 0, 1023, 1023}, {0, 0, 1023, 1023}, &picture);
   const auto journal = picture.JournalText();
   ASSERT_EQ(journal.size(), 7u);

@@ -169,6 +169,15 @@ TEST(DeviceContext, SavesAReadablePng) {
   EXPECT_EQ(png.size(), 8 + 25 + 12 + 2 + blocks * 5 + raw + 4 + 12);
 }
 
+TEST(DeviceContext, LoadsAWindowBitmapOfItsOwnSizeOnly) {
+  DeviceContext dc(2, 1);
+  EXPECT_TRUE(dc.LoadSurface({1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(dc.GetPixel(1, 0), Rgb(4, 5, 6));
+  EXPECT_FALSE(dc.LoadSurface({1, 2, 3}));
+  EXPECT_EQ(dc.GetPixel(0, 0), Rgb(1, 2, 3));
+  EXPECT_TRUE(dc.Journal().empty());
+}
+
 TEST(SurfaceWindow, HandsOutItsSurfaceInTheDefaultStateAndIsFoundById) {
   SurfaceWindow window(64, 32);
   DeviceContext* dc = window.GetDC();
