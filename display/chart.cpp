@@ -567,6 +567,8 @@ void GraphPlotBars(const f32* x, const f32* y, i32 n, i16 width, i16 colour, i16
   const f32 ymin = g_savedData[1], ymax = g_savedData[3];
   f32 base = ymin >= 0 ? ymin : (ymax >= 0 ? 0.0f : ymax);
   if (logY) base = f32(std::log10(base));
+  const f32 xLo = logX ? f32(std::log10(g_savedData[0])) : g_savedData[0];
+  const f32 xHi = logX ? f32(std::log10(g_savedData[2])) : g_savedData[2];
   f32 barWidth = width;
   if (logX) {
     const f64 span = std::log10(f64(g_savedData[2])) - std::log10(f64(g_savedData[0]));
@@ -580,7 +582,10 @@ void GraphPlotBars(const f32* x, const f32* y, i32 n, i16 width, i16 colour, i16
       else  // A lone bar is a tenth of the plot wide.
         w = (c.data[2] - c.data[0]) / 10;
     }
-    gr_BarWorld(t.x[i], base, t.y[i] - base, w, 0, 0);
+    // A bar reaching past the plotted range is cut at its edge.
+    const f32 left = std::max(std::min(t.x[i], t.x[i] + w), xLo);
+    const f32 right = std::min(std::max(t.x[i], t.x[i] + w), xHi);
+    if (right > left) gr_BarWorld(left, base, t.y[i] - base, right - left, 0, 0);
   }
   if (!kScanLib) RecordRect(t.x[0], t.y[0], t.x[n - 1], t.y[n - 1]);
   GraphRestore();

@@ -159,6 +159,17 @@ TEST_F(Charts, BarsOfWidthZeroMeasureTheirNeighbours) {
   EXPECT_EQ(vx, 0);
 }
 
+TEST_F(Charts, BarsPastTheRangeAreCutAtItsEdge) {
+  GraphDefine(0, 0, 500, 500, 2);
+  GraphSetRanges(0, 0, 10, 10);
+  const f32 x[1] = {9.5f}, y[1] = {5};
+  GraphPlotBars(x, y, 1, 0, 40, 1);  // a lone bar is a tenth of the range wide
+  const auto bars = ItemsOf(kItemFilledRect);
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0]->x0, 475);
+  EXPECT_EQ(bars[0]->x1, 500);
+}
+
 TEST_F(Charts, CurvesAndMarkersStayInsideThePlot) {
   GraphDefine(0, 0, 500, 500, 2);
   GraphSetRanges(0, 0, 10, 10);
