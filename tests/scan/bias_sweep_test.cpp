@@ -165,3 +165,13 @@ TEST_F(GeometryTest, SweepLevels) {
   EXPECT_EQ(GetSPSModeSetting(15), 7);
   EXPECT_EQ(GetSPSModeSetting(11), -1);
 }
+
+TEST_F(GeometryTest, SecondBiasIsNegativeOnlyInAFMMode4) {
+  stm_setBias2(300);
+  EXPECT_EQ(stm_getBias2(), 300);
+  KOLTParam.SetMode(4);
+  stm_setBias2(300);
+  EXPECT_EQ(stm_getBias2(), 0);
+  stm_setBias2(-300);
+  EXPECT_EQ(stm_getBias2(), -300);
+}

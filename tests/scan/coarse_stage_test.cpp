@@ -209,3 +209,20 @@ TEST_F(CoarseStageTest, TargetAndDirectionHelpers) {
   EXPECT_EQ(GetMoveDirection(2, 0.0, 1.0), 2);
   EXPECT_EQ(GetMoveDirection(1, 0.5, 0.5), 1);
 }
+
+TEST_F(CoarseStageTest, DebugTraceEveryTwoSeconds) {
+  IntCsFlag = 1;
+  DebugFlag = 1;
+  wint_CoarseStageAdvParamType adv{};
+  adv.limit[2][0] = -10, adv.limit[2][1] = 10;
+  SoftStageSetLimits(adv);
+  StartSoftScanThread();
+  stm_setdrivespeed(1);
+  const i32 z_up[3] = {1, 1, 3};
+  stm_CoarseMove(z_up);
+  Advance(2500);
+  EXPECT_TRUE(Reaches(2, 0.5));
+  StopSoftScanThread();
+  DebugFlag = 0;
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "SOFT_ScanThread: (0.000, 0.000, 0.500)").size(), 1u);
+}
