@@ -10,31 +10,13 @@
 #include "base/image_display_services.h"
 #include "base/image_header.h"
 #include "base/linear_solve.h"
+#include "display/physical_values.h"
 
 namespace {
 
-// The physical value that a raw pixel value stands for: linear between the
-// header's values of raw 0 and raw 65535, logarithmic for the logarithmic
-// current channel (data source 3); raw values of FFT data are their own value.
-f32 RawToPhysical(const ImageHeaderType* im, i32 raw) {
-  if (im->scanParamsValid == 0) return 0.0f;
-  if (im->fftData != 0) return static_cast<f32>(raw);
-  const f32 lo = im->dataAtRaw0;
-  const f32 hi = im->dataAtRaw65535;
-  if (im->source == 3) {
-    const f64 decades = std::log10(static_cast<f64>(hi / lo)) / 65535.0;
-    if (lo > 0 && hi > 0) return static_cast<f32>(std::pow(10.0, raw * decades + std::log10(lo)));
-    if (lo < 0 && hi < 0)
-      return static_cast<f32>(-std::pow(10.0, raw * decades + std::log10(-static_cast<f64>(lo))));
-    return 0.0f;
-  }
-  if (im->source >= 1 && im->source <= 27) {
-    const f32 product = static_cast<f32>(raw) * (hi - lo);
-    return product / 65535.0f + lo;
-  }
-  ReportError(kInternalError, "GetImageDataValue DataSource=%d", static_cast<int>(im->source));
-  return 0.0f;
-}
+// The physical value that a raw pixel value stands for, without the
+// calibration conversion.
+f32 RawToPhysical(const ImageHeaderType* im, i32 raw) { return GetImageDataValue(0, raw, im); }
 
 bool HasPixels(const ImageHeaderType* im) {
   return im && im->pixelData && im->nx > 0 && im->ny > 0;

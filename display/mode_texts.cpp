@@ -1,0 +1,376 @@
+#include "display/mode_texts.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/errors.h"
+#include "base/flavour.h"
+#include "base/image_header.h"
+#include "base/strings.h"
+#include "display/physical_values.h"
+
+namespace {
+
+constexpr bool kScan = vorlan::flavour::kScanLib;
+constexpr int kTitleSize = 80;
+char g_title[kTitleSize];
+
+// Index of a power in the unit tables (-6 .. 9 in steps of 3), or -1.
+int PowerIndex(i32 power) {
+  if (power < -6 || power > 9 || power % 3 != 0) return -1;
+  return (power + 6) / 3;
+}
+
+const char* const kLength[] = {"fm", "pm", "nm", "um", "mm", "m"};
+const char* const kCurrent[] = {"fA", "pA", "nA", "uA", "mA", "A"};
+const char* const kVoltage[] = {"uV", "mV", "V", "kV", "MV", "GV"};
+const char* const kNewton[] = {"fN", "pN", "nN", "uN", "mN", "N"};
+const char* const kFrictionVolt[] = {"nV", "uV", "mV", "V", "kV", "MV"};
+const char* const kHertz[] = {"uHz", "mHz", "Hz", "kHz", "MHz", "GHz"};
+
+bool ForceSwitch() { return ConversionCalibration().forceSwitch != 0; }
+bool FrictionSwitch() { return ConversionCalibration().frictionSwitch != 0; }
+bool AmplitudeSwitch() { return ConversionCalibration().amplitudeSwitch != 0; }
+
+const char* SourceTitle(const ImageHeaderType* h) {
+  const u32 s = h->source;
+  if constexpr (kScan) {
+    if (s == 21) return "Dissipation";
+    if ((s >= 22 && s <= 25) || s == 27) return "Unknown image type";
+  }
+  switch (s) {
+    case 1: return h->kind == 1 || h->kind == 3 ? "Topography" : "Tip Displacement";
+    case 2: return "Linear Current";
+    case 3: return "Log Current";
+    case 4: return IsTwistForceItem(h) ? "Twist Force" : "LIA1(Aux1)";
+    case 5: return "LIA2(Aux2)";
+    case 6: return "CPD(Aux3)";
+    case 7: return "Voltage";
+    case 8:
+    case 9: return "Force";
+    case 10: return "Friction Force";
+    case 11: return "Phase";
+    case 12: return "Magnetic";
+    case 13: return "Elasticity";
+    case 14: return "Viscosity";
+    case 15: return "FFM Friction";
+    case 16: return "Surface Potential";
+    case 17: return "Pre-scan";
+    case 18: return "Amplitude";
+    case 19: return "Frequency";
+    case 20: return "Capacitance Force";
+    case 21: return "Bias Voltage";
+    case 22: return "Numerical Calculation";
+    case 23: return "Suface Electrical Potential(Calc.)";
+    case 24: return "Adhesive Force(Calc.)";
+    case 25: return "Noise";
+    case 26: return "Threshold";
+    case 27: return "Elastic Modulus";
+    default: return "Unknown image type";
+  }
+}
+
+const char* ForceOrVoltage(i32 p) { return ForceSwitch() ? UnitsForce(p) : UnitsV(p); }
+const char* FrictionOrVoltage(i32 p) { return FrictionSwitch() ? UnitsFriction(p) : UnitsV(p); }
+
+// Step 2 of the unit rule: by data source.
+const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
+  const u32 s = h->source;
+  if constexpr (kScan) {
+    switch (s) {
+      case 1: case 26: return UnitsZ(p, flag);
+      case 2: case 3: return UnitsI(p, flag);
+      case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
+      case 5: case 6: case 7: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+      case 20: return UnitsV(p);
+      case 8: case 9: return ForceOrVoltage(p);
+      case 10: return FrictionOrVoltage(p);
+      case 11: case 12: return UnitsDegrees(p);
+      case 21: return UnitsHz(p);
+      default: break;
+    }
+  } else {
+    switch (s) {
+      case 1: case 25: case 26: return UnitsZ(p, flag);
+      case 2: case 3: return UnitsI(p, flag);
+      case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
+      case 5: case 6: case 7: case 13: case 14: case 16: case 17: case 19: case 20: case 21:
+      case 23: return UnitsV(p);
+      case 8: case 9: case 24: return ForceOrVoltage(p);
+      case 10: case 15: return FrictionOrVoltage(p);
+      case 11: case 12: return UnitsDegrees(p);
+      case 18: return AmplitudeSwitch() ? UnitsRMS(p) : UnitsV(p);
+      case 22: return "au";
+      case 27: return "Pa";
+      default: break;
+    }
+  }
+  ReportError(kInternalError, "GetImageUnitStr  DataSource=%d", static_cast<int>(s));
+  return "";
+}
+
+}  // namespace
+
+const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
+  const u32 m = h->mode;
+  if constexpr (kScan) {
+    switch (m) {
+      case 11: return "SPS Mapping";
+      case 17: case 18: case 50: return "";
+      case 41: return "Line Tracing";
+      case 52: return "DPAT";
+      default: if (m >= 53) return ""; break;
+    }
+  }
+  switch (m) {
+    case 1: return "Line(1024)";
+    case 2: return "Mirror Image";
+    case 3: return "Image(512)";
+    case 4: return "Image(256)";
+    case 5: return "Image(128)";
+    case 6: return "Line(512)";
+    case 7: return "Line(256)";
+    case 8: return "Line(128)";
+    case 9: return "2 Inputs";
+    case 10: return "4 Inputs";
+    case 11: return h->mappingMode == 51 ? "LMC-FC Mapping" : "SPS Mapping";
+    case 12: return "I-V Curve";
+    case 13: return "S-V Curve";
+    case 14: return "I-S Curve";
+    case 15: return "Force Curve";
+    case 16: return "Friction Force Curve";
+    case 17: return "Montage(128)";
+    case 18: return "Montage(256)";
+    case 19: return "Single SPS";
+    case 20: return "Prepare for SPS";
+    case 21: return "Frequency Sweep";
+    case 22: return "Image(512)";
+    case 23: return "VE-AFM";
+    case 24: return h->scanModeWord == 128 ? "MFM(L-L)" : "MFM(P-P)";
+    case 25: return "LM-FFM";
+    case 26: return "SKPM";
+    case 27: return "FFM";
+    case 28: return "Image(1024)";
+    case 29: return "2 Inputs(512)";
+    case 30: return "SCFM";
+    case 31: return "MFM(L-L)";
+    case 32: return "Image(64)";
+    case 40: return "Phase Shift";
+    case 41: return "Line Trace Measurement";
+    case 50: return "Coarse Stage Scan";
+    case 51:
+      switch (h->lmSubMode) {
+        case 1: return "LMC-Force Curve";
+        case 2: return "LMC-Frequency Sweep";
+        case 4: return "LMC-Amplitude Sweep";
+        case 8: return "LMC-FC Mapping";
+        default: return "";
+      }
+    case 52: return "DPAT Measurement";
+    case 60: return "F-V Curve";
+    case 70: return "Numerical Calculation";
+    case 71: return "FFT Analysis Curve";
+    default: return "";
+  }
+}
+
+const char* GetMappingModeStr(u32 mappingMode) {
+  switch (mappingMode) {
+    case 12: return "I-V Mapping(CITS)";
+    case 13: return "S-V Mapping";
+    case 14: return "I-S Mapping";
+    case 15: return "Force Curve Mapping";
+    case 16: return "Friction Force Curve Mapping";
+    case 60: return "F-V Mapping";
+    case 51: return kScan ? "" : "Force Curve Mapping";
+    case 71: return kScan ? "" : "FFT Analysis Mapping";
+    default: return "";
+  }
+}
+
+const char* GetAFMModeStr(i16 spmType, u32 afmMode) {
+  if (spmType == 2) return "STM";
+  if (spmType != 1) return "";
+  switch (afmMode) {
+    case 1: return "AFM Contact";
+    case 2: return "AFM AC";
+    case 4: return "NC-AFM";
+    case 8: return "AFM FMS";
+    case 16: return "AFM Phase";
+    default: return "";
+  }
+}
+
+const char* GetBiasSelectStr(i32 biasTarget) {
+  switch (biasTarget) {
+    case 0: return "";
+    case 1: return "(Tip)";
+    case 2: return "(Sample)";
+    default:
+      ReportError(kInternalError, "GetBiasSelectStr %d", static_cast<int>(biasTarget));
+      return "";
+  }
+}
+
+void GetMeasurementModeStr(const ImageHeaderType* h, std::string& out) {
+  out.clear();
+  if (h == nullptr) return;
+  const char* mode = GetAcquisitionModeStr(h);
+  const char* afm = GetAFMModeStr(h->spmType, h->afmMode);
+  const char* fft = h->fftData != 0 ? "FFT of " : "";
+  char line[512];
+  if constexpr (kScan) {
+    const char* last = h->mappingSet == 0 ? GetImageTitleStr(h) : GetMappingModeStr(h->mappingMode);
+    std::snprintf(line, sizeof line, "%s: %s : %s%s", mode, afm, fft, last);
+  } else if (h->mappingSet == 0) {
+    if (h->mode == 21 || h->mode == 40)
+      std::snprintf(line, sizeof line, "%s", mode);
+    else
+      std::snprintf(line, sizeof line, "%s:%s:%s%s", mode, afm, fft, GetImageTitleStr(h));
+  } else {
+    std::snprintf(line, sizeof line, "%s:%s:%s%s%s", mode, afm, fft, GetMappingModeStr(h->mappingMode),
+                  h->source == 26 ? " (threshold)" : "");
+  }
+  out = line;
+}
+
+const char* GetImageTitleStr(const ImageHeaderType* h) {
+  if (h == nullptr) return g_title;
+  const char* s = SourceTitle(h);
+  switch (h->kind) {
+    case 1:
+    case 5:
+      strncpy0(g_title, s, kTitleSize);
+      break;
+    case 2:
+    case 8:
+    case 9:
+      if (h->mode == 15 && h->source == 10) s = "Friction Force";
+      if (h->mode == 16 && h->source == 5) s = FrictionSwitch() ? "Friction Force" : "Aux2";
+      strncpy0(g_title, s, kTitleSize);
+      break;
+    case 3:
+      strncpy0(g_title, s, kTitleSize);
+      strncat0(g_title, "Profile", kTitleSize);
+      break;
+    case 4:
+      strncpy0(g_title, "Grey level histogram", kTitleSize);
+      break;
+    case 7:
+      strncpy0(g_title, "RMS-DC(phase shift)", kTitleSize);
+      break;
+    default:
+      ReportError(kInternalError, "GetImageTitleStr ImType1=%d", static_cast<int>(h->kind));
+      break;
+  }
+  if (h->scanDirection == 1) strncat0(g_title, "(FW)", kTitleSize);
+  if (h->scanDirection == 2) strncat0(g_title, "(BW)", kTitleSize);
+  return g_title;
+}
+
+const char* GetImageUnitStr(const ImageHeaderType* h, i32 power, u32 flag) {
+  if (h == nullptr) {
+    ReportError(kInternalError, "%s", "GetImageUnitStr");
+    return "";
+  }
+  if (h->scanParamsValid == 0 || h->fftData != 0) return "";
+  const char* unit = SourceUnit(h, power, flag);
+  switch (h->kind) {
+    case 2:
+      if (h->mode == 15 && (h->source == 10 || h->source == 17)) return UnitsV(power);
+      if (h->mode == 16) {
+        if (h->source == 5) return FrictionOrVoltage(power);
+        if (h->source == 8 || h->source == 9) return UnitsV(power);
+      }
+      return unit;
+    case 4: return "";
+    case 5:
+    case 7: return UnitsV(power);
+    default: return unit;
+  }
+}
+
+const char* UnitsZ(i32 power, u32 flag) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return kLength[i];
+  if constexpr (kScan)
+    ReportError(kInternalError, "UnitsZ %d", static_cast<int>(power));
+  else
+    ReportError(kInternalError, "UnitsZ %d %d", static_cast<int>(power), static_cast<int>(flag));
+  return "";
+}
+
+const char* UnitsI(i32 power, u32 flag) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return kCurrent[i];
+  if constexpr (kScan)
+    ReportError(kInternalError, "UnitsI %d", static_cast<int>(power));
+  else
+    ReportError(kInternalError, "UnitsI %d %d", static_cast<int>(power), static_cast<int>(flag));
+  return "";
+}
+
+const char* UnitsV(i32 power) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return kVoltage[i];
+  ReportError(kInternalError, "UnitsV %d", static_cast<int>(power));
+  return "";
+}
+
+const char* UnitsForce(i32 power) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return ForceSwitch() ? kNewton[i] : kVoltage[i];
+  ReportError(kInternalError, "UnitsForce %d", static_cast<int>(power));
+  return "";
+}
+
+const char* UnitsFriction(i32 power) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return FrictionSwitch() ? kNewton[i] : kFrictionVolt[i];
+  ReportError(kInternalError, "UnitsFriction %d", static_cast<int>(power));
+  return "";
+}
+
+const char* UnitsRMS(i32 power) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return AmplitudeSwitch() ? kNewton[i] : kVoltage[i];
+  ReportError(kInternalError, "UnitsRMS %d", static_cast<int>(power));
+  return "";
+}
+
+const char* UnitsDegrees(i32 power) {
+  if (power == 0) return "deg";
+  if (power == -3) return "mdeg";
+  ReportError(kInternalError, "UnitsDegrees %d", static_cast<int>(power));
+  return "";
+}
+
+const char* UnitsHz(i32 power) {
+  const int i = PowerIndex(power);
+  if (i >= 0) return kHertz[i];
+  ReportError(kInternalError, "UnitsHz %d", static_cast<int>(power));
+  return "";
+}
+
+i32 GetUnitPrefixPower(f64 value, f64* factor) {
+  const f64 v = kScan ? std::fabs(value) : value;
+  i32 power = 0;
+  f64 f = 1.0;
+  if (v >= 1000000.0) {
+    power = 6;
+    f = 1000000.0;
+  } else if (v >= 1000.0) {
+    power = 3;
+    f = 1000.0;
+  }
+  if (factor) *factor = f;
+  return power;
+}
+
+i32 GetDecimalPlaces(f64 value) {
+  const f64 a = std::fabs(value);
+  if (kScan && a >= 100.0) return 0;
+  if (a >= 10.0) return 1;
+  if (a >= 1.0) return 2;
+  return 3;
+}
