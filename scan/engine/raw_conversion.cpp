@@ -1,10 +1,150 @@
 #include "scan/engine/raw_conversion.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "base/errors.h"
 #include "platform/daq_board.h"
 #include "scan/hardware/adc_codes.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/kfm_lockin_switches.h"
+#include "scan/hardware/lift_z.h"
+#include "scan/hardware/register_fields.h"
+#include "scan/hardware/scan_control.h"
 
-i32 ConvertADCEncoding(i32 code) {
-  return DAQBoard.ad_format.encoding == vorlan::platform::kOlOffsetBinary ? OffsetBinary2SignedN(code)
-                                                                          : code;
+f64 TipVelocityScanTime = 0.0;
+
+namespace {
+
+i32 (*g_lmc_mode)() = nullptr;
+
+i32 LMCMode() { return g_lmc_mode ? g_lmc_mode() : 0; }
+
+// Z drive gain PV / 10 and the Z sensitivity of the scanner in use.
+f64 ZGain() { return LinkedPiezoVoltage() / 10.0; }
+f64 Zs() { return LinkedZSensitivity(); }
+
+bool OffsetBinaryBoard() { return DAQBoard.ad_format.encoding == vorlan::platform::kOlOffsetBinary; }
+bool TwosComplementBoard() { return DAQBoard.ad_format.encoding == vorlan::platform::kOlTwosComplement; }
+
+// The length check shared by both averagers; false when pa cannot divide.
+bool CheckLength(u32 n, i32 pa) {
+  if (pa < 1) {
+    ReportError(kInternalError, "ConvertRawData2Im n=%d pa=%d", static_cast<int>(n), pa);
+    return false;
+  }
+  if (n % static_cast<u32>(pa) != 0)
+    ReportError(kInternalError, "ConvertRawData2Im n=%d pa=%d", static_cast<int>(n), pa);
+  return true;
 }
+
+}  // namespace
+
+void SetLMCModeQuery(i32 (*lmc_mode)()) { g_lmc_mode = lmc_mode; }
+
+i32 ConvertADCEncoding(i32 code) { return OffsetBinaryBoard() ? OffsetBinary2SignedN(code) : code; }
+
+f32 ADC2Volts(u32 code, i32 gain, i32 offset) {
+  const i32 shift = DAQBoard.ad_format.shift & 31;
+  const i32 value = static_cast<i32>(code << shift);
+  const f64 g = gain == 0 ? 1.0 : gain;
+  return static_cast<f32>((value * 10000.0 / 32768.0 / g + offset) / 1000.0);
+}
+
+f32 ADC2Percent(u32 code, i32 gain, i32 offset, i32 reference) {
+  const f64 r = reference == 0 ? 1.0 : reference;
+  return static_cast<f32>(ADC2Volts(code, gain, offset) / r * 100.0);
+}
+
+f32 ADC2Height(u32 code, i32 gain, i32 offset) {
+  const i32 lmc = LMCMode();
+  if (lmc != 0 && lmc != 8) {
+    const f64 g = gain == 0 ? 1.0 : gain;
+    f64 h = -ADC2Volts(code, 1, 0) * 10000.0 / g;
+    if (gain == 16) h *= 2.0;
+    else if (gain == 32) h *= 4.0;
+    return static_cast<f32>(h);
+  }
+  return static_cast<f32>(ADC2Volts(code, gain, offset) * Zs() * ZGain());
+}
+
+f32 ADC2real(u32 code, i32 source, i32 gain, i32 offset, i32 reference) {
+  if (gain == 0) gain = 1;
+  if (reference == 0) reference = 1;
+  const f64 v = ADC2Volts(code, gain, offset);
+  switch (source) {
+    case 0: case 16: case 32: case 64: case 128: case 256: case 1024: case 2048: case 131072: case 262144:
+    case 4194304:
+      return static_cast<f32>(v);
+    case 1:
+      return ADC2Height(code, gain, offset);
+    case 4:
+      return ADC2Percent(code, gain, offset, reference);
+    case 8:
+      return static_cast<f32>(std::pow(10.0, v / 4.0 + 1.0) / reference);
+    case 512:
+      if (SecondGenerationKolt()) return static_cast<f32>(std::acos(std::min(v, 0.0) / 5.0 + 1.0) * 180.0 / 3.1415926535);
+      return static_cast<f32>(v * 180.0 / 10.0);
+    case 4096:
+      // The Kelvin-probe output of the high-bias range at KFM gain 1 is
+      // twenty times the voltage the A/D sees.
+      if (stm_getSPMScanMode() == 8 && LinkedHighBias() && stm_getKFMGain() == 1) return static_cast<f32>(v * 20.0);
+      return static_cast<f32>(v);
+    default:
+      ReportError(kInternalError, "ADC2real %d", source);
+      return 0.0f;
+  }
+}
+
+f64 ZVolts2nm(f64 volts) { return volts * Zs() * ZGain(); }
+f64 nm2ZVolts(f64 nm) { return nm / Zs() / ZGain(); }
+f64 ZCode2nm(f64 code) { return ZVolts2nm(code * 0.0625); }
+f64 nm2ZCode(f64 nm) { return nm2ZVolts(nm) / 0.0625; }
+f64 ScaleBySensitivity(f64 value) { return value * Zs(); }
+
+void ConvertRawData2Im(u16* out, const u16* raw, u32 n, i32 pa) {
+  if (!out || !raw || !CheckLength(n, pa)) return;
+  const u32 pixels = n / static_cast<u32>(pa);
+  if (pa == 1 && OffsetBinaryBoard() && DAQBoard.ad_format.resolution == 16) {
+    if (out != raw) std::memmove(out, raw, pixels * sizeof(u16));
+    return;
+  }
+  const bool convert = !OffsetBinaryBoard();
+  for (u32 p = 0; p < pixels; ++p) {
+    u32 sum = 0;
+    const u16* s = raw + static_cast<std::size_t>(p) * static_cast<u32>(pa);
+    for (i32 k = 0; k < pa; ++k) sum += convert ? Signed2OffsetBinaryN(static_cast<i16>(s[k])) : s[k];
+    out[p] = static_cast<u16>(sum / static_cast<u32>(pa));
+  }
+}
+
+u16 ConvertRawSample2Im(u16 raw) {
+  u16 out = 0;
+  ConvertRawData2Im(&out, &raw, 1, 1);
+  return out;
+}
+
+void ConvertRawData2ImSigned(u16* out, const u16* raw, u32 n, i32 pa) {
+  if (!out || !raw || !CheckLength(n, pa)) return;
+  const u32 pixels = n / static_cast<u32>(pa);
+  if (pa == 1 && TwosComplementBoard() && DAQBoard.ad_format.resolution == 16) {
+    if (out != raw) std::memmove(out, raw, pixels * sizeof(u16));
+    return;
+  }
+  const bool convert = !TwosComplementBoard();
+  for (u32 p = 0; p < pixels; ++p) {
+    i32 sum = 0;
+    const u16* s = raw + static_cast<std::size_t>(p) * static_cast<u32>(pa);
+    for (i32 k = 0; k < pa; ++k) sum += convert ? OffsetBinary2SignedN(s[k]) : static_cast<i16>(s[k]);
+    out[p] = static_cast<u16>(sum / pa);
+  }
+}
+
+f64 BrightnessCode2Value(f64 code) { return 30.0 * code / 4095.0 + 0.33; }
+
+f64 SPSSettleTime() { return RegisterBit(52, 3) ? 0.0001 : 0.0017; }
+
+f64 ZStepPeriod(f64 speed) { return 408.0747252747253 / ZStepFromSpeed(speed); }

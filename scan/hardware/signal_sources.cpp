@@ -1,12 +1,11 @@
 #include "scan/hardware/signal_sources.h"
 
-#include <algorithm>
-#include <cmath>
 
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
+#include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/controller_links.h"
@@ -32,18 +31,11 @@ i32 OutputCode(i32 s) {
 
 bool Offline() { return AllInternalFlag.load() != 0; }
 
-// An A/D code in volts at gain 1 and offset 0 (the code scaled to 16 bits).
-f64 CodeVolts(i32 code) {
-  const i32 shifted = static_cast<i32>(static_cast<u32>(code) << DAQBoard.ad_format.shift);
-  return shifted * 10000.0 / 32768.0 / 1000.0;
-}
-
-// The physical value of an indicator source at gain 1 and offset 0.
+// The physical value of an indicator source at gain 1 and offset 0: the
+// tunnel-current reading stays in volts.
 f64 IndicatorValue(i32 source, i32 code) {
-  const f64 v = CodeVolts(code);
-  if (source != kSrcPhase) return v;
-  if (SecondGenerationKolt()) return std::acos(std::min(v, 0.0) / 5.0 + 1.0) * 180.0 / 3.1415926535;
-  return v * 180.0 / 10.0;
+  const u32 c = static_cast<u32>(code);
+  return source == kSrcCurrent ? ADC2Volts(c, 1, 0) : ADC2real(c, source, 1, 0, 1);
 }
 
 // The board steps of one reading: the ADC serving the source at gain 1 and
