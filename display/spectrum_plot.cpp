@@ -261,7 +261,7 @@ void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const 
   GraphTitleBottom(xTitle ? xTitle : "");
   gr_SetColor(kYTitleColour);
   GraphTitleSide(yTitle ? yTitle : "");
-  DisplayImageFrame(u16(width), u16(height));
+  DisplayImageFrame();  // the frame of the width x height area prepared above
   DisplayState.imageShown = 0;
   if (phaseAxis) {
     gr_SetViewport(0, 0, 511, 511);

@@ -9,5 +9,3 @@ __attribute__((weak)) void GetDisplayAreaOrigin(u16* x, u16* y) {
   if (x) *x = 0;
   if (y) *y = 0;
 }
-
-__attribute__((weak)) void DisplayImageFrame(u16, u16) {}
