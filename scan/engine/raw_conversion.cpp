@@ -6,14 +6,17 @@
 
 #include "base/errors.h"
 #include "platform/daq_board.h"
+#include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/engine_links.h"
 #include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/spm_calibration.h"
 
 f64 TipVelocityScanTime = 0.0;
 
@@ -148,3 +151,73 @@ f64 BrightnessCode2Value(f64 code) { return 30.0 * code / 4095.0 + 0.33; }
 f64 SPSSettleTime() { return RegisterBit(52, 3) ? 0.0001 : 0.0017; }
 
 f64 ZStepPeriod(f64 speed) { return 408.0747252747253 / ZStepFromSpeed(speed); }
+
+namespace {
+// The curve record of a spectroscopy mode (12..16; 60 counts as 12).
+struct CurveTiming {
+  u32 points;
+  const CClockTable* clock;
+};
+bool CurveOfMode(i32 mode, CurveTiming* out) {
+  switch (mode) {
+    case 12: case 60: *out = {sts_param.iv.nPoints, &sts_param.iv.clock}; return true;
+    case 13: *out = {sts_param.sv.nPoints, &sts_param.sv.clock}; return true;
+    case 14: *out = {sts_param.is.nPoints, &sts_param.is.clock}; return true;
+    case 15: *out = {sts_param.fc.nPoints, &sts_param.fc.clock}; return true;
+    case 16: *out = {sts_param.ffc.nPoints, &sts_param.ffc.clock}; return true;
+    default: return false;
+  }
+}
+// A curve record's fast flag: its clock table's first option byte.
+f64 CurveSettle(const CClockTable* clock) { return clock->option1 ? 0.0001 : 0.0017; }
+}  // namespace
+
+f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 points) {
+  const f64 t_s = period_ms / 1000.0;
+  const wint_SPMCalType& cal = CurrentSPMCal();
+  auto image_time = [&](f64 n) { return (2.0 * cal.xOverScan + 2074.0) * (n + 2.0 * cal.yOverScan) * t_s; };
+  f64 total = 0.0;
+  switch (mode) {
+    case 1: case 28: total = image_time(1024); break;
+    case 2: case 3: case 6: case 22: case 29: total = image_time(512); break;
+    case 4: case 7: case 9: case 10: case 23: case 24: case 25: case 26: case 27: case 30: case 31:
+      total = image_time(256);
+      break;
+    case 5: case 8: total = image_time(128); break;
+    case 32: total = image_time(64); break;
+    case 11: {
+      CurveTiming curve{};
+      if (!CurveOfMode(static_cast<i32>(sts_param.SPSAcqMode), &curve)) {
+        ReportError(kInternalError, "TipVelocity SPSAcqMode %d", static_cast<int>(sts_param.SPSAcqMode));
+        CurveOfMode(16, &curve);
+      }
+      total = (points + 16) * CurveSettle(curve.clock) * 128.0 * 128.0 + image_time(128);
+      break;
+    }
+    case 12: case 60: case 13: case 14: case 15: case 16: {
+      CurveTiming curve{};
+      CurveOfMode(mode, &curve);
+      const bool slow = curve.points >= 256;
+      const f64 p = points + (slow ? 64 : 16);
+      const f64 t = slow ? curve.clock->GetCurrentClock_s() : CurveSettle(curve.clock);
+      total = p * t * curves;
+      break;
+    }
+    case 20: case 21: case 40: case 41: case 51: case 52: total = 0.0; break;
+    default:
+      ReportError(kInternalError, "Tip Velocity %d", mode);
+      total = 0.0;
+  }
+  if (time) *time = total;
+  TipVelocityScanTime = qvSTM.upDownScan ? 2.0 * total : total;
+  return t_s == 0.0 ? 0.0 : size / (1024.0 * t_s);
+}
+
+void FillRawConversionEngineLinks(EngineLinks& links) {
+  links.tip_velocity = [](i32 mode, f64 clock_ms, f64 size_nm) {
+    return TipVelocity(mode, clock_ms, size_nm, 1, nullptr, 0);
+  };
+  links.z_code_to_nm = ZCode2nm;
+  links.z_volts_to_nm = ZVolts2nm;
+  links.adc_to_volts = ADC2Volts;
+}

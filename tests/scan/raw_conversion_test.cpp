@@ -7,7 +7,9 @@
 #include "controller_settings_support.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/engine/spm_condition.h"
 #include "scan/hardware/setpoint_scale.h"
+#include "scan/hardware/spm_calibration.h"
 
 namespace {
 
@@ -166,6 +168,32 @@ TEST_F(RawConversionTest, SettleTimeAndSmallHelpers) {
     EXPECT_LE(step, 16383);
     EXPECT_DOUBLE_EQ(ZStepPeriod(speed), 408.0747252747253 / step);
   }
+}
+
+TEST_F(RawConversionTest, ScanTimeAndTipVelocity) {
+  const wint_SPMCalType saved = SPMCalParam[0];
+  SPMCalParam[0].currentScanner = 0;
+  SPMCalParam[0].xOverScan = 10.0;
+  SPMCalParam[0].yOverScan = 4.0;
+  qvSTM.upDownScan = 0;
+  f64 time = 0.0;
+  // 512-pixel image: (2 x 10 + 2074) x (512 + 2 x 4) samples of 1 ms.
+  EXPECT_DOUBLE_EQ(TipVelocity(3, 1.0, 2048.0, 1, &time, 0), 2048.0 / 1.024);
+  EXPECT_DOUBLE_EQ(time, 2094.0 * 520.0 * 0.001);
+  EXPECT_DOUBLE_EQ(TipVelocityScanTime, time);
+  qvSTM.upDownScan = 1;
+  TipVelocity(32, 1.0, 100.0, 1, nullptr, 0);
+  EXPECT_DOUBLE_EQ(TipVelocityScanTime, 2.0 * 2094.0 * 72.0 * 0.001);
+  qvSTM.upDownScan = 0;
+  // Curves below 256 points take the settle time per point.
+  sts_param.iv.nPoints = 100;
+  TipVelocity(12, 1.0, 0.0, 4, &time, 100);
+  EXPECT_NEAR(time, 116 * 0.0017 * 4, 1e-12);
+  EXPECT_EQ(TipVelocity(21, 0.0, 10.0, 1, &time, 0), 0.0);
+  EXPECT_EQ(time, 0.0);
+  TipVelocity(99, 1.0, 10.0, 1, &time, 0);
+  EXPECT_EQ(ErrorLines("Tip Velocity 99").size(), 1u);
+  SPMCalParam[0] = saved;
 }
 
 }  // namespace
