@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "display/image_layout.h"
+
 namespace {
 
 inline i64 At(i32 row, i32 col, i32 width) { return static_cast<i64>(row) * width + col; }
@@ -74,14 +76,7 @@ RotationFactors RotationFactorsFor(f32 degrees) {
   return {static_cast<i32>(std::cos(radians) * 16384.0), static_cast<i32>(std::sin(radians) * 16384.0)};
 }
 
-f32 AngleBetweenPicks(const i16 x[3], const i16 y[3]) {
-  if ((x[0] == x[1] && y[0] == y[1]) || (x[0] == x[2] && y[0] == y[2]) ||
-      (x[1] == x[2] && y[1] == y[2]))
-    return 0.0f;
-  const f64 a = std::atan2(static_cast<f64>(y[1] - y[0]), static_cast<f64>(x[1] - x[0]));
-  const f64 b = std::atan2(static_cast<f64>(y[2] - y[0]), static_cast<f64>(x[2] - x[0]));
-  return static_cast<f32>((a - b) * 57.29577951471995);
-}
+f32 AngleBetweenPicks(const i16 x[3], const i16 y[3]) { return AngleBetweenLines(x, y); }
 
 void RotatePixelsAbout(const u16* src, i32 nx, i32 ny, i32 x0, i32 y0, RotationFactors f, u16* dst) {
   const u32 limitU = 32u * static_cast<u32>(nx - 1), limitV = 32u * static_cast<u32>(ny - 1);

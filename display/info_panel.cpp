@@ -1,0 +1,332 @@
+#include "display/info_panel.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/ap.h"
+#include "base/flavour.h"
+#include "base/history.h"
+#include "base/image_header.h"
+#include "base/strings.h"
+#include "display/display_settings.h"
+#include "display/mode_texts.h"
+#include "display/physical_values.h"
+
+u32 InfoPanelSwitch = 1;
+
+namespace {
+
+constexpr bool kScan = vorlan::flavour::kScanLib;
+InfoLineType g_lines[kInfoLines];
+i16 g_count = 0;
+
+int Prec(f64 v) { return GetDecimalPlaces(v); }
+
+const char* SensitivityText(f64 volts) {
+  static const struct { i64 nv; const char* text; } table[] = {
+      {100, "100nV"}, {200, "200nV"}, {500, "500nV"}, {1000, "1uV"}, {2000, "2uV"},
+      {5000, "5uV"}, {10000, "10uV"}, {20000, "20uV"}, {50000, "50uV"}, {100000, "100uV"},
+      {200000, "200uV"}, {500000, "500uV"}, {1000000, "1mV"}, {2000000, "2mV"},
+      {5000000, "5mV"}, {10000000, "10mV"}, {20000000, "20mV"}, {50000000, "50mV"},
+      {100000000, "100mV"}, {200000000, "200mV"}, {500000000, "500mV"}, {1000000000, "1V"}};
+  const f64 scaled = volts * 1e9;
+  if (!(std::fabs(scaled) < 1e18)) return "";
+  const i64 s = static_cast<i64>(scaled);
+  for (const auto& e : table)
+    if (e.nv == s) return e.text;
+  return "";
+}
+
+const char* TimeConstantText(f64 seconds) {
+  static const struct { i64 us; const char* text; } table[] = {
+      {10, "10us"}, {20, "20us"}, {40, "40us"}, {80, "80us"}, {160, "160us"}, {320, "320us"},
+      {640, "640us"}, {1000, "1ms"}, {3000, "3ms"}, {5000, "5ms"}, {10000, "10ms"},
+      {20000, "20ms"}, {30000, "30ms"}, {50000, "50ms"}, {100000, "100ms"}, {200000, "200ms"},
+      {300000, "300ms"}, {500000, "500ms"}, {1000000, "1s"}, {3000000, "3s"},
+      {10000000, "10s"}, {30000000, "30s"}, {100000000, "100s"}, {300000000, "300s"}};
+  const f64 scaled = seconds * 1e6;
+  if (!(std::fabs(scaled) < 1e18)) return "Min";
+  const i64 t = static_cast<i64>(scaled);
+  for (const auto& e : table)
+    if (e.us == t) return e.text;
+  return "Min";
+}
+
+// "%.1f [unit]" of a temperature in the item's unit; kelvin adds 273.15
+// unless the value is an offset.
+std::string Temperature(f32 v, i16 unit, bool offset) {
+  char text[64] = "";
+  if (unit == 0)
+    std::snprintf(text, sizeof text, "%.1f [\xB0" "C]", static_cast<f64>(v));
+  else if (unit == 1)
+    std::snprintf(text, sizeof text, "%.1f [K]", offset ? static_cast<f64>(v) : v + 273.15);
+  return text;
+}
+
+// Steps 3 to 5: size, height, set-point, bias, points, spectroscopy position.
+void SizeAndValues(const ImageHeaderType* h, i16& r) {
+  if (h->scanParamsValid) {
+    i32 p = 0;
+    f64 f = 1.0;
+    const f64 sx = h->scanSizeX, sy = h->scanSizeY;
+    if (sx > 0 && sy >= 0) {
+      const f64 smaller = kScan ? std::min(std::fabs(sx), std::fabs(sy)) : std::min(sx, sy);
+      p = GetUnitPrefixPower(smaller, &f);
+      PrintInfoLine(++r, 2, "Image size : %.*f x %.*f %s", Prec(sx / f), sx / f, Prec(sy / f), sy / f,
+                    UnitsZ(p, 0));
+    }
+    if (h->kind == 1) {
+      const f64 v0 = GetImageDataValue(1, 0, h), v1 = GetImageDataValue(1, 65535, h);
+      if (h->source == 1) {
+        const f64 height = std::fabs(v0 - v1) / f;
+        PrintInfoLine(++r, 2, "Image height : %.*f %-2s", Prec(height), height, GetImageUnitStr(h, p, 1));
+      } else {
+        const f64 m = std::fabs(v0) > v1 ? std::fabs(v0) : v1;
+        f64 g = 1.0;
+        const i32 q = GetUnitPrefixPower(m, &g);
+        PrintInfoLine(++r, 2, "Image height : %.2f : %.2f %-2s", v0 / g, v1 / g, GetImageUnitStr(h, q, 1));
+      }
+    }
+    f64 sf = 1.0;
+    const i32 sp = GetUnitPrefixPower(h->setPoint, &sf);
+    const f64 set = h->setPoint / sf;
+    if (h->spmType == 2)
+      PrintInfoLine(++r, 2, "Tunnel Current : %.*f %s", Prec(set), set, UnitsI(sp, 0));
+    else
+      PrintInfoLine(++r, 2, "Reference : %.*f V", Prec(set), set);
+    if constexpr (kScan) {
+      if (h->mode == 2)
+        PrintInfoLine(++r, 2, "Bias Voltage : %.3f/%.3f V", static_cast<f64>(h->biasVoltage),
+                      static_cast<f64>(h->biasVoltage2));
+      else
+        PrintInfoLine(++r, 2, "Bias Voltage : %.3f V", static_cast<f64>(h->biasVoltage));
+    } else if (h->mode == 2) {
+      PrintInfoLine(++r, 2, "Bias Voltage : %.3f/%.3f V %s", static_cast<f64>(h->biasVoltage),
+                    static_cast<f64>(h->biasVoltage2), GetBiasSelectStr(h->biasTarget));
+    } else {
+      PrintInfoLine(++r, 2, "Bias Voltage : %.3f V %s", static_cast<f64>(h->biasVoltage),
+                    GetBiasSelectStr(h->biasTarget));
+    }
+  }
+  if (h->mappingSet && h->mappingSetData) {
+    i16 images;
+    std::memcpy(&images, reinterpret_cast<const u8*>(h->mappingSetData) + 2, sizeof images);
+    PrintInfoLine(++r, 2, "No of pixels (%3d,%3d,%3d)", h->nx, h->ny, images);
+  } else if (!kScan && DisplaySettings().fullDisplayOption == 1) {
+    ++r;
+  } else if (h->ny < 2) {
+    PrintInfoLine(++r, 2, "No of points : %3d", h->nx);
+  } else {
+    PrintInfoLine(++r, 2, "No of pixels (%3d,%3d)", h->nx, h->ny);
+  }
+  if (h->stsPointX >= 0 && h->stsPointY >= 0) {
+    if (h->routeEndX == -1 && h->routeEndY == -1)
+      PrintInfoLine(++r, 2, "STS taken over image at (%d,%d)", h->stsPointX, h->stsPointY);
+    else
+      PrintInfoLine(++r, 2, "Scan Route (%d, %d)-(%d, %d)", h->stsPointX, h->stsPointY, h->routeEndX,
+                    h->routeEndY);
+  }
+}
+
+// Steps 6 to 9: AFM signal, file and dates, comments, selections.
+void FileAndComments(const ImageHeaderType* h, i16& r) {
+  if (h->afmSignalValid) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", kScan ? "AFM Info :" : "AFM Signal :");
+    if (h->afmConversion != 0) {
+      if (h->afmMode == 4)
+        PrintInfoLine(r, 15, "Frequency Shift %.3f [Hz]", h->afmConversion);
+      else
+        PrintInfoLine(r, 15, "Conversion value %.3f [nN]", h->afmConversion);
+      ++r;
+    }
+    if (h->cantileverAmplitude != 0) {
+      PrintInfoLine(r, 15, "Cantilever Amplitude %.3f [nm]", h->cantileverAmplitude);
+      ++r;
+    }
+    if (h->standardSignal != 0) {
+      PrintInfoLine(r, 15, "Standard frequency signal %.3f [V]", h->standardSignal);
+      if (!kScan) ++r;
+    }
+  }
+  char path[sizeof h->path + 1] = {};
+  std::memcpy(path, h->path, sizeof h->path);
+  r += 2;
+  PrintInfoLine(r, 2, "Filename :  %s", path);
+  PrintInfoLine(++r, 2, "Created on %02d-%02d-%02d at %02d:%02d:%02d ", h->createdDate.year,
+                h->createdDate.month, h->createdDate.day, h->createdTime.hour, h->createdTime.minute,
+                h->createdTime.second);
+  PrintInfoLine(++r, 2, "Saved on %02d-%02d-%02d at %02d:%02d:%02d ", h->savedDate.year, h->savedDate.month,
+                h->savedDate.day, h->savedTime.hour, h->savedTime.minute, h->savedTime.second);
+  if (h->comment[0][0] != 0) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "General :      ");
+    for (int i = 0; i < 5 && h->comment[i][0] != 0; ++i) {
+      char line[sizeof h->comment[i] + 1] = {};
+      std::memcpy(line, h->comment[i], sizeof h->comment[i]);
+      PrintInfoLine(r, 15, "%s", line);
+      ++r;
+    }
+    if (!kScan) --r;
+  }
+  if (h->kind == 2 && h->selX[0] != 0) {
+    r += kScan ? 1 : 2;
+    PrintInfoLine(r, 2, "%s", "Selected Areas/Points ");
+    for (int k = 1; k <= 5; ++k) {
+      const int i = 2 * k - 2;
+      ++r;
+      if (h->selX[i + 1] == 0)
+        PrintInfoLine(r, 2, " %d:(%d,%d)", k, h->selX[i] - 1, h->selY[i] - 1);
+      else
+        PrintInfoLine(r, 2, " %d:(%d,%d)-(%d,%d)", k, h->selX[i] - 1, h->selY[i] - 1, h->selX[i + 1] - 1,
+                      h->selY[i + 1] - 1);
+    }
+  }
+}
+
+// Step 10: scan parameters (and the montage).
+void ScanParameters(const ImageHeaderType* h, i16& r) {
+  const f64 clock = h->clockPeriod;
+  const bool shown = kScan ? h->kind != 5 : clock > FLT_MIN && clock != 0 && h->kind != 5;
+  if (!shown) return;
+  r += 2;
+  PrintInfoLine(r, 2, "%s", kScan ? "SPM PARAMs :" : "SPM Params :");
+  if (clock < 1)
+    PrintInfoLine(r, 15, "Clock speed : %.2f us", clock * 1000);
+  else
+    PrintInfoLine(r, 15, "Clock speed : %.2f ms", clock);
+  if (h->kind == 1) PrintInfoLine(++r, 15, "Image Angle : %ddeg", static_cast<int>(h->scanAngle));
+  PrintInfoLine(++r, 15, "Feedback Filter : %.2f Hz", static_cast<f64>(h->feedbackFilter));
+  if (h->acqRevNo < 500) {
+    PrintInfoLine(++r, 15, "Z Filter : %.1f kHz", static_cast<f64>(h->zFilter));
+    PrintInfoLine(++r, 15, "Preamp Filter : %.1f kHz", static_cast<f64>(h->preampFilter));
+  }
+  if (h->spmType == 2 || h->source == 2 || h->source == 3)
+    PrintInfoLine(++r, 15, "Preamp gain  : %.2f V/nA", static_cast<f64>(h->preampGain));
+  PrintInfoLine(++r, 15, "Loop gain : %d", h->loopGain);
+  const f64 ox = h->offsetX, oy = h->offsetY;
+  if (std::fabs(ox) >= 1000000 && std::fabs(oy) >= 1000000)
+    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f mm", Prec(ox / 1e6), ox / 1e6, Prec(oy / 1e6), oy / 1e6);
+  else if (ox >= 1000 && oy >= 1000)
+    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f um", Prec(ox / 1e3), ox / 1e3, Prec(oy / 1e3), oy / 1e3);
+  else
+    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f nm", Prec(ox), ox, Prec(oy), oy);
+  if (!kScan && h->montageFlag && h->montageSetId > 0 && h->montageImageNo > 0 && h->montageCols > 0 &&
+      h->montageRows > 0) {
+    const int n = h->montageImageNo, cols = h->montageCols, rows = h->montageRows;
+    const int c = h->montageOrder == 1 ? (n - 1) % cols : (n - 1) / rows;
+    const int w = h->montageOrder == 1 ? (n - 1) / cols : (n - 1) % rows;
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "Montage");
+    PrintInfoLine(r, 15, "Image #%d. (%d/%d) of (%d,%d)", n, c + 1, w + 1, cols, rows);
+    const f64 shx = h->montageShiftX, shy = h->montageShiftY;
+    f64 f = 1.0;
+    const i32 p = GetUnitPrefixPower(std::min(std::fabs(shx), std::fabs(shy)), &f);
+    PrintInfoLine(++r, 15, "Shift : %.*f x %.*f %s", Prec(shx / f), shx / f, Prec(shy / f), shy / f,
+                  UnitsZ(p, 0));
+  }
+}
+
+// Steps 13 to 16: lock-in, LMC thresholds, temperature control, history.
+void Settings(const ImageHeaderType* h, i16& r) {
+  const u32 s = h->source;
+  if (h->lockInValid && (s == 4 || s == 5 || s == 6 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20)) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "LIA PARAMs :");
+    PrintInfoLine(r, 15, "Model name MODEL %d", h->lockInModel);
+    PrintInfoLine(++r, 15, "Sensitivity %s", SensitivityText(h->lockInSensitivity));
+    PrintInfoLine(++r, 15, "Time Constant %s", TimeConstantText(h->lockInTimeConstant));
+    PrintInfoLine(++r, 15, "Reference Phase %.3f", h->lockInPhase);
+    if (h->lockInModel == 7265) {
+      const char* harmonic = h->lockInHarmonic == 0 ? "1F" : h->lockInHarmonic == 1 ? "2F"
+                             : h->lockInHarmonic == 2 ? "3F" : "";
+      PrintInfoLine(++r, 15, "Reference Frequency %s", harmonic);
+    }
+    if (h->lockInOutput == 1) PrintInfoLine(++r, 15, "%s", "Output Type Acos/Asin");
+    if (h->lockInOutput == 2) PrintInfoLine(++r, 15, "%s", "Output Type Mag/Phase");
+    if (h->lmSubMode == 0) {
+      PrintInfoLine(++r, 15, "Modulation Frequency %.3f [kHz]", h->modulationFrequency);
+      PrintInfoLine(++r, 15, "Modulation Amplitude %.3f [V]", h->modulationAmplitude);
+    }
+  }
+  if ((kScan ? h->mode : h->mappingMode) == 51) {
+    if (h->lmcThreshold1On || h->lmcThreshold2On) ++r;
+    if (h->lmcThreshold1On)
+      PrintInfoLine(++r, 2, "LMC Threshold 1 enabled (%s) : %.3lf", h->lmcThreshold1Kind == 3 ? "<" : ">",
+                    h->lmcThreshold1);
+    if (h->lmcThreshold2On)
+      PrintInfoLine(++r, 2, "LMC Threshold 2 enabled (%s) : %.3lf", h->lmcThreshold2Kind == 3 ? "<" : ">",
+                    h->lmcThreshold2);
+  }
+  if (h->tempValid) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", kScan ? "Temp Cont :" : "TEMP CONT :");
+    if (h->holderType == 0) PrintInfoLine(r, 15, "%s", "Holder Type Heating Holder");
+    if (h->holderType == 1) PrintInfoLine(r, 15, "%s", "Holder Type Cooling Holder");
+    PrintInfoLine(++r, 15, "Specimen Temperature %s", Temperature(h->tempSpecimen, h->tempUnit, false).c_str());
+    PrintInfoLine(++r, 15, "Target Temperature %s", Temperature(h->tempTarget, h->tempUnit, false).c_str());
+    PrintInfoLine(++r, 15, "Offset Temperature %s", Temperature(h->tempOffset, h->tempUnit, true).c_str());
+    PrintInfoLine(++r, 15, "Control Stop %s", h->tempControlStop ? "ON" : "OFF");
+    PrintInfoLine(++r, 15, "PID Gains P:%.1f I:%d D:%d", static_cast<f64>(h->pidP), static_cast<int>(h->pidI),
+                  static_cast<int>(h->pidD));
+  }
+  if (h->history[0] != 0 && h->history[49] != 255) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", kScan ? "PROCESSING :" : "Processing :");
+    for (int i = 0; i < 50 && h->history[i] != 0; ++i) {
+      PrintInfoLine(r, 15, "%s", GetImProcName(h->history[i] - 1));
+      ++r;
+    }
+  }
+}
+
+}  // namespace
+
+void PrintInfoLine(i16 row, i16 column, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (row < 0) row = 0;
+  ap_DrawText(static_cast<u16>(row), static_cast<u16>(column * 2 / 3), text);
+  if (g_count >= kInfoLines) return;
+  InfoLineType& line = g_lines[g_count++];
+  line.row = row;
+  line.column = column;
+  strncpy0(line.text, text, sizeof line.text);
+}
+
+void ClearInfoLines() {
+  g_count = 0;
+  std::memset(g_lines, 0, sizeof g_lines);
+  ap_ClearOverlay();
+}
+
+i16 InfoLineCount() { return g_count; }
+const InfoLineType* InfoLines() { return g_lines; }
+
+void DisplayImageInformation(ImageHeaderType* h) {
+  if (!kScan && InfoPanelSwitch == 0) return;
+  ClearInfoLines();
+  if (h == nullptr) return;
+  i16 r = 0;
+  char title[sizeof h->title + 1] = {};
+  std::memcpy(title, h->title, sizeof h->title);
+  if constexpr (kScan)
+    PrintInfoLine(r, 2, "(No.%d) %s", static_cast<int>(h->itemId), title);
+  else
+    PrintInfoLine(r, 2, "%s", title);
+  std::string mode;
+  GetMeasurementModeStr(h, mode);
+  r += 2;
+  PrintInfoLine(r, 2, "%s", mode.c_str());
+  SizeAndValues(h, r);
+  FileAndComments(h, r);
+  ScanParameters(h, r);
+  Settings(h, r);
+}

@@ -1,0 +1,257 @@
+// Image layout, zoom and the row renderer against small golden frames the
+// tests compute, the scale bar and the information panel.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "display/display_settings.h"
+#include "display/image_layout.h"
+#include "display/info_panel.h"
+#include "display/row_renderer.h"
+#include "display_test_support.h"
+#include "image_display_support.h"
+
+namespace {
+
+class ImageDisplay : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ResetDisplaySettings();
+    ASSERT_EQ(Open(1, &window_), 0);
+    VFS_set_current_vfs(1);
+    Host().calls.clear();
+  }
+  void TearDown() override {
+    while (GetDataListHead()) EraseCurrentData(GetDataListHead());
+    ResetDisplaySettings();
+    DisplayTest::TearDown();
+  }
+  // A current image item whose pixel (x, y) is value(x, y).
+  ImageHeaderType* Item(int nx, int ny, const std::function<u16(int, int)>& value) {
+    ImageHeaderType* im = NewDataItem(GetDataListHead());
+    InitImageHeader(im, nx, ny);
+    im->kind = 1;
+    im->source = 1;
+    im->mode = 3;
+    im->scanParamsValid = 1;
+    im->scanSizeX = im->scanSizeY = 1000;
+    im->dataAtRaw0 = 0;
+    im->dataAtRaw65535 = 100;
+    EXPECT_TRUE(AllocImageData(im));
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) im->pixelData[y * nx + x] = value(x, y);
+    SetCurrentData(im);
+    return im;
+  }
+  static u8 Grey(int level) { return static_cast<u8>(35 + level / 2); }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const DrawItem& it : CurrentVFS()->displayList->Items())
+      if (it.kind == kItemText) out.push_back(it.text);
+    return out;
+  }
+
+  vorlan::platform::SurfaceWindow window_{512, 512};
+};
+
+TEST_F(ImageDisplay, SmallImagesAreTiledAndTheFifthStartsAgainAtTheTop) {
+  ASSERT_TRUE(SetDisplayMode(0));
+  const std::pair<int, int> origins[] = {{0, 0}, {256, 0}, {0, 256}, {256, 256}, {0, 0}};
+  for (auto [x, y] : origins) {
+    ImageHeaderType* im = Item(256, 256, [](int, int) { return u16(0); });
+    ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+    EXPECT_EQ(DisplayState.areaLeft, x);
+    EXPECT_EQ(DisplayState.areaTop, y);
+    EXPECT_EQ(DisplayState.areaRight, x + 255);
+    EXPECT_EQ(DisplayState.zoomX, 1);
+  }
+  EXPECT_EQ(FrameDrawingCount.Value(), 0);
+  u16 ox, oy;
+  GetDisplayOffset(&ox, &oy);
+  EXPECT_EQ(ox, 256);
+  SetDisplayOptions(17);
+  EXPECT_EQ(GetDisplayOptions(), 17);
+  SetDisplayOptions(0);
+  EXPECT_EQ(GetDisplayOptions(), 0);
+}
+
+TEST_F(ImageDisplay, LargeImageIsReducedByBlockMeans) {
+  // Each 2 x 2 block averages to a known level.
+  auto value = [](int x, int y) { return u16((((x / 2) + 3 * (y / 2)) % 256) * 256 + (x % 2) * 200); };
+  ImageHeaderType* im = Item(1024, 1024, value);
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  EXPECT_EQ(DisplayState.zoomX, 2);
+  EXPECT_EQ(DisplayState.zoomY, 2);
+  EXPECT_EQ(GetAveragingShift(), 2);
+  for (int y = 1; y < 511; y += 37)
+    for (int x = 0; x < 512; x += 13) {
+      int sum = 0;
+      for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) sum += value(2 * x + i, 2 * y + j);
+      ASSERT_EQ(Pixel(x, y), Grey((sum >> 8) >> 2)) << x << "," << y;
+    }
+  for (int x = 0; x < 512; x += 51) {
+    EXPECT_EQ(Pixel(x, 0), 0);    // edge rows carry no image data
+    EXPECT_EQ(Pixel(x, 511), 0);
+  }
+}
+
+TEST_F(ImageDisplay, SmallImageIsMagnifiedWithBlendedRows) {
+  auto value = [](int x, int y) { return u16((x * 2 + y * 1) * 256); };
+  ImageHeaderType* im = Item(128, 128, value);
+  ASSERT_TRUE(SetDisplayMode(512));
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  EXPECT_EQ(DisplayState.zoomX, -4);
+  EXPECT_EQ(DisplayState.zoomY, -4);
+  EXPECT_EQ(DisplayState.areaRight, 511);
+  auto column = [&](int x, int row) {  // the horizontal magnification of one source row
+    const int i = x / 4, j = x % 4;
+    if (i == 127 || j < 2) return int(value(i, row));
+    return (value(i, row) + value(i + 1, row)) >> 1;
+  };
+  for (int r = 1; r < 127; r += 9)
+    for (int j = 0; j < 4; ++j)
+      for (int x = 0; x < 512; x += 7) {
+        const int level = ((column(x, r) * j + column(x, r - 1) * (3 - j)) / 3) >> 8;
+        ASSERT_EQ(Pixel(x, 4 * r + j), Grey(level)) << x << "," << 4 * r + j;
+      }
+}
+
+TEST_F(ImageDisplay, OneToOneSkipsTheOutlineRowsAndShadesAgainstZeros) {
+  ImageHeaderType* im = Item(512, 512, [](int x, int y) { return u16(((x + y) % 256) * 256); });
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  EXPECT_EQ(Pixel(10, 0), 0);
+  EXPECT_EQ(Pixel(10, 511), 0);
+  EXPECT_EQ(Pixel(10, 5), Grey(15));
+
+  // Shaded relief of a flat image: table entry 528 is palette index 99.
+  ASSERT_TRUE(SetRenderMode(1));
+  ImageHeaderType* flat = Item(512, 512, [](int, int) { return u16(100 * 256); });
+  ASSERT_EQ(DisplayImageInWindow(flat, 1, 0), 0);
+  EXPECT_EQ(DisplayState.translationTable[528], 99);
+  EXPECT_EQ(Pixel(0, 100), 0);     // O[0] = 0
+  EXPECT_EQ(Pixel(200, 100), 99);  // flat: a = c = 16
+  // Row 1 is shaded against the zeros of the reset: c = 0 - 100 + 16 < 0.
+  EXPECT_EQ(Pixel(200, 1), DisplayState.translationTable[16]);
+  EXPECT_NEAR(DisplaySettings().lightZ, 0.7071, 1e-4);
+}
+
+TEST_F(ImageDisplay, ContoursMarkBandBorders) {
+  ASSERT_TRUE(SetRenderMode(2));
+  // Two bands: levels 0x10 left of column 100, 0x25 from it.
+  ImageHeaderType* im = Item(512, 512, [](int x, int) { return u16((x < 100 ? 0x10 : 0x25) * 256); });
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  const u8* t = DisplayState.translationTable;
+  EXPECT_EQ(Pixel(50, 50), t[0]);           // band interior
+  EXPECT_EQ(Pixel(100, 50), t[0x25 & 240]);  // border: the larger band's level
+  EXPECT_EQ(Pixel(101, 50), t[0]);
+}
+
+TEST_F(ImageDisplay, ScaleBarAndAnnotationTexts) {
+  ImageHeaderType* im = Item(512, 512, [](int, int) { return u16(0); });
+  SetDisplayOptions(16);
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  const auto texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "200.0 nm"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "1.00x1.00 um"), texts.end());
+  int bars = 0;
+  for (const DrawItem& it : CurrentVFS()->displayList->Items())
+    if (it.kind == kItemLine && it.penWidth == 2) {
+      ++bars;
+      EXPECT_EQ(it.x0, 6);
+      EXPECT_EQ(it.y0, 505);
+      EXPECT_TRUE(it.x1 == 108 || it.y1 == 505 - 102) << it.x1 << " " << it.y1;
+    }
+  EXPECT_EQ(bars, 2);
+  EXPECT_EQ(Host().calls.back(), "update 0 0 511 511");
+}
+
+TEST_F(ImageDisplay, ParametersThatWouldBreakTheRendererAreRefused) {
+  EXPECT_FALSE(SetDisplayDivisor(0));
+  EXPECT_EQ(DisplaySettings().displayDivisor, 16);
+  EXPECT_FALSE(SetDisplayMode(600));
+  EXPECT_FALSE(SetDisplayMode(-1));
+  EXPECT_EQ(GetDisplayMode(), 512);
+  EXPECT_FALSE(SetRenderMode(5));
+  EXPECT_EQ(WithoutPrefix(Errors()),
+            (std::vector<std::string>{"SetDisplayDivisor 0", "SetDisplayMode 600", "SetDisplayMode -1",
+                                      "SetRenderMode 5"}));
+  // A display between once and twice the image size is drawn 1:1.
+  ImageHeaderType* im = Item(256, 256, [](int, int) { return u16(0x4000); });
+  ASSERT_TRUE(SetDisplayMode(300));
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  EXPECT_EQ(DisplayState.zoomX, 1);
+  EXPECT_EQ(DisplayState.zoomY, 1);
+  EXPECT_EQ(Pixel(100, 100), Grey(0x40));
+  EXPECT_EQ(Pixel(280, 100), 0);  // beyond the image's columns nothing is drawn
+  // An image taller than the display at 1:1 draws no row below the frame.
+  ASSERT_TRUE(SetDisplayMode(0));
+  ClearDisplayWindow();
+  ImageHeaderType* tall = Item(8, 700, [](int, int) { return u16(0x8000); });
+  ASSERT_EQ(DisplayImageInWindow(tall, 1, 0), 0);
+  EXPECT_EQ(DisplayState.displayedHeight, 512);
+  EXPECT_EQ(Pixel(4, 510), Grey(0x80));
+}
+
+TEST_F(ImageDisplay, GeometryHelpers) {
+  const i16 xs[3] = {0, 1, 0}, ys[3] = {0, 0, 1};
+  EXPECT_FLOAT_EQ(AngleBetweenLines(xs, ys), -90.0f);
+  const i16 same[3] = {0, 0, 1};
+  EXPECT_EQ(AngleBetweenLines(same, same), 0.0f);
+  f64 x, y, z;
+  LightDirection(0, 90, &x, &y, &z);
+  EXPECT_NEAR(x, 1, 1e-12);
+  EXPECT_NEAR(z, 0, 1e-12);
+}
+
+class InfoPanel : public ImageDisplay {};
+
+TEST_F(InfoPanel, ImageLinesAndTheStore) {
+  ImageHeaderType* im = Item(500, 500, [](int, int) { return u16(0); });
+  std::strcpy(im->title, "Sample A");
+  im->scanSizeX = im->scanSizeY = 500;
+  im->spmType = 1;
+  im->afmMode = 2;
+  im->setPoint = -5000;
+  im->biasVoltage = 1.5f;
+  im->biasTarget = 1;
+  im->scanDirection = 1;
+  im->clockPeriod = 0;
+  std::strcpy(im->comment[0], "first");
+  std::strcpy(im->comment[1], "second");
+  DisplayImageInformation(im);
+  std::vector<std::string> lines;
+  for (int i = 0; i < InfoLineCount(); ++i) lines.push_back(InfoLines()[i].text);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "Sample A");
+  EXPECT_EQ(lines[1], "Image(512):AFM AC:Topography(FW)");
+  EXPECT_EQ(lines[2], "Image size : 500.0 x 500.0 nm");
+  EXPECT_EQ(lines[3], "Image height : 100.0 nm");
+  EXPECT_EQ(lines[4], "Reference : -5000.0 V");
+  EXPECT_EQ(lines[5], "Bias Voltage : 1.500 V (Tip)");
+  EXPECT_EQ(lines[6], "No of pixels (500,500)");
+  // Comments: heading and first line on one row, the second on the next.
+  const InfoLineType* l = InfoLines();
+  int general = -1;
+  for (int i = 0; i < InfoLineCount(); ++i)
+    if (std::string(l[i].text) == "General :      ") general = i;
+  ASSERT_GE(general, 0);
+  EXPECT_EQ(l[general + 1].row, l[general].row);
+  EXPECT_EQ(l[general + 1].column, 15);
+  EXPECT_EQ(l[general + 2].row, l[general].row + 1);
+
+  ClearInfoLines();
+  PrintInfoLine(-3, 2, "%s", "top");
+  EXPECT_EQ(InfoLines()[0].row, 0);
+  for (int i = 1; i < 65; ++i) PrintInfoLine(i, 2, "line %d", i);
+  EXPECT_EQ(InfoLineCount(), 64);
+  InfoPanelSwitch = 0;
+  DisplayImageInformation(im);
+  EXPECT_EQ(InfoLineCount(), 64);  // switched off: nothing at all
+  InfoPanelSwitch = 1;
+}
+
+}  // namespace
