@@ -1,8 +1,8 @@
 // dl_GetParamParam and its companions: the current item's parameters as the
 // host's dialog shows them, the cantilever record in the settings file, the
-// calibration block and the lateral-modulation cantilever values.
-#include "proc/interface/param_records.h"
-
+// calibration block (kept by the physical-value conversion, which reads it)
+// and the lateral-modulation cantilever values.
+#include <cstddef>
 #include <cstring>
 
 #include "base/data_items.h"
@@ -12,8 +12,10 @@
 #include "base/strings.h"
 #include "base/user_settings.h"
 #include "base/value_conversions.h"
+#include "display/physical_values.h"
 #include "proc/interface/code_conversions.h"
 #include "proc/interface/proc_frame.h"
+#include "vorlan/proclib.h"
 
 namespace {
 
@@ -28,17 +30,6 @@ constexpr std::size_t kLMCantileverOffset = 2972;
 static_assert(offsetof(ImageHeaderType, twistForceFlag1) == kLMCantileverOffset);
 static_assert(offsetof(ImageHeaderType, cantileverPeakFreq) ==
               kLMCantileverOffset + kLMCantileverParamBytes);
-
-wint_SPMCalType LoadCalibration() {
-  wint_SPMCalType c{};
-  c.forceFactor1 = c.forceFactor2 = c.forceOffset = 1.0;
-  c.frictionOffset = c.frictionFactor1 = c.frictionFactor2 = c.frictionDivisor = 1.0;
-  c.amplitudeFactor = c.amplitudeScale = c.amplitudeDivisor = c.amplitudeReference = 1.0;
-  c.group4Value = 8.0;
-  return c;
-}
-
-wint_SPMCalType g_calibration = LoadCalibration();
 
 const char* UnitOfSource(u32 bits) {
   switch (bits) {
@@ -80,8 +71,6 @@ void TextToHost(char* record, char* header) {
 }
 
 }  // namespace
-
-const wint_SPMCalType& CantileverCalibration() { return g_calibration; }
 
 void dl_GetParamParam(wint_ParamParamType* record) {
   vorlan::proc::TraceExport("dl_GetParamParam");
@@ -216,17 +205,17 @@ void dl_SetCantiParam(const wint_CantileverParamType* record) {
   vorlan::proc::TraceExport("dl_GetCantiParam");
   if (record == nullptr) return;
   WriteSettingStruct(false, kCantileverKey, record, sizeof *record);
-  g_calibration = record->calibration;
+  SetConversionCalibration(record->calibration);
 }
 
 void dl_GetSPMCalParam(wint_SPMCalType* record) {
   vorlan::proc::TraceExport("dl_GetSPMCalParam");
-  if (record) *record = g_calibration;
+  if (record) *record = ConversionCalibration();
 }
 
 void dl_SetSPMCalParam(const wint_SPMCalType* record) {
   vorlan::proc::TraceExport("dl_SetSPMCalParam");
-  if (record) g_calibration = *record;
+  if (record) SetConversionCalibration(*record);
 }
 
 int dl_GetLMCantileverParam(LMCantileverImageParam* record) {

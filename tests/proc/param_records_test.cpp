@@ -1,6 +1,7 @@
 // The data-item parameter record of the host's dialog, the cantilever record
 // and calibration block, and the lateral-modulation cantilever values.
-#include "proc/interface/param_records.h"
+#include "display/physical_values.h"
+#include "vorlan/proclib.h"
 
 #include <cstring>
 #include <string>
@@ -159,7 +160,7 @@ TEST_F(ParamRecords, CantileverRecordAndCalibrationBlock) {
   dl_SetSPMCalParam(&other);
   dl_GetSPMCalParam(&cal);
   EXPECT_EQ(std::memcmp(&cal, &other, sizeof cal), 0);
-  EXPECT_EQ(CantileverCalibration().group4Value, 9.5);
+  EXPECT_EQ(ConversionCalibration().group4Value, 9.5);
 
   wint_CantileverParamType back{};
   dl_GetCantiParam(&back);
