@@ -231,6 +231,175 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
   }
 }
 
+// Step 11: the curve fit of a noise item.
+void CurveFit(const ImageHeaderType* h, i16& r) {
+  if (kScan || h->source != 25) return;
+  r += 2;
+  PrintInfoLine(r, 2, "%s", "CURVE FIT:");
+  PrintInfoLine(r, 15, "Temperature : %.1lf K", h->fitTemperature);
+  PrintInfoLine(++r, 15, "Instrument noise : %.3lf", h->fitNoise * 1000000);
+  PrintInfoLine(++r, 15, "Q : %.3lf", h->fitQ);
+  PrintInfoLine(++r, 15, "Frequency : %.0lf Hz", h->fitFrequency);
+  PrintInfoLine(++r, 15, "Spring Constant : %.3lf N/m", h->fitSpringConstant);
+  PrintInfoLine(++r, 15, "Conversion ratio : %.3lf nm/V", h->fitConversion);
+}
+
+void CantileverLines(const ImageHeaderType* h, i16& r) {
+  r += 2;
+  PrintInfoLine(r, 2, "%s", "CANTILEVER :");
+  if (h->cantileverPeakFreq == 0)
+    PrintInfoLine(r, 15, "%s", "Peak Frequency : Unknown");
+  else
+    PrintInfoLine(r, 15, "Peak Frequency : %.3lf [kHz]", static_cast<f64>(h->cantileverPeakFreq));
+  if (h->cantileverQ == 0)
+    PrintInfoLine(++r, 15, "%s", "Q Factor : Unknown");
+  else
+    PrintInfoLine(++r, 15, "Q Factor : %.3f", static_cast<f64>(h->cantileverQ));
+}
+
+void LmLines(const ImageHeaderType* h, i16& r) {
+  if (h->cantileverSwitch == 0 || h->lmSubMode == 0) return;
+  r += 2;
+  PrintInfoLine(r, 2, "%s", "LM PARAMs :");
+  PrintInfoLine(r, 15, "LM Frequency : %.3lf [Hz]", h->lmFrequency);
+  PrintInfoLine(++r, 15, "LM Amplitude : %.3lf [nm]", h->lmAmplitude);
+}
+
+const char* Polarity(const ImageHeaderType* h) {
+  return h->phasePolarity ? "Phase Polarity : Reverse" : "Phase Polarity : Normal";
+}
+
+void BandPass(const ImageHeaderType* h, i16 r) {
+  if (h->bandPassOn)
+    PrintInfoLine(r, 15, "Band Pass Filter : %ld [kHz]", static_cast<long>(h->bandPassFilter));
+  else
+    PrintInfoLine(r, 15, "%s", "Band Pass Filter : OFF");
+}
+
+void AddOscillator(const ImageHeaderType* h, i16& r) {
+  if (h->externalOsc) PrintInfoLine(++r, 15, "%s", "Add OSC : ON");
+}
+
+// Step 12, form A: the oscillator settings of older items.
+void OscillatorA(ImageHeaderType* h, i16& r) {
+  if (h->externalOsc) {
+    CantileverLines(h, r);
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "OSC PARAMs :");
+    PrintInfoLine(r, 15, "%s", "External OSC : ON");
+    return;
+  }
+  if (h->cantileverSwitch == 0 || h->lmSubMode != 0) {
+    LmLines(h, r);
+    return;
+  }
+  if (h->phaseShift > -0.044 && h->phaseShift < 0.043) h->phaseShift = 0;
+  CantileverLines(h, r);
+  r += 2;
+  PrintInfoLine(r, 2, "%s", "OSC PARAMs :");
+  if (h->kind == 5) {
+    PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    PrintInfoLine(++r, 15, "%s", Polarity(h));
+    PrintInfoLine(++r, 15, "High Pass Filter : %d [kHz]", h->highPassFilter);
+    PrintInfoLine(++r, 15, "Low Pass Filter : %d [kHz]", h->lowPassFilter);
+  } else if (h->afmMode == 4) {
+    PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "High Pass Filter : %d [kHz]", h->highPassFilter);
+    PrintInfoLine(++r, 15, "Low Pass Filter : %d [kHz]", h->lowPassFilter);
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "PLL Control :");
+    PrintInfoLine(r, 15, "Center Freq. : %.3lf [kHz]", h->oscFrequency);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    PrintInfoLine(++r, 15, "%s", Polarity(h));
+    PrintInfoLine(++r, 15, "Dynamic Range : %d [Hz]", h->dynamicRange);
+    PrintInfoLine(++r, 15, "Loop Gain : %d", h->pllLoopGain);
+    PrintInfoLine(++r, 15, "%s", h->pllExcitation ? "PLL Excitation : ON" : "PLL Excitation : OFF");
+    PrintInfoLine(++r, 15, "%s", h->beatNoise ? "Beat Noise : ON" : "Beat Noise : OFF");
+  } else {
+    PrintInfoLine(r, 15, "OSC Frequency : %.3lf [kHz]", h->oscFrequency);
+    PrintInfoLine(++r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    PrintInfoLine(++r, 15, "%s", Polarity(h));
+    PrintInfoLine(++r, 15, "High Pass Filter : %d [kHz]", h->highPassFilter);
+    PrintInfoLine(++r, 15, "Low Pass Filter : %d [kHz]", h->lowPassFilter);
+    PrintInfoLine(++r, 15, "RMS-DC Output : %ld", static_cast<long>(h->rmsDcOutput));
+    PrintInfoLine(++r, 15, "%s", h->rmsFilterHigh ? "RMS Filter : High" : "RMS Filter : Normal");
+  }
+}
+
+// Step 12, form B: the oscillator settings of current items.
+void OscillatorB(const ImageHeaderType* h, i16& r) {
+  if (h->afmMode == 4 && h->kind != 5) {
+    r += 2;
+    PrintInfoLine(r, 2, "%s", "Feedback Mode :");
+    PrintInfoLine(r, 15, "%s", h->fmdPositive ? "Positive FMD" : "Negative FMD");
+  }
+  if (h->cantileverSwitch == 0 || h->lmSubMode != 0) {
+    LmLines(h, r);
+    return;
+  }
+  CantileverLines(h, r);
+  const i16 n = static_cast<i16>(r + 2);
+  if (h->kind == 5) {
+    r = n;
+    PrintInfoLine(r, 2, "%s", "OSC PARAMs :");
+    PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    BandPass(h, ++r);
+    AddOscillator(h, r);
+  } else if ((h->afmMode == 0 || h->afmMode == 4) && h->pllSwitch == 0) {
+    r = n;
+    PrintInfoLine(r, 2, "%s", "PLL Control :");
+    PrintInfoLine(r, 15, "%s", "PLL : OFF");
+  } else if (h->afmMode == 0 || h->afmMode == 4) {
+    r = static_cast<i16>(n + 2);
+    PrintInfoLine(r, 2, "%s", "PLL Control :");
+    PrintInfoLine(r, 15, "%s", "PLL : ON");
+    PrintInfoLine(++r, 15, "Center Freq. : %.3lf [kHz]", h->oscFrequency);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    PrintInfoLine(++r, 15, "Phase Detector Gain : x%.2f", static_cast<f64>(h->phaseDetectorGain));
+    // The plus-minus sign in the library's code page.
+    const char* pm = kScan ? "\xB1" : "\x81\x7D";
+    PrintInfoLine(++r, 15, "Dynamic Range : %s%d [Hz]", pm, static_cast<int>(h->pllRangeCode * 47.7 / 2));
+    BandPass(h, ++r);
+    if (h->pllFilterSwitch == 0) {
+      PrintInfoLine(++r, 15, "%s", "PLL Filter : 2nd LPF");
+    } else {
+      static const char* const filters[] = {"fp=6Hz, fz=16Hz", "fp=13Hz, fz=34Hz", "fp=29Hz, fz=72Hz",
+                                            "fp=64Hz, fz=159Hz"};
+      if (h->pllFilter >= 0 && h->pllFilter <= 3)
+        PrintInfoLine(++r, 15, "PLL Filter : Lag/Leed Filter(%s)", filters[h->pllFilter]);
+    }
+    r += 2;
+    PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "RMS-DC Output : %ld", static_cast<long>(h->rmsDcOutput));
+    PrintInfoLine(++r, 15, "A-B Signal Gain : x%ld", static_cast<long>(h->abSignalGain));
+    if (h->agcSwitch) {
+      PrintInfoLine(++r, 15, "%s", "AGC : ON");
+      PrintInfoLine(++r, 15, "AGC Reference : %.3lf [V]", h->agcReference);
+      PrintInfoLine(++r, 15, "AGC Feedback Gain : %d", h->agcGain);
+    } else {
+      PrintInfoLine(++r, 15, "%s", "AGC : OFF");
+    }
+    AddOscillator(h, r);
+  } else if (h->afmMode == 1 || h->afmMode == 2 || h->afmMode == 16) {
+    r = n;
+    PrintInfoLine(r, 2, "%s", "OSC PARAMs :");
+    PrintInfoLine(r, 15, "OSC Frequency : %.3lf [kHz]", h->oscFrequency);
+    PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
+    BandPass(h, ++r);
+    r += 2;
+    PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
+    PrintInfoLine(++r, 15, "RMS-DC Output : %ld", static_cast<long>(h->rmsDcOutput));
+    PrintInfoLine(++r, 15, "A-B Signal Gain : x%ld", static_cast<long>(h->abSignalGain));
+    PrintInfoLine(++r, 15, "%s", h->rmsFilterHigh ? "RMS Filter : High" : "RMS Filter : Normal");
+    AddOscillator(h, r);
+  } else {
+    r = n;
+  }
+}
+
 // Steps 13 to 16: lock-in, LMC thresholds, temperature control, history.
 void Settings(const ImageHeaderType* h, i16& r) {
   const u32 s = h->source;
@@ -328,5 +497,10 @@ void DisplayImageInformation(ImageHeaderType* h) {
   SizeAndValues(h, r);
   FileAndComments(h, r);
   ScanParameters(h, r);
+  CurveFit(h, r);
+  if (h->oscValid == 0)
+    OscillatorA(h, r);
+  else
+    OscillatorB(h, r);
   Settings(h, r);
 }

@@ -254,4 +254,34 @@ TEST_F(InfoPanel, ImageLinesAndTheStore) {
   InfoPanelSwitch = 1;
 }
 
+TEST_F(InfoPanel, SettingsBlocks) {
+  ImageHeaderType* im = Item(64, 64, [](int, int) { return u16(0); });
+  im->clockPeriod = 0;
+  im->source = 4;
+  im->lockInValid = 1;
+  im->lockInModel = 7265;
+  im->lockInSensitivity = 0.0002;
+  im->lockInTimeConstant = 0.0025;
+  im->oscValid = 1;
+  im->cantileverSwitch = 1;
+  im->afmMode = 4;
+  im->pllSwitch = 1;
+  im->pllRangeCode = 10;
+  im->tempValid = 1;
+  im->tempUnit = 1;
+  im->tempSpecimen = 25.0f;
+  im->tempOffset = 2.0f;
+  DisplayImageInformation(im);
+  std::vector<std::string> lines;
+  for (int i = 0; i < InfoLineCount(); ++i) lines.push_back(InfoLines()[i].text);
+  auto has = [&](const std::string& t) { return std::find(lines.begin(), lines.end(), t) != lines.end(); };
+  EXPECT_TRUE(has("Sensitivity 200uV"));
+  EXPECT_TRUE(has("Time Constant Min"));
+  EXPECT_TRUE(has("Negative FMD"));
+  EXPECT_TRUE(has("Peak Frequency : Unknown"));
+  EXPECT_TRUE(has("Dynamic Range : \x81\x7D" "238 [Hz]"));
+  EXPECT_TRUE(has("Specimen Temperature 298.1 [K]"));
+  EXPECT_TRUE(has("Offset Temperature 2.0 [K]"));
+}
+
 }  // namespace
