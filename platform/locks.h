@@ -1,7 +1,11 @@
 // Locks with time-outs. A TimedLock is taken with a wait in milliseconds and
-// released only by the holder that took it (Held() tells).
+// released only by the holder that took it (TimedHold tells whether it did).
+//
+// Built on a mutex and a condition variable rather than std::timed_mutex, so
+// the thread checker follows every timed wait.
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -11,12 +15,24 @@ class TimedLock {
  public:
   // True when taken within `ms` milliseconds.
   bool Lock(std::uint32_t ms) {
-    return mutex_.try_lock_for(std::chrono::milliseconds(ms));
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (!free_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !held_; }))
+      return false;
+    held_ = true;
+    return true;
   }
-  void Unlock() { mutex_.unlock(); }
+  void Unlock() {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      held_ = false;
+    }
+    free_.notify_one();
+  }
 
  private:
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool held_ = false;
 };
 
 // Scoped hold of a TimedLock that releases only what it took.
