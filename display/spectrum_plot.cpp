@@ -15,11 +15,12 @@
 #include "display/chart.h"
 #include "display/display_list.h"
 #include "display/frame_store.h"
+#include "display/display_settings.h"
 #include "display/graphics.h"
+#include "display/image_layout.h"
 #include "display/physical_values.h"
 #include "display/primitives.h"
 #include "display/spec_axis_titles.h"
-#include "display/spectrum_plot_services.h"
 
 SpecPlotSettings SpecPlot;
 
@@ -204,6 +205,9 @@ void AutoscaleSpec(i32 n, f32* x, f32* y, f32* x0, f32* x1, f32* y0, f32* y1) {
 void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const char* yTitle,
                   i16 phaseAxis) {
   BeginPlotDrawing();
+  const i16 savedMode = GetDisplayMode(), savedOptions = GetDisplayOptions();
+  SetDisplayMode(0);
+  SetDisplayOptions(0);
   SetPenColour(0);
   gr_SetViewport(0, 0, 511, 511);
   gr_SetTextJustify(0, 2);
@@ -261,7 +265,13 @@ void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const 
   GraphTitleBottom(xTitle ? xTitle : "");
   gr_SetColor(kYTitleColour);
   GraphTitleSide(yTitle ? yTitle : "");
-  DisplayImageFrame();  // the frame of the width x height area prepared above
+  // The frame of the width x height area prepared above, without scale bar.
+  const i32 savedStyle = DisplaySettings().scaleBarStyle;
+  SetScaleBarStyle(8);
+  DisplayImageFrame();
+  SetScaleBarStyle(savedStyle);
+  SetDisplayMode(savedMode);
+  SetDisplayOptions(savedOptions);
   DisplayState.imageShown = 0;
   if (phaseAxis) {
     gr_SetViewport(0, 0, 511, 511);
@@ -278,7 +288,7 @@ void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16
                    i16 width, i16 colour) {
   if (!item) return;
   BeginPlotDrawing();
-  DisplayImageInformation(item);
+  if (kScanLib || !QuietFlag) DisplayImageInformation(item);
   if (kScanLib) width = 1;
   if (style == 0) {
     GraphPlotCurve(x, y, n, colour, kSecondCurveColour, width,

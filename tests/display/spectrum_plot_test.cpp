@@ -9,6 +9,8 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "chart_test_support.h"
+#include "display/display_settings.h"
+#include "display/image_layout.h"
 #include "display/physical_values.h"
 #include "display/spectrum_plot.h"
 
@@ -62,7 +64,10 @@ TEST_F(SpectrumPlot, ShowsACurveWithAxesAndTitles) {
   SpecPlot.grid1 = SpecPlot.grid2 = 0;
   ImageHeaderType* item = Spectrum({-1, 0, 1, 2}, {-2, 0.5f, 1, 3});
   DisplayState.imageShown = 1;
+  SetDisplayOptions(5);
   ShowSpectrum(item);
+  EXPECT_EQ(GetDisplayOptions(), 5);
+  EXPECT_EQ(DisplaySettings().scaleBarStyle, 4);
   EXPECT_TRUE(HasText("Bias Voltage [V]"));
   EXPECT_TRUE(HasText("Linear Current[nA]"));
   EXPECT_TRUE(HasText("2.0"));
