@@ -1,0 +1,193 @@
+#include "scan/engine/line_acquisition.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "base/errors.h"
+#include "base/image_header.h"
+#include "base/messages.h"
+#include "platform/daq_board.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/hardware/daq_board.h"
+#include "scan/hardware/message_ring.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/interface/option_flags.h"
+
+namespace ol = vorlan::platform;
+
+namespace {
+
+bool Offline() { return AllInternalFlag.load() != 0; }
+bool Debug() { return DebugFlag.load() != 0; }
+
+constexpr u32 kWmUser = 0x400;
+
+bool SingleChannelMode(i32 mode) {
+  return mode == 1 || (mode >= 3 && mode <= 8) || (mode >= 12 && mode <= 16) || mode == 22 || mode == 28 ||
+         mode == 32;
+}
+bool TwoChannelMode(i32 mode) { return mode == 9 || (mode >= 26 && mode <= 27) || (mode >= 29 && mode <= 31); }
+bool FourChannelMode(i32 mode) { return mode == 10 || (mode >= 23 && mode <= 25); }
+
+}  // namespace
+
+void StopScanAcquisition() {
+  WindUpScan(ScanSlots[ScanSlotIndex], 1, 1);
+  ScanMode = kScanAborted;
+}
+
+void ReverseLine(u16* values, u32 n) { std::reverse(values, values + n); }
+
+void InvertChannelLine(u16* line, i32 n, i32 channels, u32 channel, i32 source) {
+  if ((source != 4 && source != 8) || channels < 1) return;
+  u16* seg = line + static_cast<i32>(ChannelLineLength) * static_cast<i32>(channel);
+  for (i32 j = 0; j < n / channels; ++j) seg[j] = static_cast<u16>(~seg[j]);
+}
+
+i16 LineArrived() {
+  const i32 ms = ScanMode.load();
+  if ((ms != kScanScanning && ms != kScanPaused) || CurPointRecv >= scan_nx * scan_ny) return 0;
+  u16 message = 0;
+  u32 wparam = 0, lparam = 0;
+  if (!OLGetMessage(&message, &wparam, &lparam)) return 0;
+  if (lparam != kTagScan) ReportError(kInternalError, "LineArrived lParam=%x. Expecting %x\n", lparam, kTagScan);
+  switch (message) {
+    case ol::kOlMsgBufferDone: return 1;
+    case ol::kOlMsgQueueDone:
+      if (Debug()) TracePrintf("%s", "OLDA_WM_QUEUE_DONE\n");
+      return 0;
+    case ol::kOlMsgOverrun:
+      // Restarting the scan from the top belongs to the scan start; until it
+      // runs, an over-run ends the scan.
+      StopScanAcquisition();
+      TracePrintf("%s", "OVER-RUN ERROR - ABORT AND START AGAIN\n");
+      return 0;
+    default: {
+      const bool known = message >= 1124 && message <= 1135;
+      char text[80];
+      const i32 expect = NBuff > 0 ? CurBufRecv % NBuff : 0;
+      std::snprintf(text, sizeof text,
+                    known ? "!!DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n"
+                          : "!!Unknown DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n",
+                    static_cast<u32>(message), wparam, lparam, static_cast<u32>(expect), kWmUser);
+      ReportError(kInternalError, "%s", text);
+      StopScanAcquisition();
+      return 0;
+    }
+  }
+}
+
+i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
+  // A scan with no pixels or no averaging would divide by zero below.
+  if (scan_pa < 1 || scan_nx <= 0 || scan_ny <= 0 || NBuff < 1 || !item || !item->pixelData) {
+    ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny, scan_pa);
+    return 0;
+  }
+  const i32 k = CurBufRecv % NBuff;
+  const bool dual = stm_getADFilterSelect() == 3;
+  const i32 sp = dual ? 2 : 1;
+  u32 n = 0;
+  if (!Offline()) {
+    OlHandle handle = 0;
+    if (CheckOLError(12, 1, ol::olDaGetBuffer(DAQBoard.ad, &handle)) != 0) {
+      ReportError(kInternalError, "%s", "ATLAB 1");
+      StopScanAcquisition();
+      return 0;
+    }
+    if (handle == 0 && mode == 20) {
+      if (Debug()) TracePrintf("%s", "GetNewScanLine next_buff_no = 0\n");
+      return 0;
+    }
+    if (handle != BufferHandles[k]) {
+      char where[64] = "(Not found)";
+      for (int i = 0; i < kMaxScanBuffers; ++i)
+        if (handle != 0 && BufferHandles[i] == handle) {
+          std::snprintf(where, sizeof where, "(Represents buf_no=%d, free=%d)", i, BufferFree[i]);
+          break;
+        }
+      ReportError(kInternalError, "ATLAB 2: buf_n=%d next_buff_no=%d BufNo[]=%d Diff=%d.   %s", k,
+                  static_cast<i32>(handle), static_cast<i32>(BufferHandles[k]),
+                  (static_cast<i32>(handle) - static_cast<i32>(BufferHandles[k])) / 4, where);
+      StopScanAcquisition();
+      return 0;
+    }
+    if (CheckOLError(1013, 1, ol::olDmGetValidSamples(handle, &n)) != 0) return 0;
+  } else {
+    n = static_cast<u32>(mode == 11 ? scan_nx * (CITSPlanes + 1) : scan_nx);
+  }
+  u16* src = BufferAddresses[k];
+  if (!src) return 0;
+  const i32 total = scan_nx * scan_ny;
+  const i32 room = std::max(0, total - CurPointRecv);
+  u16* const pixels = item->pixelData;
+  u16* dst = pixels + std::min(CurPointRecv, total);
+  i32 p = 0;
+  if (SingleChannelMode(mode)) {
+    p = static_cast<i32>(n) / scan_pa;
+    if (p > room) {
+      ReportError(kInternalError, "GetNewScanLine cbr=%d cpr=%d scan_nx=%d scan_ny=%d", CurBufRecv,
+                  CurPointRecv + p, scan_nx, scan_ny);
+      p = room;
+    }
+    ConvertRawData2ImSigned(dst, src, static_cast<u32>(p * scan_pa), scan_pa);
+    if (ScanChannels[0].direction == 2) ReverseLine(dst, static_cast<u32>(p));
+    InvertChannelLine(dst, p, 1, 0, ScanChannels[0].source);
+  } else if (mode == 2) {
+    p = static_cast<i32>(n) / scan_pa;
+    if (n % static_cast<u32>(scan_nx) != 0 || scan_nx != 512 || scan_ny != 512)
+      ReportError(kInternalError, "GetNewScanLine ndata_in_buf=%d scan_nx=%d scan_ny=%d", n, scan_nx, scan_ny);
+    p = std::min(p, room) / scan_nx * scan_nx;
+    const u16* s = src;
+    for (i32 done = 0; done < p; done += scan_nx) {
+      const i32 point = CurPointRecv + done;
+      const i32 half = total / 2;
+      const i32 target = point < half ? point : (scan_ny - 1) * scan_nx - (point - half);
+      u16* line = pixels + target;
+      ConvertRawData2ImSigned(line, s, static_cast<u32>(scan_nx * scan_pa), scan_pa);
+      ReverseLine(ScanChannels[0].direction == 1 ? line + scan_nx / 2 : line, static_cast<u32>(scan_nx / 2));
+      InvertChannelLine(line, scan_nx, 1, 0, ScanChannels[0].source);
+      s += scan_nx * scan_pa;
+    }
+  } else if (TwoChannelMode(mode) || FourChannelMode(mode)) {
+    const i32 c = TwoChannelMode(mode) ? 2 : 4;
+    const i32 len = ChannelLineLength;
+    if (scan_pa != sp) ReportError(kInternalError, "GetNewScanLine Topo2x scan_pa =%d %d", scan_pa, sp);
+    if (static_cast<i32>(n) != len * c * sp) ReportError(kInternalError, "GetNewScanLine ndatainbuf=%d %d", n, sp);
+    // Never read past the valid samples nor write past the image.
+    const i32 fit = std::min({len, static_cast<i32>(n) / (c * sp), room / c});
+    p = fit * c;
+    ConvertRawData2ImSigned(src, src, n, 1);
+    for (i32 i = 0; i < c; ++i) {
+      const i32 o = (dual && ScanChannels[i].direction != 1) ? fit : 0;
+      for (i32 j = 0; j < fit; ++j) dst[len * i + j] = src[(o + j) * c + i];
+    }
+    for (i32 i = 0; i < c; ++i) {
+      if (ScanChannels[i].direction == 2) ReverseLine(dst + len * i, static_cast<u32>(fit));
+      InvertChannelLine(dst, p, c, static_cast<u32>(i), ScanChannels[i].source);
+    }
+    if (mode == 23 || mode == 25) std::fill_n(dst + len * 3, fit, u16{0});
+    if (mode == 24) {
+      for (i32 j = 0; j < fit; ++j) {
+        const auto a = static_cast<i16>(dst[j]), d = static_cast<i16>(dst[len * 3 + j]);
+        const auto b = static_cast<i16>(dst[len + j]), e = static_cast<i16>(dst[len * 2 + j]);
+        dst[j] = dst[len * 3 + j] = static_cast<u16>((a + d) / 2);
+        dst[len + j] = dst[len * 2 + j] = static_cast<u16>((b + e) / 2);
+      }
+    }
+  } else if (mode == 17 || mode == 18) {
+    p = 0;
+  } else {
+    ReportError(kInternalError, "GetNewScanLine - AD_DA=%d mode=%d scan_pa=%d", DAQBoard.type, mode, scan_pa);
+  }
+  CurBufRecv += 1;
+  CurPointRecv += p;
+  if (!Offline() && !BufferFree[k]) {
+    CheckOLError(11, 0, ol::olDmFreeBuffer(BufferHandles[k]));
+    BufferFree[k] = 1;
+  }
+  if (CurPointRecv >= total) ScanMode = kScanAllPoints;
+  return static_cast<i32>(n);
+}
