@@ -24,8 +24,6 @@ namespace {
 
 i32 (*g_lmc_mode)() = nullptr;
 
-i32 LMCMode() { return g_lmc_mode ? g_lmc_mode() : 0; }
-
 // Z drive gain PV / 10 and the Z sensitivity of the scanner in use.
 f64 ZGain() { return LinkedPiezoVoltage() / 10.0; }
 f64 Zs() { return LinkedZSensitivity(); }
@@ -47,6 +45,7 @@ bool CheckLength(u32 n, i32 pa) {
 }  // namespace
 
 void SetLMCModeQuery(i32 (*lmc_mode)()) { g_lmc_mode = lmc_mode; }
+i32 LMCModeOfObject() { return g_lmc_mode ? g_lmc_mode() : 0; }
 
 i32 ConvertADCEncoding(i32 code) { return OffsetBinaryBoard() ? OffsetBinary2SignedN(code) : code; }
 
@@ -63,7 +62,7 @@ f32 ADC2Percent(u32 code, i32 gain, i32 offset, i32 reference) {
 }
 
 f32 ADC2Height(u32 code, i32 gain, i32 offset) {
-  const i32 lmc = LMCMode();
+  const i32 lmc = LMCModeOfObject();
   if (lmc != 0 && lmc != 8) {
     const f64 g = gain == 0 ? 1.0 : gain;
     f64 h = -ADC2Volts(code, 1, 0) * 10000.0 / g;

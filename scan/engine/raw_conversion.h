@@ -13,6 +13,7 @@
 // present object (1, 2, 4 or 8), or 0 when there is none. The LMC module
 // installs it; until then there is no object.
 void SetLMCModeQuery(i32 (*lmc_mode)());
+i32 LMCModeOfObject();
 
 // One A/D code as a signed value: offset-binary codes (board encoding 200)
 // through OffsetBinary2SignedN, others unchanged.
