@@ -1,0 +1,177 @@
+// Reading and writing spectrum files.
+#include "base/spectrum_file.h"
+
+#include <cstring>
+
+#include "base/data_items.h"
+#include "base/dos_calls.h"
+#include "base/errors.h"
+#include "base/image_file.h"
+#include "base/image_file_io.h"
+#include "base/image_file_services.h"
+#include "base/image_header.h"
+#include "base/item_services.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "display/spectrum_plot.h"
+#include "platform/files.h"
+
+namespace {
+
+void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? 0x8036u : 0x8006u); }
+
+void FreeSpecRecord(ImageHeaderType* rec) {
+  if (rec->specData) FreeSpecMem(rec->specData);
+  rec->specData = nullptr;
+  FreeHeader(rec);
+}
+
+// Writes n bytes; a short write is 0x8005, a failed one 0x8037.
+bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
+  if (WriteFileChecked(f, data, n) == n) return true;
+  ReportError(std::ferror(f) ? 0x8037u : 0x8005u);
+  return false;
+}
+
+}  // namespace
+
+ImageHeaderType* loadSpec(std::FILE* f) {
+  if (!f) {
+    ReportError(kInternalError, "%s", "loadSpec");
+    return nullptr;
+  }
+  ImageHeaderType* rec = AllocateHeader();
+  if (!rec) return nullptr;
+  const std::size_t got = ReadFileChecked(f, rec, kStoredHeaderBytes);
+  const i32 rev = got >= 2 ? rec->RevNo : -1;
+  if (got < kStoredHeaderBytes) {
+    const bool failed = std::ferror(f) != 0;
+    const bool enough = (rev >= 0 && rev <= 303 && got >= 902) ||
+                        (rev >= 0 && rev <= 404 && got >= 1872);
+    if (failed || !enough) {
+      if (DebugFlag) TracePrintf("loadSpec %d %d\n", static_cast<int>(got), static_cast<int>(kStoredHeaderBytes));
+      ReportError(failed ? 0x8036u : 0x8006u);
+      FreeHeader(rec);
+      return nullptr;
+    }
+  }
+  if (rev >= 0 && rev <= 404) {
+    // An older, shorter header: the data follow it directly.
+    const std::size_t keep = LegacyHeaderBytes(rev);
+    std::clearerr(f);
+    if (std::fseek(f, -static_cast<long>(got - keep), SEEK_CUR) != 0) {
+      ReportError(0x8036);
+      FreeHeader(rec);
+      return nullptr;
+    }
+    std::memset(reinterpret_cast<u8*>(rec) + keep, 0, kStoredHeaderBytes - keep);
+    if (rev > 303) ReadOutputTable0(rec->colourRed, rec->colourGreen, rec->colourBlue);
+  }
+  if (!CheckValidSpecHeader(rec)) {
+    ReportError(0x8009);
+    FreeHeader(rec);
+    return nullptr;
+  }
+  if (!IsKnownImageRevision(rev)) {
+    ReportError(0x8027);
+    FreeHeader(rec);
+    return nullptr;
+  }
+  const f32 factor = UpdateOldImageHeader(rec, true);
+  if (rec->kind == kKindImage) {
+    // An image header in a spectrum file has no data block this reader knows.
+    ReportError(0x8009);
+    FreeHeader(rec);
+    return nullptr;
+  }
+  const int nx = rec->nx;
+  rec->specData = AllocateSpecMem(nx);
+  if (!rec->specData) {
+    FreeHeader(rec);
+    return nullptr;
+  }
+  rec->groupId = -1;
+  const std::size_t want = static_cast<std::size_t>(nx) * 8;
+  const std::size_t data = ReadFileChecked(f, rec->specData, want);
+  if (data != want) {
+    if (DebugFlag) TracePrintf("loadSpec1 %d %d\n", static_cast<int>(data), static_cast<int>(want));
+    ReportShortRead(f);
+    FreeSpecRecord(rec);
+    return nullptr;
+  }
+  if (factor != 0.0f && factor != 1.0f) {
+    for (int i = 0; i < nx; ++i) rec->specData[i] /= factor;
+  }
+  return rec;
+}
+
+i32 LoadSpectrumFile(const char* path, bool trace, bool noDisplay) {
+  if (!path) path = "";
+  std::FILE* f = vorlan::platform::OpenFile(path, "rb");
+  if (!f) {
+    ReportError(0x8035);
+    TracePrintf("Error on loading %s\n", path);
+    return 1;
+  }
+  ImageHeaderType* rec = loadSpec(f);
+  if (std::fclose(f) != 0) ReportError(0x8034);
+  ImageHeaderType* item = nullptr;
+  if (rec) {
+    item = NewDataItem(GetCurrentData());
+    if (item && CopyImageHeader(item, rec, false) != 0) {
+      FreeDataItem(item);
+      item = nullptr;
+    }
+    if (item) {
+      CopyHeaderPointers(item, rec);
+      item->groupId = -1;
+      std::snprintf(item->path, sizeof item->path, "%s", path);
+      rec->specData = nullptr;
+      FreeHeader(rec);
+    } else {
+      FreeSpecRecord(rec);
+    }
+  }
+  if (!item) {
+    TracePrintf("Error on loading %s\n", path);
+    return 1;
+  }
+  SetCurrentData(item);
+  if (trace) TracePrintf("Load %s\n", path);
+  if (!noDisplay) ShowSpectrum(item);
+  return 0;
+}
+
+i32 WriteSpectrumBody(std::FILE* f, const ImageHeaderType* item) {
+  if (!f || !item || !item->specData || item->nx < 1) {
+    ReportError(kInternalError, "%s", "WriteSpectrumBody");
+    return 1;
+  }
+  if (!WriteAll(f, item, kStoredHeaderBytes)) return 1;
+  if (!WriteAll(f, item->specData, static_cast<std::size_t>(item->nx) * 8)) return 1;
+  return 0;
+}
+
+i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
+  if (!path) path = "";
+  SetImageFileWaitCursor(true);
+  bool ok = false;
+  if (!item || item->kind == kKindImage || !item->specData || item->nx < 1) {
+    ReportError(0x8200);
+  } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
+    ReportError(0x8035);
+  } else {
+    item->RevNo = kCurrentRevNo;
+    item->SubRevNo = kCurrentSubRevNo;
+    _dos_gettime(&item->savedTime);
+    _dos_getdate(&item->savedDate);
+    ok = WriteSpectrumBody(f, item) == 0;
+    if (std::fclose(f) != 0) {
+      ReportError(0x8034);
+      ok = false;
+    }
+  }
+  TracePrintf(ok ? "Save spectrum %s\n" : "Error on saving spectrum %s\n", path);
+  SetImageFileWaitCursor(false);
+  return ok ? 0 : 1;
+}

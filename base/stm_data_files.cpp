@@ -1,0 +1,90 @@
+// Dispatch of the host's open and save commands by file type.
+#include "base/stm_data_files.h"
+
+#include <cctype>
+#include <string>
+
+#include "base/data_dump.h"
+#include "base/data_items.h"
+#include "base/dos_calls.h"
+#include "base/errors.h"
+#include "base/image_file.h"
+#include "base/image_header.h"
+#include "base/message_boxes.h"
+#include "base/spectrum_file.h"
+#include "platform/files.h"
+
+namespace {
+
+// The choice is made on an upper-cased copy: the path itself is opened as
+// given, since folders outside the product folder keep their case.
+bool NamesSpectrumFile(const char* path) {
+  std::string upper(path);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find(".SPC") != std::string::npos;
+}
+
+i32 SaveCurrent(i32 type, const char* path) {
+  ImageHeaderType* cur = GetCurrentData();
+  if (cur && cur->kind == kKindImage) {
+    switch (type) {
+      case kSaveImage16: return saveTiffImage(cur, path, 0);
+      case kSaveImage8: return saveTiffImage(cur, path, 1);
+      case kSaveRawDump: return SaveImageRawData(path);
+      case kSaveRawFftDump:
+        if (cur->fftHandle == nullptr) {
+          ReportError(0x8302);
+          return 1;
+        }
+        return SaveImageRawData(path);
+      case kSaveAsciiDump: return SaveAsciiData(path);
+      case kSaveAsciiFftDump:
+        if (cur->fftHandle == nullptr) {
+          ReportError(0x8302);
+          return 1;
+        }
+        return SaveAsciiData(path);
+      default: ReportError(kInternalError, "SaveSTMData Image %d", type); return 1;
+    }
+  }
+  if (cur && cur->specData) {
+    switch (type) {
+      case kSaveSpectrumFile: return SaveSpectrumFile(cur, path);
+      default: ReportError(kInternalError, "SaveSTMData Spec %d", type); return 1;
+    }
+  }
+  ReportError(0x8300);
+  return 1;
+}
+
+}  // namespace
+
+i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noDisplay) {
+  if (!path) path = "";
+  if (type == kOpenByExtension) type = NamesSpectrumFile(path) ? kOpenSpectrumFile : kOpenImageFile;
+  switch (type) {
+    case kOpenImageFile: return loadImage(path, imageOnly, trace, noDisplay);
+    case kOpenSpectrumFile: return LoadSpectrumFile(path, trace, noDisplay);
+    case kOpenRawImage:
+      if (IsRawImageLength(vorlan::platform::FileSize(path))) {
+        return ImportRawImage(false, path, trace, noDisplay);
+      }
+      return loadImage(path, imageOnly, trace, noDisplay);
+    case kOpenAsciiImage: return ImportAsciiImage(false, path, trace, noDisplay);
+    default: ReportError(kInternalError, "OpenSTMData %d", type); return 0;
+  }
+}
+
+i32 SaveSTMData(i32 type, const char* path, bool askOverwrite) {
+  if (!path) path = "";
+  i32 result = 1;
+  DosFindType found;
+  if (askOverwrite && _dos_findfirst(path, 0, &found) == 0 &&
+      !AskYesNo("File exists. Overwrite ?  ", false, true)) {
+    result = 1;
+  } else {
+    result = SaveCurrent(type, path);
+  }
+  _dos_findclose();
+  return result;
+}
