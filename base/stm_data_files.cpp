@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "base/ascii_header.h"
 #include "base/data_dump.h"
 #include "base/data_items.h"
 #include "base/dos_calls.h"
@@ -44,12 +45,14 @@ i32 SaveCurrent(i32 type, const char* path) {
           return 1;
         }
         return SaveAsciiData(path);
+      case kSaveAsciiHeader: return SaveAsciiHeader(cur, path);
       default: ReportError(kInternalError, "SaveSTMData Image %d", type); return 1;
     }
   }
   if (cur && cur->specData) {
     switch (type) {
       case kSaveSpectrumFile: return SaveSpectrumFile(cur, path);
+      case kSaveAsciiHeader: return SaveAsciiHeader(cur, path);
       default: ReportError(kInternalError, "SaveSTMData Spec %d", type); return 1;
     }
   }

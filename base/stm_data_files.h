@@ -18,6 +18,7 @@ inline constexpr i32 kSaveRawFftDump = 4;  // items with FFT data only
 inline constexpr i32 kSaveAsciiDump = 5;
 inline constexpr i32 kSaveAsciiFftDump = 6;  // items with FFT data only
 inline constexpr i32 kSaveSpectrumFile = 7;
+inline constexpr i32 kSaveAsciiHeader = 9;
 
 // Opens the file as a new current item. 0 ok, else failure (reported).
 i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noDisplay);

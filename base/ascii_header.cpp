@@ -1,0 +1,53 @@
+// Writing the ASCII header of an item.
+#include "base/ascii_header.h"
+
+#include <cstdio>
+
+#include "base/errors.h"
+#include "base/flavour.h"
+#include "base/image_header.h"
+#include "display/info_panel.h"
+#include "platform/files.h"
+
+namespace {
+
+// The measurement line by SPM type and AFM mode; null (reported) for an
+// unknown mode.
+const char* MeasurementName(const ImageHeaderType* im) {
+  if (im->spmType == 2) return vorlan::flavour::kScanLib ? "Current/nA" : "Current [nA]";
+  switch (im->afmMode) {
+    case 1: return "Contact";
+    case 2: return "AC";
+    case 4: return "FM";
+    case 8: return "FMS";
+    case 16: return "Phase";
+    default:
+      ReportError(kInternalError, "SaveAsciiHeader mode = %d %d", static_cast<int>(im->spmType),
+                  static_cast<int>(im->afmMode));
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
+  if (!item) {
+    ReportError(0x8300);
+    return 1;
+  }
+  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "w");
+  if (!f) {
+    ReportError(0x8035);
+    return 1;
+  }
+  DisplayImageInformation(item);
+  const InfoLineType* lines = InfoLines();
+  for (i16 i = 0; i < InfoLineCount(); ++i) std::fprintf(f, "%s\n", lines[i].text);
+  if (vorlan::flavour::kScanLib || item->kind == kKindImage) {
+    std::fprintf(f, "Data 0x0000: %.3f\n", static_cast<double>(item->dataAtRaw0));
+    std::fprintf(f, "Data 0xffff: %.3f\n", static_cast<double>(item->dataAtRaw65535));
+  }
+  if (const char* name = MeasurementName(item)) std::fprintf(f, "%s\n", name);
+  std::fclose(f);
+  return 0;
+}
