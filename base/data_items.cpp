@@ -12,6 +12,8 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "base/prompts.h"
+#include "display/frame_store.h"
 #include "platform/clock.h"
 
 namespace {
@@ -40,12 +42,19 @@ void StampSaved(ImageHeaderType* im) {
                               static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
 }
 
-// Host services that only proclib's host offers; scanlib's erase does not
-// tell its host, and its host picks no items.
+// Host services that differ between the libraries: scanlib's erase does not
+// tell its host, its host picks no items, and the two text prompts take
+// their arguments in different forms.
 #if defined(VORLAN_SCANLIB)
 void NotifyHostErased(u32) {}
 int HostPickItem(bool, int) { return -1; }
+i16 PromptTitle(char* title, const char* caption, void* owner) {
+  return PromptText(owner, "Enter title :", caption, title, 39);
+}
 #else
+i16 PromptTitle(char* title, const char* caption, void*) {
+  return PromptText(title, "Enter title :", caption, title, 39);
+}
 void NotifyHostErased(u32 id) { ap_NotifyDataErased(id); }
 int HostPickItem(bool sameSize, int type) {
   return ap_SelectDataItem(static_cast<u16>(sameSize), static_cast<u16>(type));
@@ -456,4 +465,15 @@ u32 GetCurrentDataFlags() {
     }
   }
   return flags;
+}
+
+i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner) {
+  if (im == nullptr) {
+    ReportError(0x8300);
+    return 0;
+  }
+  const i16 answer = PromptTitle(im->title, caption, owner);
+  im->title[sizeof im->title - 1] = 0;
+  for (std::size_t n = std::strlen(im->title); n > 0 && im->title[n - 1] == ' '; --n) im->title[n - 1] = 0;
+  return answer;
 }

@@ -48,6 +48,11 @@ void EraseDataPrevious();  // then steps back with PreviousData
 int EraseAllData();        // 1 when the user agreed
 int EraseAllDataExceptCurrent();
 
+// Asks the host for the item's title ("Enter title :", at most 39
+// characters) straight into the record and drops trailing blanks; returns
+// the prompt's answer (non-zero: answered).
+i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner);
+
 // Navigation.
 ImageHeaderType* GetDataItemFromId(u32 id);
 // Filter types of GetPtr2DataItem.

@@ -1,25 +1,20 @@
 // Services that the data items need from modules built beside them: the
-// display's frame stores, output tables and item display, and the
+// image display and information panel, and the
 // spectroscopy-mapping, reference-spectrum and force-curve code. Each is
 // declared here with its owner's name and signature; the owner's definition
 // replaces the weak default in item_services.cpp. The defaults keep the data
 // items usable, and testable, in a build without the owner: without it there
-// are no frame stores to clean, no attachments of its kind to release and
-// nothing to show.
+// are no attachments of its kind to release and nothing to show.
 #pragma once
 #include "base/types.h"
 
 struct ImageHeaderType;
 
-// Display: output table 0 as three byte planes of 256 entries (the colour
-// table a new record starts with). Default: all zero.
+// Display board (defined there, no default): the colour table a new record
+// starts with, output table 0 as three byte planes of 256 entries.
 void ReadOutputTable0(u8* red, u8* green, u8* blue);
-// Display: forget the item in every frame store's contents map. Called
-// whenever a data item is freed.
-void RemoveFSContents(const ImageHeaderType* item);
-// Display: the item shown at a frame point, or null.
-ImageHeaderType* GetFSContentsCoords(int x, int y);
-// Display: show the current item; clear the display window.
+
+// Image display: show the current item; clear the display window.
 void DisplayCurrentData();
 void ClearDisplayWindow();
 // Information panel of an item.

@@ -10,8 +10,8 @@
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
-#include "base/item_services.h"
 #include "base/messages.h"
+#include "display/frame_store.h"
 
 namespace {
 u32 g_itemCounter = 0;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/image_header.h"
-#include "base/item_services.h"
+#include "display/board.h"
 #include "platform/clock.h"
 
 namespace {
@@ -136,7 +136,7 @@ TEST_F(ImageHeaderTest, NewRecordCarriesDefaultsAtTheirOffsets) {
   EXPECT_EQ(At<u32>(b, 3328), 1u);
   // The colour table is output table 0 of the display.
   u8 red[256], green[256], blue[256];
-  ReadOutputTable0(red, green, blue);
+  GetOutputLUT8(0, red, green, blue);
   EXPECT_EQ(std::memcmp(b + 1226, red, 256), 0);
   EXPECT_EQ(std::memcmp(b + 1482, green, 256), 0);
   EXPECT_EQ(std::memcmp(b + 1738, blue, 256), 0);
