@@ -9,8 +9,8 @@ namespace vorlan::platform {
 
 namespace {
 double Clamp10(double v) { return std::clamp(v, -10.0, 10.0); }
-// A 16-bit offset-binary code of a +-10 V output.
-double OffsetBinaryVolts(std::uint16_t code) { return (code - 32768.0) * 10.0 / 32768.0; }
+// The controller's 16-bit bias codes span -10..10 V.
+double BiasCodeVolts(std::uint16_t code) { return code * 20.0 / 65535.0 - 10.0; }
 }  // namespace
 
 SimController::SimController() { journal_.reserve(1024); }
@@ -115,9 +115,34 @@ double SimClockPeriodUs(int code) {
 
 double SimController::PixelPeriodUs() const { return SimClockPeriodUs(Register(49) & 0x3F); }
 bool SimController::ScanEnabled() const { return (Register(50) & 2) != 0; }
-double SimController::BiasVolts() const { return OffsetBinaryVolts(Register16(8, 9)); }
-double SimController::ZOffsetNm() const {
-  return OffsetBinaryVolts(Register16(6, 7)) * kSimZNmPerVolt;
+double SimController::BiasVolts() const { return BiasCodeVolts(Register16(8, 9)); }
+double SimController::ZOffsetVolts() const {
+  return (Register16(6, 7) & 0xFFF) / 4095.0 * 10.0 - 5.0;
+}
+
+// Register 52's low bits: 4 a bias sweep (I-V, S-V), 2 or 1 a distance
+// sweep, 128 the friction-force sweep.
+int SimController::SweepCode() const { return Register(52) & 0x87; }
+
+int SimController::SweepPoints() const {
+  const std::uint8_t control = Register(3);
+  if (control & 4) return 256 << (control & 3);  // large-STS sweep
+  return 16 << (Register(51) & 3);
+}
+
+double SimController::SweepLevel(std::uint64_t point) const {
+  const int code = SweepCode();
+  const auto n = static_cast<std::uint64_t>(SweepPoints());
+  const bool bias = code == 4;
+  const bool out_and_back = !bias && (Register(2) & 0x40);
+  const double full = bias ? 20.0 : 10.0, divisor = bias || out_and_back ? 2.0 : 1.0;
+  const double a = (Register16(4, 5) & 0xFFF) * divisor * full / 4095.0;
+  const double offset = bias ? BiasCodeVolts(Register16(12, 13)) : ZOffsetVolts();
+  std::uint64_t k = point % n;
+  if (out_and_back) k = 2 * k >= n ? 2 * n - 1 - 2 * k : 2 * k;
+  const double steps = static_cast<double>(n + 16), kd = static_cast<double>(k);
+  if (Register(3) & 0x10) return offset - a / 2.0 + (kd + 16.0) * a / steps;  // upwards
+  return a / 2.0 + offset - (kd + 17.0) * a / steps;
 }
 
 namespace {
@@ -125,11 +150,20 @@ SimProbe Place(const SimController& c, double u, double v, bool scanning) {
   const double a = c.AngleDegrees() * M_PI / 180.0;
   const double fx = u * c.FastSpanNm(), sy = v * c.SlowSpanNm();
   return {c.OffsetXNm() + fx * std::cos(a) - sy * std::sin(a),
-          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a), scanning};
+          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a), scanning, c.BiasVolts(),
+          c.ZOffsetVolts() * kSimZNmPerVolt};
 }
 }  // namespace
 
 SimProbe SimController::ProbeAt(std::uint64_t point) const {
+  if (SweepCode()) {
+    SimProbe p = ProbeParked();
+    if (SweepCode() == 4)
+      p.bias_v = SweepLevel(point);
+    else
+      p.z_nm = SweepLevel(point) * kSimZNmPerVolt;
+    return p;
+  }
   if (!ScanEnabled()) return ProbeParked();
   const std::uint64_t n = static_cast<std::uint64_t>(PointsPerLine());
   const std::uint64_t x = point % n, line = (point / n) % n;
@@ -152,9 +186,9 @@ double SimController::SignalVolts(int channel, const SimProbe& p) const {
     case 0:
       return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
     case 1:
-      return Clamp10(TunnelCurrentNa(BiasVolts(), SimSample().gap0_nm + ZOffsetNm()));
+      return Clamp10(TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm));
     case 2:
-      return Clamp10(DeflectionVolts(ZOffsetNm()));
+      return Clamp10(DeflectionVolts(p.z_nm));
     default:
       return 0.0;
   }

@@ -20,9 +20,13 @@ struct SimLatch {
   std::uint8_t value;
 };
 
+// The probe at one moment: where it stands, the sample bias and the tip
+// height (Z-scan offset, nm) at that moment.
 struct SimProbe {
   double x_nm, y_nm;  // probe position on the sample
   bool scanning;      // true when the raster (not the spot) placed it
+  double bias_v;
+  double z_nm;
 };
 
 // Scanner of the simulated instrument: displacement per volt of drive and
@@ -56,10 +60,17 @@ class SimController {
   double PixelPeriodUs() const;           // from the clock register
   bool ScanEnabled() const;
   double BiasVolts() const;               // registers 8/9
-  double ZOffsetNm() const;               // Z-scan offset, registers 6/7
+  double ZOffsetVolts() const;            // Z-scan offset, registers 6/7 (12 bits)
+  // Spectroscopy: the sweep code of register 52 (0: no sweep), the points
+  // of one curve, and the bias (bias sweeps) or Z volts (distance sweeps) at
+  // point k of a curve, as the controller's sweep generator produces them.
+  int SweepCode() const;
+  int SweepPoints() const;
+  double SweepLevel(std::uint64_t k) const;
 
-  // Where the probe is at raster point `point` of a running acquisition
-  // (scanning enabled), or at the spot (scanning disabled).
+  // Where the probe is at point `point` of a running acquisition: on the
+  // raster while scanning is enabled, else at the spot; during a sweep the
+  // point's bias or Z follows the sweep, one curve after the other.
   SimProbe ProbeAt(std::uint64_t point) const;
   SimProbe ProbeParked() const;
   // The signal (volts, -10..10) that A/D channel `channel` sees at a probe.

@@ -11,8 +11,8 @@
 
 TEST(ClockTable, ConstructionGivesTheSortedPeriods) {
   const CClockTable t;
-  EXPECT_EQ(t.nEntries, 64);
-  EXPECT_EQ(t.nCurrent, 0);
+  EXPECT_EQ(i32{t.nEntries}, 64);
+  EXPECT_EQ(i32{t.nCurrent}, 0);
   struct Row {
     int index;
     double period;
@@ -38,7 +38,7 @@ TEST(ClockTable, ConstructionGivesTheSortedPeriods) {
     EXPECT_EQ(t.allowed[r.index], r.allowed) << r.index;
     EXPECT_EQ(t.preferred[r.index], r.preferred) << r.index;
   }
-  EXPECT_EQ(t.period_us[19], 1000.0000000000022);
+  EXPECT_EQ(f64{t.period_us[19]}, 1000.0000000000022);
   int preferred = 0;
   for (int i = 0; i < 64; ++i) {
     preferred += t.preferred[i];
@@ -117,7 +117,7 @@ TEST_F(ClockIndex, BlocksFromSettingsAreCheckedBeforeUse) {
   auto stored = std::make_unique<CSPSParamBlock>();
   stored->iv.nPoints = 300;
   ASSERT_TRUE(LoadSPSParamBlock(*target, stored.get(), sizeof *stored));
-  EXPECT_EQ(target->iv.nPoints, 300u);
+  EXPECT_EQ(u32{target->iv.nPoints}, 300u);
 
   struct Bad {
     const char* what;
@@ -130,7 +130,7 @@ TEST_F(ClockIndex, BlocksFromSettingsAreCheckedBeforeUse) {
     spoilt->iv.nPoints = 999;
     b.spoil(*spoilt);
     EXPECT_FALSE(LoadSPSParamBlock(*target, spoilt.get(), sizeof *spoilt)) << b.what;
-    EXPECT_EQ(target->iv.nPoints, 300u) << b.what;
+    EXPECT_EQ(u32{target->iv.nPoints}, 300u) << b.what;
   }
   EXPECT_FALSE(LoadSPSParamBlock(*target, stored.get(), sizeof *stored - 1));
   EXPECT_EQ(ErrorLines("ERROR : Error on reading configuration file").size(), 4u);
