@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -350,12 +351,14 @@ TEST(KoltUnit, WritesItsRegistersUnderTheHandedLock) {
   EXPECT_EQ(SimControllerInstance().Register16(88, 89) | SimControllerInstance().Register16(90, 91) << 16,
             123456);
   // Another writer holds the port: the unit waits 100 ms and drops its write.
+  std::atomic<bool> held{false};
   std::thread holder([&] {
     lock.Lock(100);
+    held = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     lock.Unlock();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!held) std::this_thread::yield();
   KOLTParam.SetMode(4);
   holder.join();
   EXPECT_GE(KOLTParam.DroppedWrites(), 1);
