@@ -9,6 +9,7 @@
 #include "platform/daq_board.h"
 #include "platform/kolt_unit.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/scan_control.h"
 #include "scan/interface/option_flags.h"
 
 namespace ol = vorlan::platform;
@@ -159,6 +160,7 @@ i16 stm_init() {
 
 void stm_close() {
   if (ControllerOpen.load()) {
+    stm_setSPMScanMode(1);  // leave the controller scanning normally
     CloseDAQBoard();
     ControllerOpen = 0;
   }

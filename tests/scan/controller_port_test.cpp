@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "board_test_support.h"
+#include "scan/hardware/scan_control.h"
 
 namespace ol = vorlan::platform;
 
@@ -24,6 +25,21 @@ TEST_F(BoardTest, ControllerWordsReachThePortInTheBoardsForm) {
     EXPECT_EQ(ControllerRegisterShadow[53], 0) << "stm_setreg leaves the shadow";
     stm_close();
   }
+}
+
+TEST_F(BoardTest, ClosingReturnsTheControllerToNormalScanning) {
+  Open("DT3016");
+  stm_setSPMScanMode(128);
+  EXPECT_EQ(ol::SimControllerInstance().Register(46) & 1, 1);
+  ol::SimControllerInstance().ClearJournal();
+  stm_close();
+  EXPECT_EQ(ol::SimControllerInstance().Register(46) & 1, 0);
+  bool scan_mode_sent = false;
+  for (const auto& latch : ol::SimControllerInstance().Journal()) scan_mode_sent |= latch.reg == 46;
+  EXPECT_TRUE(scan_mode_sent);
+  EXPECT_EQ(ControllerOpen.load(), 0);
+  EXPECT_EQ(ControllerPortLock(), nullptr);
+  EXPECT_EQ(ol::DaqSimOpenDevices(), 0);
 }
 
 TEST_F(BoardTest, RawWordBypassesTheShadow) {
