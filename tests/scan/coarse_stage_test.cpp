@@ -1,5 +1,6 @@
 // Coarse-stage drive codes, speeds, Z mode, approach speeds and position
 // read-out; the simulated stage and its worker thread.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -118,13 +119,16 @@ TEST_F(CoarseStageTest, PositionRead) {
   EXPECT_EQ(stm_getCoarsePosition(p), 1) << "read through the A/D converter";
   EXPECT_EQ(stm_getCoarsePosition(nullptr), 0);
   // A busy A/D lock refuses the read.
-  std::thread holder([] {
-    DAQBoard.ad_lock->Lock(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::atomic<bool> taken{false}, done{false};
+  std::thread holder([&] {
+    ASSERT_TRUE(DAQBoard.ad_lock->Lock(1000));
+    taken = true;
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     DAQBoard.ad_lock->Unlock();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(stm_getCoarsePosition(p), 0);
+  done = true;
   holder.join();
 }
 
