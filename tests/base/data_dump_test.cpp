@@ -1,6 +1,8 @@
 // Raw dumps and their import.
 #include "base/data_dump.h"
 
+#include <algorithm>
+
 #include "base/memory.h"
 #include "base/stm_data_files.h"
 #include "base/image_file_support.h"
@@ -103,6 +105,7 @@ TEST_F(DataDump, AsciiFftValuesArePairsOfFloats) {
   ImageHeaderType* im = PatternImage(128);
   MemHandleType h{};
   ASSERT_TRUE(AllocateImageMem(128 * 128, 8, &h));
+  std::fill_n(static_cast<f32*>(h.block), 128 * 128 * 2, 0.0f);
   static_cast<f32*>(h.block)[0] = 1.5f;
   static_cast<f32*>(h.block)[1] = -2.0f;
   SetFftData(im, &h);
