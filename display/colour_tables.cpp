@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <vector>
+#include <array>
 
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -128,23 +128,22 @@ void SetColourTable(i32 table) {
   CheckBoardStatus(SelectOutputLUT(i16(ColourTableNo)));
 }
 
-void LoadLUT(const char* path) {
+// Opens the LUT file of a user table (6 or 7 only); reports and gives null
+// otherwise.
+static std::FILE* OpenUserLut(const char* routine, const char* path, const char* mode) {
   if (ColourTableNo != 6 && ColourTableNo != 7) {
-    ReportError(kInternalError, "LoadLUT ColourTableNo=%d", ColourTableNo);
-    return;
+    ReportError(kInternalError, "%s ColourTableNo=%d", routine, ColourTableNo);
+    return nullptr;
   }
-  std::vector<u8> bytes;
-  try {
-    bytes.resize(kLutFileBytes);
-  } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
-    return;
-  }
-  std::FILE* f = path ? vorlan::platform::OpenFile(path, "rb") : nullptr;
-  if (!f) {
-    ReportError(0x8035);
-    return;
-  }
+  std::FILE* f = path ? vorlan::platform::OpenFile(path, mode) : nullptr;
+  if (!f) ReportError(0x8035);
+  return f;
+}
+
+void LoadLUT(const char* path) {
+  std::FILE* f = OpenUserLut("LoadLUT", path, "rb");
+  if (!f) return;
+  std::array<u8, kLutFileBytes> bytes;
   const std::size_t got = std::fread(bytes.data(), 1, kLutFileBytes, f);
   if (got < kLutFileBytes) {
     ReportError(std::ferror(f) ? 0x8036 : 0x8006);
@@ -164,22 +163,9 @@ void LoadLUT(const char* path) {
 }
 
 void SaveLUT(const char* path) {
-  if (ColourTableNo != 6 && ColourTableNo != 7) {
-    ReportError(kInternalError, "SaveLUT ColourTableNo=%d", ColourTableNo);
-    return;
-  }
-  std::vector<u8> bytes;
-  try {
-    bytes.resize(kLutFileBytes);
-  } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
-    return;
-  }
-  std::FILE* f = path ? vorlan::platform::OpenFile(path, "wb") : nullptr;
-  if (!f) {
-    ReportError(0x8035);
-    return;
-  }
+  std::FILE* f = OpenUserLut("SaveLUT", path, "wb");
+  if (!f) return;
+  std::array<u8, kLutFileBytes> bytes;
   const ColourTableType& t = Current();
   for (int i = 0; i < 256; ++i) {
     bytes[i] = u8(t.red[i]);
