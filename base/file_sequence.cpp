@@ -92,7 +92,9 @@ const std::string& CDataFileName::ChannelName(i32 channel) {
 i32 CDataFileName::StartAtFreeName(const char* stem) {
   SetStem(stem);
   i32 n = 0;
-  while (IsSequenceFile(FullName())) {
+  // A grab-and-repeat series never writes over anything: a name that exists
+  // as a file or a folder is taken.
+  while (vorlan::platform::PathExists(FullName())) {
     ++n;
     Next();
   }

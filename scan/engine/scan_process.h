@@ -1,0 +1,33 @@
+// End-of-scan processing: the raw item that an acquisition filled becomes the
+// data items the user keeps. Raw signed A/D values are scaled into the 16-bit
+// display range (optionally after a plane subtraction), multi-channel
+// acquisitions are split into one image per channel, spectroscopy curves are
+// averaged into one spectrum with its X axis; each result is titled, appended
+// to the data-item list, announced, displayed and saved.
+#pragma once
+#include "base/types.h"
+
+struct ImageHeaderType;
+
+// 1 while Process runs.
+extern i16 ProcessingScan;
+// Item id of the last image processed in the primary slot (spectra taken at
+// a point of it are linked to it); -1 when none.
+extern i32 LastImageId;
+// The last title entered, offered as the next default.
+extern char LastTitle[40];
+
+// Scales the rows first..last of the item (lines 0: all rows; an up-down
+// image keeping its second half: the last `lines` rows) from signed raw
+// values to 0..65535 and fills the other rows with the minimum. Levelling 1
+// subtracts a fitted plane from topography (source 1); the raw minimum and
+// maximum and the plane's coefficients come back through the outputs.
+// Plane 0 only: the item's own pixels. 1 done, 0 the plane subtraction
+// failed.
+i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source,
+                   i16 plane, i32* minimum, i32* maximum, f64 coefficients[3]);
+
+// The bitwise inverse of the value for data sources 2 and 3, else the value.
+i32 InvertForSource(i32 source, i32 value);
+// The bitwise inverse for an item whose first data source is 4 or 8.
+i16 InvertForCurrentSource(const ImageHeaderType* item, i16 value);
