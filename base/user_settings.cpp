@@ -22,10 +22,19 @@ char g_user_name[kUserNameChars] = "Admin";
 char g_config_section[kSectionChars] = "";
 char g_user_info_file[260] = "";
 
-// Base names of the older versions' files, newest first (index 1 to 6).
-const char* const kOldVersionNames[kOldVersionCount + 1] = {
-    "", "VorlanProc300", "VorlanProc219", "VorlanProc218",
-    "VorlanProc217", "VorlanProc216", "VorlanProc215"};
+// Each library's own file names: base name, the older versions' texts
+// (newest first, index 1 to kOldVersionCount) and the suffix of the
+// configuration section.
+const char* const kProcOldVersions[] = {"", "300", "219", "218", "217", "216", "215"};
+const char* const kScanOldVersions[] = {"",        "607", "607-Marsh", "606", "606-Marsh",
+                                        "605",     "605-Marsh", "604", "604-Marsh", "603",
+                                        "603-Marsh", "602", "602-Marsh"};
+constexpr const char* const* kOldVersionNames =
+    vorlan::flavour::kScanLib ? kScanOldVersions : kProcOldVersions;
+static_assert(sizeof kScanOldVersions / sizeof *kScanOldVersions == 13);
+static_assert(sizeof kProcOldVersions / sizeof *kProcOldVersions == 7);
+constexpr const char* kUserFileBase = vorlan::flavour::kScanLib ? "VorlanScan" : "VorlanProc";
+constexpr const char* kSectionSuffix = vorlan::flavour::kScanLib ? "" : "_ENG";
 
 constexpr unsigned kInvalidDataEntry = 0x800E;
 
@@ -57,17 +66,20 @@ const char* UserInfoSection(int selector) {
   }
 }
 
-// The user file of `library` ("VorlanProc" or "VorlanScan") for `user`.
-std::string LibraryUserFile(const char* library, const char* user) {
+// The user file of `library` ("VorlanProc" or "VorlanScan") at `revision`
+// for `user`.
+std::string LibraryUserFile(const char* library, const char* revision, const char* user) {
   char name[260];
-  std::snprintf(name, sizeof name, "%s%s%s%s%s.%s", kSettingsFolder, library, "310", "-", user,
+  std::snprintf(name, sizeof name, "%s%s%s%s%s.%s", kSettingsFolder, library, revision, "-", user,
                 "ini");
   return name;
 }
 
+}  // namespace
+
 // Copies a whole file through a temporary file and a rename, so that a
 // failed copy leaves the destination as it was.
-bool CopyWholeFile(const std::string& from, const std::string& to) {
+bool CopySettingsFile(const std::string& from, const std::string& to) {
   std::FILE* in = fs::OpenFile(from, "rb");
   if (!in) return false;
   const std::string temp = to + ".copy";
@@ -95,8 +107,6 @@ bool CopyWholeFile(const std::string& from, const std::string& to) {
   return true;
 }
 
-}  // namespace
-
 bool IsPlainUserName(const char* name) {
   if (name == nullptr || name[0] == '\0') return false;
   const std::size_t length = std::strlen(name);
@@ -121,23 +131,27 @@ bool SetUserName(const char* name) {
   return true;
 }
 
-void GetUserIniFileName(int version, char* out) {
+const char* OldVersionName(int version) {
+  return version >= 1 && version <= kOldVersionCount ? kOldVersionNames[version] : "";
+}
+
+void GetUserIniFileNameOf(int version, const char* user, char* out) {
   if (out == nullptr) return;
   out[0] = '\0';
-  if (version == 0) {
-    std::snprintf(out, 260, "%sVorlanProc%s%s%s.%s", kSettingsFolder, "310", "-", g_user_name,
-                  "ini");
-  } else if (version >= 1 && version <= kOldVersionCount) {
-    std::snprintf(out, 260, "%s%s%s%s.%s", kSettingsFolder, kOldVersionNames[version], "-",
-                  g_user_name, "ini");
-  }
+  const char* revision = version == 0 ? kUserFileRevision : OldVersionName(version);
+  if (revision[0] == '\0') return;
+  std::snprintf(out, 260, "%s%s%s%s%s.%s", kSettingsFolder, kUserFileBase, revision, "-",
+                user ? user : "", "ini");
 }
+
+void GetUserIniFileName(int version, char* out) { GetUserIniFileNameOf(version, g_user_name, out); }
 
 void SetConfigurationSection() {
   PrepareDataDirectory(kProductFolder);
   PrepareDataDirectory(kSettingsFolder);
   char section[160];
-  std::snprintf(section, sizeof section, "%s%s%s%s", "Configuration", "-", g_user_name, "_ENG");
+  std::snprintf(section, sizeof section, "%s%s%s%s", "Configuration", "-", g_user_name,
+                kSectionSuffix);
   strncpy0(g_config_section, section, sizeof g_config_section);
 }
 
@@ -222,8 +236,10 @@ void DeleteUserFiles(const char* user) {
   }
   char name[kUserNameChars];
   strncpy0(name, user, sizeof name);
-  fs::RemoveFile(LibraryUserFile("VorlanScan", name));
-  fs::RemoveFile(LibraryUserFile("VorlanProc", name));
+  // scanlib removes its own file; proclib the scanning library's file of
+  // its own generation.
+  fs::RemoveFile(LibraryUserFile("VorlanScan", vorlan::flavour::kScanLib ? "700" : "310", name));
+  fs::RemoveFile(LibraryUserFile("VorlanProc", "310", name));
   const std::string file = UserInfoFile();
   profile::WriteString(file, kGeneralSection, "LastLoginName_Processing", kDefaultUserName);
   profile::WriteString(file, kGeneralSection, "LastLoginName_Scanning", kDefaultUserName);
@@ -257,7 +273,7 @@ int UpgradeUserSettingsFromOldVersion() {
   if (ShowMessageOrTrace(1, nullptr, question, "Vorlan", 0x2034) != 6) return 0;
 
   const std::string current = UserFile();
-  if (!CopyWholeFile(old_file, current)) {
+  if (!CopySettingsFile(old_file, current)) {
     ReportError(0x800B);
     return 0;
   }

@@ -1,15 +1,20 @@
-// Per-user settings files of the processing library: the user's own file
-// C:\Vorlan\INIT\VorlanProc310-<user>.ini with its configuration section
-// ("Configuration-<user>_ENG") and its window-placement section
-// ("WINDOWPLACE_ENG"), the files of six older versions, and the shared
-// "UserInfo.ini" with the last login names and one section per user.
+// Per-user settings files of both libraries: the user's own file with its
+// configuration section and its window-placement section ("WINDOWPLACE_ENG"),
+// the files of older versions, and the shared "UserInfo.ini" with the last
+// login names and one section per user.
+//   proclib: C:\Vorlan\INIT\VorlanProc310-<user>.ini, section
+//            "Configuration-<user>_ENG", six older versions;
+//   scanlib: C:\Vorlan\INIT\VorlanScan700-<user>.ini, section
+//            "Configuration-<user>", twelve older versions.
 //
 // The user name becomes part of file paths and section names, so only plain
 // names are taken (IsPlainUserName): paths built from it stay inside the
 // settings folder.
 #pragma once
 #include <cstddef>
+#include <string>
 
+#include "base/flavour.h"
 #include "base/types.h"
 
 inline constexpr const char* kProductFolder = "C:\\Vorlan\\";
@@ -20,7 +25,9 @@ inline constexpr const char* kDefaultUserName = "Admin";
 inline constexpr int kUserNameChars = 100;  // 99 characters and the terminator
 inline constexpr int kSectionChars = 80;    // 79 characters and the terminator
 // The number of older versions whose files can be taken over.
-inline constexpr int kOldVersionCount = 6;
+inline constexpr int kOldVersionCount = vorlan::flavour::kScanLib ? 12 : 6;
+// The library's own settings revision ("700" scanlib, "310" proclib).
+inline constexpr const char* kUserFileRevision = vorlan::flavour::kScanLib ? "700" : "310";
 
 // Letters, digits, blank, "-", "_" and "."; not empty, no leading or
 // trailing blank, no "..", nothing else (no separators, no control
@@ -33,10 +40,16 @@ const char* GetUserName();
 // is not plain is refused (false) and the current user stays.
 bool SetUserName(const char* name);
 
-// Version 0: the current user's settings file; 1 to 6: the older versions'
-// files (VorlanProc300 ... VorlanProc215); any other: empty text. `out`
+// Version 0: the current user's settings file; 1 to kOldVersionCount: the
+// older versions' files (proclib VorlanProc300 ... VorlanProc215, scanlib
+// VorlanScan607 ... VorlanScan602-Marsh); any other: empty text. `out`
 // holds 260 bytes.
 void GetUserIniFileName(int version, char* out);
+// The same for a named user (not checked here: callers pass plain names).
+void GetUserIniFileNameOf(int version, const char* user, char* out);
+// The version text of older version `version` ("300", "607-Marsh"), or ""
+// outside 1 to kOldVersionCount.
+const char* OldVersionName(int version);
 
 // Creates the product and settings folders when missing and makes the
 // current user's configuration section current (cut to 79 characters).
@@ -74,6 +87,10 @@ u32 LoadUserInfoString(int selector, const char* key, char* buffer, std::size_t 
 // last login names in "UserInfo.ini" to "Admin" and deletes that user's
 // section there. A name that is not plain is refused with 0x800E.
 void DeleteUserFiles(const char* user);
+
+// Copies a whole settings file through a temporary file and a rename, so
+// that a failed copy leaves the destination as it was.
+bool CopySettingsFile(const std::string& from, const std::string& to);
 
 // Offers to take over the settings file of the newest older version when
 // the current user has none; 1 when it was copied, else 0 (a failed copy is

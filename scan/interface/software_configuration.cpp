@@ -1,0 +1,154 @@
+#include "scan/interface/software_configuration.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/strings.h"
+#include "display/board.h"
+#include "display/colour_tables.h"
+#include "display/display_list.h"
+#include "platform/kolt_unit.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/interface/settings_store.h"
+#include "scan/interface/stored_blocks.h"
+
+using namespace vorlan::scan::settings;
+
+namespace {
+
+constexpr unsigned kNotEnoughMemory = 0x8001;
+constexpr unsigned kConfigurationReadError = 0x801A;
+constexpr int kStoredFonts = 8;
+constexpr int kStoredLuts = 7;
+constexpr u32 kMappingPoints = 128;
+
+void LutKey(char* key, std::size_t size, int n) { std::snprintf(key, size, "LUT%d", n); }
+
+// The work buffer of a colour table; null (and 0x8001) when there is none.
+std::unique_ptr<ColourTableType> TakeLutBuffer() {
+  std::unique_ptr<ColourTableType> buffer(new (std::nothrow) ColourTableType);
+  if (!buffer) ReportError(kNotEnoughMemory);
+  return buffer;
+}
+
+void CollectDisplayParam() {
+  ScanDisplayParam.colourTableNo = ColourTableNo;
+  ScanDisplayParam.fullDisplayOption = 0;
+  ScanDisplayParam.displayStyle = 2;
+  ScanDisplayParam.textStyle[0] = 3;
+  ScanDisplayParam.textStyle[1] = 3;
+}
+
+void ApplyDisplayParam() {
+  if (ScanDisplayParam.colourTableNo >= 0 && ScanDisplayParam.colourTableNo < kColourTables)
+    ColourTableNo = ScanDisplayParam.colourTableNo;
+  else
+    ScanDisplayParam.colourTableNo = ColourTableNo;
+}
+
+void ReadFonts() {
+  DisplayFontType fonts[kStoredFonts];
+  if (LoadSettingStruct(0, "Fonts", fonts, sizeof fonts)) {
+    for (int i = 0; i < kStoredFonts; ++i) {
+      fonts[i].logFont.lfFaceName[sizeof fonts[i].logFont.lfFaceName - 1] = '\0';
+      DisplayFonts[i] = fonts[i];
+    }
+    return;
+  }
+  for (int i = 0; i < kStoredFonts; ++i)
+    strncpy0(DisplayFonts[i].logFont.lfFaceName, "MS Shell Dlg",
+             sizeof DisplayFonts[i].logFont.lfFaceName);
+}
+
+void ReadSpectroscopy() {
+  std::vector<u8> bytes(sizeof(CSPSParamBlock));
+  if (LoadSettingStruct(0, "SPS Parameters", bytes.data(), static_cast<u32>(bytes.size())))
+    LoadSPSParamBlock(sts_param, bytes.data(), bytes.size());
+  sts_param.mappingPoints = kMappingPoints;
+}
+
+}  // namespace
+
+void StoreSoftwareConfiguration() {
+  const std::unique_ptr<ColourTableType> lut = TakeLutBuffer();
+  if (!lut) return;
+  CollectDisplayParam();
+  CaptureSPMCondition();
+
+  SaveSettingString(0, "Revision", kRevision);
+  SaveSettingString(0, "Sub-Revision", kSubRevision);
+  SaveSettingStruct(0, "STM Parameters", &qvSTM, sizeof qvSTM);
+  SaveSettingStruct(0, "STM Parameters1", SavedSPMConditions, sizeof SavedSPMConditions);
+  SaveSettingStruct(0, "SPS Parameters", &sts_param, sizeof sts_param);
+  SaveSettingStruct(0, "Oscilloscope", &OscilParam, sizeof OscilParam);
+  SaveSettingStruct(0, "Prescan Settings", &PreScanSettings, sizeof PreScanSettings);
+  SaveSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);
+  SaveSettingStruct(0, "Display Param", &ScanDisplayParam, sizeof ScanDisplayParam);
+  SaveSettingStruct(0, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  for (int n = 0; n < kStoredLuts; ++n) {
+    CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut->red, lut->green, lut->blue));
+    char key[16];
+    LutKey(key, sizeof key, n);
+    SaveSettingStruct(0, key, lut.get(), sizeof *lut);
+  }
+  TracePrintf("%s", "Store software configuration on disk\n");
+}
+
+void RetrieveSoftwareConfiguration() {
+  const std::unique_ptr<ColourTableType> lut = TakeLutBuffer();
+  if (!lut) return;
+  CollectDisplayParam();
+  CaptureSPMCondition();
+
+  char revision[16];
+  char sub_revision[16];
+  if (LoadSettingString(0, "Revision", revision, sizeof revision, "") < 0 ||
+      LoadSettingString(0, "Sub-Revision", sub_revision, sizeof sub_revision, "") < 0) {
+    StoreSoftwareConfiguration();
+    return;
+  }
+  if (std::atoi(revision) < kRevisionNumber) {
+    ReportError(kConfigurationReadError);
+    StoreSoftwareConfiguration();
+    return;
+  }
+
+  LoadSettingStruct(0, "STM Parameters", &qvSTM, sizeof qvSTM);
+  LoadSettingStruct(0, "STM Parameters1", SavedSPMConditions, sizeof SavedSPMConditions);
+  ReadSpectroscopy();
+  LoadSettingStruct(0, "Oscilloscope", &OscilParam, sizeof OscilParam);
+  LoadSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);
+  LoadSettingStruct(0, "Display Param", &ScanDisplayParam, sizeof ScanDisplayParam);
+  ReadFonts();
+
+  // Only the user tables' output look-up tables come back from the file.
+  for (int n : {5, 6}) {
+    CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut->red, lut->green, lut->blue));
+    char key[16];
+    LutKey(key, sizeof key, n);
+    LoadSettingStruct(0, key, lut.get(), sizeof *lut);
+    CheckBoardStatus(SetOutputLUT(static_cast<i16>(n), lut->red, lut->green, lut->blue));
+  }
+
+  PreScanSettingsBlock prescan;
+  if (LoadSettingStruct(0, "Prescan Settings", &prescan, sizeof prescan)) PreScanSettings = prescan;
+  LoadSettingStruct(0, "OSC AmpV Slider Range", &KOLTParam.oscAmpVSliderRange,
+                    sizeof KOLTParam.oscAmpVSliderRange);
+
+  stm_updateScanRange();
+  stm_setfinexy(0.0, 0.0);
+  stm_setScanSize(qvSTM.scanSize);
+  ApplySPMCondition(&qvSTM);
+
+  ApplyDisplayParam();
+  CheckBoardStatus(SelectOutputLUT(static_cast<i16>(ColourTableNo)));
+  TracePrintf("%s", "Retrieve software configuration from disk\n");
+  CaptureSPMCondition();
+}

@@ -1,0 +1,7 @@
+#include "scan/interface/stored_blocks.h"
+
+wint_OscilParamType OscilParam{};
+PreScanSettingsBlock PreScanSettings{};
+CITSDisplayParamType CITSDisplayParam{};
+ScanDisplayParamRecord ScanDisplayParam{};
+wint_CoarseStageAdvParamType CoarseStageAdvParam{};
