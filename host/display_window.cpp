@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/library.h"
+#include "host/session.h"
+#include "vorlan/proc_display.h"
+
 #if defined(VORLAN_HAVE_PNG)
 #include <png.h>
 #endif
@@ -19,21 +23,37 @@ DisplayWindow::DisplayWindow(std::uint32_t id, int width, int height, std::strin
       width_(width >= 1 && width <= kMaxSize ? width : kSize),
       height_(height >= 1 && height <= kMaxSize ? height : kSize),
       title_(std::move(title)),
-      pixels_(std::size_t(width_) * height_, 0) {}
+      pixels_(std::size_t(width_) * height_, 0),
+      surface_(std::make_unique<platform::SurfaceWindow>(width_, height_)) {}
+
+DisplayWindow::~DisplayWindow() {
+  if (registered_) platform::UnregisterWindow(handle_);
+}
+
+void DisplayWindow::Register(std::uint32_t handle) {
+  if (registered_) platform::UnregisterWindow(handle_);
+  handle_ = handle;
+  registered_ = true;
+  platform::RegisterWindow(handle_, surface_.get());
+}
+
+std::uint8_t* DisplayWindow::RgbBuffer() {
+  if (rgb_.empty()) rgb_.assign(pixels_.size() * 3, 0);
+  return rgb_.data();
+}
 
 void DisplayWindow::PutLine(const std::uint8_t* pixels, int count, int x, int y) {
   if (!pixels || y < 0 || y >= height_) return;
   const int first = std::max(x, 0), last = std::min(x + count, width_);
   if (first >= last) return;
-  std::memcpy(&pixels_[std::size_t(y) * width_ + first], pixels + (first - x),
-              std::size_t(last - first));
+  std::memcpy(&pixels_[Offset(first, y)], pixels + (first - x), std::size_t(last - first));
 }
 
 void DisplayWindow::FillLine(std::uint8_t value, int count, int x, int y) {
   if (y < 0 || y >= height_) return;
   const int first = std::max(x, 0), last = std::min(x + count, width_);
   if (first >= last) return;
-  std::memset(&pixels_[std::size_t(y) * width_ + first], value, std::size_t(last - first));
+  std::memset(&pixels_[Offset(first, y)], value, std::size_t(last - first));
 }
 
 void DisplayWindow::PutPixel(std::uint8_t value, int x, int y) { FillLine(value, 1, x, y); }
@@ -45,7 +65,7 @@ void DisplayWindow::GetLine(std::uint8_t* pixels, int count, int x, int y) const
 
 std::uint8_t DisplayWindow::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return pixels_[std::size_t(y) * width_ + x];
+  return pixels_[Offset(x, y)];
 }
 
 void DisplayWindow::Clear() {
@@ -56,10 +76,13 @@ void DisplayWindow::Clear() {
 std::vector<std::uint8_t> DisplayWindow::Rgb(const Palette& palette) const {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(pixels_.size() * 3);
-  for (std::uint8_t index : pixels_) {
-    rgb.push_back(static_cast<std::uint8_t>(palette.red[index]));
-    rgb.push_back(static_cast<std::uint8_t>(palette.green[index]));
-    rgb.push_back(static_cast<std::uint8_t>(palette.blue[index]));
+  for (int y = 0; y < height_; ++y) {
+    const std::uint8_t* row = &pixels_[Offset(0, y)];
+    for (int x = 0; x < width_; ++x) {
+      rgb.push_back(static_cast<std::uint8_t>(palette.red[row[x]]));
+      rgb.push_back(static_cast<std::uint8_t>(palette.green[row[x]]));
+      rgb.push_back(static_cast<std::uint8_t>(palette.blue[row[x]]));
+    }
   }
   return rgb;
 }
@@ -88,5 +111,69 @@ bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) con
 #else
 bool DisplayWindow::SavePng(const std::string&, const Palette&) const { return false; }
 #endif
+
+std::uint32_t WindowHandle(Flavour flavour, std::uint32_t id) {
+  return (flavour == Flavour::kScan ? 0x10000u : 0x20000u) + (id & 0xFFFFu);
+}
+
+namespace {
+
+using OpenFn = std::int16_t (*)(const VFSBufferPairType*, std::int16_t, std::uint32_t);
+using NumberFn = void (*)(std::int16_t);
+using RedrawFn = void (*)(const VFSRectType*, platform::DeviceContext*, int);
+
+constexpr std::uint32_t kMaxFrameStoreNumber = 32767;
+
+}  // namespace
+
+int OpenFrameStore(Session& session, const Library& library, std::uint32_t id,
+                   bool true_colour) {
+  const auto open = library.Bind<OpenFn>("dl_VFS_open_vfs");
+  const auto select = library.Bind<NumberFn>("dl_VFS_set_current_vfs");
+  if (!open || !select || id > kMaxFrameStoreNumber) return -1;
+  DisplayWindow& window = session.EnsureWindow(id);
+  if (window.Width() != DisplayWindow::kSize || window.Height() != DisplayWindow::kSize)
+    return -1;
+  window.Register(WindowHandle(session.GetFlavour(), id));
+  const VFSBufferPairType buffers{window.IndexBuffer(),
+                                  true_colour ? window.RgbBuffer() : nullptr};
+  const int answer = open(&buffers, static_cast<std::int16_t>(id), window.Handle());
+  if (answer == 0) {
+    select(static_cast<std::int16_t>(id));
+    session.SelectWindow(id).Show(true);
+  }
+  return answer;
+}
+
+bool SelectFrameStore(const Library& library, std::uint32_t id) {
+  const auto select = library.Bind<NumberFn>("dl_VFS_set_current_vfs");
+  if (!select || id > kMaxFrameStoreNumber) return false;
+  select(static_cast<std::int16_t>(id));
+  return true;
+}
+
+void CloseFrameStore(Session& session, const Library& library, std::uint32_t id) {
+  const auto close = library.Bind<NumberFn>("dl_VFS_close_vfs");
+  if (close && id <= kMaxFrameStoreNumber) close(static_cast<std::int16_t>(id));
+  session.CloseWindow(id);
+}
+
+std::unique_ptr<platform::DeviceContext> RepaintWindow(Session& session, const Library& library,
+                                                       std::uint32_t id) {
+  const auto redraw = library.Bind<RedrawFn>("dl_RedrawVFS");
+  DisplayWindow* window = session.Window(id);
+  if (!redraw || !window || id > kMaxFrameStoreNumber) return nullptr;
+  auto dc = std::make_unique<platform::DeviceContext>(window->Width(), window->Height());
+  dc->LoadSurface(window->Rgb(session.GetPalette()));
+  const VFSRectType rect{0, 0, window->Width() - 1, window->Height() - 1};
+  redraw(&rect, dc.get(), static_cast<int>(id));
+  return dc;
+}
+
+bool SaveRepaintedPng(Session& session, const Library& library, std::uint32_t id,
+                      const std::string& path) {
+  const auto dc = RepaintWindow(session, library, id);
+  return dc && dc->SavePng(path);
+}
 
 }  // namespace vorlan::host

@@ -1,0 +1,72 @@
+// proclib's frame-store and display exports and the records they exchange
+// with the host: the host's display windows as frame stores, their repaint,
+// drag and drop of data items between windows, and the standard displays of
+// the current item.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "vorlan/export.h"
+
+namespace vorlan::platform {
+class DeviceContext;
+}
+
+// The pixel memory of one window, allocated and freed by the host: the 8-bit
+// buffer (512 x 512 palette indices) and the 24-bit buffer (512 x 512 x 3,
+// blue, green, red; needed in true colour). Rows are stored bottom-up.
+struct VFSBufferPairType {
+  std::uint8_t* index;
+  std::uint8_t* rgb;
+};
+
+// A window rectangle with inclusive corners: (0, 0, 511, 511) is a 512 x 512
+// window.
+#pragma pack(push, 1)
+struct VFSRectType {
+  std::int32_t left, top, right, bottom;
+};
+#pragma pack(pop)
+static_assert(sizeof(VFSRectType) == 16);
+
+// The data of a picked data item, as pointers into that item's memory (valid
+// until the item changes) and their sizes in bytes. Entry 0 the 6090-byte
+// header; entry 1 the spectrum values (nx x 8) or the pixels (nx x ny x 2);
+// for an image with FFT data entry 2 the FFT record (size 0) and entry 3 its
+// data (nx x ny x 8); for an image with a mapping data set entry 2 the set's
+// header and entries 3 onwards its image planes. Unused entries are 0.
+inline constexpr int kPickUpEntries = 4101;
+struct VFSPickUpType {
+  std::uint32_t sizes[kPickUpEntries];
+  void* pointers[kPickUpEntries];
+};
+static_assert(offsetof(VFSPickUpType, pointers) == 16408);
+static_assert(sizeof(VFSPickUpType) == 16408 + 8 * kPickUpEntries);
+
+// dl_SaveWindow kinds.
+enum SaveWindowType : std::int32_t { kSaveWindowBitmap = 1, kSaveWindowTiff = 2 };
+
+// Frame stores. 0 opened, 1 refused (reported).
+VORLAN_EXPORT std::int16_t dl_VFS_open_vfs(const VFSBufferPairType* buffers, std::int16_t number,
+                                           std::uint32_t window);
+VORLAN_EXPORT void dl_VFS_close_vfs(std::int16_t number);
+VORLAN_EXPORT void dl_VFS_set_current_vfs(std::int16_t number);
+// The host's repaint: replays frame store `number`'s display list into `dc`
+// with `rect` as the window rectangle and the context's clip box as the area
+// to repaint. The current frame store stays as it was.
+VORLAN_EXPORT void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc,
+                                int number);
+
+// Drag and drop. 0 = picked up / dropped (a new item made), 1 = not.
+VORLAN_EXPORT int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record);
+VORLAN_EXPORT int dl_VFS_drop_image(const VFSPickUpType* record);
+
+// Displays of the current item.
+VORLAN_EXPORT void dl_pb_DisplayImage();
+VORLAN_EXPORT void dl_DisplayData();
+VORLAN_EXPORT void dl_FullDisplay();
+VORLAN_EXPORT void dl_ClearFrameStore();
+// Kind 1: writes the bitmap block (its first 32-bit value is its length in
+// bytes) to the file and returns 1. Other kinds are reported and return 1.
+VORLAN_EXPORT int dl_SaveWindow(const char* fileName, const void* bitmap, int pixelBits,
+                                int unused, SaveWindowType kind);
