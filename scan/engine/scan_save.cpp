@@ -1,0 +1,273 @@
+#include "scan/engine/scan_save.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/data_items.h"
+#include "base/dos_calls.h"
+#include "base/errors.h"
+#include "base/file_paths.h"
+#include "base/image_file.h"
+#include "base/image_header.h"
+#include "base/memory.h"
+#include "base/proc_startup.h"
+#include "base/spectrum_file.h"
+#include "base/strings.h"
+#include "base/user_settings.h"
+#include "platform/files.h"
+#include "scan/engine/measurement_log.h"
+#include "scan/engine/raw_conversion.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/config_file.h"
+#include "scan/interface/data_directory.h"
+
+namespace {
+
+namespace pf = vorlan::platform;
+
+constexpr unsigned kErrOpenFile = 0x8008;
+
+// The measurement being saved: its base name and whether every save of it
+// succeeded so far.
+char g_base_name[80] = "";
+bool g_all_saved = false;
+
+const char* ModeTag(i32 mode) {
+  switch (mode) {
+    case 9:
+    case 29: return "_2INPUT_";
+    case 10: return "_4INPUT_";
+    case 23: return "_VEAFM_";
+    case 24:
+    case 31: return "_MFM_";
+    case 25: return "_LMFFM_";
+    case 26: return "_SKPM_";
+    case 27: return "_FFM_";
+    case 30: return "_SCFM_";
+    default: return "";
+  }
+}
+
+bool IsImageMode(i32 mode) {
+  return (mode >= 1 && mode <= 8) || mode == 11 || mode == 17 || mode == 18 || mode == 20 ||
+         mode == 22 || mode == 28 || mode == 50;
+}
+bool IsMultiChannelMode(i32 mode) {
+  return mode == 9 || mode == 10 || (mode >= 23 && mode <= 27) || (mode >= 29 && mode <= 31);
+}
+bool IsCurveMode(i32 mode) { return (mode >= 12 && mode <= 16) || mode == 19 || mode == 41; }
+
+// The channel after which a multi-channel measurement is complete.
+i32 LastChannelOf(i32 mode) {
+  if (mode == 10) return 3;
+  if (mode == 23 || mode == 25) return 2;
+  return 1;
+}
+
+// The data directory with a trailing backslash. An empty setting becomes
+// the default folder of the login, created and kept. False when the folder
+// does not fit a path.
+bool DataFolder(char* out, std::size_t size) {
+  if (!dl_GetDataDirectoryName()[0]) dl_InitializeDataDirectoryName(nullptr);
+  if (!dl_GetDataDirectoryName()[0])
+    dl_SetDataDirectoryName((std::string("C:\\Vorlan\\") + GetUserName()).c_str());
+  std::string dir = dl_GetDataDirectoryName();
+  if (dir.empty()) return false;
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  if (dir.size() >= size) return false;
+  std::memcpy(out, dir.c_str(), dir.size() + 1);
+  return true;
+}
+
+// "<folder><prefix><base><suffix><ext>"; when that file exists one letter
+// "A".."Z" (or "a".."z") goes before the extension, so no file is ever
+// overwritten. False (0x8008 reported) when the path does not fit or every
+// letter is taken.
+bool FreeFileName(const char* folder, const char* prefix, const char* suffix, const char* ext,
+                  char first_letter, char* path) {
+  const std::string stem = std::string(folder) + prefix + g_base_name + suffix;
+  std::string name = stem + ext;
+  for (char letter = first_letter; pf::PathExists(name); ++letter) {
+    if (letter > first_letter + 25) {
+      name.clear();
+      break;
+    }
+    name = stem + letter + ext;
+  }
+  if (name.empty() || name.size() >= kMaxPathChars) {
+    ReportError(kErrOpenFile);
+    return false;
+  }
+  std::memcpy(path, name.c_str(), name.size() + 1);
+  return true;
+}
+
+bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) {
+  PrepareDataDirectory(folder);
+  return saveTiffImage(item, path, 0) == 0;
+}
+
+// Flag at header offset 2776: the item is the second pass of a two-pass
+// acquisition.
+u16 SecondPassFlag(const ImageHeaderType* item, i32 mode, i32 channel) {
+  if (mode == 10 && item->scanModeWord == 64) return channel == 0 || channel == 3;
+  if (mode == 10 && item->scanModeWord == 128) return item->source != 1;
+  if (mode == 24 || mode == 31) return channel != 0;
+  return 0;
+}
+
+// A spectrum linked to an image still in memory: the image is saved again
+// under its own path (its file carries the attached spectra), and that path
+// becomes the spectrum's. Null when there is no such image.
+ImageHeaderType* LinkedImage(const ImageHeaderType* item) {
+  if (item->groupId == -1) return nullptr;
+  ImageHeaderType* image = GetDataItemFromId(static_cast<u32>(item->groupId));
+  return image && image->kind == kKindImage && image->path[0] ? image : nullptr;
+}
+
+bool ResaveLinkedImage(ImageHeaderType* image, char* path) {
+  strncpy0(path, image->path, kMaxPathChars);
+  return saveTiffImage(image, path, 0) == 0;
+}
+
+// Saves a curve (or an LMC spectrum) under "<prefix><base><suffix>.spc"
+// unless it belongs to an image in memory.
+bool SaveCurve(ImageHeaderType* item, const char* folder, const char* prefix, const char* suffix,
+               char* path) {
+  if (ImageHeaderType* image = LinkedImage(item)) return ResaveLinkedImage(image, path);
+  if (!FreeFileName(folder, prefix, suffix, ".spc", 'A', path)) return false;
+  PrepareDataDirectory(folder);
+  return SaveSpectrumFile(item, path) == 0;
+}
+
+void Notify() {
+  ap_NotifyDataChanged();
+  AdvanceItemCounter();
+}
+
+void NotifyAndShow(u16 window) {
+  Notify();
+  ap_ShowDisplayWindow(window, 1);
+}
+
+void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
+  if (IsImageMode(mode)) {
+    if (g_all_saved) NotifyAndShow(0);
+  } else if (IsMultiChannelMode(mode)) {
+    if (channel == LastChannelOf(mode) && g_all_saved) Notify();
+  } else if ((mode >= 12 && mode <= 16) || mode == 19) {
+    if (g_all_saved) NotifyAndShow(4);
+  } else if (mode == 41 || mode == 52) {
+    if (g_all_saved) {
+      Notify();
+      const u16 window = static_cast<u16>(channel + 5);
+      ap_AnnounceDataItem(item, window);
+      ap_ShowDisplayWindow(window, 1);
+    }
+  } else if (mode == 51) {
+    switch (LMCModeOfObject()) {
+      case 1:
+        ap_ShowDisplayWindow(static_cast<u16>(channel + 9), 1);
+        if (channel == 2 && g_all_saved) Notify();
+        break;
+      case 2:
+      case 4: NotifyAndShow(9); break;
+      case 8:
+        if (g_all_saved) NotifyAndShow(0);
+        break;
+      default: break;
+    }
+  }
+}
+
+// Saves the item by mode; false when any file could not be written. Modes
+// without a file report an internal error.
+bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder, char* path) {
+  if (IsImageMode(mode)) {
+    const char* prefix = mode == 11 ? "SPSMapping" : (mode == 17 || mode == 18) ? "Mntg" : "Img";
+    return FreeFileName(folder, prefix, "", ".tif", 'A', path) &&
+           SaveImageFile(item, folder, path);
+  }
+  if (IsMultiChannelMode(mode)) {
+    const char letter[2] = {static_cast<char>('A' + (channel < 0 ? 0 : channel & 3)), '\0'};
+    return FreeFileName(folder, "Img", letter, ".tif", 'A', path) &&
+           SaveImageFile(item, folder, path);
+  }
+  if (IsCurveMode(mode)) return SaveCurve(item, folder, "Spec", "", path);
+  if (mode == 51) {
+    if (LMCModeOfObject() == 8) {
+      return FreeFileName(folder, "LMC-Mapping", "", ".tif", 'A', path) &&
+             SaveImageFile(item, folder, path);
+    }
+    const char letter[2] = {static_cast<char>('A' + (channel & 3)), '\0'};
+    return SaveCurve(item, folder, "LMC-Spec", channel >= 0 ? letter : "", path);
+  }
+  ReportError(kInternalError, "DumpImageToTempDirectory mode=%d", mode);
+  return false;
+}
+
+void TakeDateTime(DosDateType* date, DosTimeType* time) {
+  _dos_getdate(date);
+  _dos_gettime(time);
+}
+
+}  // namespace
+
+void MakeScanBaseName(const DosDateType& date, const DosTimeType& time, i32 mode, char* out,
+                      std::size_t size) {
+  std::snprintf(out, size, "%04d_%02d%02d_%02d%02d%02d%02d%s", date.year, date.month, date.day,
+                time.hour, time.minute, time.second, time.hundredths, ModeTag(mode));
+}
+
+void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
+  if (channel < 1) {
+    DosDateType date{};
+    DosTimeType time{};
+    TakeDateTime(&date, &time);
+    g_all_saved = true;
+    MakeScanBaseName(date, time, mode, g_base_name, sizeof g_base_name);
+  }
+  char folder[kMaxPathChars] = "";
+  const bool have_folder = DataFolder(folder, sizeof folder);
+  bool saved = false;
+  char path[kMaxPathChars] = "";
+  if (item) {
+    item->scanEngineFlag2776 = SecondPassFlag(item, mode, channel);
+    ap_GetTemperatureInfo(&item->tempValid);
+    if (have_folder) {
+      saved = SaveByMode(item, mode, channel, folder, path);
+      if (saved) strncpy0(item->path, path, sizeof item->path);
+    } else {
+      ReportError(kErrOpenFile);
+    }
+    g_all_saved = g_all_saved && saved;
+  }
+  dl_pb_SaveConfig(kCrashRecoveryConfig);
+  if (item) {
+    if (saved && item->groupId == -1) AppendMeasurementLog(path);
+    ap_ShowDisplayWindow(static_cast<u16>(channel < 0 ? 0 : channel), 1);
+  }
+  NotifyByMode(item, mode, channel);
+}
+
+void DumpFreqScanDataToTempDirectory(ImageHeaderType* item, i16 notify) {
+  if (!item) {
+    ReportError(kInternalError, "%s", "DumpFreqScanDataToTempDirectory im=NULL");
+  } else {
+    DosDateType date{};
+    DosTimeType time{};
+    TakeDateTime(&date, &time);
+    MakeScanBaseName(date, time, 0, g_base_name, sizeof g_base_name);
+    char folder[kMaxPathChars] = "";
+    char path[kMaxPathChars] = "";
+    if (!DataFolder(folder, sizeof folder)) {
+      ReportError(kErrOpenFile);
+    } else if (FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
+      PrepareDataDirectory(folder);
+      if (SaveSpectrumFile(item, path) == 0) strncpy0(item->path, path, sizeof item->path);
+    }
+  }
+  if (notify) ap_NotifyDataChanged();
+  AdvanceItemCounter();
+}

@@ -1,0 +1,140 @@
+#include "scan/interface/config_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "platform/files.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/controller_port.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/lockin_params.h"
+
+namespace {
+
+namespace pf = vorlan::platform;
+
+constexpr char kRevision[4] = {'7', '0', '0', '\0'};
+constexpr char kSubRevision[3] = {'4', '2', '\0'};
+constexpr i32 kOldestRevision = 700;
+
+constexpr std::size_t kAtCondition = 7;
+constexpr std::size_t kAtSavedConditions = kAtCondition + sizeof(SPMCondition);
+constexpr std::size_t kAtSpsParams = kAtSavedConditions + sizeof SavedSPMConditions;
+constexpr std::size_t kAtLIAOptions = kAtSpsParams + sizeof(CSPSParamBlock);
+constexpr std::size_t kAtLIAParams = kAtLIAOptions + sizeof(LIAOptionBlock);
+static_assert(kAtSavedConditions == 791 && kAtSpsParams == 6279 && kAtLIAOptions == 24048 &&
+              kAtLIAParams == 24362);
+static_assert(kAtLIAParams + sizeof(LIAParamBlock) == kConfigFileBytes);
+
+enum : unsigned {
+  kErrReadConfig = 0x801A,
+  kErrCloseFile = 0x8034,
+  kErrOpenFile = 0x8035,
+  kErrWriteFile = 0x8037,
+};
+
+void Trace(const char* name) {
+  if (DebugFlag) TracePrintf("%s\n", name);
+}
+
+// The stored image of the blocks, in file order.
+std::unique_ptr<u8[]> BuildConfigImage() {
+  std::unique_ptr<u8[]> image(new (std::nothrow) u8[kConfigFileBytes]);
+  if (!image) return image;
+  u8* p = image.get();
+  std::memcpy(p, kRevision, sizeof kRevision);
+  std::memcpy(p + sizeof kRevision, kSubRevision, sizeof kSubRevision);
+  std::memcpy(p + kAtCondition, &qvSTM, sizeof qvSTM);
+  std::memcpy(p + kAtSavedConditions, SavedSPMConditions, sizeof SavedSPMConditions);
+  std::memcpy(p + kAtSpsParams, &sts_param, sizeof sts_param);
+  std::memcpy(p + kAtLIAOptions, &LIAOptions, sizeof LIAOptions);
+  std::memcpy(p + kAtLIAParams, &LIAParams, sizeof LIAParams);
+  return image;
+}
+
+}  // namespace
+
+void SaveConfigFile(const char* path) {
+  if (!ControllerOpen || !path || !path[0]) return;
+  const std::unique_ptr<u8[]> image = BuildConfigImage();
+  if (!image) {
+    ReportError(kErrWriteFile);
+    return;
+  }
+  const std::string target = path;
+  const std::string temp = target + ".tmp";
+  std::FILE* file = pf::OpenFile(temp, "wb");
+  if (!file) {
+    ReportError(kErrOpenFile);
+    return;
+  }
+  const bool written = std::fwrite(image.get(), 1, kConfigFileBytes, file) == kConfigFileBytes;
+  const bool flushed = written && std::fflush(file) == 0;
+  if (std::fclose(file) != 0) {
+    pf::RemoveFile(temp);
+    ReportError(kErrCloseFile);
+    return;
+  }
+  if (!flushed || !pf::RenameFile(temp, target)) {
+    pf::RemoveFile(temp);
+    ReportError(kErrWriteFile);
+  }
+}
+
+void LoadConfigFile(const char* path) {
+  if (!ControllerOpen || !path || !path[0]) return;
+  std::FILE* file = pf::OpenFile(path, "rb");
+  if (!file) {
+    ReportError(kErrOpenFile);
+    return;
+  }
+  // One byte more than a configuration file holds tells a longer file.
+  std::unique_ptr<u8[]> image(new (std::nothrow) u8[kConfigFileBytes + 1]);
+  const std::size_t got = image ? std::fread(image.get(), 1, kConfigFileBytes + 1, file) : 0;
+  if (std::fclose(file) != 0) {
+    ReportError(kErrCloseFile);
+    return;
+  }
+  if (got < sizeof kRevision + sizeof kSubRevision) {
+    ReportError(kErrReadConfig);
+    return;
+  }
+  char revision[sizeof kRevision + 1] = {};
+  std::memcpy(revision, image.get(), sizeof kRevision);
+  if (std::atoi(revision) < kOldestRevision || got != kConfigFileBytes) {
+    ReportError(kErrReadConfig);
+    return;
+  }
+  // The spectroscopy block is checked before anything is taken, so a bad
+  // file changes nothing.
+  auto sps = std::make_unique<CSPSParamBlock>(sts_param);
+  if (!LoadSPSParamBlock(*sps, image.get() + kAtSpsParams, sizeof(CSPSParamBlock))) return;
+  std::memcpy(&qvSTM, image.get() + kAtCondition, sizeof qvSTM);
+  std::memcpy(SavedSPMConditions, image.get() + kAtSavedConditions, sizeof SavedSPMConditions);
+  sts_param = *sps;
+  std::memcpy(&LIAOptions, image.get() + kAtLIAOptions, sizeof LIAOptions);
+  std::memcpy(&LIAParams, image.get() + kAtLIAParams, sizeof LIAParams);
+}
+
+void dl_pb_SaveConfig(const char* path) {
+  Trace("dl_pb_SaveConfig");
+  if (!path) return;
+  CaptureSPMCondition();
+  SaveConfigFile(path);
+  ap_RefreshParamDisplays();
+}
+
+void dl_pb_LoadConfig(const char* path) {
+  Trace("dl_pb_LoadConfig");
+  if (!path) return;
+  LoadConfigFile(path);
+  ApplySPMCondition(&qvSTM);
+  ap_RefreshParamDisplays();
+}
