@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -67,6 +68,32 @@ void ReadFonts() {
              sizeof DisplayFonts[i].logFont.lfFaceName);
 }
 
+// A stored controller state is taken only when its channel count and clock
+// index are ones the controller code can index with.
+bool Plausible(const SPMCondition& c) {
+  return c.adc.nChannels >= 0 && c.adc.nChannels <= CADCChannel::kChannels &&
+         c.clockIndex < static_cast<u32>(CClockTable::kEntries);
+}
+
+void ReadControllerStates() {
+  std::vector<SPMCondition> stored(1 + kSavedSPMConditions);
+  if (LoadSettingStruct(0, "STM Parameters", stored.data(), sizeof(SPMCondition))) {
+    if (Plausible(stored[0]))
+      std::memcpy(static_cast<void*>(&qvSTM), stored.data(), sizeof qvSTM);
+    else
+      ReportError(kConfigurationReadError);
+  }
+  SPMCondition* sets = stored.data() + 1;
+  if (LoadSettingStruct(0, "STM Parameters1", sets, sizeof SavedSPMConditions)) {
+    bool plausible = true;
+    for (int i = 0; i < kSavedSPMConditions; ++i) plausible = plausible && Plausible(sets[i]);
+    if (plausible)
+      std::memcpy(static_cast<void*>(SavedSPMConditions), sets, sizeof SavedSPMConditions);
+    else
+      ReportError(kConfigurationReadError);
+  }
+}
+
 void ReadSpectroscopy() {
   std::vector<u8> bytes(sizeof(CSPSParamBlock));
   if (LoadSettingStruct(0, "SPS Parameters", bytes.data(), static_cast<u32>(bytes.size())))
@@ -120,8 +147,7 @@ void RetrieveSoftwareConfiguration() {
     return;
   }
 
-  LoadSettingStruct(0, "STM Parameters", &qvSTM, sizeof qvSTM);
-  LoadSettingStruct(0, "STM Parameters1", SavedSPMConditions, sizeof SavedSPMConditions);
+  ReadControllerStates();
   ReadSpectroscopy();
   LoadSettingStruct(0, "Oscilloscope", &OscilParam, sizeof OscilParam);
   LoadSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);

@@ -134,4 +134,23 @@ TEST_F(SoftwareConfiguration, OnlyTheUserColourTablesAreReadBack) {
   EXPECT_EQ(red[100], before0[100]);
 }
 
+TEST_F(SoftwareConfiguration, ControllerStatesTheCodeCannotIndexAreNotTaken) {
+  StoreSoftwareConfiguration();
+  SPMCondition stored = qvSTM;
+  stored.adc.nChannels = 1000;
+  stored.bias = 7.5;
+  SaveSettingStruct(0, "STM Parameters", &stored, sizeof stored);
+  SPMCondition sets[kSavedSPMConditions];
+  std::memcpy(static_cast<void*>(sets), SavedSPMConditions, sizeof sets);
+  sets[6].clockIndex = 64;
+  sets[0].bias = 7.5;
+  SaveSettingStruct(0, "STM Parameters1", sets, sizeof sets);
+
+  RetrieveSoftwareConfiguration();
+  EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 2u);
+  EXPECT_LE(ADCChannels.nChannels, CADCChannel::kChannels);
+  EXPECT_NE(qvSTM.bias, 7.5);
+  EXPECT_NE(SavedSPMConditions[0].bias, 7.5);
+}
+
 }  // namespace
