@@ -1,12 +1,16 @@
-// Raw dumps of images and their import.
+// Raw and ASCII dumps of images, their import, and the memory-block file.
 #include "base/data_dump.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/history.h"
 #include "base/image_file_io.h"
 #include "base/image_file_services.h"
 #include "base/image_header.h"
@@ -16,6 +20,8 @@
 #include "platform/files.h"
 
 namespace {
+
+constexpr u8 kCodeFft = 61;
 
 bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
   if (WriteFileChecked(f, data, n) == n) return true;
@@ -27,6 +33,15 @@ bool HasFftBlock(const ImageHeaderType* im) {
   return im->fftHandle && IsMemHandleValid(im->fftHandle);
 }
 
+// Planes of the item's mapping set and their side (0 without a set).
+i32 MappingPlanes(const ImageHeaderType* im, int* cx, int* cy) {
+  MappingSetSize(im, cx, cy);
+  if (im->mappingSetData == nullptr || *cx < 1 || *cy < 1) return 0;
+  i16 planes = 0;
+  std::memcpy(&planes, reinterpret_cast<const u8*>(im->mappingSetData) + 2, sizeof planes);
+  return planes > 0 ? planes : 0;
+}
+
 // The side of the largest image whose raw dump fits in `length` bytes of
 // `bytesPerPixel` each, or 0.
 int RawSide(std::int64_t length, std::int64_t bytesPerPixel) {
@@ -36,8 +51,66 @@ int RawSide(std::int64_t length, std::int64_t bytesPerPixel) {
   return 0;
 }
 
-// Reads the pixels of a raw dump into a new item after the current one.
-ImageHeaderType* ReadRawPixels(std::FILE* f, int side) {
+// The display image of complex FFT data: the logarithm of the power, the
+// zero frequency moved to the middle, from 0 (smallest power) to 65535.
+void BuildFftDisplayImage(ImageHeaderType* im) {
+  const i32 nx = im->nx, ny = im->ny;
+  const f32* v = static_cast<const f32*>(im->fftHandle->block);
+  const std::size_t n = static_cast<std::size_t>(nx) * ny;
+  std::vector<f32> power(n);
+  f32 mn = 0.0f, mx = 0.0f;
+  bool any = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    power[k] = v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1];
+    if (!std::isfinite(power[k])) continue;
+    if (!any || power[k] < mn) mn = power[k];
+    if (!any || power[k] > mx) mx = power[k];
+    any = true;
+  }
+  const f32 o = mn - 1.0f;
+  const f64 range = any ? std::log(static_cast<f64>(mx - o)) : 0.0;
+  const f64 scale = range > 0.0 ? 65535.0 / range : 0.0;
+  for (i32 r = 0; r < ny; ++r) {
+    for (i32 c = 0; c < nx; ++c) {
+      const f32 m = power[static_cast<std::size_t>(r) * nx + c];
+      f64 value = std::isfinite(m) && m - o > 0.0f ? std::log(static_cast<f64>(m - o)) * scale : 0.0;
+      value = std::clamp(value, 0.0, 65535.0);
+      im->pixelData[static_cast<std::size_t>((r + ny / 2) % ny) * nx + (c + nx / 2) % nx] =
+          static_cast<u16>(value);
+    }
+  }
+}
+
+// Gives the item the complex block as its FFT data, builds the display
+// image from it and records the transform. The block is taken over; false
+// (reported) when the handle record cannot be had.
+bool AttachFftData(ImageHeaderType* item, MemHandleType block) {
+  auto* handle = static_cast<MemHandleType*>(emalloc(sizeof(MemHandleType)));
+  if (handle == nullptr) {
+    ReportError(0x8001);
+    FreeImageMem(block.allocated, block.block);
+    return false;
+  }
+  *handle = block;
+  SetFftData(item, handle);
+  BuildFftDisplayImage(item);
+  AddImProc2List(item, kCodeFft);
+  return true;
+}
+
+// Frees an item made by an import that did not complete.
+void DropImported(ImageHeaderType* item) {
+  if (item->fftHandle != nullptr) {
+    FreeImageMem(item->fftHandle->allocated, item->fftHandle->block);
+    efree(item->fftHandle);
+    SetFftData(item, nullptr);
+  }
+  FreeItemData(item);
+  FreeDataItem(item);
+}
+
+// A new item after the current one, side x side, with its pixel block.
+ImageHeaderType* NewImportItem(int side) {
   ImageHeaderType* item = NewDataItem(GetCurrentData());
   if (!item) return nullptr;
   InitImageHeader(item, side, side);
@@ -45,25 +118,50 @@ ImageHeaderType* ReadRawPixels(std::FILE* f, int side) {
     FreeDataItem(item);
     return nullptr;
   }
-  const std::size_t want = static_cast<std::size_t>(side) * side * 2;
-  if (ReadFileChecked(f, item->pixelData, want) != want) {
+  return item;
+}
+
+// Reads the pixels (or complex values) of a raw dump into a new item.
+ImageHeaderType* ReadRawDump(std::FILE* f, int side, bool fft) {
+  ImageHeaderType* item = NewImportItem(side);
+  if (!item) return nullptr;
+  const std::size_t values = static_cast<std::size_t>(side) * side;
+  if (!fft) {
+    if (ReadFileChecked(f, item->pixelData, values * 2) != values * 2) {
+      ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+      DropImported(item);
+      return nullptr;
+    }
+    return item;
+  }
+  MemHandleType block{};
+  if (!AllocateImageMem(values, 8, &block)) {
+    DropImported(item);
+    return nullptr;
+  }
+  if (ReadFileChecked(f, block.block, values * 8) != values * 8) {
     ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
-    FreeItemData(item);
-    FreeDataItem(item);
+    FreeImageMem(block.allocated, block.block);
+    DropImported(item);
+    return nullptr;
+  }
+  if (!AttachFftData(item, block)) {
+    DropImported(item);
     return nullptr;
   }
   return item;
 }
 
 // 0 ok, 1 failure, -1 cancelled by the person.
-int ImportRawPixels(std::FILE* f, const char* path, ImageHeaderType** out) {
+int ImportRawDump(std::FILE* f, const char* path, bool fft, ImageHeaderType** out) {
+  const std::int64_t bytesPerValue = fft ? 8 : 2;
   const std::int64_t length = SeekFile(f);
-  const int side = RawSide(length, 2);
+  const int side = RawSide(length, bytesPerValue);
   if (side == 0) {
     ReportError(0x8006);
     return 1;
   }
-  const std::int64_t expected = std::int64_t{side} * side * 2;
+  const std::int64_t expected = std::int64_t{side} * side * bytesPerValue;
   if (length > expected) {
     char text[200];
     std::snprintf(text, sizeof text,
@@ -80,7 +178,7 @@ int ImportRawPixels(std::FILE* f, const char* path, ImageHeaderType** out) {
       default: break;
     }
   }
-  ImageHeaderType* item = ReadRawPixels(f, side);
+  ImageHeaderType* item = ReadRawDump(f, side, fft);
   if (!item) return 1;
   std::snprintf(item->path, sizeof item->path, "%s", path);
   *out = item;
@@ -105,14 +203,21 @@ bool WriteText(std::FILE* f, std::size_t count, std::size_t perWrite, Format for
   return true;
 }
 
+// One value as "%f " into `room` bytes; 0 when it does not fit.
+std::size_t PrintFloat(char* out, std::size_t room, f64 value) {
+  const int w = std::snprintf(out, room, "%f ", value);
+  return w > 0 && static_cast<std::size_t>(w) < room ? static_cast<std::size_t>(w) : 0;
+}
+
 bool WriteAsciiValues(std::FILE* f, const ImageHeaderType* im) {
   const std::size_t n = static_cast<std::size_t>(im->nx) * im->ny;
   if (HasFftBlock(im)) {
     const f32* v = static_cast<const f32*>(im->fftHandle->block);
     return WriteText(f, n, 16, [v](char* out, std::size_t room, std::size_t k) {
-      const int w = std::snprintf(out, room, "%f %f ", static_cast<double>(v[2 * k]),
-                                  static_cast<double>(v[2 * k + 1]));
-      return w > 0 && static_cast<std::size_t>(w) < room ? static_cast<std::size_t>(w) : 0;
+      const std::size_t re = PrintFloat(out, room, v[2 * k]);
+      if (re == 0) return std::size_t{0};
+      const std::size_t im = PrintFloat(out + re, room - re, v[2 * k + 1]);
+      return im == 0 ? std::size_t{0} : re + im;
     });
   }
   const u16* p = im->pixelData;
@@ -122,24 +227,82 @@ bool WriteAsciiValues(std::FILE* f, const ImageHeaderType* im) {
   });
 }
 
-// Reads groups of 16 values until a group is incomplete or the largest
-// image is full.
-std::vector<u16> ReadAsciiPixels(std::FILE* f) {
-  std::vector<u16> values;
-  int g[16];
-  while (values.size() < 262144 &&
-         std::fscanf(f, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d", &g[0], &g[1], &g[2], &g[3], &g[4],
-                     &g[5], &g[6], &g[7], &g[8], &g[9], &g[10], &g[11], &g[12], &g[13], &g[14],
-                     &g[15]) == 16) {
-    for (int v : g) values.push_back(static_cast<u16>(v));
+// The planes of the mapping set, one converted row at a time: raw as f32,
+// ASCII as "%f " (32 values to a write; a row shorter than that is one
+// write), with the progress text before every second plane.
+bool WriteMappingPlanes(std::FILE* f, const ImageHeaderType* im, bool ascii) {
+  int cx = 0, cy = 0;
+  const i32 planes = MappingPlanes(im, &cx, &cy);
+  std::vector<f32> row(static_cast<std::size_t>(cx));
+  for (i32 i = 0; i < planes; ++i) {
+    if (ascii && i % 2 == 0) StatusPrintf("Please wait %d/%d", (planes - i) / 2, planes / 2);
+    for (i32 y = 0; y < cy; ++y) {
+      if (!MappingRowValues(im, i, y, row.data())) return true;  // no converter: no planes
+      if (!ascii) {
+        if (!WriteAll(f, row.data(), row.size() * sizeof(f32))) return false;
+        continue;
+      }
+      const f32* values = row.data();
+      if (!WriteText(f, row.size(), 32, [values](char* out, std::size_t room, std::size_t k) {
+            return PrintFloat(out, room, values[k]);
+          })) {
+        return false;
+      }
+    }
   }
-  return values;
+  return true;
+}
+
+// Reads groups of 16 values (pixels) or 16 complex values until a group is
+// incomplete or the largest image is full; the storage grows with what was
+// read, as a real import would.
+bool ReadAsciiGroups(std::FILE* f, bool fft, std::vector<u16>* pixels, std::vector<f32>* complex) {
+  std::size_t count = 0;
+  try {
+    while (count < 262144) {
+      if (count == 0 || count == 16384 || count == 65536) {
+        const std::size_t room = count == 0 ? 16384 : count == 16384 ? 65536 : 262144;
+        if (fft)
+          complex->reserve(room * 2);
+        else
+          pixels->reserve(room);
+      }
+      if (fft) {
+        f32 g[32];
+        int got = 0;
+        for (; got < 32 && std::fscanf(f, "%f", &g[got]) == 1; ++got) {
+        }
+        if (got < 32) break;
+        complex->insert(complex->end(), g, g + 32);
+      } else {
+        int g[16];
+        if (std::fscanf(f, "%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d", &g[0], &g[1], &g[2], &g[3], &g[4],
+                        &g[5], &g[6], &g[7], &g[8], &g[9], &g[10], &g[11], &g[12], &g[13], &g[14],
+                        &g[15]) != 16) {
+          break;
+        }
+        for (int v : g) pixels->push_back(static_cast<u16>(v));
+      }
+      count += 16;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+__attribute__((weak)) bool MappingRowValues(const ImageHeaderType*, i32, i32, f32*) {
+  return false;
+}
+
 bool IsRawImageLength(std::int64_t length) {
   return length == 32768 || length == 131072 || length == 524288;
+}
+
+bool IsRawFftLength(std::int64_t length) {
+  return length == 131072 || length == 524288 || length == 2097152;
 }
 
 i32 SaveImageRawData(const char* path) {
@@ -155,6 +318,7 @@ i32 SaveImageRawData(const char* path) {
     const std::size_t n = static_cast<std::size_t>(cur->nx) * cur->ny;
     ok = HasFftBlock(cur) ? WriteAll(f, cur->fftHandle->block, n * 8)
                           : WriteAll(f, cur->pixelData, n * 2);
+    ok = ok && WriteMappingPlanes(f, cur, false);
     if (std::fclose(f) != 0) {
       ReportError(0x8034);
       ok = false;
@@ -167,17 +331,13 @@ i32 SaveImageRawData(const char* path) {
 
 i32 ImportRawImage(bool fft, const char* path, bool trace, bool noDisplay) {
   if (!path) path = "";
-  if (fft) {
-    ReportError(kInternalError, "%s", "ImportRawImage FFT");
-    return 1;
-  }
   StatusPrintf("%s", "Loading - Please wait");
   int result = 1;
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "rb"); !f) {
     ReportError(0x8035);
   } else {
-    result = ImportRawPixels(f, path, &item);
+    result = ImportRawDump(f, path, fft, &item);
     if (std::fclose(f) != 0) ReportError(0x8034);
   }
   if (result == 0) {
@@ -202,7 +362,7 @@ i32 SaveAsciiData(const char* path) {
     if ((static_cast<long>(cur->nx) * cur->ny) % 8 != 0) {
       ReportError(kInternalError, "%s", "Number of pixels in image not multiple of 8");
     }
-    ok = WriteAsciiValues(f, cur);
+    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true);
     if (std::fclose(f) != 0) {
       ReportError(0x8034);
       ok = false;
@@ -215,30 +375,38 @@ i32 SaveAsciiData(const char* path) {
 
 i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
   if (!path) path = "";
-  if (fft) {
-    ReportError(kInternalError, "%s", "ImportAsciiImage FFT");
-    return 1;
-  }
   StatusPrintf("%s", "Loading - Please wait");
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "r"); !f) {
     ReportError(0x8008);
   } else {
-    const std::vector<u16> values = ReadAsciiPixels(f);
+    std::vector<u16> pixels;
+    std::vector<f32> complex;
+    const bool stored = ReadAsciiGroups(f, fft, &pixels, &complex);
     std::fclose(f);
+    const std::size_t count = fft ? complex.size() / 2 : pixels.size();
     int side = 0;
     for (int s : {128, 256, 512}) {
-      if (values.size() == static_cast<std::size_t>(s) * s) side = s;
+      if (count == static_cast<std::size_t>(s) * s) side = s;
     }
-    if (side == 0) {
+    if (!stored || side == 0) {
       ReportError(0x8006);
-    } else if ((item = NewDataItem(GetCurrentData())) != nullptr) {
-      InitImageHeader(item, side, side);
-      if (AllocImageData(item)) {
-        std::copy(values.begin(), values.end(), item->pixelData);
+    } else if ((item = NewImportItem(side)) != nullptr) {
+      bool ok = true;
+      if (!fft) {
+        std::copy(pixels.begin(), pixels.end(), item->pixelData);
+      } else {
+        MemHandleType block{};
+        ok = AllocateImageMem(count, 8, &block);
+        if (ok) {
+          std::memcpy(block.block, complex.data(), count * 8);
+          ok = AttachFftData(item, block);
+        }
+      }
+      if (ok) {
         std::snprintf(item->path, sizeof item->path, "%s", path);
       } else {
-        FreeDataItem(item);
+        DropImported(item);
         item = nullptr;
       }
     }
@@ -252,4 +420,20 @@ i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
   }
   StatusClear();
   return item ? 0 : 1;
+}
+
+void WriteMemoryBlockFile(const char* path, const void* block) {
+  if (block == nullptr) {
+    ReportError(kInternalError, "%s", "WriteMemoryBlockFile");
+    return;
+  }
+  u32 length = 0;
+  std::memcpy(&length, block, sizeof length);
+  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wb");
+  if (f == nullptr) {
+    ReportError(0x8008);
+    return;
+  }
+  if (WriteFileChecked(f, block, length) != length) ReportError(0x800B);
+  if (std::fclose(f) != 0) ReportError(0x800B);
 }

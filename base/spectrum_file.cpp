@@ -13,6 +13,7 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "display/physical_values.h"
 #include "display/spectrum_plot.h"
 #include "platform/files.h"
 
@@ -174,4 +175,33 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
   TracePrintf(ok ? "Save spectrum %s\n" : "Error on saving spectrum %s\n", path);
   SetImageFileWaitCursor(false);
   return ok ? 0 : 1;
+}
+
+i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
+  if (!item || !item->specData || item->nx < 1) {
+    ReportError(0x8200);
+    return 1;
+  }
+  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wt");
+  if (!f) {
+    ReportError(0x8008);
+    return 1;
+  }
+  const char sep = kSpectrumTextSeparator;
+  bool ok = std::fprintf(f, "No.%cX%cY\n", sep, sep) > 0;
+  const int n = item->nx;
+  const f32* y = item->specData;
+  const f32* x = item->specData + n;
+  for (int i = 0; ok && i < n; ++i) {
+    const f32 value = static_cast<f32>(ConvertPhysicalUnits(item, y[i], 0));
+    ok = std::fprintf(f, "%d%c%E%c%E\n", i + 1, sep, static_cast<f64>(x[i]), sep,
+                      static_cast<f64>(value)) > 0;
+  }
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) {
+    ReportError(0x800B);
+    return 1;
+  }
+  TracePrintf("Write '%.*s' data.\n", static_cast<int>(sizeof item->title), item->title);
+  return 0;
 }

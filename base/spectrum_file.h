@@ -27,3 +27,11 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path);
 // Writes the 6090 header bytes and the nx*8 data bytes at the file position.
 // 0 ok, 1 failure (reported: 0x8005 short write, 0x8037 failed write).
 i32 WriteSpectrumBody(std::FILE* file, const ImageHeaderType* item);
+
+// The column separator of the text exports: a tab.
+inline constexpr char kSpectrumTextSeparator = '\t';
+// Writes the spectrum as an X/Y text file: the line "No.\tX\tY", then one
+// line per point with its number (from 1), X and the physical Y value.
+// 0 ok, 1 failure (reported: 0x8200 no spectrum, 0x8008 the file cannot be
+// made, 0x800B a failed write).
+i32 WriteSpectrumText(const ImageHeaderType* item, const char* path);

@@ -52,6 +52,7 @@ i32 SaveCurrent(i32 type, const char* path) {
   if (cur && cur->specData) {
     switch (type) {
       case kSaveSpectrumFile: return SaveSpectrumFile(cur, path);
+      case kSaveSpectrumText: return WriteSpectrumText(cur, path);
       case kSaveAsciiHeader: return SaveAsciiHeader(cur, path);
       default: ReportError(kInternalError, "SaveSTMData Spec %d", type); return 1;
     }
@@ -73,8 +74,14 @@ i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noD
         return ImportRawImage(false, path, trace, noDisplay);
       }
       return loadImage(path, imageOnly, trace, noDisplay);
+    case kOpenRawFft:
+      if (IsRawFftLength(vorlan::platform::FileSize(path))) {
+        return ImportRawImage(true, path, trace, noDisplay);
+      }
+      return loadImage(path, imageOnly, trace, noDisplay);
     case kOpenAsciiImage: return ImportAsciiImage(false, path, trace, noDisplay);
-    default: ReportError(kInternalError, "OpenSTMData %d", type); return 0;
+    case kOpenAsciiFft: return ImportAsciiImage(true, path, trace, noDisplay);
+    default: ReportError(kInternalError, "OpenSTMData %d", type); return 1;
   }
 }
 

@@ -8,7 +8,9 @@ inline constexpr i32 kOpenByExtension = 1;  // ".SPC" anywhere in the path: spec
 inline constexpr i32 kOpenImageFile = 2;
 inline constexpr i32 kOpenSpectrumFile = 3;
 inline constexpr i32 kOpenRawImage = 4;  // raw pixel dump when the length fits, else image file
+inline constexpr i32 kOpenRawFft = 5;    // raw FFT dump when the length fits, else image file
 inline constexpr i32 kOpenAsciiImage = 6;
+inline constexpr i32 kOpenAsciiFft = 7;
 
 // Save types.
 inline constexpr i32 kSaveImage16 = 1;
@@ -18,6 +20,7 @@ inline constexpr i32 kSaveRawFftDump = 4;  // items with FFT data only
 inline constexpr i32 kSaveAsciiDump = 5;
 inline constexpr i32 kSaveAsciiFftDump = 6;  // items with FFT data only
 inline constexpr i32 kSaveSpectrumFile = 7;
+inline constexpr i32 kSaveSpectrumText = 8;
 inline constexpr i32 kSaveAsciiHeader = 9;
 
 // Opens the file as a new current item. 0 ok, else failure (reported).

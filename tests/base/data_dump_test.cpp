@@ -130,4 +130,56 @@ TEST_F(DataDump, AsciiImportNeedsASquareCount) {
   EXPECT_EQ(CountItems(), 0u);
 }
 
+TEST_F(DataDump, FftDumpsImportAsFftItems) {
+  // Complex values of a 128 x 128 transform: one strong component at (0, 0)
+  // and a weaker one at row 1, column 2.
+  std::vector<f32> values(128 * 128 * 2, 0.0f);
+  values[0] = 100.0f;
+  values[2 * (1 * 128 + 2)] = 3.0f;
+  values[2 * (1 * 128 + 2) + 1] = 4.0f;
+  Bytes raw(values.size() * 4);
+  std::memcpy(raw.data(), values.data(), raw.size());
+  Write("f.bft", raw);
+  ASSERT_EQ(OpenSTMData(5, Path("f.bft").c_str(), false, false, true), 0);
+  ImageHeaderType* im = GetCurrentData();
+  ASSERT_NE(im->fftHandle, nullptr);
+  EXPECT_EQ(im->fftData, 1u);
+  EXPECT_EQ(static_cast<const f32*>(im->fftHandle->block)[2 * 130 + 1], 4.0f);
+  // The zero frequency sits in the middle and is the brightest point; the
+  // smallest power is black.
+  EXPECT_EQ(im->pixelData[64 * 128 + 64], 65535);
+  EXPECT_EQ(im->pixelData[0], 0);
+  const u16 weak = im->pixelData[65 * 128 + 66];
+  EXPECT_GT(weak, 0);
+  EXPECT_LT(weak, 65535);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(im->history)).find(char(61)), std::string::npos);
+
+  // The same values as text, and again as an ASCII FFT dump.
+  ASSERT_EQ(SaveSTMData(6, Path("f.aft").c_str(), false), 0);
+  ASSERT_EQ(OpenSTMData(7, Path("f.aft").c_str(), false, false, true), 0);
+  ImageHeaderType* text = GetCurrentData();
+  ASSERT_NE(text, im);
+  ASSERT_NE(text->fftHandle, nullptr);
+  EXPECT_EQ(std::memcmp(text->fftHandle->block, values.data(), raw.size()), 0);
+  EXPECT_EQ(std::memcmp(text->pixelData, im->pixelData, 128 * 128 * 2), 0);
+
+  // Another length opens as an image file.
+  Write("odd.bft", Bytes(100000, 0x41));
+  EXPECT_EQ(OpenSTMData(5, Path("odd.bft").c_str(), false, false, true), 1);
+  EXPECT_EQ(Errors("Invalid header"), 1u);
+  // A short ASCII FFT dump is refused.
+  Write("short.aft", Bytes{'1', ' ', '2', ' '});
+  EXPECT_EQ(OpenSTMData(7, Path("short.aft").c_str(), false, false, true), 1);
+  EXPECT_EQ(CountItems(), 2u);
+}
+
+TEST_F(DataDump, MemoryBlockFileWritesItsOwnLength) {
+  u8 block[12] = {12, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  Write("block.bin", Bytes(40, 0x55));
+  WriteMemoryBlockFile(Path("block.bin").c_str(), block);
+  EXPECT_EQ(Read("block.bin"), Bytes(block, block + 12)) << "an existing file is truncated";
+  WriteMemoryBlockFile(Path("no/such/folder/block.bin").c_str(), block);
+  EXPECT_EQ(Errors("Unable to open file"), 1u);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "base/spectrum_file.h"
 
 #include "base/image_file_support.h"
+#include "base/stm_data_files.h"
 
 namespace {
 
@@ -105,6 +106,29 @@ TEST_F(SpectrumFile, HostileFilesAreRejectedAndTheListKept) {
     EXPECT_EQ(CountItems(), items);
   }
   EXPECT_EQ(LoadSpectrumFile(Path("NONE.SPC").c_str(), false, true), 1);
+  EXPECT_EQ(Errors("Unable to open file"), 1u);
+}
+
+TEST_F(SpectrumFile, TextFileOfSaveType8) {
+  ImageHeaderType* sp = Spectrum(GetCurrentData(), 3);
+  std::snprintf(sp->title, sizeof sp->title, "%s", "I(V)");
+  SetCurrentData(sp);
+  ASSERT_EQ(SaveSTMData(kSaveSpectrumText, Path("iv.dat").c_str(), false), 0);
+  const Bytes b = Read("iv.dat");
+  const std::string text(b.begin(), b.end());
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "No.\tX\tY");
+  // X values are 3, 4, 5 (the second half of the block).
+  EXPECT_EQ(lines[1].substr(0, 15), "1\t3.000000E+00\t");
+  EXPECT_EQ(lines[3].substr(0, 15), "3\t5.000000E+00\t");
+  EXPECT_EQ(LinesWith(ReadFile("VorlanProc310.log"), "Write 'I(V)' data.").size(), 1u);
+
+  EXPECT_EQ(WriteSpectrumText(nullptr, Path("none.dat").c_str()), 1);
+  EXPECT_EQ(Errors("No spectra in memory"), 1u);
+  EXPECT_EQ(WriteSpectrumText(sp, Path("no/such/dir/x.dat").c_str()), 1);
   EXPECT_EQ(Errors("Unable to open file"), 1u);
 }
 

@@ -32,7 +32,7 @@ TEST_F(StmDataFiles, SavesAndOpensByTypeAndExtension) {
   SetCurrentData(spOpened);
   EXPECT_EQ(SaveSTMData(kSaveImage16, Path("x.stm").c_str(), false), 1);
   EXPECT_EQ(Reports("SaveSTMData Spec 1"), 1u);
-  EXPECT_EQ(OpenSTMData(42, Path("x.stm").c_str(), false, false, true), 0);
+  EXPECT_EQ(OpenSTMData(42, Path("x.stm").c_str(), false, false, true), 1);
   EXPECT_EQ(Reports("OpenSTMData 42"), 1u);
   EXPECT_EQ(CountItems(), 4u);
 }

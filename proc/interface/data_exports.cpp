@@ -1,0 +1,275 @@
+// The host's data-item and file exports: thin layers over the data-item
+// list and the file dispatchers, each with the trace the host's debug log
+// expects.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/file_paths.h"
+#include "base/file_sequence.h"
+#include "base/image_file.h"
+#include "base/image_header.h"
+#include "base/item_services.h"
+#include "base/proc_startup.h"
+#include "base/stm_data_files.h"
+#include "base/strings.h"
+#include "display/frame_store.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "proc/interface/ap_wrappers.h"
+#include "proc/interface/code_conversions.h"
+#include "proc/interface/proc_frame.h"
+#include "vorlan/proclib_files.h"
+
+namespace {
+
+using vorlan::proc::TraceExport;
+namespace platform = vorlan::platform;
+
+// Extension a save type adds to a name that has none (index = type).
+constexpr const char* kSaveExtensions[10] = {nullptr, ".tif", ".tif", ".bin", ".bft",
+                                             ".asc",  ".aft", ".spc", ".dat", ".hdr"};
+
+// The replay series and the number of its files.
+u32 g_replayCount = 0;
+
+void CopyOut(const std::string& text, char* buffer, std::uint32_t size) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+}
+
+// The cause number of the host framework's file exception for an errno.
+int FileExceptionCause(int error) {
+  switch (error) {
+    case ENOENT: return 2;   // file not found
+    case ENOTDIR: case ENAMETOOLONG: return 3;  // bad path
+    case EMFILE: case ENFILE: return 4;  // too many open files
+    case EACCES: case EPERM: case EISDIR: case EROFS: return 5;  // access denied
+    case ENOSPC: return 13;  // disk full
+    default: return 1;       // generic
+  }
+}
+
+void ShowStop(const char* text) {
+  platform::GetUi().MessageBox(text, "Vorlan", platform::kMbOk | platform::kMbIconHand);
+}
+
+// The displayed-area values a cleared display window starts from.
+void ResetDisplayedArea() {
+  DisplayStateType& st = DisplayState;
+  st.originX = st.originY = st.tileRowHeight = 0;
+  st.areaLeft = st.areaTop = st.areaRight = st.areaBottom = 0;
+  st.imageShown = 0;
+}
+
+}  // namespace
+
+// Opening and saving -----------------------------------------------------------
+
+std::int32_t dl_OpenSTMData(int type, const char* path) {
+  if (path == nullptr) path = "";
+  char trace[261];
+  std::snprintf(trace, sizeof trace, "dl_OpenSTMData: %d '%.32s'", type, path);
+  TraceExport(trace);
+  char name[kMaxPathChars];
+  _fstrncpy0(name, path, static_cast<int>(sizeof name));
+  OpenSTMData(FileExt2OpenType(name), name, false, false, false);
+  return 0;
+}
+
+std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
+  char name[kMaxPathChars];
+  _fstrncpy0(name, path ? path : "", static_cast<int>(sizeof name));
+  if (GetFileNamePart(name) == nullptr) {
+    if (type >= 1 && type <= 9)
+      _fstrncat0(name, kSaveExtensions[type], static_cast<int>(sizeof name));
+    else
+      ReportError(kInternalError, "dl_SaveData (%d)", type);
+  }
+  char trace[340];
+  std::snprintf(trace, sizeof trace, "dl_SaveData: %d '%s' %d", type, name, mark);
+  TraceExport(trace);
+
+  const i32 result = SaveSTMData(type, name, ask);
+  if (result == 0 && ask && (type == kSaveImage16 || type == kSaveImage8 || type == kSaveSpectrumFile)) {
+    if (ImageHeaderType* cur = GetCurrentData()) {
+      _fstrncpy0(cur->path, name, static_cast<int>(sizeof cur->path));
+      DisplayCurrentData();
+    }
+  }
+  return result;
+}
+
+std::int32_t dl_pb_SaveDataAndRepeat(int type, const char* text, char mark) {
+  TraceExport("dl_pb_SaveDataAndRepeat");
+  // The library's code page has single-byte characters only, so no byte
+  // starts a two-byte character: only letters, digits and "_" are kept.
+  static char name[kMaxPathChars];
+  std::size_t n = 0;
+  for (const char* p = text ? text : ""; *p != 0 && n < kMaxPathChars - 1; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '_' || std::isalnum(c)) name[n++] = static_cast<char>(c);
+  }
+  name[n] = 0;
+  const std::int32_t result = dl_SaveData(type, name, mark, true);
+  if (result != 0) return result;
+  return dl_SelectDataForSaving() == -1 ? 1 : 0;
+}
+
+std::int32_t dl_SelectDataForSaving() {
+  TraceExport("dl_SelectDataForSaving");
+  const i32 index = ap_SelectDataItem(0, kItemsSameClass);
+  if (index < 0) return index;
+  SelectDataItem(index, false, kItemsSameClass);
+  return index;
+}
+
+int dl_CanOpenFile(const char* path, int existing) {
+  const std::string name = path ? path : "";
+  char text[kMaxPathChars + 64];
+  if (existing != 0) {
+    std::FILE* file = platform::OpenFile(name, "rb");
+    if (file == nullptr) {
+      std::snprintf(text, sizeof text, "%s contain an invalid path (exception=%d)", name.c_str(),
+                    FileExceptionCause(errno));
+      ShowStop(text);
+      return 0;
+    }
+    std::fclose(file);
+    return 1;
+  }
+  const std::string probe = name + ".dum";
+  std::FILE* file = platform::OpenFile(probe, "ab");
+  if (file == nullptr) {
+    // The host cannot catch an exception through the C interface: the
+    // failure to create the probe file is shown like a failed open.
+    std::snprintf(text, sizeof text, "%s contain an invalid path (exception=%d)", name.c_str(),
+                  FileExceptionCause(errno));
+    ShowStop(text);
+    return 0;
+  }
+  std::fclose(file);
+  if (!platform::RemoveFile(probe)) {
+    std::snprintf(text, sizeof text, "%s contain an invalid path", name.c_str());
+    ShowStop(text);
+    return 0;
+  }
+  return 1;
+}
+
+// The current item ---------------------------------------------------------------
+
+ImageHeaderType* dl_GetCurrentImagePtr() { return GetCurrentData(); }
+
+void dl_SetCurrentImagePtr(ImageHeaderType* item) { SetCurrentData(item); }
+
+void dl_SetDataItem(std::int16_t index) {
+  char trace[80];
+  std::snprintf(trace, sizeof trace, "SetDataItem %d", index);
+  TraceExport(trace);
+  SelectDataItem(index, false, kItemsAll);
+}
+
+std::int32_t dl_IsCurrentDataTypeImage() {
+  TraceExport("dl_IsCurrentDataTypeImage", 0);
+  return static_cast<std::int32_t>(GetCurrentDataFlags());
+}
+
+void dl_NextData1() { NextData(); }
+void dl_PreviousData1() { PreviousData(); }
+void dl_NextDataType1() { NextDataType(); }
+void dl_PreviousDataType1() { PreviousDataType(); }
+
+void dl_EraseDataNext() {
+  TraceExport("DLL_EraseDataNext");
+  EraseDataNext();
+}
+
+void dl_EraseDataPrevious() {
+  TraceExport("DLL_EraseDataPrevious ");
+  EraseDataPrevious();
+}
+
+void dl_EraseAllData() {
+  TraceExport("DLL_EraseAllData");
+  EraseAllData();
+}
+
+void dl_EraseAllDataExceptCurrent() {
+  TraceExport("DLL_EraseAllDataExceptCurrent");
+  EraseAllDataExceptCurrent();
+}
+
+// Descriptions -------------------------------------------------------------------
+
+std::int16_t dl_GetDataDescriptor(std::int16_t index, char* text, std::uint32_t size,
+                                  std::int16_t sizeFilter, std::int16_t kind) {
+  std::string description;
+  const int result = GetDataDescriptor(&description, index, sizeFilter != 0, kind);
+  CopyOut(description, text, size);
+  char trace[400];
+  std::snprintf(trace, sizeof trace, "%d=dl_GetDataDesc(%d,%s)  (n=%d ms=%d md=%d)", result, index,
+                description.c_str(), index, sizeFilter, kind);
+  TraceExport(trace, 0);
+  return static_cast<std::int16_t>(result);
+}
+
+void dl_GetImageFileName(ImageHeaderType* item, char* text, std::uint32_t size, bool stripFolder,
+                         bool stripExtension) {
+  if (item == nullptr) item = GetCurrentData();
+  std::string name;
+  if (item != nullptr) name.assign(item->path, strnlen(item->path, sizeof item->path));
+  if (name == "Software generated") name.clear();
+  if (!name.empty()) {
+    if (stripFolder) {
+      const std::size_t slash = name.rfind('\\');
+      if (slash != std::string::npos) name.erase(0, slash + 1);
+    }
+    if (stripExtension) name.resize(name.size() > 4 ? name.size() - 4 : 0);
+  }
+  CopyOut(name, text, size);
+}
+
+const char* dl_AreaUnits() {
+  const i32 language = GetLanguageCode();
+  if (language == 1 || (language >= 5 && language <= 15)) return "\xB2";
+  if (language == 3) return "\xA9\xF7";
+  return "^2";
+}
+
+void dl_SetLoadReportFlag(int flag) { SetLoadReportFlag(flag); }
+
+// Replay of a numbered series ------------------------------------------------------
+
+int dl_ReplayInitialise(const char* firstPath) {
+  ClearDisplayWindow();
+  g_replayCount = FindNextSeqFile(DataFileName(), firstPath ? firstPath : "");
+  if (g_replayCount < 1) {
+    ReportError(0x831B);
+    return 0;
+  }
+  return static_cast<int>(g_replayCount);
+}
+
+FileTimeType dl_ReplayDisplay(int index) {
+  ResetDisplayedArea();
+  FileTimeType stamp{0, 0};
+  if (index < 0 || static_cast<u32>(index) >= g_replayCount) return stamp;
+  ImageHeaderType* before = GetCurrentData();
+  const std::string path = GetSeqFileName(DataFileName(), index);
+  if (loadImage(path.c_str(), false, false, false) != 0) return stamp;
+  ImageHeaderType* loaded = GetCurrentData();
+  stamp.lowDateTime = static_cast<std::uint32_t>(loaded->acqStart);
+  stamp.highDateTime = static_cast<std::uint32_t>(loaded->acqStart >> 32);
+  // The picture stays in the window; the item goes, and the item that was
+  // current before the load is current again.
+  EraseCurrentData(loaded);
+  SetCurrentData(before);
+  return stamp;
+}

@@ -1,0 +1,343 @@
+// proclib's data-item, file and geometry exports as the host calls them: a
+// scan opened from its file becomes the current item, an operation makes a
+// new item with its history code and log sentence, and the result is saved
+// as a data file that opens again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/image_header.h"
+#include "host/host.h"
+#include "proc/interface/ap_slots.h"
+#include "platform/ui.h"
+#include "vorlan/proclib.h"
+#include "vorlan/proclib_files.h"
+#include "vorlan/proclib_geometry.h"
+
+namespace {
+
+using vorlan::host::Flavour;
+using vorlan::host::Host;
+namespace ui = vorlan::platform;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProclibFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VORLAN_TEST_TMP");
+    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+            ("proclib-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home_);
+    std::filesystem::create_directories(home_);
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  // One run of the program in a child process (proclib cannot be unloaded),
+  // started with the debug option so that exports trace.
+  template <typename Body>
+  void Run(Body body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      host_ = std::make_unique<Host>();
+      if (host_->Start(Flavour::kProc, "/DBG") == 0)
+        body();
+      else
+        ADD_FAILURE() << "proclib did not start: " << host_->Error();
+      host_.reset();
+      std::fflush(stdout);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  }
+
+  template <typename Fn>
+  Fn Export(const char* name) {
+    auto fn = host_->GetLibrary(Flavour::kProc).Bind<Fn>(name);
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+  }
+#define EXPORT(name) Export<decltype(&name)>(#name)
+
+  std::string P(const std::string& name) const { return (home_ / name).string(); }
+  std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
+  std::vector<ui::MessageBoxRecord> Boxes() const { return host_->Ui().Journal(); }
+
+  // A raw dump of an n x n image whose pixel (x, y) is x * 7 + y * 131.
+  std::string WriteRaw(const std::string& name, int n) const {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(n) * n);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) pixels[static_cast<std::size_t>(y) * n + x] = static_cast<std::uint16_t>(x * 7 + y * 131);
+    std::ofstream out(home_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 2));
+    return P(name);
+  }
+
+  // Imports a raw dump and keeps it as an image file, closing the import.
+  std::string SavedScan(const std::string& stem, int n) {
+    EXPORT(dl_OpenSTMData)(4, WriteRaw(stem + ".bin", n).c_str());
+    EXPECT_NE(EXPORT(dl_GetCurrentImagePtr)(), nullptr);
+    EXPECT_EQ(EXPORT(dl_SaveData)(1, P(stem).c_str(), 'x', false), 0);
+    host_->Ui().QueueAnswer(ui::kIdOk);
+    EXPORT(dl_EraseAllData)();
+    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), nullptr);
+    return P(stem + ".tif");
+  }
+
+  static std::vector<std::uint16_t> Pixels(const ImageHeaderType* im) {
+    return std::vector<std::uint16_t>(im->pixelData, im->pixelData + im->nx * im->ny);
+  }
+  static std::uint8_t LastCode(const ImageHeaderType* im) {
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(im->history), sizeof im->history);
+    return n ? im->history[n - 1] : 0;
+  }
+  int Items() {
+    int n = 0;
+    char text[400];
+    while (EXPORT(dl_GetDataDescriptor)(static_cast<std::int16_t>(n), text, sizeof text, 0, 16) != 4) ++n;
+    return n;
+  }
+
+  std::filesystem::path home_;
+  std::unique_ptr<Host> host_;
+};
+
+TEST_F(ProclibFiles, OpenRotateSaveAndOpenAgain) {
+  Run([&] {
+    const std::string scan = SavedScan("scan", 128);
+    EXPORT(dl_OpenSTMData)(2, scan.c_str());
+    ImageHeaderType* opened = EXPORT(dl_GetCurrentImagePtr)();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->nx, 128);
+    EXPECT_EQ(opened->pixelData[5 * 128 + 3], 3 * 7 + 5 * 131);
+    EXPECT_EQ(EXPORT(dl_IsCurrentDataTypeImage)() & 0x12, 0x12);
+    EXPECT_NE(Log().find(">  dl_OpenSTMData: 2 '"), std::string::npos);
+
+    EXPORT(dl_RotateImage90)();
+    ImageHeaderType* rotated = EXPORT(dl_GetCurrentImagePtr)();
+    ASSERT_NE(rotated, opened);
+    EXPECT_EQ(LastCode(rotated), 38);
+    EXPECT_NE(Log().find(">  DLL_RotateImage90\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("by 90 degrees."), std::string::npos);
+
+    // A save with the question set keeps the name in the item.
+    EXPECT_EQ(EXPORT(dl_SaveData)(1, P("rot").c_str(), 'm', true), 0);
+    EXPECT_EQ(std::string(rotated->path), P("rot.tif"));
+    EXPECT_NE(Log().find(">  dl_SaveData: 1 '" + P("rot.tif") + "' 109\r\n"), std::string::npos);
+
+    EXPORT(dl_OpenSTMData)(1, P("rot.tif").c_str());
+    ImageHeaderType* again = EXPORT(dl_GetCurrentImagePtr)();
+    ASSERT_NE(again, rotated);
+    EXPECT_EQ(Pixels(again), Pixels(rotated));
+    EXPECT_EQ(LastCode(again), 38);
+    EXPECT_EQ(Items(), 3);
+
+    // Unknown extensions open as image files; a bitmap is refused.
+    EXPORT(dl_OpenSTMData)(2, P("picture.bmp").c_str());
+    EXPECT_NE(Log().find("OpenSTMData 8"), std::string::npos);
+    EXPECT_EQ(Items(), 3);
+  });
+}
+
+TEST_F(ProclibFiles, GeometryExportsMakeItemsWithTheirCodes) {
+  struct Case {
+    const char* name;
+    const char* trace;
+    int code;
+    int nx, ny;
+  };
+  const Case cases[] = {
+      {"dl_ImageMirrorY", "DLL_ImageMirrorY", 28, 128, 128},
+      {"dl_ImageMirrorX", "DLL_ImageMirrorX", 29, 128, 128},
+      {"dl_RotateImage180", "DLL_RotateImage180 ", 39, 128, 128},
+      {"dl_RotateImage270", "DLL_RotateImage270 ", 40, 128, 128},
+      {"dl_TransposeImage", "DLL_TransposeImage ", 42, 128, 128},
+      {"dl_Interpolate256", "DLL_Interpolate256 ", 44, 256, 256},
+      {"dl_Interpolate128", "DLL_Interpolate128 ", 43, 128, 128},
+      {"dl_PadTo256Points", "DLL_PadTo256Points ", 72, 256, 256},
+      {"dl_Interpolate512", "DLL_Interpolate512 ", 45, 512, 512},
+  };
+  Run([&] {
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("scan.bin", 128).c_str());
+    int items = 1;
+    for (const Case& c : cases) {
+      ImageHeaderType* before = EXPORT(dl_GetCurrentImagePtr)();
+      Export<void (*)()>(c.name)();
+      ImageHeaderType* made = EXPORT(dl_GetCurrentImagePtr)();
+      ASSERT_NE(made, before) << c.name;
+      EXPECT_EQ(made->prev, before) << c.name;
+      EXPECT_EQ(LastCode(made), c.code) << c.name;
+      EXPECT_EQ(made->nx, c.nx) << c.name;
+      EXPECT_EQ(made->ny, c.ny) << c.name;
+      EXPECT_NE(Log().find(std::string(">  ") + c.trace + "\r\n"), std::string::npos) << c.name;
+      EXPECT_EQ(Items(), ++items);
+    }
+    // Padding to a size the image already has is refused: no new item.
+    EXPORT(dl_PadTo512Points)();
+    EXPECT_EQ(Items(), items);
+
+    // The rotation by an angle and the translation start their picks.
+    EXPORT(dl_RotateImageA)();
+    EXPORT(dl_ImageTranslate)();
+    EXPECT_NE(Log().find(">  DLL_RotateImageA\r\n"), std::string::npos);
+    EXPECT_NE(Log().find(">  DLL_ImageTranslate \r\n"), std::string::npos);
+  });
+}
+
+TEST_F(ProclibFiles, SaveNamesAndExtensions) {
+  Run([&] {
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("scan.bin", 128).c_str());
+    auto save = EXPORT(dl_SaveData);
+    EXPECT_EQ(save(5, P("data").c_str(), 0, false), 0);
+    EXPECT_TRUE(std::filesystem::exists(home_ / "data.asc"));
+    EXPECT_EQ(save(3, P("data.x").c_str(), 0, false), 0);
+    EXPECT_EQ(std::filesystem::file_size(home_ / "data.x"), 128u * 128u * 2u);
+    // Without the question the item keeps its path.
+    const std::string path = EXPORT(dl_GetCurrentImagePtr)()->path;
+    EXPECT_EQ(save(1, P("quiet").c_str(), 0, false), 0);
+    EXPECT_EQ(std::string(EXPORT(dl_GetCurrentImagePtr)()->path), path);
+    // An unknown type gets no extension and is refused by the writer.
+    EXPECT_NE(save(12, P("odd").c_str(), 0, false), 0);
+    EXPECT_NE(Log().find("dl_SaveData (12)"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home_ / "odd"));
+
+    // Save and repeat: letters, digits and "_" only; then the host's pick.
+    host_->GetScript().QueueAnswer("cancel");
+    EXPECT_EQ(EXPORT(dl_pb_SaveDataAndRepeat)(1, "a-b.c_1", 0), 1);
+    // A name without folder lands in the product folder.
+    EXPECT_TRUE(std::filesystem::exists(home_ / "abc_1.tif"));
+    const auto picks = host_->Proc().GetJournal().Calls(vorlan::proc::ap::kSelectDataItem);
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], "0 8");
+    host_->GetScript().QueueAnswer("0");
+    EXPECT_EQ(EXPORT(dl_pb_SaveDataAndRepeat)(1, "again", 0), 0);
+    EXPECT_TRUE(std::filesystem::exists(home_ / "again.tif"));
+  });
+}
+
+TEST_F(ProclibFiles, DescriptorsNamesAndNavigation) {
+  Run([&] {
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("first.bin", 128).c_str());
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("second.bin", 128).c_str());
+    ImageHeaderType* second = EXPORT(dl_GetCurrentImagePtr)();
+    std::strcpy(second->title, "terraces");
+    char text[200];
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(1, text, sizeof text, 0, 16), 1);
+    EXPECT_EQ(std::string(text), "I:(" + std::to_string(second->itemId) + ") second.  \"terraces\"");
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(0, text, sizeof text, 0, 8), 2);
+    EXPECT_EQ(std::string(text).rfind("(", 0), 0u);
+    std::strcpy(text, "stale");
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(2, text, sizeof text, 0, 16), 4);
+    EXPECT_STREQ(text, "");
+
+    auto name = EXPORT(dl_GetImageFileName);
+    std::strcpy(second->path, "C:\\Data\\scan0001.tif");
+    name(nullptr, text, sizeof text, true, true);
+    EXPECT_STREQ(text, "scan0001");
+    name(second, text, sizeof text, false, true);
+    EXPECT_STREQ(text, "C:\\Data\\scan0001");
+    std::strcpy(second->path, "Software generated");
+    name(nullptr, text, sizeof text, true, false);
+    EXPECT_STREQ(text, "");
+
+    EXPORT(dl_PreviousData1)();
+    ImageHeaderType* first = EXPORT(dl_GetCurrentImagePtr)();
+    EXPECT_EQ(first->next, second);
+    EXPECT_EQ(EXPORT(dl_IsCurrentDataTypeImage)() & (0x20 | 0x80), 0x80);
+    EXPORT(dl_SetDataItem)(1);
+    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), second);
+    EXPORT(dl_SetDataItem)(7);
+    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), second);
+    EXPORT(dl_SetCurrentImagePtr)(first);
+    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), first);
+
+    // Erasing asks first.
+    host_->Ui().QueueAnswer(ui::kIdCancel);
+    EXPORT(dl_EraseDataNext)();
+    EXPECT_EQ(Items(), 2);
+    host_->Ui().QueueAnswer(ui::kIdOk);
+    EXPORT(dl_EraseDataNext)();
+    EXPECT_EQ(Items(), 1);
+    EXPECT_EQ(Boxes().back().text, "Close current image ?  ");
+    host_->Ui().QueueAnswer(ui::kIdOk);
+    EXPORT(dl_EraseDataPrevious)();
+    EXPECT_EQ(EXPORT(dl_IsCurrentDataTypeImage)(), 0);
+    EXPORT(dl_EraseDataNext)();
+    EXPECT_NE(Log().find("No images in memory"), std::string::npos);
+    EXPECT_NE(Log().find(">  DLL_EraseDataPrevious \r\n"), std::string::npos);
+  });
+}
+
+TEST_F(ProclibFiles, AreaUnitsFollowTheSystemLanguage) {
+  const struct {
+    const char* locale;
+    const char* units;
+  } cases[] = {{"en_GB.UTF-8", "\xB2"}, {"de_DE", "\xB2"}, {"ko_KR", "\xA9\xF7"},
+               {"ja_JP", "^2"}, {"ru_RU", "^2"}};
+  for (const auto& c : cases) {
+    ::setenv("LC_ALL", c.locale, 1);
+    Run([&] { EXPECT_STREQ(EXPORT(dl_AreaUnits)(), c.units) << c.locale; });
+  }
+  ::unsetenv("LC_ALL");
+}
+
+TEST_F(ProclibFiles, ReplayOfANumberedSeries) {
+  Run([&] {
+    for (int i = 0; i < 3; ++i) SavedScan("rep0" + std::to_string(i), 128);
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("keep.bin", 128).c_str());
+    ImageHeaderType* keep = EXPORT(dl_GetCurrentImagePtr)();
+
+    EXPECT_EQ(EXPORT(dl_ReplayInitialise)(P("rep00.tif").c_str()), 3);
+    const FileTimeType stamp = EXPORT(dl_ReplayDisplay)(2);
+    EXPECT_NE(stamp.lowDateTime | stamp.highDateTime, 0u);
+    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), keep);
+    EXPECT_EQ(Items(), 1);
+    for (int index : {-1, 3}) {
+      const FileTimeType none = EXPORT(dl_ReplayDisplay)(index);
+      EXPECT_EQ(none.lowDateTime | none.highDateTime, 0u) << index;
+    }
+    EXPECT_EQ(Items(), 1);
+
+    EXPECT_EQ(EXPORT(dl_ReplayInitialise)(P("none00.tif").c_str()), 0);
+    const FileTimeType none = EXPORT(dl_ReplayDisplay)(0);
+    EXPECT_EQ(none.lowDateTime | none.highDateTime, 0u);
+  });
+}
+
+TEST_F(ProclibFiles, CanOpenFile) {
+  Run([&] {
+    auto can = EXPORT(dl_CanOpenFile);
+    WriteRaw("there.bin", 128);
+    EXPECT_NE(can(P("there.bin").c_str(), 1), 0);
+    EXPECT_EQ(can(P("missing.bin").c_str(), 1), 0);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, P("missing.bin") + " contain an invalid path (exception=2)");
+    EXPECT_EQ(Boxes().back().style & 0xF0u, 0x10u);
+
+    EXPECT_NE(can(P("new.tif").c_str(), 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(home_ / "new.tif.dum"));
+    EXPECT_EQ(can(P("no/such/folder/new.tif").c_str(), 0), 0);
+    EXPECT_NE(Boxes().back().text.find("contain an invalid path"), std::string::npos);
+  });
+}
+
+}  // namespace
