@@ -13,17 +13,6 @@
 // ---------------------------------------------------------------------------
 // Library frame: start-up, shut-down, identity.
 
-// The version and notice texts of the host's start-up window. The original
-// record holds four string objects of the host's framework; here each is a
-// terminated text buffer of kStartUpTextChars bytes.
-inline constexpr std::size_t kStartUpTextChars = 256;
-struct wint_StartUpStringType {
-  char notice[kStartUpTextChars];         // filled by the library
-  char softwareVersion[kStartUpTextChars];
-  char programVersion[kStartUpTextChars];
-  char extra[kStartUpTextChars];          // left unchanged
-};
-
 // Names the command log C:\Vorlan\VorlanProc310.log and deletes the previous
 // one; the host calls it before dl_Initialise (declared with the log).
 VORLAN_EXPORT void dl_InitLogFileName();

@@ -29,3 +29,15 @@ static_assert(offsetof(wint_DLLInitialiseType, returnValue1) == 1040);
 
 // The part of the record proclib copies.
 inline constexpr std::size_t kProcStartUpBytes = 1032;
+
+// The version and notice texts of the host's start-up window, one record for
+// both libraries (each fills its own strings). The original record holds four
+// string objects of the host's framework; here each is a terminated text
+// buffer of kStartUpTextChars bytes.
+inline constexpr std::size_t kStartUpTextChars = 256;
+struct wint_StartUpStringType {
+  char notice[kStartUpTextChars];
+  char softwareVersion[kStartUpTextChars];
+  char programVersion[kStartUpTextChars];
+  char extra[kStartUpTextChars];
+};

@@ -11,6 +11,12 @@ std::atomic<i16> NoSpmFlag{0};
 std::atomic<i16> TrigFlag{0};
 std::atomic<i16> Kolt2Flag{0};
 std::atomic<i16> AllClockFlag{0};
+std::atomic<i16> NoCCCFlag{0};
+std::atomic<i16> LMCFlag{0};
+std::atomic<i16> DbgLiaFlag{0};
+std::atomic<i16> KoltDbgFlag{0};
+std::atomic<i16> TestStuffFlag{0};
+std::atomic<i16> PspsFlag{0};
 std::atomic<i16> LibraryInitialised{0};
 
 namespace {

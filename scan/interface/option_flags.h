@@ -35,6 +35,12 @@ extern std::atomic<i16> NoSpmFlag;         // "/NOSPM ": no controller
 extern std::atomic<i16> TrigFlag;          // "/TRIG ": external A/D trigger
 extern std::atomic<i16> Kolt2Flag;         // "/KOLT2": second-generation KOLT unit
 extern std::atomic<i16> AllClockFlag;      // "/ALLCLOCK": every clock in every mode
+extern std::atomic<i16> NoCCCFlag;         // "/NOCCC ": no capacitive-coupling correction
+extern std::atomic<i16> LMCFlag;           // "/LMC": LM-cantilever feature
+extern std::atomic<i16> DbgLiaFlag;        // "/DBGLIA ": lock-in serial traffic traced
+extern std::atomic<i16> KoltDbgFlag;       // "/KOLTDBG": amplifier unit's debug view
+extern std::atomic<i16> TestStuffFlag;     // "/TESTSTUFF ": developer test window
+extern std::atomic<i16> PspsFlag;          // "/PSPS": point spectroscopy during scans
 // Set by dl_Initialise once the start-up has run, whatever its result.
 extern std::atomic<i16> LibraryInitialised;
 

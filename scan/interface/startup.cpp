@@ -1,0 +1,190 @@
+#include "scan/interface/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/history.h"
+#include "base/log_file.h"
+#include "base/memory.h"
+#include "base/message_boxes.h"
+#include "base/messages.h"
+#include "base/proc_startup.h"
+#include "display/board.h"
+#include "display/colour_tables.h"
+#include "display/frame_store.h"
+#include "platform/clock.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_state.h"
+#include "scan/hardware/controller_links.h"
+#include "scan/hardware/controller_port.h"
+#include "scan/hardware/engine_links.h"
+#include "scan/hardware/geometry_links.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/option_flags.h"
+#include "scan/interface/lmc_parameters.h"
+#include "scan/interface/run_status.h"
+#include "scan/interface/start_options.h"
+
+namespace {
+
+// The library's revision texts: "7.00", revision 700, sub-revision 42.
+constexpr const char* kRevisionText = "700";
+constexpr const char* kSubRevisionText = "42";
+constexpr const char* kVersionText = "7.00";
+constexpr int kMajor = 7;
+constexpr int kMinor = 0;
+constexpr int kSubRevision = 42;
+
+constexpr const char* kModule = "qvwint1";
+
+wint_DLLInitialiseType g_record{};
+char g_options[1024] = "";
+bool g_started = false;  // dl_Initialise ran and dl_Finish has not finished
+
+void CheckRevisionStrings() {
+  const int version = static_cast<int>(std::atof(kVersionText) * 100.0 + 0.01);
+  if (std::atoi(kRevisionText) != 700 || std::atoi(kSubRevisionText) != kSubRevision || version != 700)
+    ReportError(kInternalError, "%s", "CHECK SCANNING REVISION STRINGS");
+}
+
+void WriteLogHeader(const char* upper_options) {
+  const auto now = vorlan::platform::GetClock().Now();
+  char text[512];
+  std::snprintf(text, sizeof text, "\nSPM command log on %02d/%02d/%02d at %02d:%02d:%02d.\n", now.day, now.month,
+                now.year, now.hour, now.minute, now.second);
+  LogAppend(text);
+  std::snprintf(text, sizeof text, "Vorlan version - %d.%02d (%02d)\n", kMajor, kMinor, kSubRevision);
+  LogAppend(text);
+  if (DebugFlag) {
+    std::snprintf(text, sizeof text, "Cmdline='%s'\n", upper_options);
+    LogAppend(text);
+  }
+}
+
+// The answers the hardware layer waits for: the calibration, geometry and
+// conversion modules' links, the window of the board's messages.
+void InstallLinks() {
+  ControllerLinks controller;
+  FillGeometryControllerLinks(controller);
+  SetControllerLinks(controller);
+  EngineLinks engine;
+  FillRawConversionEngineLinks(engine);
+  SetEngineLinks(engine);
+  ScanHostWindow = g_record.hostWindow;
+  SetTrueColourFlag(g_record.trueColour != 0);
+}
+
+void CheckPreviousRun() {
+  if (PreviousRunEndedAbnormally() && !DebugFlag) {
+    const char* question =
+        "Previous program execution terminated abnormally.\n"
+        "Resume with the previous SPM parameters?";
+    AskYesNo(question, true, false);
+  }
+  WriteRunStatus(kRunStatusRunning);
+}
+
+void EraseAllItems() {
+  while (ImageHeaderType* head = GetDataListHead()) {
+    ImageHeaderType* current = GetCurrentData();
+    if (!current) {
+      current = head;
+      SetCurrentData(current);
+    }
+    EraseCurrent();
+    // An item of no known kind stays in the list: free it whole.
+    if (GetDataListHead() == head && head == current) FreeDataItem(current);
+  }
+}
+
+}  // namespace
+
+const wint_DLLInitialiseType& StartUpRecord() { return g_record; }
+
+i16 StartUpScanLibrary(const char* options) {
+  CheckRevisionStrings();
+  CheckImProcTable();
+  CreateLogMutex();
+
+  ClearStartUpOptions();
+  char upper[kOptionTextChars];
+  if (ParseStartUpOptions(options, upper)) CheckHeap();
+  MergeOptionFlagParam(*dl_GetOptionFlagParamPtr());
+  WriteLogHeader(upper);
+
+  const i16 result = ClearFSContents();
+  SelectOutputLUT(0);
+  SelectInputLUT(0);
+  InitialiseColourTables();
+  CheckBoardStatus(ShowCursor(0));
+
+  if (!NoSpmFlag && !stm_init()) return 1;
+  InitLMCantileverDefaults(&LMCantileverParam);
+  if (ControllerOpen) CheckPreviousRun();
+
+  stm_setPiezoVoltage(150);
+  for (wint_SPMCalType& cal : SPMCalParam) cal.piezoVoltage = 150.0;
+  return result;
+}
+
+std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLInitialiseType* record) {
+  if (g_started) {
+    DisplayErrorText(0, "%s", "DLL Already Loaded");
+    return 1;
+  }
+  if (!record) return 1;
+  g_started = true;
+  std::memcpy(g_options, record->startUpString, sizeof g_options - 1);
+  g_options[sizeof g_options - 1] = '\0';
+  std::memcpy(&g_record, record, sizeof g_record);
+
+  const bool slots_complete = ApCopyCallbackTable(table);
+  InstallLinks();
+  bool failed = StartUpScanLibrary(g_options) != 0;
+  LibraryInitialised = 1;
+  if (g_record.controllerRequired && !ControllerOpen) failed = true;
+  record->returnValue3 = 3;
+  record->returnValue1 = 1;
+  return failed || !slots_complete ? 1 : 0;
+}
+
+void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
+  if (!strings) return;
+  std::snprintf(strings->notice, sizeof strings->notice, "Scanning Software v%d.%02d (%02d)", kMajor, kMinor,
+                kSubRevision);
+  std::snprintf(strings->programVersion, sizeof strings->programVersion, "Hardware v5.00 (%s)",
+                "Vorlan SPM Controller");
+  std::snprintf(strings->extra, sizeof strings->extra, "Vorlan Version %d.%02d (%02d)", kMajor, kMinor,
+                kSubRevision);
+}
+
+i16 FinishScanLibrary() {
+  if (ScanMode.load() != kScanClosed) return 0;
+  const char* question = GetDataListHead() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
+  if (!AskOkCancel(question, false, true)) return 0;
+
+  EraseAllItems();
+  const bool was_open = ControllerOpen != 0;
+  stm_close();
+  if (DebugFlag) CheckHeap();
+  if (FindVFS(-1)) VFS_close_vfs(-1);
+  CheckBoardStatus(ShowCursor(0));
+  LogAppend("\nProgram terminated normally.\n");
+  if (was_open || g_record.controllerRequired) WriteRunStatus(kRunStatusTerminated);
+  CloseLogMutex();
+  g_started = false;
+  return 1;
+}
+
+std::int16_t dl_Finish() {
+  ShowMessageOrTrace(2, nullptr, "dl_Finish ...", kModule, 0);
+  const i16 finished = FinishScanLibrary();
+  ShowMessageOrTrace(2, nullptr, "dl_Finish done", kModule, 0);
+  return finished;
+}
