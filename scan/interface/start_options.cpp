@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "scan/hardware/feedback.h"
+#include "scan/interface/device_options.h"
 #include "scan/interface/lmc_parameters.h"
 
 namespace {
@@ -46,6 +47,7 @@ void ClearStartUpOptions() {
                      &NoSpmFlag, &TrigFlag, &PspsFlag, &AllClockFlag, &Kolt2Flag, &KoltDbgFlag, &DebugFlag})
     *flag = 0;
   IntClkFlag = 0;
+  SPMType1Flag = 0;
   Enable_LMCSoftFC_Dlg = 0;
 }
 

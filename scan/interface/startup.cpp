@@ -16,7 +16,9 @@
 #include "display/colour_tables.h"
 #include "display/frame_store.h"
 #include "platform/clock.h"
+#include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/measurement_log.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/controller_links.h"
@@ -26,10 +28,16 @@
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/ap_wrappers.h"
+#include "scan/interface/config_file.h"
+#include "scan/interface/device_configuration.h"
+#include "scan/interface/device_options.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/lmc_parameters.h"
 #include "scan/interface/run_status.h"
+#include "scan/interface/settings_store.h"
+#include "scan/interface/software_configuration.h"
 #include "scan/interface/start_options.h"
+#include "scan/interface/stored_blocks.h"
 
 namespace {
 
@@ -42,6 +50,7 @@ constexpr int kMinor = 0;
 constexpr int kSubRevision = 42;
 
 constexpr const char* kModule = "qvwint1";
+constexpr const char* kCrashRecoveryFile = "C:\\Vorlan\\TempSetting.cfg";
 
 wint_DLLInitialiseType g_record{};
 char g_options[1024] = "";
@@ -80,12 +89,21 @@ void InstallLinks() {
   SetTrueColourFlag(g_record.trueColour != 0);
 }
 
+// The pre-scan defaults; the user settings read later replace them when stored.
+void SetPreScanDefaults() {
+  for (int i = 0; i < kPreScanEntries; ++i) {
+    PreScanSettings.first[i] = 7;
+    PreScanSettings.second[i] = i <= 5 ? 16 : 8;
+    PreScanSettings.clockIndex[i] = i == 2 || i == 5 || i == 8 ? 19 : 24;
+  }
+}
+
 void CheckPreviousRun() {
   if (PreviousRunEndedAbnormally() && !DebugFlag) {
     const char* question =
         "Previous program execution terminated abnormally.\n"
         "Resume with the previous SPM parameters?";
-    AskYesNo(question, true, false);
+    if (AskYesNo(question, true, false)) dl_pb_LoadConfig(kCrashRecoveryFile);
   }
   WriteRunStatus(kRunStatusRunning);
 }
@@ -111,6 +129,7 @@ i16 StartUpScanLibrary(const char* options) {
   CheckRevisionStrings();
   CheckImProcTable();
   CreateLogMutex();
+  InitMeasurementLog();
 
   ClearStartUpOptions();
   char upper[kOptionTextChars];
@@ -126,7 +145,10 @@ i16 StartUpScanLibrary(const char* options) {
 
   if (!NoSpmFlag && !stm_init()) return 1;
   InitLMCantileverDefaults(&LMCantileverParam);
+  RetrieveDeviceConfiguration();
+  RetrieveSoftwareConfiguration();
   if (ControllerOpen) CheckPreviousRun();
+  dl_SetCommandFlag();
 
   stm_setPiezoVoltage(150);
   for (wint_SPMCalType& cal : SPMCalParam) cal.piezoVoltage = 150.0;
@@ -143,6 +165,7 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLIni
   std::memcpy(g_options, record->startUpString, sizeof g_options - 1);
   g_options[sizeof g_options - 1] = '\0';
   std::memcpy(&g_record, record, sizeof g_record);
+  SetPreScanDefaults();
 
   const bool slots_complete = ApCopyCallbackTable(table);
   InstallLinks();
@@ -185,6 +208,11 @@ i16 FinishScanLibrary() {
 std::int16_t dl_Finish() {
   ShowMessageOrTrace(2, nullptr, "dl_Finish ...", kModule, 0);
   const i16 finished = FinishScanLibrary();
+  if (finished) {
+    SaveSettingStruct(0, "OSC AmpV Slider Range", &KOLTParam.oscAmpVSliderRange,
+                      sizeof KOLTParam.oscAmpVSliderRange);
+    SetAutotuneSettings(AutotuneSetting);
+  }
   ShowMessageOrTrace(2, nullptr, "dl_Finish done", kModule, 0);
   return finished;
 }

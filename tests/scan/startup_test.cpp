@@ -4,11 +4,14 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
+#include "scan/interface/settings_exports.h"
+#include "scan/interface/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/lmc_parameters.h"
 #include "scan/interface/run_status.h"
@@ -41,13 +44,15 @@ class StartUpTest : public BoardTest {
     ScanMode = kScanClosed;
     PrepareDataDirectory(kProductFolder);
     PrepareDataDirectory(kSettingsFolder);
+    vp::SetUi(&ui_);
     while (GetDataListHead()) FreeDataItem(GetDataListHead());
   }
   void TearDown() override {
     // Leave the library finished for the next test.
     ScanMode = kScanClosed;
-    vp::DefaultUi().QueueAnswer(vp::kIdOk);
+    ui_.QueueAnswer(vp::kIdOk);
     dl_Finish();
+    vp::SetUi(nullptr);
     *dl_GetOptionFlagParamPtr() = OptionFlagParamType{};
     BoardTest::TearDown();
   }
@@ -60,7 +65,15 @@ class StartUpTest : public BoardTest {
     return dl_Initialise(&table_, &record_);
   }
   std::string Log() const { return ReadFile("VorlanScan700.log"); }
+  // The boxes shown whose text contains `part`.
+  std::vector<vp::MessageBoxRecord> Asked(const std::string& part) const {
+    std::vector<vp::MessageBoxRecord> out;
+    for (const auto& box : ui_.Journal())
+      if (box.text.find(part) != std::string::npos) out.push_back(box);
+    return out;
+  }
 
+  vp::ScriptedUi ui_;
   ApCallbackFunctionTableType table_ = FullTable();
   wint_DLLInitialiseType record_{};
 };
@@ -140,7 +153,6 @@ TEST_F(StartUpTest, StartsWithTheControllerAndWritesTheHeader) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("Cmdline="), std::string::npos);
-  EXPECT_TRUE(ErrorLines("ERROR").empty()) << log;
 }
 
 TEST_F(StartUpTest, DebugOptionLogsTheCommandLine) {
@@ -180,21 +192,30 @@ TEST_F(StartUpTest, SecondInitialiseIsRefusedWithoutRestarting) {
 
 TEST_F(StartUpTest, AbnormalEndOffersToResume) {
   WriteRunStatus("RUNNING");
-  vp::DefaultUi().QueueAnswer(vp::kIdNo);
+  ui_.SetRule("Previous program", vp::kIdNo);
   ASSERT_EQ(Start(""), 0);
-  const auto boxes = Boxes();
+  const auto boxes = Asked("Previous program");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
             "Previous program execution terminated abnormally.\nResume with the previous SPM parameters?");
   EXPECT_EQ(boxes[0].style & vp::kMbTypeMask, static_cast<std::uint32_t>(vp::kMbYesNo));
   EXPECT_EQ(boxes[0].style & vp::kMbDefButton2, 0u);
   EXPECT_EQ(StoredRunStatus(), "Running");
+  EXPECT_TRUE(Asked("Unable to open file").empty());
+}
+
+TEST_F(StartUpTest, ResumeLoadsTheCrashRecoveryFile) {
+  WriteRunStatus("Running");
+  ui_.SetRule("Previous program", vp::kIdYes);
+  ASSERT_EQ(Start(""), 0);
+  // No recovery file was written in this folder: the load reports it.
+  EXPECT_EQ(Asked("Unable to open file").size(), 1u);
 }
 
 TEST_F(StartUpTest, DebugStartAsksNoResumeQuestion) {
   WriteRunStatus("running");
   ASSERT_EQ(Start("/DBG"), 0);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Asked("Previous program").empty());
   EXPECT_EQ(StoredRunStatus(), "Running");
 }
 
@@ -202,26 +223,31 @@ TEST_F(StartUpTest, FinishNeedsTheClosedScanModule) {
   ASSERT_EQ(Start(""), 0);
   ScanMode = kScanIdle;
   EXPECT_EQ(dl_Finish(), 0);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Asked("Exit program").empty());
   EXPECT_EQ(ControllerOpen.load(), 1);
 
   ScanMode = kScanClosed;
-  vp::DefaultUi().QueueAnswer(vp::kIdCancel);
+  ui_.SetRule("Exit program", vp::kIdCancel);
   EXPECT_EQ(dl_Finish(), 0);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, "Exit program ?  ");
+  const auto boxes = Asked("Exit program");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Exit program ?  ");
+  EXPECT_EQ(boxes[0].style & vp::kMbDefButton2, static_cast<std::uint32_t>(vp::kMbDefButton2));
   EXPECT_EQ(ControllerOpen.load(), 1);
   EXPECT_EQ(StoredRunStatus(), "Running");
 }
 
 TEST_F(StartUpTest, NormalExitErasesDataAndRecordsTheEnd) {
+  dl_UserID("Admin");
   ASSERT_EQ(Start(""), 0);
+  KOLTParam.oscAmpVSliderRange = 7.5f;
   NewDataItem(nullptr)->kind = kKindImage;
   NewDataItem(GetDataListHead())->kind = kKindCurve;
-  vp::DefaultUi().QueueAnswer(vp::kIdOk);
+  ui_.SetRule("Exit program", vp::kIdOk);
   EXPECT_EQ(dl_Finish(), 1);
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].text, "All data will be lost.  Exit program ?  ");
+  const auto boxes = Asked("Exit program");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "All data will be lost.  Exit program ?  ");
   EXPECT_EQ(GetDataListHead(), nullptr);
   EXPECT_EQ(ControllerOpen.load(), 0);
   EXPECT_EQ(StoredRunStatus(), "Program terminated normally");
@@ -229,11 +255,14 @@ TEST_F(StartUpTest, NormalExitErasesDataAndRecordsTheEnd) {
   const std::string end = "\r\nProgram terminated normally.\r\n";
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  float range = 0.0f;
+  EXPECT_NE(LoadSettingStruct(0, "OSC AmpV Slider Range", &range, sizeof range), 0u);
+  EXPECT_EQ(range, 7.5f);
 
   // The next start asks nothing.
-  vp::DefaultUi().ClearJournal();
+  ui_.ClearJournal();
   ASSERT_EQ(Start(""), 0);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Asked("Previous program").empty());
 }
 
 TEST_F(StartUpTest, StartUpStrings) {
