@@ -1,0 +1,138 @@
+// scanlib's life as the host drives it: load, name the log, log in, start,
+// finish and unload; the run status tells the next run how this one ended.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "host/host.h"
+#include "platform/ui.h"
+#include "vorlan/startup.h"
+
+namespace {
+
+using vorlan::host::Flavour;
+using vorlan::host::Host;
+namespace vp = vorlan::platform;
+
+using VoidFn = void (*)();
+using TextFn = void (*)(const char*);
+using InitialiseFn = std::int32_t (*)(const ApCallbackFunctionTableType*, wint_DLLInitialiseType*);
+using FinishFn = std::int16_t (*)();
+
+class ScanlibStartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VORLAN_TEST_TMP");
+    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
+            ("scanstartup-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home_);
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  // One run of the program in a child process with a fresh host: load,
+  // dl_InitLogFileName, dl_UserID, dl_Initialise, then `body`, then unload.
+  template <typename Body>
+  void Run(const char* login, Body body) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Host host;
+      if (!host.Load(Flavour::kScan)) {
+        ADD_FAILURE() << host.Error();
+      } else {
+        auto& library = host.GetLibrary(Flavour::kScan);
+        auto init_log = library.Bind<VoidFn>("dl_InitLogFileName");
+        auto user = library.Bind<TextFn>("dl_UserID");
+        auto initialise = library.Bind<InitialiseFn>("dl_Initialise");
+        auto finish = library.Bind<FinishFn>("dl_Finish");
+        if (!init_log || !user || !initialise || !finish) {
+          ADD_FAILURE() << "scanlib lacks a start-up export";
+        } else {
+          init_log();
+          user(login);
+          wint_DLLInitialiseType& record = host.StartUpRecord(Flavour::kScan);
+          vorlan::host::FillStartUpRecord(record, "/intlia", vorlan::host::kHostWindowId, false);
+          EXPECT_EQ(initialise(&host.Scan().Table(), &record), 0);
+          EXPECT_EQ(record.returnValue3, 3u);
+          EXPECT_EQ(record.returnValue1, 1u);
+          body(host, finish, initialise);
+        }
+      }
+      std::fflush(stdout);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(home_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  static int Asked(Host& host, const std::string& part) {
+    int n = 0;
+    for (const auto& box : host.Ui().Journal()) n += box.text.find(part) != std::string::npos;
+    return n;
+  }
+
+  std::filesystem::path home_;
+};
+
+TEST_F(ScanlibStartUp, NormalRunLogsHeaderAndEnd) {
+  Run("Admin", [&](Host& host, FinishFn finish, InitialiseFn initialise) {
+    // A second start is refused and changes nothing.
+    wint_DLLInitialiseType again{};
+    EXPECT_EQ(initialise(&host.Scan().Table(), &again), 1);
+    EXPECT_EQ(again.returnValue3, 0u);
+    host.Ui().SetRule("Exit program", vp::kIdOk);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(Asked(host, "Exit program ?  "), 1);
+  });
+  const std::string log = Read("VorlanScan700.log");
+  EXPECT_NE(log.find("SPM command log on "), std::string::npos) << log;
+  EXPECT_NE(log.find("Vorlan version - 7.00 (42)\r\n"), std::string::npos);
+  EXPECT_NE(log.find("ERROR : DLL Already Loaded"), std::string::npos);
+  EXPECT_EQ(log.find("SPM command log on "), log.rfind("SPM command log on "));
+  const std::string end = "Program terminated normally.\r\n";
+  ASSERT_GE(log.size(), end.size());
+  EXPECT_EQ(log.substr(log.size() - end.size()), end);
+  EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Program terminated normally"), std::string::npos);
+}
+
+TEST_F(ScanlibStartUp, RunWithoutFinishIsOfferedForResumeNextTime) {
+  Run("Admin", [&](Host&, FinishFn, InitialiseFn) {});
+  EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Running"), std::string::npos);
+  Run("Admin", [&](Host& host, FinishFn finish, InitialiseFn) {
+    EXPECT_EQ(Asked(host, "Previous program execution terminated abnormally."), 1);
+    host.Ui().SetRule("Exit program", vp::kIdOk);
+    EXPECT_EQ(finish(), 1);
+  });
+  Run("Admin", [&](Host& host, FinishFn, InitialiseFn) {
+    EXPECT_EQ(Asked(host, "Previous program"), 0);
+  });
+}
+
+TEST_F(ScanlibStartUp, LoginOnlyAsPlainName) {
+  Run("../../outside", [&](Host& host, FinishFn finish, InitialiseFn) {
+    host.Ui().SetRule("Exit program", vp::kIdOk);
+    EXPECT_EQ(finish(), 1);
+  });
+  EXPECT_FALSE(std::filesystem::exists(home_.parent_path() / "outside"));
+  EXPECT_NE(Read("VorlanScan700.log").find("ERROR : "), std::string::npos);
+}
+
+}  // namespace
