@@ -40,6 +40,25 @@ enum : unsigned {
   kErrWriteFile = 0x8037,
 };
 
+// A stored controller state is taken only with a channel count and clock
+// index that the controller code can index with. The fields are read from
+// the bytes: a record built in memory would set up the controller.
+bool PlausibleState(const u8* state) {
+  i32 channels = 0;
+  u32 clock = 0;
+  std::memcpy(&channels, state + offsetof(SPMCondition, adc) + offsetof(CADCChannel, nChannels),
+              sizeof channels);
+  std::memcpy(&clock, state + offsetof(SPMCondition, clockIndex), sizeof clock);
+  return channels >= 0 && channels <= CADCChannel::kChannels &&
+         clock < static_cast<u32>(CClockTable::kEntries);
+}
+
+bool PlausibleStates(const u8* image) {
+  for (int i = 0; i <= kSavedSPMConditions; ++i)
+    if (!PlausibleState(image + kAtCondition + i * sizeof(SPMCondition))) return false;
+  return true;
+}
+
 void Trace(const char* name) {
   if (DebugFlag) TracePrintf("%s\n", name);
 }
@@ -108,7 +127,8 @@ void LoadConfigFile(const char* path) {
   }
   char revision[sizeof kRevision + 1] = {};
   std::memcpy(revision, image.get(), sizeof kRevision);
-  if (std::atoi(revision) < kOldestRevision || got != kConfigFileBytes) {
+  if (std::atoi(revision) < kOldestRevision || got != kConfigFileBytes ||
+      !PlausibleStates(image.get())) {
     ReportError(kErrReadConfig);
     return;
   }
@@ -116,8 +136,8 @@ void LoadConfigFile(const char* path) {
   // file changes nothing.
   auto sps = std::make_unique<CSPSParamBlock>(sts_param);
   if (!LoadSPSParamBlock(*sps, image.get() + kAtSpsParams, sizeof(CSPSParamBlock))) return;
-  std::memcpy(&qvSTM, image.get() + kAtCondition, sizeof qvSTM);
-  std::memcpy(SavedSPMConditions, image.get() + kAtSavedConditions, sizeof SavedSPMConditions);
+  std::memcpy(static_cast<void*>(&qvSTM), image.get() + kAtCondition, sizeof qvSTM);
+  std::memcpy(static_cast<void*>(SavedSPMConditions), image.get() + kAtSavedConditions, sizeof SavedSPMConditions);
   sts_param = *sps;
   std::memcpy(&LIAOptions, image.get() + kAtLIAOptions, sizeof LIAOptions);
   std::memcpy(&LIAParams, image.get() + kAtLIAParams, sizeof LIAParams);

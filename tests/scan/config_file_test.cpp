@@ -76,7 +76,7 @@ class ConfigFileTest : public ::testing::Test {
 };
 
 TEST_F(ConfigFileTest, WritesTheBlocksAtTheirOffsetsAndReadsThemBack) {
-  dl_pb_SaveConfig(kCrashRecoveryConfig);
+  SaveConfigFile(kCrashRecoveryConfig);
   const std::string file = Bytes(home_ / "TempSetting.cfg");
   ASSERT_EQ(file.size(), kConfigFileBytes);
   EXPECT_EQ(file.substr(0, 7), std::string("700\0" "42\0", 7));
@@ -111,8 +111,14 @@ TEST_F(ConfigFileTest, RefusesOldRevisionsAndWrongSizesWithoutChangingAnything) 
   ASSERT_EQ(good.size(), kConfigFileBytes);
   std::string old = good;
   old.replace(0, 4, std::string("607\0", 4));
+  // A saved controller state with a channel count the code cannot index.
+  std::string states = good;
+  const i32 channels = 1000;
+  std::memcpy(states.data() + 791 + 3 * 784 + offsetof(SPMCondition, adc) +
+                  offsetof(CADCChannel, nChannels),
+              &channels, sizeof channels);
   const std::string cases[] = {old, good.substr(0, kConfigFileBytes - 1), good + "x",
-                               good.substr(0, 5)};
+                               good.substr(0, 5), states};
   for (const std::string& bytes : cases) {
     Write(home_ / "bad.cfg", bytes);
     vorlan::platform::DefaultUi().ClearJournal();
