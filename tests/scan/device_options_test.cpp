@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/engine_links.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/device_options.h"
 #include "settings_support.h"
@@ -97,6 +98,17 @@ TEST_F(DeviceOptions, AutotuneDefaultsFollowTheSpmType) {
   SetAutotuneSettings(a);
   AutotuneSetting = DefaultAutotuneSetting(0);
   EXPECT_EQ(dl_LoadAutotuneSettingParam().upperFrequency, 123.0);
+}
+
+TEST_F(DeviceOptions, HardwareLayerAsksTheDeviceSpmType) {
+  EngineLinks links;
+  FillDeviceEngineLinks(links);
+  SetEngineLinks(links);
+  OptionFlag.SPMType = 1;
+  EXPECT_EQ(LinkedSPMType(), 1);
+  OptionFlag.SPMType = 0;
+  EXPECT_EQ(LinkedSPMType(), 0);
+  SetEngineLinks({});
 }
 
 TEST_F(DeviceOptions, OptionLimits) {
