@@ -17,6 +17,7 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/interface/lmc_parameters.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/stored_blocks.h"
 
@@ -94,6 +95,17 @@ void ReadControllerStates() {
   }
 }
 
+// The LMC record is taken only when both of its clock tables are usable.
+void ReadLMCParameters() {
+  std::unique_ptr<wint_LMCantileverType> stored(new (std::nothrow) wint_LMCantileverType);
+  if (!stored) return;
+  if (!LoadSettingStruct(0, "LMC Parameters", stored.get(), sizeof *stored)) return;
+  if (stored->lmcClock.IsValid() && stored->topoClock.IsValid())
+    std::memcpy(static_cast<void*>(&LMCantileverParam), stored.get(), sizeof LMCantileverParam);
+  else
+    ReportError(kConfigurationReadError);
+}
+
 void ReadSpectroscopy() {
   std::vector<u8> bytes(sizeof(CSPSParamBlock));
   if (LoadSettingStruct(0, "SPS Parameters", bytes.data(), static_cast<u32>(bytes.size())))
@@ -119,6 +131,7 @@ void StoreSoftwareConfiguration() {
   SaveSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);
   SaveSettingStruct(0, "Display Param", &ScanDisplayParam, sizeof ScanDisplayParam);
   SaveSettingStruct(0, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  SaveSettingStruct(0, "LMC Parameters", &LMCantileverParam, sizeof LMCantileverParam);
   for (int n = 0; n < kStoredLuts; ++n) {
     CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut->red, lut->green, lut->blue));
     char key[16];
@@ -165,6 +178,7 @@ void RetrieveSoftwareConfiguration() {
 
   PreScanSettingsBlock prescan;
   if (LoadSettingStruct(0, "Prescan Settings", &prescan, sizeof prescan)) PreScanSettings = prescan;
+  ReadLMCParameters();
   LoadSettingStruct(0, "OSC AmpV Slider Range", &KOLTParam.oscAmpVSliderRange,
                     sizeof KOLTParam.oscAmpVSliderRange);
 

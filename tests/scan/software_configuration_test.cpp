@@ -2,6 +2,7 @@
 // with every block at its size, revisions, fonts, colour tables and a file
 // written by one run read by the next.
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "controller_settings_support.h"
@@ -10,6 +11,7 @@
 #include "display/display_list.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/interface/lmc_parameters.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/software_configuration.h"
@@ -42,7 +44,8 @@ TEST_F(SoftwareConfiguration, MissingFileIsWrittenWithEveryBlockInOrder) {
   const std::vector<std::pair<std::string, std::size_t>> blocks = {
       {"STM Parameters", 784}, {"STM Parameters1", 5488}, {"SPS Parameters", 17769},
       {"Oscilloscope", 94},    {"Prescan Settings", 72},  {"SPS Mapping Display", 250},
-      {"Display Param", 216},  {"Fonts", 544},           {"LUT0", 1536},
+      {"Display Param", 216},  {"Fonts", 544},           {"LMC Parameters", 7099},
+      {"LUT0", 1536},
       {"LUT1", 1536},          {"LUT2", 1536},           {"LUT3", 1536},
       {"LUT4", 1536},          {"LUT5", 1536},           {"LUT6", 1536}};
   std::vector<std::string> expected_keys = {"Revision", "Sub-Revision"};
@@ -63,6 +66,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   sts_param.iv.nPoints = 333;
   sts_param.mappingPoints = 7;
   std::strcpy(DisplayFonts[7].logFont.lfFaceName, "Courier");
+  LMCantileverParam.imageSize = 256;
   StoreSoftwareConfiguration();
   const f32 range = 3.5f;
   SaveSettingStruct(0, "OSC AmpV Slider Range", &range, sizeof range);
@@ -72,6 +76,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   PreScanSettings = {};
   CITSDisplayParam = {};
   sts_param.iv.nPoints = 1;
+  LMCantileverParam.imageSize = 64;
   std::strcpy(DisplayFonts[7].logFont.lfFaceName, "Other");
   RetrieveSoftwareConfiguration();
   EXPECT_EQ(SavedSPMConditions[3].bias, 1.25);
@@ -82,6 +87,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   EXPECT_EQ(sts_param.mappingPoints, 128u) << "the mapping point count is always reset";
   EXPECT_STREQ(DisplayFonts[7].logFont.lfFaceName, "Courier");
   EXPECT_EQ(KOLTParam.oscAmpVSliderRange, 3.5f);
+  EXPECT_EQ(LMCantileverParam.imageSize, 256);
   EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 0u);
 }
 
@@ -134,7 +140,7 @@ TEST_F(SoftwareConfiguration, OnlyTheUserColourTablesAreReadBack) {
   EXPECT_EQ(red[100], before0[100]);
 }
 
-TEST_F(SoftwareConfiguration, ControllerStatesTheCodeCannotIndexAreNotTaken) {
+TEST_F(SoftwareConfiguration, StoredRecordsTheCodeCannotIndexAreNotTaken) {
   StoreSoftwareConfiguration();
   SPMCondition stored = qvSTM;
   stored.adc.nChannels = 1000;
@@ -145,9 +151,14 @@ TEST_F(SoftwareConfiguration, ControllerStatesTheCodeCannotIndexAreNotTaken) {
   sets[6].clockIndex = 64;
   sets[0].bias = 7.5;
   SaveSettingStruct(0, "STM Parameters1", sets, sizeof sets);
+  auto lmc = std::make_unique<wint_LMCantileverType>(LMCantileverParam);
+  lmc->topoClock.nCurrent = 64;
+  lmc->imageSize = 1;
+  SaveSettingStruct(0, "LMC Parameters", lmc.get(), sizeof *lmc);
 
   RetrieveSoftwareConfiguration();
-  EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 2u);
+  EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 3u);
+  EXPECT_NE(LMCantileverParam.imageSize, 1);
   EXPECT_LE(ADCChannels.nChannels, CADCChannel::kChannels);
   EXPECT_NE(qvSTM.bias, 7.5);
   EXPECT_NE(SavedSPMConditions[0].bias, 7.5);
