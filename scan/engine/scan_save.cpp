@@ -49,6 +49,25 @@ const char* ModeTag(i32 mode) {
   }
 }
 
+// Signal tag of a line trace, by the item's data source index.
+const char* SignalTag(u32 source, i32 channel) {
+  switch (source) {
+    case 1: return "_TOPO";
+    case 2: return "_LINI";
+    case 3: return "_LOGI";
+    case 4: return "_AUX1";
+    case 5: return "_AUX2";
+    case 6: return "_AUX3";
+    case 8: return "_FORC";
+    case 10: return "_FRIC";
+    case 11: return "__PHA";
+    case 18: return "__RMS";
+    case 19: return "__FMD";
+    case 21: return "_DISP";
+    default: return channel == 0 ? "SIG1" : "SIG2";
+  }
+}
+
 bool IsImageMode(i32 mode) {
   return (mode >= 1 && mode <= 8) || mode == 11 || mode == 17 || mode == 18 || mode == 20 ||
          mode == 22 || mode == 28 || mode == 50;
@@ -202,6 +221,17 @@ bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder
     }
     const char letter[2] = {static_cast<char>('A' + (channel & 3)), '\0'};
     return SaveCurve(item, folder, "LMC-Spec", channel >= 0 ? letter : "", path);
+  }
+  if (mode == 52) {
+    // A line trace: its image is saved again, the trace goes beside it as
+    // a text file.
+    bool saved = true;
+    char image_path[kMaxPathChars] = "";
+    if (ImageHeaderType* image = LinkedImage(item)) saved = ResaveLinkedImage(image, image_path);
+    if (!FreeFileName(folder, "DPAT", SignalTag(item->source, channel), ".dat", 'A', path))
+      return false;
+    PrepareDataDirectory(folder);
+    return WriteSpectrumText(item, path) == 0 && saved;
   }
   ReportError(kInternalError, "DumpImageToTempDirectory mode=%d", mode);
   return false;

@@ -188,6 +188,23 @@ TEST_F(ScanSaveTest, SpectrumAtAPointOfAnImageResavesThatImage) {
   EraseCurrentData(image);
 }
 
+TEST_F(ScanSaveTest, LineTraceIsWrittenAsTextBesideItsImage) {
+  ImageHeaderType* trace = AllocateHeader();
+  items_.push_back(trace);
+  InitImageHeader(trace, 8, 1);
+  trace->nx = 8;
+  trace->ny = 1;
+  trace->kind = kKindLineProfile;
+  trace->source = 1;
+  trace->specData = AllocateSpecMem(8);
+  DumpImageToTempDirectory(trace, 52, 0);
+  EXPECT_TRUE(fs::exists(Data("DPAT2024_0302_14030725_TOPO.dat")));
+  EXPECT_EQ(LogRecords().size(), 1u);
+  EXPECT_EQ(g_notified, 1);
+  FreeSpecMem(trace->specData);
+  trace->specData = nullptr;
+}
+
 TEST_F(ScanSaveTest, EmptyDataDirectoryBecomesTheLoginFolder) {
   dl_SetDataDirectoryName("");
   DumpImageToTempDirectory(Image(), 2, -1);
