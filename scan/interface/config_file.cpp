@@ -14,6 +14,7 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/interface/ap_wrappers.h"
+#include "scan/interface/feature_mask.h"
 #include "scan/interface/lockin_params.h"
 
 namespace {
@@ -78,10 +79,18 @@ std::unique_ptr<u8[]> BuildConfigImage() {
   return image;
 }
 
+// A curve source the instrument does not offer is stored as topography.
+void KeepSelectableSources() {
+  const u32 mask = GetFeatureMask();
+  for (u32* source : {&sts_param.iv.dataSource, &sts_param.sv.dataSource, &sts_param.is.dataSource})
+    if ((*source & mask) == 0 || (*source & ~mask) != 0) *source = 1;
+}
+
 }  // namespace
 
 void SaveConfigFile(const char* path) {
   if (!ControllerOpen || !path || !path[0]) return;
+  KeepSelectableSources();
   const std::unique_ptr<u8[]> image = BuildConfigImage();
   if (!image) {
     ReportError(kErrWriteFile);

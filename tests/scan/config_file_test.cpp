@@ -105,6 +105,16 @@ TEST_F(ConfigFileTest, WritesTheBlocksAtTheirOffsetsAndReadsThemBack) {
   EXPECT_TRUE(vorlan::platform::DefaultUi().Journal().empty());
 }
 
+TEST_F(ConfigFileTest, CurveSourcesTheInstrumentDoesNotOfferAreStoredAsTopography) {
+  sts_param.iv.dataSource = 0x40000;  // the pre-scan source: only with "/MORE "
+  sts_param.sv.dataSource = 2;        // no such source bit
+  sts_param.is.dataSource = 8;
+  SaveConfigFile(kCrashRecoveryConfig);
+  EXPECT_EQ(sts_param.iv.dataSource, 1u);
+  EXPECT_EQ(sts_param.sv.dataSource, 1u);
+  EXPECT_EQ(sts_param.is.dataSource, 8u);
+}
+
 TEST_F(ConfigFileTest, RefusesOldRevisionsAndWrongSizesWithoutChangingAnything) {
   SaveConfigFile("C:\\Vorlan\\good.cfg");
   const std::string good = Bytes(home_ / "good.cfg");
