@@ -1,0 +1,119 @@
+#include "scan/interface/window_titles.h"
+
+#include <cstdio>
+
+#include "base/image_header.h"
+#include "scan/engine/spm_condition.h"
+
+namespace {
+
+i16 (*g_lift_flag)() = nullptr;
+
+bool LiftFlag() { return g_lift_flag && g_lift_flag() != 0; }
+
+const char* ImageModeName(u32 mode) {
+  switch (mode) {
+    case 1: return "Line(1024)";
+    case 2: return "Mirror Image";
+    case 3: return "Image(512)";
+    case 4: return "Image(256)";
+    case 5: return "Image(128)";
+    case 6: return "Line(512)";
+    case 7: return "Line(256)";
+    case 8: return "Line(128)";
+    case 9: return "2 Inputs";
+    case 10: return "4 Inputs";
+    case 19: return "Single SPS";
+    case 20: return "Prepare for SPS";
+    case 21: return "Frequency Sweep";
+    case 22: return "Image(512)";
+    case 23: return "VE-AFM";
+    case 24: return LiftFlag() ? "MFM(P-P)" : "MFM(L-L)";
+    case 25: return "LM-FFM";
+    case 26: return "SKPM";
+    case 27: return "FFM";
+    case 28: return "Image(1024)";
+    case 29: return "2 Inputs(512)";
+    case 30: return "SCFM";
+    case 31: return "MFM(L-L)";
+    case 51: return "LMC Scan";
+    default: return nullptr;
+  }
+}
+
+const char* MappingName(u32 mode, bool long_form) {
+  switch (mode) {
+    case 12: return "I-V Mapping(CITS)";
+    case 13: return "S-V Mapping";
+    case 14: return "I-S Mapping";
+    case 15: return long_form ? "Force Curve Mapping" : "FC Mapping";
+    case 16: return long_form ? "Friction Force Curve Mapping" : "FFC Mapping";
+    case 51: return "LMC-FC Mapping";
+    case 60: return "F-V Mapping";
+    default: return nullptr;
+  }
+}
+
+const char* SpectrumName(const ImageHeaderType* item) {
+  switch (qvSTM.acqMode) {
+    case 12: return "I-V";
+    case 13: return "S-V";
+    case 14: return "I-S";
+    case 15: return "Force Curve";
+    case 16: return "Friction Force Curve";
+    case 60: return "F-V";
+    case 51:
+      switch (item->lmSubMode) {
+        case 1: return "LMC-Force Curve";
+        case 2: return "LMC-Frequency Sweep";
+        case 4: return "LMC-Amplitude Sweep";
+        default: return nullptr;
+      }
+    default:
+      if (item->mode == 41) return "Line Trace";
+      if (item->mode == 52) return "DPAT";
+      return "Frequency Sweep";
+  }
+}
+
+}  // namespace
+
+void SetLiftFlagQuery(i16 (*lift_flag)()) { g_lift_flag = lift_flag; }
+
+const char* SignalName(i32 index) {
+  static const char* const kNames[] = {
+      nullptr,          "Topography",   "Linear Current",  "Log Current",   "LIA1(Aux1)",
+      "LIA2(Aux2)",     "CPD(Aux3)",    "Voltage",         "Force",         "Force",
+      "Friction Force", "Phase",        "Magnetic",        "Elasticity",    "Viscosity",
+      "FFM Friction",   "Surface Potential", "Pre-scan",   "Amplitude",     "Frequency",
+      "Capacitance Force", "Dissipation", nullptr,         nullptr,         nullptr,
+      nullptr,          "Threshold",
+  };
+  if (index < 0 || index >= static_cast<i32>(sizeof kNames / sizeof kNames[0])) return nullptr;
+  return kNames[index];
+}
+
+void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t size, u8 long_form) {
+  if (!item || !title || size == 0) return;
+  if (CheckHeaderIsImageType(item)) {
+    if (item->mode == 11) {
+      if (const char* name = MappingName(item->mappingMode, long_form != 0))
+        std::snprintf(title, size, "%s", name);
+      return;
+    }
+    const char* signal = SignalName(static_cast<i32>(item->source));
+    if (!signal) return;
+    if (!long_form) {
+      std::snprintf(title, size, "%s", signal);
+      return;
+    }
+    if (const char* mode = ImageModeName(item->mode)) std::snprintf(title, size, "%s : %s", mode, signal);
+    return;
+  }
+  if (!CheckHeaderIsSpecType(item)) return;
+  if (!long_form) {
+    std::snprintf(title, size, "%s", "  ");
+    return;
+  }
+  if (const char* name = SpectrumName(item)) std::snprintf(title, size, "%s", name);
+}

@@ -1,0 +1,20 @@
+// Titles of the host's display windows: a data item's window is named after
+// its acquisition mode and signal (long form) or its signal alone (short
+// form); spectra after the live spectroscopy mode.
+#pragma once
+#include <cstddef>
+
+#include "base/types.h"
+
+struct ImageHeaderType;
+
+// The window title of a data item into `title` (`size` bytes). When no name
+// applies (unnamed signal, unlisted mode) the title is left as it was.
+void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t size, u8 long_form);
+
+// The signal name of a data-source index, or null.
+const char* SignalName(i32 index);
+
+// What the titles ask of the scan actions: the lift flag (dl_GetLiftFlag),
+// which names the MFM mode. Until installed the flag reads 0.
+void SetLiftFlagQuery(i16 (*lift_flag)());
