@@ -210,6 +210,7 @@ OptionflagType dl_InitCommandFlag() {
 }
 
 void dl_SaveCommandFlag(OptionflagType flags) {
+  LimitComPorts(flags);
   OptionFlag = flags;
   StoreDeviceConfiguration();
 }

@@ -31,6 +31,14 @@ void LimitOptionFlag(OptionflagType& flags) {
   if (flags.LockInModel != 7265 && flags.LockInModel != 5110 && flags.LockInModel != 0)
     flags.LockInModel = 7265;
   if (flags.DeviceOption < 1 || flags.DeviceOption > 4) flags.DeviceOption = 2;
+  LimitComPorts(flags);
+}
+
+void LimitComPorts(OptionflagType& flags) {
+  if (flags.LockInComPort < 1 || flags.LockInComPort > 4) flags.LockInComPort = 1;
+  if (flags.TempCtrlComPort < 1 || flags.TempCtrlComPort > 4) flags.TempCtrlComPort = 2;
+  flags.ComPortPresent[0] = 0;
+  flags.ComPortDevice[0] = 0;
 }
 
 AutotuneSettingParam DefaultAutotuneSetting(u16 spmType) {

@@ -116,8 +116,12 @@ extern std::atomic<i16> SPMType1Flag;
 // COM ports 1 and 2, nothing found).
 OptionflagType DefaultOptionFlag();
 // A model other than 7265, 5110 or 0 becomes 7265; a device option outside
-// 1 to 4 becomes 2.
+// 1 to 4 becomes 2; and the COM ports as LimitComPorts.
 void LimitOptionFlag(OptionflagType& flags);
+// COM port numbers index the port tables: a lock-in or temperature
+// controller port outside 1 to 4 becomes its default (1, 2), and the unused
+// element 0 of both tables stays 0.
+void LimitComPorts(OptionflagType& flags);
 // The autotune defaults for an SPM type (type 1 has its own).
 AutotuneSettingParam DefaultAutotuneSetting(u16 spmType);
 

@@ -205,8 +205,10 @@ TEST_F(DeviceConfiguration, CommandFlagsFollowTheOptions) {
 
   OptionflagType edited = OptionFlag;
   edited.TempCtrlComPort = 4;
+  edited.LockInComPort = 9;  // would index past the port tables
   dl_SaveCommandFlag(edited);
   EXPECT_EQ(OptionFlag.TempCtrlComPort, 4);
+  EXPECT_EQ(OptionFlag.LockInComPort, 1);
   OptionflagType stored{};
   ASSERT_TRUE(LoadSettingStruct(0, "OptionFlags", &stored, sizeof stored));
   EXPECT_EQ(stored.TempCtrlComPort, 4);

@@ -112,15 +112,21 @@ TEST_F(DeviceOptions, HardwareLayerAsksTheDeviceSpmType) {
 }
 
 TEST_F(DeviceOptions, OptionLimits) {
-  const struct { u16 model, option, model_after, option_after; } cases[] = {
-      {7265, 1, 7265, 1}, {5110, 4, 5110, 4}, {0, 0, 0, 2}, {1234, 5, 7265, 2}};
+  const struct { u16 model, option, port, model_after, option_after, port_after; } cases[] = {
+      {7265, 1, 4, 7265, 1, 4}, {5110, 4, 1, 5110, 4, 1}, {0, 0, 0, 0, 2, 1}, {1234, 5, 9, 7265, 2, 1}};
   for (const auto& c : cases) {
     OptionflagType flags = DefaultOptionFlag();
     flags.LockInModel = c.model;
     flags.DeviceOption = c.option;
+    flags.LockInComPort = c.port;
+    flags.TempCtrlComPort = c.port;
+    flags.ComPortDevice[0] = 3;
     LimitOptionFlag(flags);
     EXPECT_EQ(flags.LockInModel, c.model_after);
     EXPECT_EQ(flags.DeviceOption, c.option_after);
+    EXPECT_EQ(flags.LockInComPort, c.port_after);
+    EXPECT_EQ(flags.TempCtrlComPort, c.port == c.port_after ? c.port : 2);
+    EXPECT_EQ(flags.ComPortDevice[0], 0);
   }
 }
 
