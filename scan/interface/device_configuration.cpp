@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "platform/ui.h"
 #include "scan/hardware/spm_calibration.h"
+#include "scan/interface/calibration_exports.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
@@ -222,4 +223,8 @@ void dl_SetCommandFlag() {
   Lia7265OptionFlag = model == 7265 && OptionFlag.Option7265 != 0 ? 1 : 0;
   ExtSubModeFlag = OptionFlag.ExtSubModeOption != 0 ? 1 : 0;
   SPMType1Flag = OptionFlag.SPMType == 1 ? 1 : 0;
+  // The current scanner's record read again for the host (board name,
+  // states, status line); the table itself is left as stored.
+  wint_SPMCalType current;
+  dl_GetSPMCalParam(&current);
 }

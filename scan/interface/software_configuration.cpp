@@ -17,6 +17,7 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/interface/feature_mask.h"
 #include "scan/interface/lmc_parameters.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/stored_blocks.h"
@@ -106,6 +107,13 @@ void ReadLMCParameters() {
     ReportError(kConfigurationReadError);
 }
 
+// Curve sources the instrument does not offer are stored as topography (1).
+void LimitCurveSources() {
+  const u32 selectable = GetFeatureMask();
+  for (u32* source : {&sts_param.iv.dataSource, &sts_param.sv.dataSource, &sts_param.is.dataSource})
+    if ((*source & selectable) == 0) *source = 1;
+}
+
 void ReadSpectroscopy() {
   std::vector<u8> bytes(sizeof(CSPSParamBlock));
   if (LoadSettingStruct(0, "SPS Parameters", bytes.data(), static_cast<u32>(bytes.size())))
@@ -120,6 +128,7 @@ void StoreSoftwareConfiguration() {
   if (!lut) return;
   CollectDisplayParam();
   CaptureSPMCondition();
+  LimitCurveSources();
 
   SaveSettingString(0, "Revision", kRevision);
   SaveSettingString(0, "Sub-Revision", kSubRevision);

@@ -91,6 +91,20 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 0u);
 }
 
+TEST_F(SoftwareConfiguration, UnselectableCurveSourcesAreStoredAsTopography) {
+  sts_param.iv.dataSource = 0x80000000u;
+  sts_param.sv.dataSource = 0;
+  sts_param.is.dataSource = 4;  // selectable on every instrument
+  sts_param.fc.dataSource = 0x80000000u;  // not one of the three
+  StoreSoftwareConfiguration();
+  auto stored = std::make_unique<CSPSParamBlock>();
+  ASSERT_TRUE(LoadSettingStruct(0, "SPS Parameters", stored.get(), sizeof *stored));
+  EXPECT_EQ(stored->iv.dataSource, 1u);
+  EXPECT_EQ(stored->sv.dataSource, 1u);
+  EXPECT_EQ(stored->is.dataSource, 4u);
+  EXPECT_EQ(stored->fc.dataSource, 0x80000000u);
+}
+
 TEST_F(SoftwareConfiguration, RevisionsAboveAreReadBelowAreReplaced) {
   const struct { const char* revision; bool read; } cases[] = {{"800", true}, {"700", true}, {"650", false}};
   for (const auto& c : cases) {
