@@ -30,3 +30,34 @@ static_assert(offsetof(wint_MainScanFunctionType, LMCState) == 112);
 // The board driver's window messages 1124 to 1135, forwarded by the host;
 // queued for the scan tick. Returns 0.
 VORLAN_EXPORT std::int32_t dl_DTScanMessages(std::int32_t message, std::int32_t wparam, std::int32_t lparam);
+
+#pragma pack(push, 1)
+// The host's record for opening the scan menu; the library writes only its
+// first word (1: the scan module answered).
+struct wint_SPMParamInitType {
+  std::int32_t initialised;
+};
+#pragma pack(pop)
+static_assert(sizeof(wint_SPMParamInitType) == 4);
+
+// The host's timer tick: one step of the scan engine; fills the record and
+// returns its ControlMask (0 when a tick is already running).
+VORLAN_EXPORT std::int32_t dl_MainScanFunction1(wint_MainScanFunctionType* record);
+// Opens and closes the scan module (dl_SPMParamFinish: 1 when refused
+// because a scan or tick is busy).
+VORLAN_EXPORT std::int16_t dl_SPMParamInitialise(wint_SPMParamInitType* out);
+VORLAN_EXPORT std::int16_t dl_SPMParamFinish();
+VORLAN_EXPORT std::int16_t dl_CommMessageHandler(std::int16_t message);
+
+// Scan actions.
+VORLAN_EXPORT void dl_pb_Pause();
+VORLAN_EXPORT void dl_pb_Abort();
+VORLAN_EXPORT void dl_pb_Grab();
+VORLAN_EXPORT double dl_GetGrabAndRepeatTime();
+VORLAN_EXPORT std::uint8_t dl_SetScanStartedFlag(std::uint8_t flag);
+VORLAN_EXPORT double dl_GetScanSize();
+VORLAN_EXPORT std::uint8_t dl_CheckAppFinishedState();
+VORLAN_EXPORT std::uint8_t dl_GetEscapeThread();
+VORLAN_EXPORT void dl_SetEscapeThread();
+VORLAN_EXPORT std::uint8_t dl_GetLiftFlag();
+VORLAN_EXPORT std::uint8_t dl_SetLiftFlag(std::uint8_t flag);

@@ -1,0 +1,215 @@
+#include "scan/engine/main_scan.h"
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "base/timers.h"
+#include "scan/engine/line_acquisition.h"
+#include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_module.h"
+#include "scan/engine/scan_state.h"
+#include "scan/engine/scan_status_record.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_control.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/option_flags.h"
+
+
+u32 OfflineMaskDelay = 0;
+u32 OfflineLineTime = 0;
+u32 OfflineStopwatch = 0;
+i32 MaskedLinesShown = 0;
+
+namespace {
+
+// Set while dl_MainScanFunction1 runs: a host tick arriving from a message
+// loop inside it is refused.
+bool g_tick_active = false;
+
+bool Offline() { return AllInternalFlag.load() != 0; }
+bool BudgetLeft() { return GlobalElapsedTime() < kScanTickBudgetMs; }
+
+// CITS and the curve modes.
+bool SpectroscopyAcq(u32 mode) { return mode >= 11 && mode <= 16; }
+
+ImageHeaderType* CurrentItem() {
+  if (ScanSlotIndex < 0 || ScanSlotIndex >= kScanSlotCount) return nullptr;
+  return ScanSlots[ScanSlotIndex];
+}
+
+i32 TotalPoints() { return static_cast<i32>(scan_nx) * scan_ny; }
+
+// The up-down scan has just reached the end of its up half.
+bool AtHalfPoint() { return UpDownScan && CurPointRecv == TotalPoints() / 2; }
+
+// One line taken in and shown.
+void TakeOneLine(i32 mode) { GetNewScanLine(CurrentItem(), mode); }
+
+f64 SamplingPeriodMs() { return ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)); }
+
+// The time of one line in offline mode (ms).
+u32 ComputeOfflineLineTime(u32 mode) {
+  const f64 period = SamplingPeriodMs();
+  const f64 hmask = CurrentSPMCal().xOverScan;
+  if (mode >= 12 && mode <= 16) {
+    CClockTable* clock = sts_param.ClockOfMode(static_cast<i32>(mode));
+    return clock ? static_cast<u32>(clock->GetCurrentClock_ms() * sts_param.iv.nPoints) : 0;
+  }
+  if (mode == 11) {
+    f64 time_s = 0.0;
+    TipVelocity(11, period, qvSTM.scanSize, 1, &time_s, 0);
+    return scan_ny > 0 ? static_cast<u32>(time_s * 1000.0 / scan_ny) : 0;
+  }
+  return static_cast<u32>((scan_nx + 2.0 * hmask) * period * 2.0);
+}
+
+u32 ComputeOfflineMaskDelay() {
+  const wint_SPMCalType& cal = CurrentSPMCal();
+  return static_cast<u32>((scan_nx + 2.0 * cal.xOverScan) * cal.yOverScan * SamplingPeriodMs() * 2.0);
+}
+
+// Without hardware the lines come when their time has passed; a tick that
+// comes late catches up with several lines.
+void OfflineLineTiming(u32 mode) {
+  const i32 acq = static_cast<i32>(mode);
+  if (!SpectroscopyAcq(mode) && (CurLineProc == 0 || AtHalfPoint())) {
+    const wint_SPMCalType& cal = CurrentSPMCal();
+    if (OfflineMaskDelay == 0 && cal.xOverScan != 0.0 && cal.yOverScan != 0.0) {
+      OfflineMaskDelay = ComputeOfflineMaskDelay();
+      StartTimer(&OfflineStopwatch);
+    } else if (ElapsedTime(OfflineStopwatch) > OfflineMaskDelay) {
+      OfflineMaskDelay = 0;
+      TakeOneLine(acq);
+    } else {
+      const u32 delay = ComputeOfflineMaskDelay();
+      if (delay != OfflineMaskDelay) OfflineMaskDelay = delay;
+    }
+    return;
+  }
+  if (OfflineLineTime == 0) {
+    OfflineLineTime = ComputeOfflineLineTime(mode);
+    StartTimer(&OfflineStopwatch);
+    return;
+  }
+  const u32 elapsed = ElapsedTime(OfflineStopwatch);
+  if (elapsed > OfflineLineTime) {
+    const i64 t = OfflineLineTime;
+    const i64 threshold = t > 100 ? t : (t >= 50 ? t / 2 : 0);
+    i64 n = elapsed;
+    do {
+      TakeOneLine(acq);
+      n -= t;
+    } while (n >= threshold && CurPointRecv < TotalPoints());
+    OfflineLineTime = 0;
+  } else {
+    const u32 t = ComputeOfflineLineTime(mode);
+    if (t != OfflineLineTime) OfflineLineTime = t;
+  }
+}
+
+void MaskedLinesText(u32 mode) {
+  if (SpectroscopyAcq(mode)) return;
+  if (CurLineProc == 0 || AtHalfPoint()) {
+    ap_ShowStatusMessage("Now Scanning the Masked Scan Lines");
+    MaskedLinesShown = 1;
+  } else if (CurBufRecv != 0 && MaskedLinesShown) {
+    ap_CloseStatusMessage();
+    MaskedLinesShown = 0;
+  }
+}
+
+void TakeLinesIn(u32 mode) {
+  MaskedLinesText(mode);
+  if (Offline()) {
+    OfflineLineTiming(mode);
+    return;
+  }
+  const i32 acq = static_cast<i32>(mode);
+  while (BudgetLeft() && LineArrived()) GetNewScanLine(CurrentItem(), acq);
+}
+
+void EndOfImage() {
+  const i32 total = TotalPoints();
+  const bool half = UpDownScan && LapScan_ImageToGrab == 1 && CurPointRecv >= total / 2;
+  const bool complete = scan_nx != 0 && scan_ny != 0 && CurPointRecv == total && CurLineProc == scan_ny;
+  if (!half && !complete) return;
+  if (half) {
+    PauseScan();
+    CurBufRecv = CurLineProc = scan_ny / 2;
+    CurPointRecv = total / 2;
+  }
+  stm_finishScan();
+}
+
+void AcquisitionStep() {
+  ap_SetScanningState(1);
+  const u32 mode = qvSTM.acqMode;
+  if (!(CurBufRecv == scan_ny && CurLineProc == scan_ny)) TakeLinesIn(mode);
+  EndOfImage();
+}
+
+void Dispatch() {
+  const i32 state = ScanMode.load();
+  switch (state) {
+    case kScanClosed:
+    case kScanIdle:
+    case kScanPaused:
+    case kScanVectorLitho:
+      ap_SetScanningState(0);
+      break;
+    case kScanAborted:
+      if (MaskedLinesShown) {
+        ap_CloseStatusMessage();
+        MaskedLinesShown = 0;
+      }
+      ap_SetScanningState(0);
+      if (Offline()) OfflineStopwatch = OfflineLineTime = OfflineMaskDelay = 0;
+      break;
+    case kScanScanning:
+    case kScanFinished:
+    case kScanAllPoints:
+      AcquisitionStep();
+      break;
+    case kScanNoise:
+    case kScanNoiseAborting:
+    case kScanRepeat:
+      // Nothing of the noise analysis exists here; the next scan of a
+      // repetition needs the scan start.
+      break;
+    default:
+      ReportError(kInternalError, "MainScanFunction.ScanMode=%d", state);
+      break;
+  }
+}
+
+}  // namespace
+
+u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
+  if (record) *record = wint_MainScanFunctionType{};
+  ++MainScanCalls;
+  if (ScanNesting < level) {
+    ++ScanNesting;
+    if (ClosingFlag) {
+      TracePrintf("%s", "MainScanFunction - SPM Param Closing\n");
+    } else {
+      StartGlobalTimer();
+      ++MainScanWorkCalls;
+      if (!MessageBoxShown) Dispatch();
+    }
+    --ScanNesting;
+  }
+  return record ? FillMainScanRecord(record) : 0;
+}
+
+extern "C" std::int32_t dl_MainScanFunction1(wint_MainScanFunctionType* record) {
+  if (g_tick_active) return 0;
+  g_tick_active = true;
+  const u32 mask = MainScanFunction(1, record);
+  if (record) record->ControlMask = static_cast<std::int32_t>(mask);
+  g_tick_active = false;
+  return static_cast<std::int32_t>(mask);
+}

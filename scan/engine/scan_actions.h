@@ -1,0 +1,21 @@
+// The scan actions behind the host's scan buttons and the macro engine:
+// pause, continue, stop, abort and the grab toggle. They change ScanMode and
+// the scan flags that the tick reads; while a tick runs (ScanNesting) they
+// are dropped, all but StopScan.
+#pragma once
+#include "base/types.h"
+
+extern u8 ScanStartedFlag;
+extern u8 EscapeThread;    // asks the workers of automated procedures to stop
+extern u8 LiftFlag;        // lift mode
+extern u8 AppFinishedFlag; // one-shot, read by dl_CheckAppFinishedState
+
+void PauseScan();
+void ContinueScan();
+void StopScan();
+void AT_AbortScan();
+// Single scan (flag set) or repeated scanning for the running scan, and which
+// part of an up-down image ends it.
+void SetStopAtEndOfScan(i32 flag);
+void StopAtEndOfScanOn();
+void ToggleGrabFrame();

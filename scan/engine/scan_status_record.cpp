@@ -1,0 +1,126 @@
+#include "scan/engine/scan_status_record.h"
+
+#include "base/errors.h"
+#include "base/messages.h"
+#include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/coarse_stage.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_control.h"
+#include "scan/hardware/signal_sources.h"
+
+f64 LastCurrentReading = -999.0;
+
+namespace {
+
+// ControlState words are numbered from 1 as the host numbers its controls;
+// word 23 sits after the current reading.
+void SetWord(wint_MainScanFunctionType* r, int word, i32 value) {
+  if (word == 23)
+    r->ControlState23 = value;
+  else
+    r->ControlState[word - 1] = value;
+}
+
+// Image acquisition modes (the single- and multi-channel rasters) keep the
+// host's word-23 control while idle.
+bool ImageAcqMode(u32 mode) { return (mode >= 1 && mode <= 10) || mode == 28 || mode == 29; }
+
+}  // namespace
+
+void FillMainScanDefaults(wint_MainScanFunctionType* r) {
+  r->ControlMask = 0;
+  for (int w = 1; w <= 22; ++w) SetWord(r, w, 1);
+  const u32 acq = AcqMode.load();
+  const bool scanning = stm_isScanning() != 0;
+  SetWord(r, 21, scanning && stm_isCurveAcqMode(static_cast<i32>(acq)) ? 2 : 1);
+  SetWord(r, 23, 1);
+  r->SPMScanModeState = stm_getSPMScanMode() == 8 ? 1 : 2;
+  const i32 lmc = scanning ? 2 : 1;
+  for (auto& s : r->LMCState) s = lmc;
+}
+
+u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
+  FillMainScanDefaults(r);
+  const i32 state = ScanMode.load();
+  const u32 acq = AcqMode.load();
+  // No macro, maintenance scan, point-spectroscopy or LMC object exists in
+  // this build of the scan engine, so their bits never join the mask.
+  const bool repeating = GrabRepeatCount != 0;
+  u32 mask = 0;
+  switch (state) {
+    case kScanClosed:
+    case kScanIdle:
+    case kScanAborted:
+    case kScanFinished:
+      mask = 0x80000039u | 0x00800000u;
+      if (!ImageAcqMode(acq)) SetWord(r, 23, 2);
+      break;
+    case kScanScanning:
+    case kScanAllPoints:
+      mask = 0x800301C6u | (repeating ? 0x11u : 0u) | 0x00C00000u;
+      SetWord(r, 23, 2);
+      break;
+    case kScanPaused:
+      mask = 0x800301D1u | 0x00C00000u;
+      if (repeating) {
+        mask |= 0x6u;
+        SetWord(r, 23, 1);
+      } else {
+        SetWord(r, 23, 2);
+      }
+      break;
+    case kScanNoise:
+    case kScanNoiseAborting:
+      mask = 0x800301F7u | 0x00C00000u;
+      SetWord(r, 23, 2);
+      break;
+    case kScanVectorLitho:
+      mask = 0x80030039u | 0x00C00000u;
+      SetWord(r, 23, 2);
+      break;
+    case kScanRepeat:
+      mask = 0x800300B6u | (repeating ? 0x1u : 0u) | 0x00C00000u;
+      SetWord(r, 23, 2);
+      break;
+    default:
+      ReportError(kInternalError, "MainScanFunction ScanMode=%d", state);
+      mask = 0x80000000u;
+      break;
+  }
+
+  const bool hold = stm_getHold() != 0;
+  const bool coarse_drive = stm_getCoarseZMode() != 0;
+  if (acq == 27) mask |= 0x00100000u;
+  if (hold) mask |= 0x300u;
+  if (stm_isScanning()) mask |= 0x00237600u;
+  if (stm_isCoarseMoving()) mask |= 0x00033486u;
+  if (coarse_drive) mask |= 0x00037686u;
+  // The host's active-dialogue flag and its scan option word are kept by the
+  // parameter exports, which this build does not have: the flag reads clear
+  // and the option word 0.
+  if (stm_getSPMScanMode() == 4 && hold) mask |= 0x6u;
+  if (StopAtEndOfScan) mask |= 0x800u;
+  mask |= 0x80u;
+  if (qvSTM.stageMode == 2 || (qvSTM.afmMode != 1 && qvSTM.afmMode != 2)) mask |= 0x400u;
+  if (!((state == kScanScanning || state == kScanRepeat) && acq == 20)) mask |= 0x20u;
+
+  if (MessageBoxShown) mask = 0xFFFFFFFFu;
+  SetWord(r, 18, 3);
+  SetWord(r, 19, 1);
+  if (coarse_drive) mask |= 0x00037686u;
+
+  f64 reading = 0.0;
+  if (stm_readCurrentIndicator(&reading)) {
+    r->CurrentReading = reading;
+    r->CurrentReadingState = 1;
+    LastCurrentReading = reading;
+  } else {
+    r->CurrentReading = LastCurrentReading;
+    r->CurrentReadingState = 2;
+  }
+  r->ControlMask = static_cast<std::int32_t>(mask);
+  return mask;
+}
