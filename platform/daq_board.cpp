@@ -122,10 +122,10 @@ Subsystem* Find(Board& b, OlHandle ss) {
   return it == b.subsystems.end() ? nullptr : &it->second;
 }
 
-// Sample period (us) and samples per raster point of a running A/D.
+// Sample period (us) of a running A/D: on the external clock every
+// controller clock tick makes one conversion.
 double SamplePeriodUs(const Subsystem& s, const SimController& c) {
-  if (s.clock == kOlExternalClock)
-    return c.PixelPeriodUs() / static_cast<double>(std::max<std::size_t>(1, s.channels.size()));
+  if (s.clock == kOlExternalClock) return c.PixelPeriodUs();
   return 1e6 / std::max(s.hz, 1e-3);
 }
 
@@ -138,6 +138,15 @@ std::uint16_t Code(const Subsystem& s, double volts) {
   return static_cast<std::uint16_t>(c);
 }
 
+// The controller step at conversion k when the A/D runs at `ratio` steps per
+// conversion; an A/D clock set from a single-float period still counts whole
+// steps.
+std::uint64_t StepAt(std::uint64_t k, double ratio) {
+  const double r = std::round(ratio);
+  if (r >= 1.0 && std::fabs(ratio - r) < 1e-6 * r) return k * static_cast<std::uint64_t>(r);
+  return static_cast<std::uint64_t>(std::floor(static_cast<double>(k) * ratio));
+}
+
 void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
   const SimController& c = SimControllerInstance();
   const std::size_t nch = std::max<std::size_t>(1, s.channels.size());
@@ -146,10 +155,12 @@ void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t k = s.samples_done + i;
     const std::size_t entry = k % nch;
+    // The controller's step at this conversion: its clock ticks once per
+    // conversion on the external clock, else runs beside the A/D clock.
+    const std::uint64_t step = s.clock == kOlExternalClock ? k : StepAt(k, dt / pixel);
+    // Sweeps advance one point per conversion of the whole channel list.
     const std::uint64_t point =
-        s.clock == kOlExternalClock
-            ? k / nch
-            : static_cast<std::uint64_t>(static_cast<double>(k) * dt / pixel);
+        c.SweepCode() ? (s.clock == kOlExternalClock ? k / nch : step) : c.RasterPoint(step);
     const SimProbe probe = c.ProbeAt(point);
     const std::uint32_t ch = s.channels.empty() ? 0 : s.channels[entry];
     const double gain = entry < s.gains.size() ? s.gains[entry] : 1.0;

@@ -107,6 +107,27 @@ int SimController::PointsPerLine() const {
   return 1024;
 }
 
+int SimController::StepsPerLine() const {
+  if ((Register(50) & 0xC0) == 0x40) return 2048;
+  return (Register(53) & 3) == 1 ? 512 : 1024;
+}
+
+bool SimController::UpDownScan() const { return (Register(46) & 4) != 0; }
+
+std::uint64_t SimController::RasterPoint(std::uint64_t step) const {
+  const auto n = static_cast<std::uint64_t>(PointsPerLine());
+  const auto steps = static_cast<std::uint64_t>(StepsPerLine());
+  const std::uint64_t x = (step % steps) * n / steps;
+  std::uint64_t line = step / steps;
+  if (UpDownScan()) {
+    line %= 2 * n;
+    if (line >= n) line = 2 * n - 1 - line;
+  } else {
+    line %= n;
+  }
+  return line * n + x;
+}
+
 double SimClockPeriodUs(int code) {
   static constexpr double kStep[8] = {1, 1e9, 2, 3, 4, 5, 6, 12};
   const int decade = (code >> 3) & 7;

@@ -57,7 +57,16 @@ class SimController {
   double FastSpanNm() const, SlowSpanNm() const;
   double AngleDegrees() const;            // from the rotation registers
   int PointsPerLine() const;              // from the acquisition pattern
-  double PixelPeriodUs() const;           // from the clock register
+  // Raster steps (A/D conversions at the controller clock) of one line: the
+  // line always takes 1024 steps, 512 when the pixel-number bits of register
+  // 53 select one conversion per pixel pair, 2048 in the mirror pattern; a
+  // pixel lasts steps / points conversions.
+  int StepsPerLine() const;
+  bool UpDownScan() const;                // register 46 bit 2
+  // The raster point (line x points + x) at a raster step of the frame; with
+  // the up-down bit the frame runs down the lines and back up.
+  std::uint64_t RasterPoint(std::uint64_t step) const;
+  double PixelPeriodUs() const;           // controller clock, from register 49
   bool ScanEnabled() const;
   double BiasVolts() const;               // registers 8/9
   double ZOffsetVolts() const;            // Z-scan offset, registers 6/7 (12 bits)

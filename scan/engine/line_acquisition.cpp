@@ -6,19 +6,27 @@
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
+#include "base/timers.h"
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_state.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/feedback.h"
 #include "scan/hardware/message_ring.h"
 #include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_control.h"
 #include "scan/interface/option_flags.h"
 
 namespace ol = vorlan::platform;
 
 namespace {
+
+LineAcquisitionLinks g_links;
 
 bool Offline() { return AllInternalFlag.load() != 0; }
 bool Debug() { return DebugFlag.load() != 0; }
@@ -32,7 +40,39 @@ bool SingleChannelMode(i32 mode) {
 bool TwoChannelMode(i32 mode) { return mode == 9 || (mode >= 26 && mode <= 27) || (mode >= 29 && mode <= 31); }
 bool FourChannelMode(i32 mode) { return mode == 10 || (mode >= 23 && mode <= 25); }
 
+bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
+
+// Image modes an over-run restarts from the top.
+bool RestartsAfterOverrun(i32 mode) { return (mode >= 1 && mode <= 16) || mode == 19 || (mode >= 22 && mode <= 32); }
+
+// Each buffer of a curve acquisition is one curve: the controller is armed
+// again for the next one.
+void RearmForNextCurve() {
+  if (scan_nx < 256) {
+    stm_resetScan(1);
+    stm_resetScan(0);
+    return;
+  }
+  if (ScanWindUpSnapshot.sampleHoldChanged && ScanWindUpSnapshot.mainSampleHold == 0 &&
+      stm_getMainSampleHold() == 1) {
+    stm_setMainSampleHold(0);
+    Delay_ms(20);
+    stm_setMainSampleHold(1);
+  }
+  stm_setLSTSEnable(0);
+  stm_resetScan(1);
+  stm_setLSTSEnable(1);
+  stm_resetScan(0);
+}
+
 }  // namespace
+
+void SetLineAcquisitionLinks(const LineAcquisitionLinks& links) { g_links = links; }
+
+u16 InvertCITSSample(const ImageHeaderType* item, u16 value) {
+  const i32 source = g_links.cits_source && item ? g_links.cits_source(item) : 0;
+  return source == 4 || source == 8 ? static_cast<u16>(~value) : value;
+}
 
 void StopScanAcquisition() {
   WindUpScan(ScanSlots[ScanSlotIndex], 1, 1);
@@ -59,12 +99,28 @@ i16 LineArrived() {
     case ol::kOlMsgQueueDone:
       if (Debug()) TracePrintf("%s", "OLDA_WM_QUEUE_DONE\n");
       return 0;
-    case ol::kOlMsgOverrun:
-      // Restarting the scan from the top belongs to the scan start; until it
-      // runs, an over-run ends the scan.
+    case ol::kOlMsgOverrun: {
+      // Computed before the stop, which ends the single-scan request.
+      const i16 repeat = StopAtEndOfScan == 0 ? 1 : 0;
       StopScanAcquisition();
-      TracePrintf("%s", "OVER-RUN ERROR - ABORT AND START AGAIN\n");
+      const i32 mode = static_cast<i32>(qvSTM.acqMode);
+      if (mode == 256) {
+        TracePrintf("%s", "OVER-RUN ERROR IN NOISE ANALYSIS - ABORT AND START AGAIN\n");
+      } else if (RestartsAfterOverrun(mode)) {
+        TracePrintf("%s", "OVER-RUN ERROR - ABORT AND START AGAIN\n");
+        // The image starts again from the top in a fresh item: nothing of
+        // the stopped acquisition (buffers on the board, the partial item
+        // the start would refuse to overwrite) may survive into it.
+        AbortAndFreeScanImages(mode);
+        StartScan(&ScanSlots[ScanSlotIndex], repeat, 0, kStartNormal);
+      } else if (mode == 21) {
+        TracePrintf("%s", "OVER-RUN ERROR IN DDS - ABORT AND START AGAIN\n");
+      } else {
+        ReportError(0x703D, "%s", "");
+        TracePrintf("%s", "OVER-RUN ERROR - ABORT AND START AGAIN\n");
+      }
       return 0;
+    }
     default: {
       const bool known = message >= 1124 && message <= 1135;
       char text[80];
@@ -80,7 +136,9 @@ i16 LineArrived() {
   }
 }
 
-i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
+namespace {
+
+i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
   // A scan with no pixels or no averaging would divide by zero below.
   if (scan_pa < 1 || scan_nx <= 0 || scan_ny <= 0 || NBuff < 1 || !item || !item->pixelData) {
     ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny, scan_pa);
@@ -177,6 +235,35 @@ i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
         dst[len + j] = dst[len * 2 + j] = static_cast<u16>((b + e) / 2);
       }
     }
+  } else if (mode == 11) {
+    // One topography sample, then one sample per plane, for every pixel.
+    const i32 s = scan_pl / scan_nx;
+    if (scan_pl < 1 || n % static_cast<u32>(scan_pl) != 0)
+      ReportError(kInternalError, "GetNewScamLine scan_pl=%d ndata_in_buf=%d", scan_pl, n);
+    if (scan_pa != 1) ReportError(kInternalError, "GetNewScanLine scan_pa=%d", scan_pa);
+    if (s < 1) {
+      ReportError(kInternalError, "GetNewScanLine scan_pl=%d scan_nx=%d", scan_pl, scan_nx);
+    } else {
+      p = std::min(static_cast<i32>(n) / s, room);
+      const i32 planes = std::min<i32>(CITSPlanes, s - 1);
+      ConvertRawData2ImSigned(src, src, static_cast<u32>(p * s), 1);
+      for (i32 j = 0; j < p; ++j) dst[j] = src[s * j];
+      for (i32 q = 0; q < planes; ++q) {
+        u16* plane = g_links.cits_plane ? g_links.cits_plane(item, q) : nullptr;
+        if (!plane) continue;
+        for (i32 j = 0; j < p; ++j) plane[CurPointRecv + j] = InvertCITSSample(item, src[s * j + 1 + q]);
+      }
+    }
+  } else if (mode == 20) {
+    // The first buffer after a resume starts at the column where the
+    // spectroscopy point interrupted the line (a pixel column: scan_pa
+    // samples each).
+    p = std::min(static_cast<i32>(n) / scan_pa, room);
+    const i32 x = std::clamp(RestartState.column, 0, p);
+    ConvertRawData2ImSigned(dst + x, src + x * scan_pa, static_cast<u32>((p - x) * scan_pa), scan_pa);
+    if (ScanChannels[0].direction == 2) ReverseLine(dst + x, static_cast<u32>(p - x));
+    InvertChannelLine(dst + x, p - x, 1, 0, ScanChannels[0].source);
+    RestartState.column = 0;
   } else if (mode == 17 || mode == 18) {
     p = 0;
   } else {
@@ -184,10 +271,19 @@ i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
   }
   CurBufRecv += 1;
   CurPointRecv += p;
+  if (CurveMode(mode) && CurPointRecv < total) RearmForNextCurve();
   if (!Offline() && !BufferFree[k]) {
     CheckOLError(11, 0, ol::olDmFreeBuffer(BufferHandles[k]));
     BufferFree[k] = 1;
   }
   if (CurPointRecv >= total) ScanMode = kScanAllPoints;
   return static_cast<i32>(n);
+}
+
+}  // namespace
+
+i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
+  const i32 n = TakeScanLine(item, mode);
+  MarkPendingSPSPoints();
+  return n;
 }

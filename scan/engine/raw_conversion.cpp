@@ -107,6 +107,14 @@ f64 ZCode2nm(f64 code) { return ZVolts2nm(code * 0.0625); }
 f64 nm2ZCode(f64 nm) { return nm2ZVolts(nm) / 0.0625; }
 f64 ScaleBySensitivity(f64 value) { return value * Zs(); }
 
+f64 ZVolts2nmNonLinear(f64 volts) {
+  const wint_SPMCalType& cal = CurrentSPMCal();
+  const f64 a = cal.values[0], b = cal.values[1];
+  const f64 x = volts * ZGain();
+  const f64 y = x >= 0.0 ? a * x + b * x * x : a * x - b * x * x;
+  return y * 1000.0;
+}
+
 void ConvertRawData2Im(u16* out, const u16* raw, u32 n, i32 pa) {
   if (!out || !raw || !CheckLength(n, pa)) return;
   const u32 pixels = n / static_cast<u32>(pa);
@@ -218,5 +226,6 @@ void FillRawConversionEngineLinks(EngineLinks& links) {
   };
   links.z_code_to_nm = ZCode2nm;
   links.z_volts_to_nm = ZVolts2nm;
+  links.z_volts_to_nm_nonlinear = ZVolts2nmNonLinear;
   links.adc_to_volts = ADC2Volts;
 }

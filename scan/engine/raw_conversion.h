@@ -35,6 +35,10 @@ f64 nm2ZCode(f64 nm);
 f64 ZVolts2nm(f64 volts);
 f64 nm2ZVolts(f64 nm);
 f64 ScaleBySensitivity(f64 value);
+// Z volts to nm through the scanner's quadratic non-linearity (its two
+// coefficients after the Z sensitivity, linear then quadratic, in um per
+// volt of piezo drive); the quadratic term keeps the sign of the drive.
+f64 ZVolts2nmNonLinear(f64 volts);
 
 // Averages groups of pa raw samples into n / pa pixels (pa >= 1; a smaller
 // pa is refused with 0x8003 and nothing is written). n not a multiple of pa

@@ -27,3 +27,44 @@ u16** BufferAddresses = nullptr;
 u8* BufferFree = nullptr;
 
 ScanChannelType ScanChannels[kScanChannelCount] = {};
+
+i16 DisplayNx = 512, DisplayNy = 512;
+i16 DispScaleX = 1, DispScaleY = 1;
+i16 MontageAcross = 1, MontageDown = 1;
+i16 LiveDisplayPlanes = 1;
+i16 SavedDisplayMode = 0;
+u16 DisplayOriginX = 0, DisplayOriginY = 0;
+i16 ScanDisplayInitialised = 0;
+i16 ScanDisplayDisabled = 0;
+
+i16 ScanRawMin[kScanChannelCount], ScanRawMax[kScanChannelCount];
+i16 ScanRawMin2[kScanChannelCount], ScanRawMax2[kScanChannelCount];
+i32 ScanRawMinL[kScanChannelCount], ScanRawMaxL[kScanChannelCount];
+
+void ResetRawValueTrackers() {
+  for (int i = 0; i < kScanChannelCount; ++i) {
+    ScanRawMin[i] = ScanRawMin2[i] = 32767;
+    ScanRawMax[i] = ScanRawMax2[i] = -32768;
+    ScanRawMinL[i] = 2147483647;
+    ScanRawMaxL[i] = -2147483647 - 1;
+  }
+}
+
+ScanWindUpSnapshotType ScanWindUpSnapshot = {};
+
+SPSPointType SPSPoints[kSPSPointCount] = {
+    {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0},
+    {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
+i16 SPSPointCount = 0;
+
+void ClearSPSPointList() {
+  for (auto& p : SPSPoints) p = {-1, -1, 0};
+  SPSPointCount = 0;
+}
+
+void MarkPendingSPSPoints() {
+  for (auto& p : SPSPoints)
+    if (p.x >= 0 && p.y >= 0 && (p.y - 1) * scan_nx + p.x >= CurPointRecv) p.pending = 1;
+}
+
+RestartStateType RestartState = {};

@@ -5,6 +5,7 @@
 // in scan_state.h).
 #pragma once
 #include "base/types.h"
+#include "scan/hardware/adc_channels.h"
 
 struct ImageHeaderType;
 
@@ -54,3 +55,55 @@ struct ScanChannelType {
 };
 inline constexpr int kScanChannelCount = 4;
 extern ScanChannelType ScanChannels[kScanChannelCount];
+
+// The live display of the running scan (prepared by the scan start).
+extern i16 DisplayNx, DisplayNy;      // live display in pixels
+extern i16 DispScaleX, DispScaleY;    // decimation, 1 when the image fits 512
+extern i16 MontageAcross, MontageDown;  // plane tiles of a CITS scan
+extern i16 LiveDisplayPlanes;         // planes a CITS scan shows (at most 16)
+extern i16 SavedDisplayMode;          // display-mode word restored at the end
+extern u16 DisplayOriginX, DisplayOriginY;
+extern i16 ScanDisplayInitialised;    // 1 once the display is prepared
+extern i16 ScanDisplayDisabled;       // set: the start leaves the display alone
+
+// Raw values seen per channel by the live display; reset by every start.
+extern i16 ScanRawMin[kScanChannelCount], ScanRawMax[kScanChannelCount];
+extern i16 ScanRawMin2[kScanChannelCount], ScanRawMax2[kScanChannelCount];
+extern i32 ScanRawMinL[kScanChannelCount], ScanRawMaxL[kScanChannelCount];
+void ResetRawValueTrackers();
+
+// What the scan start changed in the controller and the wind-up puts back.
+struct ScanWindUpSnapshotType {
+  i16 sampleHoldChanged;  // the main sample/hold bit or the clock was changed
+  i16 mainSampleHold;     // the bit before the scan
+  u8 clockIndex;
+  i16 spsBit5Restore;     // SPS bit 5 must be put back
+  i16 spsBit5;
+};
+extern ScanWindUpSnapshotType ScanWindUpSnapshot;
+
+// Spectroscopy points scheduled during a topography scan: empty entries are
+// x = y = -1.
+struct SPSPointType {
+  i16 x;
+  i16 y;  // line
+  i16 pending;
+};
+inline constexpr int kSPSPointCount = 10;
+extern SPSPointType SPSPoints[kSPSPointCount];
+extern i16 SPSPointCount;
+void ClearSPSPointList();
+// Flags every point at or after the next pixel to arrive.
+void MarkPendingSPSPoints();
+
+// What a spectroscopy point saves to resume the topography scan.
+struct RestartStateType {
+  i32 acqMode;
+  i32 resumePoint;  // pixels
+  i16 x, y;
+  char title[40];   // title of the spectroscopy item
+  CADCChannel adc;
+  i16 savedSetting;  // AutoTitle of the scan
+  i32 column;        // x, the first buffer's column offset on resume
+};
+extern RestartStateType RestartState;

@@ -252,6 +252,7 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   const OlHandle ad = Open(kOlSsAd);
   SendRegister(dout, 50, 128 | 2);  // 512 points a line, scanning enabled
   SendRegister(dout, 49, 6);        // 10 us clock
+  SendRegister(dout, 53, 1);        // 512 conversions a line: one a pixel
   Send16(dout, 24, 65535 / 4);      // fast span a quarter of the drive
   Send16(dout, 26, 65535 / 4);
   const double pixel = SimControllerInstance().FastSpanNm() / 511.0;

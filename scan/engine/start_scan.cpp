@@ -1,0 +1,488 @@
+#include "scan/engine/start_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/errors.h"
+#include "base/image_header.h"
+#include "base/item_services.h"
+#include "base/memory.h"
+#include "base/message_boxes.h"
+#include "base/messages.h"
+#include "display/frame_store.h"
+#include "display/image_layout.h"
+#include "platform/daq_board.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/acquisition_header.h"
+#include "scan/engine/line_acquisition.h"
+#include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/controller_port.h"
+#include "scan/hardware/daq_board.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_control.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/option_flags.h"
+
+namespace ol = vorlan::platform;
+
+SPMCondition ScanCondition;
+CSPSParamBlock ScanSPSParam;
+
+namespace {
+
+StartScanLinks g_links;
+
+bool Debug() { return DebugFlag.load() != 0; }
+bool Offline() { return AllInternalFlag.load() != 0; }
+
+bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
+
+// Modes that go through the common start path.
+bool CommonPathMode(i32 mode) {
+  return (mode >= 1 && mode <= 10) || CurveMode(mode) || mode == 17 || mode == 18 || mode == 20 ||
+         (mode >= 22 && mode <= 31);
+}
+
+bool ImageMode(i32 mode) {
+  return (mode >= 1 && mode <= 10) || mode == 17 || mode == 18 || mode == 20 || (mode >= 22 && mode <= 32);
+}
+bool TwoChannelMode(i32 mode) { return mode == 9 || mode == 26 || mode == 27 || mode == 29 || mode == 30 || mode == 31; }
+bool FourChannelMode(i32 mode) { return mode == 10 || (mode >= 23 && mode <= 25); }
+
+// Image size of a single-channel image mode, 0 for another mode.
+i16 SingleChannelSize(i32 mode) {
+  switch (mode) {
+    case 1: case 20: case 28: return 1024;
+    case 2: case 3: case 6: case 22: return 512;
+    case 4: case 7: case 18: return 256;
+    case 5: case 8: case 17: return 128;
+    case 32: return 64;
+    default: return 0;
+  }
+}
+// Modes whose image the up-down option never doubles.
+bool NoUpDown(i32 mode) { return mode == 2 || mode == 17 || mode == 18 || mode == 20 || mode == 32; }
+
+// The spectroscopy settings of a curve mode: points per curve, curves, source.
+struct CurveSettings {
+  u32 points;
+  u32 curves;
+  u32 source;
+};
+bool CurveOf(const CSPSParamBlock& p, i32 mode, CurveSettings* out) {
+  switch (mode) {
+    case 12: *out = {p.iv.nPoints, p.iv.curveCount, p.iv.dataSource}; return true;
+    case 13: *out = {p.sv.nPoints, p.sv.curveCount, p.sv.dataSource}; return true;
+    case 14: *out = {p.is.nPoints, p.is.curveCount, p.is.dataSource}; return true;
+    case 15: *out = {p.fc.nPoints, p.fc.curveCount, p.fc.dataSource}; return true;
+    case 16: *out = {p.ffc.nPoints, p.ffc.curveCount, p.ffc.dataSource}; return true;
+    default: return false;
+  }
+}
+
+i16 Clamp16(i64 v) { return static_cast<i16>(std::clamp<i64>(v, -32768, 32767)); }
+
+i32 InitialiseSPSSettings(i32 mode, i32 points) {
+  return g_links.initialise_sps_settings ? g_links.initialise_sps_settings(mode, points) : 1;
+}
+
+void RunPreScan(i32 type) {
+  if (StartScanLevel != 1) return;
+  if (type != kStartRestart && g_links.reset_pre_scan_check) g_links.reset_pre_scan_check();
+  if (g_links.do_pre_scan) g_links.do_pre_scan(1);
+}
+
+// The A/D start; true when the board runs (or there is no board).
+bool StartAD(i32 site) {
+  if (Offline()) return true;
+  const OlStatus status = CheckOLError(site, 0, ol::olDaStart(DAQBoard.ad));
+  if (status != 0) return false;
+  if (Debug()) TracePrintf("%s", "olDaStart: DT2827/DT3016 ready for data\n");
+  return true;
+}
+
+void DebugDump(const char* label) {
+  if (!Debug()) return;
+  const i32 source = ScanChannels[0].source;
+  TracePrintf("Source %d ADC %d\n", source, CADCChannel::Source2Channel(source));
+  stm_dumpRegisters(label, -1, -1);
+}
+
+void EndAsRequested(i16 repeat) {
+  ScanMode = kScanScanning;
+  StopAtEndOfScan = repeat == 0 ? 1 : 0;
+}
+
+// Steps shared by the common and the mapping path after the controller's
+// scan was held; false when the start was given up.
+bool PrepareAcquisition(ImageHeaderType** slot, i32 mode, i32 start_point, i32 type) {
+  if (InitialiseSTM(mode) == 0) return false;
+  if (InitialiseScanVariables(mode) == 0) return false;
+  if (!CurveMode(mode)) RunPreScan(type);
+  if (InitialiseBuffers2821(mode, mode == 11 ? 0 : start_point) != 0) return false;
+  if (mode == 11 || type != kStartResumeTopo) {
+    if (InitialiseRawDataBuffer(slot, mode) != 0) {
+      DeallocateBuffers2821(mode);
+      return false;
+    }
+  }
+  if (!Initialise2821_Acq(mode)) {
+    AbortAndFreeScanImages(mode);
+    return false;
+  }
+  return true;
+}
+
+void CommonPath(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type, i32 mode) {
+  ConfigureDAQBoard();
+  const char* label = "";
+  switch (type) {
+    case kStartNormal:
+      stm_setPause(0);
+      stm_resetScan(1);
+      label = "Normal ";
+      break;
+    case kStartRestart:
+      stm_setPause(0);
+      if (CurveMode(mode)) stm_resetScan(1);
+      label = "Restart ";
+      break;
+    case kStartSPS:
+      stm_resetScan(1);
+      label = "SPS ";
+      break;
+    case kStartResumeTopo:
+      stm_resetScan(1);
+      label = "RestartTopo(SPS) ";
+      break;
+    default:
+      ReportError(kInternalError, "StartScan acqmode=%d mode=%d", mode, ScanMode.load());
+  }
+  if (!PrepareAcquisition(slot, mode, start_point, type)) return;
+
+  if (CurveMode(mode) && scan_nx >= 256) {
+    ScanWindUpSnapshot.sampleHoldChanged = 1;
+    u32 hold = 1;
+    if (mode == 13) hold = 0;
+    if (mode == 16) hold = ScanSPSParam.ffc.gainOrFlag != 0 ? 1 : 0;
+    stm_setMainSampleHold(hold);
+  }
+  DebugDump(label);
+  if (!StartAD(type == kStartRestart ? 1017 : 17)) {
+    AbortAndFreeScanImages(mode);
+    return;
+  }
+  if (type == kStartRestart && !CurveMode(mode))
+    stm_restartScan();
+  else
+    stm_resetScan(0);
+  EndAsRequested(repeat);
+}
+
+void MappingPath(ImageHeaderType** slot, i16 repeat, i32 type) {
+  const char* label = "SPS/RespartTopoAfterSPS ";
+  switch (type) {
+    case kStartNormal:
+      stm_setPause(0);
+      stm_resetScan(1);
+      label = "Normal ";
+      break;
+    case kStartRestart:
+      stm_setPause(0);
+      label = "Restart ";
+      break;
+    default:
+      ReportError(kInternalError, "StartScan acqmode=%d mode=%d", 11, ScanMode.load());
+  }
+  ConfigureDAQBoard();
+  if (!PrepareAcquisition(slot, 11, 0, type)) return;
+  DebugDump(label);
+  if (!StartAD(2017)) {
+    AbortAndFreeScanImages(11);
+    return;
+  }
+  if (type == kStartNormal)
+    stm_resetScan(0);
+  else if (type == kStartRestart)
+    stm_restartScan();
+  else
+    ReportError(kInternalError, "StartScan acqmode=%d mode=%d", 11, ScanMode.load());
+  EndAsRequested(repeat);
+}
+
+}  // namespace
+
+void SetStartScanLinks(const StartScanLinks& links) { g_links = links; }
+
+void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
+  if (Debug())
+    TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point, ScanMode.load(),
+                StartScanLevel);
+  ++StartScanLevel;
+  struct Leave {
+    ~Leave() { --StartScanLevel; }
+  } leave;
+  if (StartScanLevel > 2) return;
+  if (start_point != 0 && qvSTM.acqMode != 20)
+    ReportError(kInternalError, "StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,
+                ScanMode.load(), StartScanLevel);
+
+  switch (ScanMode.load()) {
+    case kScanClosed:
+      ReportError(kInternalError, "%s", "Start Scan 2");
+      return;
+    case kScanPaused:
+    case kScanAllPoints:
+      if (AskOkCancel("Scan already in progress/ Abort ?", true, false)) StopScanAcquisition();
+      return;
+    case kScanIdle:
+    case kScanAborted:
+    case kScanFinished:
+    case kScanRepeat:
+      break;
+    default:
+      return;
+  }
+
+  if (g_links.apply_drift && g_links.apply_drift()) ap_RefreshParamDisplays();
+  CaptureSPMCondition();
+  const i32 mode = static_cast<i32>(qvSTM.acqMode);
+  if (mode == 11) {
+    MappingPath(slot, repeat, type);
+    return;
+  }
+  if (!CommonPathMode(mode)) {
+    ReportError(kInternalError, "Start Scan 1 - %d", mode);
+    return;
+  }
+  CommonPath(slot, repeat, start_point, type, mode);
+}
+
+i32 InitialiseScanVariables(i32 mode) {
+  if (Debug()) TracePrintf("InitialiseScanVariables mode=%d\n", mode);
+  CaptureSPMCondition();
+  std::memcpy(static_cast<void*>(&ScanCondition), &qvSTM, sizeof ScanCondition);
+  qvSTM.acqMode = static_cast<u32>(mode);
+  ScanCondition.acqMode = static_cast<u32>(mode);
+  std::memcpy(static_cast<void*>(&ScanSPSParam), &sts_param, sizeof ScanSPSParam);
+
+  ResetRawValueTrackers();
+  ScanPlanes = 1;
+  GetScanVariables(mode, stm_getADFilterSelect(), &scan_nx, &scan_ny, &ScanPlanes, &scan_pa, &scan_pl, &UpDownScan,
+                   &ChannelNx, &ChannelNy);
+  ChannelLineLength = ChannelNx;
+  CITSPlanes = mode == 11 ? ScanPlanes : 0;
+  stm_setScanModeBit2(mode == 2 ? 1 : UpDownScan);
+
+  const bool valid = (mode >= 1 && mode <= 10) || (mode >= 12 && mode <= 18) || mode == 20 ||
+                     (mode >= 22 && mode <= 32) || mode == 50;
+  if (mode == 11) {
+    const i32 montage = g_links.mapping_montage_count ? g_links.mapping_montage_count() : 16;
+    LiveDisplayPlanes = static_cast<i16>(std::clamp(montage, 1, 16));
+  } else if (!valid) {
+    ReportError(kInternalError, "Invalid Scan Mode %d", mode);
+    return 0;
+  }
+  InitialiseDisplay(mode);
+  StopAtEndOfScan = 0;
+  CurLineProc = CurBufRecv = CurPointRecv = 0;
+  return 1;
+}
+
+void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl, i16* up_down,
+                      i16* channel_nx, i16* channel_ny) {
+  *pa = 1;
+  *planes = 1;
+  *pl = *nx = *ny = *channel_nx = *channel_ny = -1;
+  *up_down = 0;
+  const bool up_down_option = qvSTM.upDownScan != 0;
+  const i32 clock = stm_getClockIndex();
+
+  if (const i16 size = SingleChannelSize(mode)) {
+    *nx = *ny = *channel_nx = *channel_ny = size;
+    if (mode == 32) {
+      *pa = 1;
+      *pl = *nx;
+      return;
+    }
+    *pa = Clamp16(stm_get_pix_no(clock, mode));
+    if (up_down_option && !NoUpDown(mode)) {
+      *up_down = 1;
+      *ny = Clamp16(*ny * 2);
+    }
+    *pl = Clamp16(static_cast<i64>(*nx) * *pa);
+    return;
+  }
+  if (TwoChannelMode(mode) || FourChannelMode(mode)) {
+    const i16 size = mode == 29 ? 512 : 256;
+    *channel_nx = *channel_ny = size;
+    *nx = static_cast<i16>((TwoChannelMode(mode) ? 2 : 4) * size);
+    *ny = size;
+    i32 samples = stm_get_pix_no(clock, mode);
+    if (selector == 3) samples *= 2;
+    *pa = Clamp16(samples);
+    if (up_down_option) {
+      *up_down = 1;
+      *ny = Clamp16(*ny * 2);
+    }
+    *pl = Clamp16(static_cast<i64>(*nx) * *pa);
+    return;
+  }
+  if (mode == 11) {
+    const u32 bias_count = sts_param.mappingPoints;
+    *planes = static_cast<i16>(bias_count > 16 ? std::min<u32>(bias_count, 4096) : 16);
+    *nx = *ny = *channel_nx = *channel_ny = 128;
+    *pl = Clamp16(static_cast<i64>(*nx) * (*planes + 1) * *pa);
+    return;
+  }
+  CurveSettings curve{};
+  if (CurveOf(sts_param, mode, &curve)) {
+    const u32 points = std::min<u32>(curve.points, 32767);
+    *nx = *channel_nx = Clamp16(points >= 256 ? points + 64 : points);
+    *ny = *channel_ny = Clamp16(std::min<u32>(curve.curves, 32767));
+    *pa = 1;
+    *pl = *nx;
+    return;
+  }
+  if (mode == 50) return;
+  ReportError(kInternalError, "GetScanVariables %d", mode);
+}
+
+void InitialiseDisplay(i32 mode) {
+  if (ScanDisplayDisabled) return;
+  MontageAcross = MontageDown = DispScaleX = DispScaleY = 1;
+  auto single = [](bool halve_up_down) {
+    DisplayNx = scan_nx;
+    DisplayNy = scan_ny;
+    if (scan_nx > 512) {
+      DispScaleX = static_cast<i16>(scan_nx / 512.0 + 0.9999);
+      DisplayNx = static_cast<i16>(scan_nx / DispScaleX);
+    }
+    if (scan_ny > 512) {
+      if (halve_up_down && UpDownScan) DisplayNy = static_cast<i16>(DisplayNy / 2);
+      if (DisplayNy > 512) {
+        DispScaleY = static_cast<i16>(DisplayNy / 512.0 + 0.9999);
+        DisplayNy = static_cast<i16>(DisplayNy / DispScaleY);
+      }
+    }
+  };
+  if ((mode >= 1 && mode <= 8) || mode == 20 || mode == 22 || mode == 28 || mode == 29 || mode == 32) {
+    single(true);
+  } else if (mode == 9 || mode == 24 || mode == 26 || mode == 27 || mode == 30 || mode == 31) {
+    DisplayNx = static_cast<i16>(2 * ChannelNx);
+    DisplayNy = static_cast<i16>(UpDownScan ? 2 * ChannelNy : ChannelNy);
+  } else if (mode == 10 || mode == 23 || mode == 25) {
+    DisplayNx = static_cast<i16>(2 * ChannelNx);
+    DisplayNy = static_cast<i16>(2 * ChannelNy);
+  } else if (mode == 11) {
+    const i16 planes = std::max<i16>(LiveDisplayPlanes, 1);
+    MontageAcross = static_cast<i16>(std::max(1, std::min<i32>(planes, 512 / std::max<i16>(scan_nx, 1))));
+    MontageDown = static_cast<i16>(std::max(1, planes / MontageAcross));
+    DisplayNx = static_cast<i16>(MontageAcross * scan_nx);
+    DisplayNy = static_cast<i16>(MontageDown * scan_ny);
+  } else if (CurveMode(mode) || mode == 51) {
+    single(false);
+  } else {
+    ReportError(kInternalError, "InitialiseDisplay %d", mode);
+    DisplayNx = DisplayNy = 512;
+  }
+
+  SavedDisplayMode = GetDisplayMode();
+  SetDisplayMode(0);
+  PrepareImageDisplay(DisplayNx, DisplayNy, 0, nullptr);
+  // Every further window the host offers shows the scan too; the search ends
+  // at the first window it refuses or after the last one the library uses.
+  for (u16 window = 1; window <= kHighestDisplayWindow; ++window) {
+    if (ap_ShowDisplayWindow(window, 1) == 0) break;
+    PrepareImageDisplay(DisplayNx, DisplayNy, 0, nullptr);
+  }
+  ap_ShowDisplayWindow(0, 1);
+  GetDisplayOffset(&DisplayOriginX, &DisplayOriginY);
+  ScanDisplayInitialised = 1;
+}
+
+i16 InitialiseSTM(i32 mode) {
+  if (Debug()) TracePrintf("InitialiseSTM mode=%d\n", mode);
+  for (auto& c : ScanChannels) c = {};
+  ScanWindUpSnapshot.sampleHoldChanged = 0;
+  ScanWindUpSnapshot.mainSampleHold = stm_getMainSampleHold();
+  ScanWindUpSnapshot.clockIndex = stm_getClockIndex();
+  ScanWindUpSnapshot.spsBit5Restore = 0;
+  ScanWindUpSnapshot.spsBit5 = stm_getSPSBit5();
+
+  if (ImageMode(mode)) {
+    const i32 n = TwoChannelMode(mode) ? 2 : FourChannelMode(mode) ? 4 : 1;
+    const i32* fixed = nullptr;
+    static constexpr i32 k23[] = {1, 1024, 2048, 1}, k24[] = {512, 1, 1, 512}, k26[] = {1, 4096},
+                         k27[] = {1, 32}, k30[] = {1, 1024}, k31[] = {1, 512};
+    switch (mode) {
+      case 23: case 25: fixed = k23; break;
+      case 24: fixed = k24; break;
+      case 26: fixed = k26; break;
+      case 27: fixed = k27; break;
+      case 30: fixed = k30; break;
+      case 31: fixed = k31; break;
+      default: break;
+    }
+    for (i32 i = 0; i < n; ++i) ScanChannels[i].source = fixed ? fixed[i] : ADCChannels.GetSrc(i);
+    stm_setLSTSEnable(0);
+    stm_setControlBit2(0);
+    setAcqMode(static_cast<u32>(mode));
+    stm_setpixelno(mode);
+    if (stm_get_pix_no(static_cast<i32>(qvSTM.clockIndex), mode) < 0) {
+      ReportError(0x8601, "%s", "");
+      return 0;
+    }
+  } else if (mode == 11) {
+    sts_param.mappingPoints = std::min<u32>(sts_param.mappingPoints, 4096);
+    if (InitialiseSPSSettings(11, static_cast<i32>(sts_param.mappingPoints)) == 0) return 0;
+    ScanChannels[0].source = ADCChannels.GetSrc(0);
+    CurveSettings curve{};
+    if (CurveOf(sts_param, static_cast<i32>(sts_param.SPSAcqMode), &curve)) {
+      ScanChannels[1].source = static_cast<i32>(curve.source);
+    } else {
+      ReportError(kInternalError, "InitialiseSTM CITS sts_param.SPSAcqMode=%d", static_cast<i32>(sts_param.SPSAcqMode));
+      ScanChannels[1].source = 4;
+    }
+    setAcqMode(11);
+  } else if (CurveMode(mode)) {
+    CurveSettings curve{};
+    CurveOf(sts_param, mode, &curve);
+    if (InitialiseSPSSettings(mode, static_cast<i32>(curve.points)) == 0) return 0;
+  } else if (mode != 50) {
+    ReportError(kInternalError, "InitialiseSTM %d", mode);
+    return 0;
+  }
+
+  const u32 spm_mode = stm_getSPMScanMode();
+  u8 selector = 0;
+  for (i32 i = 0; i < kScanChannelCount && ScanChannels[i].source != 0; ++i) {
+    i32 direction = 1;
+    if (!(spm_mode == 64 || spm_mode == 128 || mode == 11)) direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
+    ScanChannels[i].direction = direction;
+    selector = static_cast<u8>(selector | direction);
+  }
+  if (mode == 2) selector = 3;
+  stm_setADFilterSelect(selector);
+  return 1;
+}
+
+void FreeScanImage(ImageHeaderType** slot) {
+  if (!slot || !*slot) return;
+  ImageHeaderType* im = *slot;
+  *slot = nullptr;
+  RemoveFSContents(im);
+  if (im->mappingSetData) FreeImageCITSDataSet(im);
+  FreeItemData(im);
+  FreeHeader(im);
+}
+
+void AbortAndFreeScanImages(i32 mode) {
+  DeallocateBuffers2821(mode);
+  for (auto& slot : ScanSlots) FreeScanImage(&slot);
+}

@@ -1,0 +1,67 @@
+// The scan start: the controller settings of the moment turned into a running
+// acquisition. StartScan records the controller state, sets the controller up
+// for the acquisition mode, derives the scan variables, prepares the host's
+// display windows, queues the acquisition buffers, makes the data item that
+// receives the lines, configures and starts the board's A/D subsystem and
+// puts the scan engine into ScanMode 8. A start that fails at any step leaves
+// the engine in its previous ScanMode with nothing queued or allocated.
+#pragma once
+#include "base/types.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/clock_table.h"
+
+struct ImageHeaderType;
+
+// Start types.
+enum : i32 {
+  kStartNormal = 0,
+  kStartRestart = 1,      // next scan of a repetition
+  kStartSPS = 2,          // spectroscopy at a point of a topography scan
+  kStartResumeTopo = 3,   // topography resumed after a spectroscopy point
+};
+
+// Copies taken at the start; later steps of the same scan read these, not
+// the live records.
+extern SPMCondition ScanCondition;
+extern CSPSParamBlock ScanSPSParam;
+
+// What the start needs of modules built on top of the scan engine. Each owner
+// installs its answer; until then the stated default holds.
+struct StartScanLinks {
+  // Drift compensation: moves the scan offsets by the known drift; true when
+  // it did (the host's parameter displays are then refreshed). Default: no
+  // drift is known.
+  bool (*apply_drift)() = nullptr;
+  // The pre-scan: forget its change check, and run it. Default: none.
+  void (*reset_pre_scan_check)() = nullptr;
+  void (*do_pre_scan)(i32 run) = nullptr;
+  // Spectroscopy set-up of the controller for a curve mode (12-16) or the
+  // mapping mode 11 with that many points: 0 when refused (the user declined).
+  // Default: the controller's spectroscopy settings stay as they are (1).
+  i32 (*initialise_sps_settings)(i32 mode, i32 points) = nullptr;
+  // Montage image count of the mapping display. Default: 16.
+  i32 (*mapping_montage_count)() = nullptr;
+};
+void SetStartScanLinks(const StartScanLinks& links);
+
+// slot: the element of ScanSlots that receives the scan (its item is made
+// here unless the type resumes a topography scan). repeat 0: single scan.
+// start_point: raw samples already acquired when a scan resumes part-way.
+void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type);
+
+// 1 ready, 0 refused.
+i32 InitialiseScanVariables(i32 mode);
+void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl, i16* up_down,
+                      i16* channel_nx, i16* channel_ny);
+void InitialiseDisplay(i32 mode);
+i16 InitialiseSTM(i32 mode);
+
+// Releases the acquisition buffers and frees the items of all scan slots.
+void AbortAndFreeScanImages(i32 mode);
+// Frees the slot's item with everything it holds; the slot becomes null.
+void FreeScanImage(ImageHeaderType** slot);
+
+// The highest host display window number the library uses; the start
+// prepares the windows from 1 up to this one, or up to the host's first
+// refusal.
+inline constexpr u16 kHighestDisplayWindow = 12;
