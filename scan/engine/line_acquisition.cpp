@@ -10,6 +10,7 @@
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"

@@ -52,19 +52,4 @@ void ResetRawValueTrackers() {
 
 ScanWindUpSnapshotType ScanWindUpSnapshot = {};
 
-SPSPointType SPSPoints[kSPSPointCount] = {
-    {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0},
-    {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
-i16 SPSPointCount = 0;
-
-void ClearSPSPointList() {
-  for (auto& p : SPSPoints) p = {-1, -1, 0};
-  SPSPointCount = 0;
-}
-
-void MarkPendingSPSPoints() {
-  for (auto& p : SPSPoints)
-    if (p.x >= 0 && p.y >= 0 && (p.y - 1) * scan_nx + p.x >= CurPointRecv) p.pending = 1;
-}
-
 RestartStateType RestartState = {};

@@ -82,20 +82,6 @@ struct ScanWindUpSnapshotType {
 };
 extern ScanWindUpSnapshotType ScanWindUpSnapshot;
 
-// Spectroscopy points scheduled during a topography scan: empty entries are
-// x = y = -1.
-struct SPSPointType {
-  i16 x;
-  i16 y;  // line
-  i16 pending;
-};
-inline constexpr int kSPSPointCount = 10;
-extern SPSPointType SPSPoints[kSPSPointCount];
-extern i16 SPSPointCount;
-void ClearSPSPointList();
-// Flags every point at or after the next pixel to arrive.
-void MarkPendingSPSPoints();
-
 // What a spectroscopy point saves to resume the topography scan.
 struct RestartStateType {
   i32 acqMode;
