@@ -10,6 +10,7 @@
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/spm_condition.h"
@@ -75,10 +76,6 @@ u16 InvertCITSSample(const ImageHeaderType* item, u16 value) {
   return source == 4 || source == 8 ? static_cast<u16>(~value) : value;
 }
 
-void StopScanAcquisition() {
-  WindUpScan(ScanSlots[ScanSlotIndex], 1, 1);
-  ScanMode = kScanAborted;
-}
 
 void ReverseLine(u16* values, u32 n) { std::reverse(values, values + n); }
 
@@ -103,7 +100,7 @@ i16 LineArrived() {
     case ol::kOlMsgOverrun: {
       // Computed before the stop, which ends the single-scan request.
       const i16 repeat = StopAtEndOfScan == 0 ? 1 : 0;
-      StopScanAcquisition();
+      StopScan();
       const i32 mode = static_cast<i32>(qvSTM.acqMode);
       if (mode == 256) {
         TracePrintf("%s", "OVER-RUN ERROR IN NOISE ANALYSIS - ABORT AND START AGAIN\n");
@@ -131,7 +128,7 @@ i16 LineArrived() {
                           : "!!Unknown DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n",
                     static_cast<u32>(message), wparam, lparam, static_cast<u32>(expect), kWmUser);
       ReportError(kInternalError, "%s", text);
-      StopScanAcquisition();
+      StopScan();
       return 0;
     }
   }
@@ -153,7 +150,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
     OlHandle handle = 0;
     if (CheckOLError(12, 1, ol::olDaGetBuffer(DAQBoard.ad, &handle)) != 0) {
       ReportError(kInternalError, "%s", "ATLAB 1");
-      StopScanAcquisition();
+      StopScan();
       return 0;
     }
     if (handle == 0 && mode == 20) {
@@ -170,7 +167,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       ReportError(kInternalError, "ATLAB 2: buf_n=%d next_buff_no=%d BufNo[]=%d Diff=%d.   %s", k,
                   static_cast<i32>(handle), static_cast<i32>(BufferHandles[k]),
                   (static_cast<i32>(handle) - static_cast<i32>(BufferHandles[k])) / 4, where);
-      StopScanAcquisition();
+      StopScan();
       return 0;
     }
     if (CheckOLError(1013, 1, ol::olDmGetValidSamples(handle, &n)) != 0) return 0;

@@ -28,6 +28,3 @@ void InvertChannelLine(u16* line, i32 n, i32 channels, u32 channel, i32 source);
 // The complement of a mapping sample when the item's mapping source is the
 // current (4 or 8), else the sample.
 u16 InvertCITSSample(const ImageHeaderType* item, u16 value);
-
-// Ends the running scan: the acquisition wound up, ScanMode 32.
-void StopScanAcquisition();

@@ -15,6 +15,7 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
 #include "scan/engine/line_acquisition.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
@@ -115,7 +116,10 @@ void DebugDump(const char* label) {
 
 void EndAsRequested(i16 repeat) {
   ScanMode = kScanScanning;
-  StopAtEndOfScan = repeat == 0 ? 1 : 0;
+  if (repeat == 0)
+    StopAtEndOfScanOn();
+  else
+    StopAtEndOfScan = 0;
 }
 
 // Steps shared by the common and the mapping path after the controller's
@@ -238,7 +242,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
       return;
     case kScanPaused:
     case kScanAllPoints:
-      if (AskOkCancel("Scan already in progress/ Abort ?", true, false)) StopScanAcquisition();
+      if (AskOkCancel("Scan already in progress/ Abort ?", true, false)) StopScan();
       return;
     case kScanIdle:
     case kScanAborted:
