@@ -17,6 +17,7 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/option_flags.h"
+#include "scan/interface/status_line.h"
 
 
 u32 OfflineMaskDelay = 0;
@@ -126,10 +127,11 @@ void TakeLinesIn(u32 mode) {
   MaskedLinesText(mode);
   if (Offline()) {
     OfflineLineTiming(mode);
-    return;
+  } else {
+    const i32 acq = static_cast<i32>(mode);
+    while (BudgetLeft() && LineArrived()) GetNewScanLine(CurrentItem(), acq);
   }
-  const i32 acq = static_cast<i32>(mode);
-  while (BudgetLeft() && LineArrived()) GetNewScanLine(CurrentItem(), acq);
+  UpdateStatusLine();
 }
 
 void EndOfImage() {

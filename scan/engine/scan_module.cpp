@@ -16,6 +16,8 @@
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/sim_coarse_stage.h"
 #include "scan/interface/option_flags.h"
+#include "scan/interface/settings_store.h"
+#include "scan/interface/status_line.h"
 #include "vorlan/scanlib.h"
 
 SPSPointType SPSPointList[kSPSPointListSize];
@@ -86,6 +88,7 @@ u32 InitialiseScanModule() {
     LapScan_ImageToGrab = -1;
     std::memset(static_cast<void*>(&BiasDataSPSParam), 0, sizeof BiasDataSPSParam);
     EmptySlots();
+    UpdateStatusLine();
     BufferHandles = Allocate<u32>(kMaxScanBuffers);
     BufferAddresses = Allocate<u16*>(kMaxScanBuffers);
     BufferFree = Allocate<u8>(kMaxScanBuffers);
@@ -109,6 +112,8 @@ u32 InitialiseScanModule() {
       if (!curve) SlowSetSpot(0, 0, -1, -1, 1);
       stm_setScanEnable(curve);
       ClearSPSPointList();
+      for (int i = 0; i < kScrollRecords; ++i)
+        LoadSettingStruct(0, kScrollPositionKeys[i], ScrollPositions[i], kScrollRecordBytes);
     }
   }
   if (SimulatedStage()) StartSoftScanThread();
@@ -122,6 +127,8 @@ i16 FinishScanMenu() {
     return 1;
   }
   ClosingFlag = 1;
+  for (int i = 0; i < kScrollRecords; ++i)
+    SaveSettingStruct(0, kScrollPositionKeys[i], ScrollPositions[i], kScrollRecordBytes);
   if (!NoSpmFlag.load()) {
     AT_AbortScan();
     ScanMode = kScanClosed;

@@ -3,6 +3,8 @@
 // to start an acquisition on the simulated board with the board's messages
 // forwarded through dl_DTScanMessages, as the host's tick does.
 #pragma once
+#include <cfloat>
+#include <cstring>
 #include <memory>
 #include <vector>
 
