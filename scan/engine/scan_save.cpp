@@ -122,8 +122,10 @@ bool FreeFileName(const char* folder, const char* prefix, const char* suffix, co
   return true;
 }
 
+// The file carries its own path in its header.
 bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) {
   PrepareDataDirectory(folder);
+  strncpy0(item->path, path, sizeof item->path);
   return saveTiffImage(item, path, 0) == 0;
 }
 
@@ -157,6 +159,7 @@ bool SaveCurve(ImageHeaderType* item, const char* folder, const char* prefix, co
   if (ImageHeaderType* image = LinkedImage(item)) return ResaveLinkedImage(image, path);
   if (!FreeFileName(folder, prefix, suffix, ".spc", 'A', path)) return false;
   PrepareDataDirectory(folder);
+  strncpy0(item->path, path, sizeof item->path);
   return SaveSpectrumFile(item, path) == 0;
 }
 
@@ -267,7 +270,11 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
     ap_GetTemperatureInfo(&item->tempValid);
     if (have_folder) {
       saved = SaveByMode(item, mode, channel, folder, path);
-      if (saved) strncpy0(item->path, path, sizeof item->path);
+      // The item names its file only when the file was written.
+      if (saved)
+        strncpy0(item->path, path, sizeof item->path);
+      else
+        item->path[0] = '\0';
     } else {
       ReportError(kErrOpenFile);
     }

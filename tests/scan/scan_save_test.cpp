@@ -120,6 +120,11 @@ TEST_F(ScanSaveTest, FourInputScanSharesOneBaseNameWithChannelLetters) {
         << letter;
   }
   EXPECT_EQ(std::string(items_[2]->path), "C:\\Vorlan\\data\\Img2024_0302_14030725_4INPUT_C.tif");
+  // The file carries its own path in its header.
+  std::ifstream file(Data("Img2024_0302_14030725_4INPUT_C.tif"), std::ios::binary);
+  std::string head(10 + 848 + 260, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_STREQ(head.c_str() + 10 + 848, items_[2]->path);
   EXPECT_EQ(LogRecords().size(), 4u);  // one record per saved file
   EXPECT_EQ(g_notified, 1);             // after channel 3
   EXPECT_EQ(fs::file_size(home_ / "TempSetting.cfg"), kConfigFileBytes);
