@@ -20,6 +20,9 @@
 #include "scan/interface/status_line.h"
 #include "vorlan/scanlib.h"
 
+SPSPointType SPSPointList[kSPSPointListSize];
+i16 SPSPointCount = 0;
+
 u8* ScanLineWork = nullptr;
 u8* ScanDisplayWork = nullptr;
 f32* BiasDataTable = nullptr;
@@ -31,6 +34,18 @@ const char* const kScrollPositionKeys[kScrollRecords] = {"Bias-Scroll-Pos", "Cur
 
 i32 MainScanCalls = 0;
 i32 MainScanWorkCalls = 0;
+
+void ClearSPSPointList() {
+  for (auto& p : SPSPointList) p = {-1, -1, 0};
+  SPSPointCount = 0;
+}
+
+void MarkPendingSPSPoints() {
+  for (auto& p : SPSPointList) {
+    if (p.x < 0 || p.y < 0) continue;
+    if ((static_cast<i32>(p.y) - 1) * scan_nx + p.x >= CurPointRecv) p.pending = 1;
+  }
+}
 
 namespace {
 

@@ -1,9 +1,24 @@
 // The scan module's life: its tables and state set up when the host opens
 // the scan menu (dl_SPMParamInitialise) and released when it closes it
-// (dl_SPMParamFinish), and the slider positions kept in the user settings.
+// (dl_SPMParamFinish), the spectroscopy points scheduled during a
+// topography scan, and the slider positions kept in the user settings.
 #pragma once
 #include "base/types.h"
 #include "scan/hardware/clock_table.h"
+
+// Spectroscopy points taken during a topography scan: x and line y (-1, -1
+// for an empty entry) and whether the point is still to be measured.
+struct SPSPointType {
+  i16 x;
+  i16 y;
+  i16 pending;
+};
+inline constexpr int kSPSPointListSize = 10;
+extern SPSPointType SPSPointList[kSPSPointListSize];
+extern i16 SPSPointCount;
+void ClearSPSPointList();
+// Marks every entry at or after the next pixel to be received as pending.
+void MarkPendingSPSPoints();
 
 // Work tables allocated by InitialiseScanModule (null while closed).
 inline constexpr int kScanWorkBytes = 16512;

@@ -28,7 +28,7 @@ TEST_F(ScanModule, SliderRecordsSurviveCloseAndOpen) {
   EXPECT_EQ(BiasDataTable[kBiasDataValues - 1], FLT_MAX);
   EXPECT_EQ(BufferFree[kMaxScanBuffers - 1], 1);
   EXPECT_EQ(LapScan_ImageToGrab, -1);
-  for (const auto& p : SPSPoints) EXPECT_EQ(p.x, -1);
+  for (const auto& p : SPSPointList) EXPECT_EQ(p.x, -1);
 }
 
 TEST_F(ScanModule, FinishIsRefusedWhileBusy) {
@@ -64,6 +64,17 @@ TEST_F(ScanModule, OfflineIdlesAbortedAndNoControllerReportsAtClose) {
   InitialiseScanModule();
 }
 
-TEST_F(ScanModule, CommMessageHandlerAnswersZero) { EXPECT_EQ(dl_CommMessageHandler(5), 0); }
+TEST_F(ScanModule, SPSPointsPendingFromTheNextPixel) {
+  scan_nx = 10;
+  ClearSPSPointList();
+  SPSPointList[0] = {3, 2, 0};  // pixel 13
+  SPSPointList[1] = {4, 5, 0};  // pixel 44
+  CurPointRecv = 20;
+  MarkPendingSPSPoints();
+  EXPECT_EQ(SPSPointList[0].pending, 0);
+  EXPECT_EQ(SPSPointList[1].pending, 1);
+  EXPECT_EQ(SPSPointList[2].pending, 0) << "empty entries stay empty";
+  EXPECT_EQ(dl_CommMessageHandler(5), 0);
+}
 
 }  // namespace
