@@ -1,0 +1,32 @@
+// The end of a scan: the finished image handed to the processing and the
+// engine set for the next scan of a repetition or made idle; closing the
+// live display; the half of an up-down image that is kept; and the two
+// spectroscopy helpers of the processing (the capacitive coupling
+// reference image and the value of a spectrum where its X changes sign).
+#pragma once
+#include "base/memory.h"
+#include "base/types.h"
+
+struct ImageHeaderType;
+
+// The coupling-correction reference image (null handle outside the
+// processing) and whether the running acquisition uses the correction.
+extern MemHandleType CouplingReference;
+extern i32 CouplingCorrectionOn;
+
+// Closes the live display: frame drawn, contents recorded, display mode
+// restored; with `restore_offset` the display offset goes back to the
+// live display's origin.
+void FinishDisplay(i16 restore_offset);
+
+// Keeps one half of an up-down image in the slot's item (the second half in
+// reverse line order) and shrinks the item to it.
+void LapScanPreProcessing(ImageHeaderType** slot);
+
+// A spectrum of n Y values followed by n X values: the Y value interpolated
+// where X changes sign after `start`; the largest finite f32 when it does
+// not.
+f32 FindZeroCrossingValue(const f32* spectrum, i32 n, i32 start);
+
+// Frees the block of a valid handle.
+void FreeMemHandle(MemHandleType handle);
