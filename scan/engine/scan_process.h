@@ -17,12 +17,20 @@ extern i32 LastImageId;
 // The last title entered, offered as the next default.
 extern char LastTitle[40];
 
+// Turns the item of a scan slot that an acquisition of that mode filled into
+// data items: scaled, titled, appended, announced, displayed and saved (or,
+// in a grab-and-repeat series, saved under the series' name and dropped).
+// Only the primary slot (an ordinary scan) asks for titles and saves. The
+// engine is idle (ScanMode 2) from the start of the processing on.
+void Process(ImageHeaderType** slot, i32 mode, i16 primary);
+
 // Scales the rows first..last of the item (lines 0: all rows; an up-down
 // image keeping its second half: the last `lines` rows) from signed raw
 // values to 0..65535 and fills the other rows with the minimum. Levelling 1
 // subtracts a fitted plane from topography (source 1); the raw minimum and
 // maximum and the plane's coefficients come back through the outputs.
-// Plane 0 only: the item's own pixels. 1 done, 0 the plane subtraction
+// Levelling 4 scales each row as the live display does (tilt removed, the
+// channel's fixed contrast). Plane 0 only: the item's own pixels. 1 done, 0 the plane subtraction
 // failed.
 i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source,
                    i16 plane, i32* minimum, i32* maximum, f64 coefficients[3]);
