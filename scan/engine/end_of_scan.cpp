@@ -2,25 +2,136 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 
+#include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
+#include "base/timers.h"
 #include "display/display_settings.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/scan_process.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/interface/ap_wrappers.h"
 #include "scan/interface/option_flags.h"
 
 MemHandleType CouplingReference{};
 i32 CouplingCorrectionOn = 0;
 
 namespace {
+
 bool Debug() { return DebugFlag.load() != 0; }
+
+MaintenanceScanProgress* Maintenance() {
+  const auto& links = GetScanObjectLinks();
+  return links.maintenance ? links.maintenance() : nullptr;
+}
+
+void MaintenanceStep(i16 event) {
+  const auto& links = GetScanObjectLinks();
+  if (links.maintenance_step) links.maintenance_step(event);
+}
+
+// The finished image takes the live display's rectangle in the contents
+// map again, now with its end time.
+void RegisterFinishedItem(ImageHeaderType* item) {
+  u64 now = 0;
+  GetLocalFileTime(&now);
+  item->acqEnd = now;
+  SetFSContentsCells(DisplayOriginX, DisplayOriginY, DisplayOriginX + DisplayNx - 1, DisplayOriginY + DisplayNy - 1,
+                     item->acqStart, item->acqEnd, static_cast<u16>(item->nx), static_cast<u16>(item->ny),
+                     item->offsetX, item->offsetY, item->scanSizeX, item->scanSizeY, item->kind);
+}
+
+// Lines between the montage rows of a mapping scan.
+void DrawMontageSeparators() {
+  if (ScanCondition.acqMode != 11 || MontageDown <= 1) return;
+  const i32 length = scan_nx * MontageAcross - 2;
+  if (length <= 0) return;
+  for (i32 k = 1; k < MontageDown; ++k)
+    ap_FillLine(32, static_cast<u16>(length), static_cast<u16>(DisplayOriginX + 1),
+                static_cast<u16>(DisplayOriginY + k * scan_ny));
+}
+
+// The single scan is processed; then the engine repeats (2048) or stays
+// with what the processing left.
+void EndSingleScan(ImageHeaderType** slot, i32 mode, i32 i) {
+  Process(slot, mode, static_cast<i16>(i == 0));
+  MaintenanceScanProgress* m = Maintenance();
+  const bool step_pending = m && m->running && m->stepsRemaining > 0 && m->scansPerStep > 0;
+  if (!step_pending) {
+    if (qvSTM.RepeatScan == 0) {
+      WindUpScan(slot, static_cast<i16>(i == 0), 0);
+    } else {
+      WindUpScan(slot, 0, 0);
+      ScanMode = kScanRepeat;
+    }
+  } else {
+    MaintenanceStep(2);
+    m = Maintenance();
+    if (m == nullptr || m->stepsRemaining <= 0) {
+      WindUpScan(slot, static_cast<i16>(i == 0), 0);
+      MaintenanceStep(3);
+    } else {
+      WindUpScan(slot, 0, 0);
+      ScanMode = kScanRepeat;
+    }
+  }
+  StopAtEndOfScan = 0;
+  if (GrabRepeatCount != 0) {
+    --GrabRepeatCount;
+    if (GrabRepeatCount == 0)
+      GrabRepeatTotal = 0;
+    else
+      ScanMode = kScanRepeat;
+  }
+}
+
 }  // namespace
+
+void DoEndOfScan(i32 i) {
+  if (Debug()) TracePrintf("%s", "DoEndOfScan\n");
+  if (i >= 0 && i < kScanSlotCount && scan_nx > 0 && CurLineProc == CurPointRecv / scan_nx) {
+    ImageHeaderType** slot = &ScanSlots[i];
+    const i32 mode = static_cast<i32>(ScanCondition.acqMode);
+    ScanMode = kScanFinished;
+    if (*slot) RegisterFinishedItem(*slot);
+    DrawMontageSeparators();
+    ScanWindUpSnapshotType& snapshot = ScanWindUpSnapshot;
+    if (snapshot.sampleHoldChanged) {
+      stm_setMainSampleHold(static_cast<u32>(snapshot.mainSampleHold));
+      setClock(snapshot.clockIndex, 0);
+      snapshot.sampleHoldChanged = 0;
+    }
+    if (MaintenanceScanProgress* m = Maintenance(); m && m->running && m->scansPerStep != 0) {
+      if (m->scansDone == m->scansPerStep)
+        StopAtEndOfScan = 1;
+      else
+        ++m->scansDone;
+    }
+    if (StopAtEndOfScan == 0) {
+      // A plain repetition: the processing only closes the display.
+      Process(slot, mode, static_cast<i16>(i == 0));
+      WindUpScan(slot, 0, 0);
+      MaintenanceStep(1);
+      ScanMode = kScanRepeat;
+    } else {
+      EndSingleScan(slot, mode, i);
+    }
+  }
+  // Spectra that waited for their image now stand on their own.
+  for (ImageHeaderType* item = GetDataListHead(); item; item = item->next)
+    if (item->groupId == INT32_MIN) item->groupId = -1;
+}
 
 void FreeMemHandle(MemHandleType handle) {
   if (IsMemHandleValid(&handle)) FreeImageMem(handle.allocated, handle.block);

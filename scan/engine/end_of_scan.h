@@ -14,6 +14,11 @@ struct ImageHeaderType;
 extern MemHandleType CouplingReference;
 extern i32 CouplingCorrectionOn;
 
+// Called by the scan tick when every point of the image in scan slot `i`
+// arrived: the item is stamped and processed, the acquisition wound down,
+// and the engine left repeating (2048) or as the processing left it.
+void DoEndOfScan(i32 i);
+
 // Closes the live display: frame drawn, contents recorded, display mode
 // restored; with `restore_offset` the display offset goes back to the
 // live display's origin.

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
+#include "base/data_items.h"
 #include "base/memory.h"
+#include "scan/engine/measurement_log.h"
+#include "scan/interface/data_directory.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
 #include "scan/engine/end_of_scan.h"
@@ -172,6 +178,148 @@ TEST(FreeMemHandle, FreesOnlyValidHandles) {
   ASSERT_TRUE(AllocateImageMem(4, 2, &h));
   FreeMemHandle(h);
   FreeMemHandle(MemHandleType{});
+}
+
+}  // namespace
+
+// The end of a scan through the processing, as the scan tick calls it.
+namespace {
+
+class DoEndOfScanTest : public EndOfScanTest {
+ protected:
+  void SetUp() override {
+    EndOfScanTest::SetUp();
+    namespace ap = vorlan::scan::ap;
+    ApCallbackFunctionTableType table{};
+    for (auto& slot : table.slot) slot = &Unused;
+    Set(table, ap::kInputText, +[](void*, const char*, const char*, char* answer, u16 length) -> i16 {
+      std::snprintf(answer, length + 1u, "%s", "Scan");
+      return 1;
+    });
+    Set(table, ap::kShowDisplayWindow, +[](u16, i32) -> i32 { return 1; });
+    Set(table, ap::kNotifyDataChanged, +[]() -> i32 { return 0; });
+    ApCopyCallbackTable(&table);
+    dl_SetDataDirectoryName("C:\\Vorlan\\data");
+    InitMeasurementLog();
+    qvSTM.AutoTitle = 0;
+    qvSTM.RepeatScan = 0;
+    ScanCondition.acqMode = 3;
+    ScanMode = kScanAllPoints;
+  }
+  void TearDown() override {
+    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
+    SetCurrentData(nullptr);
+    qvSTM.RepeatScan = 0;
+    EndOfScanTest::TearDown();
+  }
+  // A complete topography image in slot 0.
+  void Finished() {
+    ImageHeaderType* item = SlotItem(16, 16);
+    InitImageHeader(item, 16, 16);
+    item->kind = kKindImage;
+    item->source = 1;
+    item->adcSourceBit = 1;
+    for (int k = 0; k < 256; ++k) item->pixelData[k] = static_cast<u16>(static_cast<i16>(k * 7 - 900));
+    ScanChannels[0] = {1, 1};
+    ChannelNx = ChannelNy = 16;
+    CurLineProc = 16;
+    CurPointRecv = 256;
+    ScanMode = kScanAllPoints;
+  }
+  static int ListLength() {
+    int n = 0;
+    for (ImageHeaderType* im = GetDataListHead(); im; im = im->next) ++n;
+    return n;
+  }
+  int SavedFiles() const {
+    int n = 0;
+    const auto dir = home_ / "data";
+    if (std::filesystem::exists(dir))
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) n += e.is_regular_file();
+    return n;
+  }
+};
+
+TEST_F(DoEndOfScanTest, RepetitionSingleAndRepeatedSingle) {
+  struct Case {
+    i16 single;
+    u16 repeat;
+    i32 mode;
+    int items;
+  } cases[] = {
+      {0, 0, kScanRepeat, 0},  // a plain repetition keeps nothing
+      {1, 0, kScanIdle, 1},    // a single scan is kept and the engine rests
+      {1, 1, kScanRepeat, 2},  // with the repeat option the next scan follows
+  };
+  for (const Case& c : cases) {
+    Finished();
+    StopAtEndOfScan = c.single;
+    qvSTM.RepeatScan = c.repeat;
+    DoEndOfScan(0);
+    EXPECT_EQ(ScanMode.load(), c.mode) << c.single << c.repeat;
+    EXPECT_EQ(ListLength(), c.items);
+    EXPECT_EQ(ScanSlots[0], nullptr);
+    EXPECT_EQ(StopAtEndOfScan, 0);
+    EXPECT_EQ(scan_nx, 0);
+  }
+  EXPECT_EQ(SavedFiles(), 2);
+}
+
+TEST_F(DoEndOfScanTest, GrabAndRepeatSeriesEndsIdleAfterItsLastScan) {
+  GrabRepeatCount = GrabRepeatTotal = 3;
+  std::vector<i32> modes;
+  for (int scan = 0; scan < 3; ++scan) {
+    Finished();
+    StopAtEndOfScan = 1;
+    DoEndOfScan(0);
+    modes.push_back(ScanMode.load());
+  }
+  EXPECT_EQ(modes, (std::vector<i32>{kScanRepeat, kScanRepeat, kScanIdle}));
+  EXPECT_EQ(GrabRepeatCount, 0);
+  EXPECT_EQ(GrabRepeatTotal, 0);
+}
+
+TEST_F(DoEndOfScanTest, UnfinishedImageOnlyReleasesWaitingSpectra) {
+  ImageHeaderType* spectrum = NewDataItem(nullptr);
+  ASSERT_NE(spectrum, nullptr);
+  spectrum->groupId = INT32_MIN;
+  Finished();
+  CurLineProc = 15;
+  StopAtEndOfScan = 1;
+  DoEndOfScan(0);
+  EXPECT_EQ(ScanMode.load(), kScanAllPoints);
+  EXPECT_NE(ScanSlots[0], nullptr);
+  EXPECT_EQ(spectrum->groupId, -1);
+}
+
+TEST_F(DoEndOfScanTest, MaintenanceStepEndsAfterItsScans) {
+  static MaintenanceScanProgress progress;
+  static std::vector<int> events;
+  progress = {1, 0, 2, 2};
+  events.clear();
+  ScanObjectLinks links;
+  links.maintenance = +[] { return &progress; };
+  links.maintenance_step = +[](i16 e) {
+    events.push_back(e);
+    if (e == 2) {
+      --progress.stepsRemaining;
+      progress.scansDone = 0;
+    }
+  };
+  SetScanObjectLinks(links);
+  std::vector<i32> modes;
+  for (int scan = 0; scan < 6; ++scan) {
+    Finished();
+    StopAtEndOfScan = 0;
+    DoEndOfScan(0);
+    modes.push_back(ScanMode.load());
+  }
+  // Two discarded scans, the kept one ends the step; the second step is the
+  // last one and leaves the engine idle.
+  EXPECT_EQ(events, (std::vector<int>{1, 1, 2, 1, 1, 2, 3}));
+  EXPECT_EQ(modes.back(), kScanIdle);
+  EXPECT_EQ(modes[2], kScanRepeat);
+  EXPECT_EQ(ListLength(), 2);
 }
 
 }  // namespace
