@@ -116,6 +116,7 @@ void DrawMirrorLine(const i16* line, i32 line_index) {
   const i32 n = std::min<i32>(SubSamplePick(line, scan_nx, DispScaleX, g_sub), kMaxDisplayLine);
   DisplayScanLine(0, n, line_index, g_sub, g_disp);
   const i32 row = line_index < 256 ? line_index : 511 - (line_index - 256);
+  if (row < 0) return;  // past the mirror image's 512 lines
   DisplayImageLine2(row, g_disp, static_cast<i16>(n), 0);
   Marker(3, 0, row, n, 0);
 }
