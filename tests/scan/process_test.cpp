@@ -22,6 +22,7 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/interface/ap_slots.h"
 #include "scan/interface/ap_wrappers.h"
@@ -101,24 +102,28 @@ class ProcessTest : public ::testing::Test {
   }
 
   // A raw topography scan in slot 0: a tilted surface with one bump, as
-  // signed A/D values; `channels` images side by side.
-  void RawScan(int n, int channels) {
+  // signed A/D values; `channels` images side by side; `rows` lines (2 n
+  // for an up-down scan).
+  void RawScan(int n, int channels, int rows = 0) {
+    if (rows == 0) rows = n;
     ImageHeaderType* raw = AllocateHeader();
-    InitImageHeader(raw, n * channels, n);
+    InitImageHeader(raw, n * channels, rows);
     raw->nx = static_cast<i16>(n * channels);
-    raw->ny = static_cast<i16>(n);
+    raw->ny = static_cast<i16>(rows);
     raw->kind = kKindImage;
     raw->adcSourceBit = 1;
     raw->source = 1;
     raw->scanParamsValid = 1;
     ASSERT_TRUE(AllocImageData(raw));
-    for (int y = 0; y < n; ++y)
+    for (int y = 0; y < rows; ++y)
       for (int x = 0; x < n * channels; ++x)
         raw->pixelData[y * n * channels + x] =
             static_cast<u16>(static_cast<i16>(20 * (x % n) + 30 * y - 500 + (x % n == 5 && y == 7) * 900));
     for (int c = 0; c < kScanChannelCount; ++c) ScanChannels[c] = {c < channels ? 1 : 0, 1};
     ChannelNx = ChannelNy = static_cast<i16>(n);
-    CurLineProc = n;
+    scan_nx = static_cast<i16>(n * channels);
+    scan_ny = static_cast<i16>(rows);
+    CurLineProc = rows;
     ScanSlots[0] = raw;
   }
 
@@ -259,6 +264,36 @@ TEST_F(ProcessTest, UnknownModeIsAnInternalError) {
   FreeItemData(raw);
   FreeHeader(raw);
   ScanSlots[0] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProcessTest, HighBiasModeStoresTwentyTimesTheControllerBias) {
+  RawScan(16, 1);
+  stm_setHighBias(1);
+  Process(&ScanSlots[0], 2, 1);
+  stm_setHighBias(0);
+  ASSERT_EQ(ListLength(), 1);
+  EXPECT_EQ(GetDataListHead()->biasVoltage, 10.0f);
+}
+
+TEST_F(ProcessTest, UpDownScanAsksWhichHalfToKeep) {
+  RawScan(16, 1, 32);
+  UpDownScan = 1;
+  vorlan::platform::DefaultUi().SetRule("Keep down scan", vorlan::platform::kIdNo);
+  Process(&ScanSlots[0], 2, 1);
+  EXPECT_EQ(LapScan_ImageToGrab, 2);
+  bool asked = false;
+  for (const auto& box : vorlan::platform::DefaultUi().Journal())
+    asked |= box.text == "Keep down scan ('No' to keep up scan)";
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(ListLength(), 1);
+  EXPECT_EQ(GetDataListHead()->ny, 16);  // the kept half
+  EXPECT_EQ(LogRecords().size(), 1u);
+  UpDownScan = 0;
+  vorlan::platform::DefaultUi().SetRule("Keep down scan", vorlan::platform::kIdYes);
 }
 
 }  // namespace
