@@ -20,6 +20,7 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
@@ -105,6 +106,7 @@ void CheckPreviousRun() {
         "Resume with the previous SPM parameters?";
     if (AskYesNo(question, true, false)) dl_pb_LoadConfig(kCrashRecoveryFile);
   }
+  AppFinishedFlag = 0;
   WriteRunStatus(kRunStatusRunning);
 }
 

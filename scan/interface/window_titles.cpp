@@ -3,13 +3,10 @@
 #include <cstdio>
 
 #include "base/image_header.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/engine/spm_condition.h"
 
 namespace {
-
-i16 (*g_lift_flag)() = nullptr;
-
-bool LiftFlag() { return g_lift_flag && g_lift_flag() != 0; }
 
 const char* ImageModeName(u32 mode) {
   switch (mode) {
@@ -28,7 +25,7 @@ const char* ImageModeName(u32 mode) {
     case 21: return "Frequency Sweep";
     case 22: return "Image(512)";
     case 23: return "VE-AFM";
-    case 24: return LiftFlag() ? "MFM(P-P)" : "MFM(L-L)";
+    case 24: return LiftFlag ? "MFM(P-P)" : "MFM(L-L)";
     case 25: return "LM-FFM";
     case 26: return "SKPM";
     case 27: return "FFM";
@@ -77,8 +74,6 @@ const char* SpectrumName(const ImageHeaderType* item) {
 }
 
 }  // namespace
-
-void SetLiftFlagQuery(i16 (*lift_flag)()) { g_lift_flag = lift_flag; }
 
 const char* SignalName(i32 index) {
   static const char* const kNames[] = {

@@ -14,7 +14,3 @@ void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t si
 
 // The signal name of a data-source index, or null.
 const char* SignalName(i32 index);
-
-// What the titles ask of the scan actions: the lift flag (dl_GetLiftFlag),
-// which names the MFM mode. Until installed the flag reads 0.
-void SetLiftFlagQuery(i16 (*lift_flag)());

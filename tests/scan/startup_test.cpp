@@ -10,6 +10,7 @@
 #include "base/image_header.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
@@ -193,7 +194,9 @@ TEST_F(StartUpTest, SecondInitialiseIsRefusedWithoutRestarting) {
 TEST_F(StartUpTest, AbnormalEndOffersToResume) {
   WriteRunStatus("RUNNING");
   ui_.SetRule("Previous program", vp::kIdNo);
+  AppFinishedFlag = 1;
   ASSERT_EQ(Start(""), 0);
+  EXPECT_EQ(AppFinishedFlag, 0);
   const auto boxes = Asked("Previous program");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "base/image_header.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/engine/spm_condition.h"
 
 namespace {
-
-i16 LiftOn() { return 1; }
 
 std::string Title(const ImageHeaderType& item, u8 long_form) {
   char title[80] = "kept";
@@ -42,11 +41,11 @@ TEST(WindowTitles, ImagesByModeAndSignal) {
     EXPECT_EQ(Title(im, 1), c.long_title) << c.mode << " " << c.source;
     EXPECT_EQ(Title(im, 0), c.short_title) << c.mode << " " << c.source;
   }
-  SetLiftFlagQuery(&LiftOn);
+  LiftFlag = 1;
   im.mode = 24;
   im.source = 12;
   EXPECT_EQ(Title(im, 1), "MFM(P-P) : Magnetic");
-  SetLiftFlagQuery(nullptr);
+  LiftFlag = 0;
 }
 
 TEST(WindowTitles, SpectraByLiveMode) {
