@@ -85,6 +85,7 @@ void InstallLinks() {
   SetControllerLinks(controller);
   EngineLinks engine;
   FillRawConversionEngineLinks(engine);
+  FillDeviceEngineLinks(engine);
   SetEngineLinks(engine);
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);

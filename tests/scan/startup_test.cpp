@@ -10,7 +10,11 @@
 #include "base/image_header.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
+#include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/hardware/controller_links.h"
+#include "scan/hardware/engine_links.h"
+#include "scan/interface/device_options.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
@@ -149,6 +153,13 @@ TEST_F(StartUpTest, StartsWithTheControllerAndWritesTheHeader) {
   EXPECT_EQ(LMCantileverParam.pointsPerSweep, 128u);
   for (const auto& cal : SPMCalParam) EXPECT_EQ(cal.piezoVoltage, 150.0);
   EXPECT_EQ(StoredRunStatus(), "Running");
+  // The links the hardware layer waits for are installed.
+  EXPECT_EQ(ScanHostWindow, 9u);
+  OptionFlag.SPMType = 1;
+  EXPECT_EQ(LinkedSPMType(), 1);
+  OptionFlag.SPMType = 0;
+  SPMCalParam[CurrentScannerIndex()].zSensitivity = 12.5;
+  EXPECT_EQ(LinkedZSensitivity(), 12.5);
   const std::string log = Log();
   EXPECT_NE(log.find("\r\nSPM command log on 02/01/2026 at 09:05:03.\r\nVorlan version - 7.00 (42)\r\n"),
             std::string::npos)
