@@ -25,14 +25,7 @@ constexpr bool kScan = vorlan::flavour::kScanLib;
 
 bool IsImage(const ImageHeaderType* im) { return im->kind == kKindImage; }
 
-bool IsSpectrum(const ImageHeaderType* im) {
-  switch (im->kind) {
-    case 2: case 3: case 4: case 5: case 7: case 8: case 9:
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsSpectrum(const ImageHeaderType* im) { return IsSpectrumKind(im->kind); }
 
 void StampSaved(ImageHeaderType* im) {
   const vorlan::platform::LocalTime now = vorlan::platform::GetClock().Now();

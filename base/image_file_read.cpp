@@ -331,6 +331,16 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
   }
   if (ok) {
     UpdateOldImageHeader(rec, false);
+    // Whatever its stored kind word says, only an image can be shown, saved
+    // and closed as one.
+    if (rec->kind != kKindImage) {
+      ReportError(0x8009);
+      ReleaseImageFileSections(rec);
+      FreePixels(rec);
+      ok = false;
+    }
+  }
+  if (ok) {
     std::snprintf(rec->path, sizeof rec->path, "%s", path);
     item = NewDataItem(GetCurrentData());
     if (item && CopyImageHeader(item, rec, true) != 0) {

@@ -86,18 +86,19 @@ void SetView3DDefaults(ImageHeaderType* im) {
   PutAt<u32>(im, 2480, 1);
 }
 
+long PixelCount(const ImageHeaderType* im) { return static_cast<long>(im->nx) * im->ny; }
+
+}  // namespace
+
 bool IsSpectrumKind(u32 kind) {
   switch (kind) {
-    case 2: case 3: case 4: case 5: case 7: case 8: case 9:
+    case kKindCurve: case kKindLineProfile: case kKindHistogram: case kKindFrequencySweep:
+    case kKindPhaseShiftCurve: case 8: case 9:
       return true;
     default:
       return false;
   }
 }
-
-long PixelCount(const ImageHeaderType* im) { return static_cast<long>(im->nx) * im->ny; }
-
-}  // namespace
 
 ImageHeaderType* InitImageHeader(ImageHeaderType* im, int nx, int ny) {
   if (im == nullptr) {

@@ -275,6 +275,9 @@ inline constexpr u32 kKindHistogram = 4;
 inline constexpr u32 kKindFrequencySweep = 5;
 inline constexpr u32 kKindPhaseShiftCurve = 7;
 
+// Kinds 2 to 5 and 7 to 9 are spectra (curves drawn from specData).
+bool IsSpectrumKind(u32 kind);
+
 // Keep the stored presence words in step with the tail pointers.
 inline void SetFftData(ImageHeaderType* im, MemHandleType* handle) {
   im->fftHandle = handle;

@@ -79,8 +79,9 @@ ImageHeaderType* loadSpec(std::FILE* f) {
     return nullptr;
   }
   const f32 factor = UpdateOldImageHeader(rec, true);
-  if (rec->kind == kKindImage) {
-    // An image header in a spectrum file has no data block this reader knows.
+  if (!IsSpectrumKind(rec->kind)) {
+    // An image header (or no known kind) in a spectrum file has no data
+    // block this reader knows, and an item of no kind could never be closed.
     ReportError(0x8009);
     FreeHeader(rec);
     return nullptr;

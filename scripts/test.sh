@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test. The sanitizer build runs after the
-# normal one unless VORLAN_SKIP_ASAN=1.
+# normal one unless VORLAN_SKIP_ASAN=1; then each reader's fuzz program runs
+# for a short while (VORLAN_FUZZ_SECONDS, 20 by default; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -15,4 +16,19 @@ if [ "${VORLAN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs"
+fi
+
+fuzz_seconds=${VORLAN_FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" != "0" ]; then
+  for src in fuzz/*_fuzz.cpp; do
+    target=$(basename "$src" _fuzz.cpp)
+    echo "== fuzz $target for ${fuzz_seconds}s"
+    mkdir -p build/fuzz
+    log=build/fuzz/$target.log
+    if ! bash scripts/fuzz.sh "$target" "$fuzz_seconds" >"$log" 2>&1; then
+      tail -n 80 "$log"
+      exit 1
+    fi
+    grep -E "^stat::number_of_executed_runs" "$log" || true
+  done
 fi

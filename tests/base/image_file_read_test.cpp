@@ -266,6 +266,8 @@ TEST_F(ImageFileRead, CorruptHeadersAreRejected) {
       {"directory past the end", 4, 4, 0x7FFFFFF0, "Data file too short"},
       {"mapping set flagged, none there", 10 + 702, 4, 1, "Data file too short"},
       {"LMC block without a set", 10 + 3392, 4, 1, "Invalid header"},
+      {"kind of no item", 10 + 1998, 4, 0, "Invalid header"},
+      {"spectrum kind", 10 + 1998, 4, kKindCurve, "Invalid header"},
   };
   for (const auto& c : cases) {
     Bytes f = good;

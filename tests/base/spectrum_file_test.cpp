@@ -82,6 +82,8 @@ TEST_F(SpectrumFile, HostileFilesAreRejectedAndTheListKept) {
   PutLeAt<i16>(negativeRevision, 0, -1);
   Bytes imageKind = good;
   PutLeAt<u32>(imageKind, 1998, kKindImage);
+  Bytes noKind = good;
+  PutLeAt<u32>(noKind, 1998, 0);
   Bytes legacyTooShort(900, 0);
   PutLeAt<i16>(legacyTooShort, 82, 4);
   const Case cases[] = {
@@ -92,6 +94,7 @@ TEST_F(SpectrumFile, HostileFilesAreRejectedAndTheListKept) {
       {"S5.SPC", badRevision, "Data has invalid revision number"},
       {"S6.SPC", negativeRevision, "Invalid header"},
       {"S7.SPC", imageKind, "Invalid header"},
+      {"S7B.SPC", noKind, "Invalid header"},
       {"S8.SPC", legacyTooShort, "Data file too short"},
       {"S9.SPC", Bytes{}, "Data file too short"},
   };

@@ -1,0 +1,79 @@
+// What every reader's fuzz program shares: a private product folder, a
+// silent scripted UI that answers every question with its default, and the
+// input written to a file, because the readers take paths as the host gives
+// them. Logs are removed now and then so a long run does not fill the disk.
+#pragma once
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "platform/ui.h"
+
+namespace vorlan::fuzz {
+
+class Environment {
+ public:
+  Environment() {
+    home_ = std::filesystem::temp_directory_path() / ("vorlan-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home_);
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    platform::SetUi(&ui_);
+  }
+  ~Environment() {
+    platform::SetUi(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+
+  // Writes the input to `name` in the product folder and returns its
+  // Windows-style path, as the host would pass it.
+  std::string Write(const char* name, const std::uint8_t* data, std::size_t size) {
+    const std::filesystem::path file = home_ / name;
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+      if (size != 0) std::fwrite(data, 1, size, f);
+      std::fclose(f);
+    }
+    return std::string("C:\\Vorlan\\") + name;
+  }
+
+  // Closes every data item the input made and keeps the logs and the box
+  // journal from growing without end.
+  void Reset() {
+    while (ImageHeaderType* head = GetDataListHead()) {
+      EraseCurrentData(head);
+      if (GetDataListHead() == head) {
+        // A reader left an item that nothing can close: a finding.
+        std::fprintf(stderr, "item of kind %u cannot be erased\n", head->kind);
+        std::abort();
+      }
+    }
+    SetCurrentData(nullptr);
+    ui_.ClearJournal();
+    if (++runs_ % 4096 == 0) {
+      for (const auto& entry : std::filesystem::directory_iterator(home_))
+        if (entry.path().extension() == ".log") std::filesystem::remove(entry.path());
+    }
+  }
+
+  const std::filesystem::path& Home() const { return home_; }
+
+ private:
+  std::filesystem::path home_;
+  platform::ScriptedUi ui_;
+  unsigned long runs_ = 0;
+};
+
+// The process's environment, made on first use.
+inline Environment& Env() {
+  static Environment env;
+  return env;
+}
+
+}  // namespace vorlan::fuzz

@@ -1,0 +1,111 @@
+// Writes the seed corpora: small valid files of each kind, made by the
+// library's own writers. Usage: fuzz_make_seeds CORPUS_FOLDER
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "base/mask_file.h"
+#include "base/memory.h"
+#include "base/stm_data_files.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/profile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void Seed(const fs::path& corpus, const std::string& target, const std::string& name,
+          const Bytes& prefix, const fs::path& file) {
+  const Bytes body = ReadAll(file);
+  if (body.empty()) {
+    std::fprintf(stderr, "no seed %s/%s: %s was not written\n", target.c_str(), name.c_str(),
+                 file.c_str());
+    return;
+  }
+  fs::create_directories(corpus / target);
+  std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
+  out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+}
+
+ImageHeaderType* PatternImage(int n) {
+  ImageHeaderType* im = NewDataItem(GetCurrentData());
+  im->nx = static_cast<i16>(n);
+  im->ny = static_cast<i16>(n);
+  im->kind = kKindImage;
+  AllocImageData(im);
+  for (int i = 0; i < n * n; ++i) im->pixelData[i] = static_cast<u16>(i * 40503u + 7);
+  std::snprintf(im->title, sizeof im->title, "%s", "Terraces");
+  SetCurrentData(im);
+  return im;
+}
+
+ImageHeaderType* Spectrum(int n) {
+  ImageHeaderType* im = NewDataItem(GetCurrentData());
+  im->nx = static_cast<i16>(n);
+  im->ny = 1;
+  im->kind = kKindCurve;
+  im->specData = AllocateSpecMem(n);
+  for (int i = 0; i < 2 * n; ++i) im->specData[i] = static_cast<f32>(i % n) * 0.25f;
+  std::snprintf(im->title, sizeof im->title, "%s", "I-V");
+  SetCurrentData(im);
+  return im;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_make_seeds CORPUS_FOLDER\n");
+    return 2;
+  }
+  const fs::path corpus = fs::absolute(argv[1]);
+  auto& env = vorlan::fuzz::Env();
+  const fs::path& home = env.Home();
+
+  PatternImage(64);
+  SaveSTMData(kSaveImage16, "C:\\Vorlan\\image16.tif", false);
+  SaveSTMData(kSaveImage8, "C:\\Vorlan\\image8.tif", false);
+  SaveSTMData(kSaveAsciiDump, "C:\\Vorlan\\image.asc", false);
+  Seed(corpus, "image_file", "image16.tif", {}, home / "image16.tif");
+  Seed(corpus, "image_file", "image8.tif", {}, home / "image8.tif");
+  Seed(corpus, "dump_import", "ascii_image", {2}, home / "image.asc");
+  env.Reset();
+
+  PatternImage(128);
+  SaveSTMData(kSaveRawDump, "C:\\Vorlan\\image.bin", false);
+  Seed(corpus, "dump_import", "raw_image", {0}, home / "image.bin");
+  env.Reset();
+
+  Spectrum(32);
+  SaveSTMData(kSaveSpectrumFile, "C:\\Vorlan\\curve.spc", false);
+  Seed(corpus, "spectrum_file", "curve.spc", {}, home / "curve.spc");
+  env.Reset();
+
+  std::vector<u8> mask(32 * 32);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = (i / 32 + i % 32) % 3 == 0 ? 0xFF : 0;
+  SaveWindowFile("C:\\Vorlan\\mask.msk", 32, 32, mask.data());
+  Seed(corpus, "mask_file", "mask.msk", {31, 0, 31, 0}, home / "mask.msk");
+
+  namespace profile = vorlan::platform::profile;
+  const std::string ini = (home / "settings.ini").string();
+  u8 block[192];
+  for (std::size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<u8>(i * 7);
+  profile::WriteString(ini, "Default", "Revision", "700");
+  profile::WriteString(ini, "Default", "Data Path", "C:\\Vorlan\\Default\\");
+  profile::WriteStruct(ini, "Default", "Bias-Scroll-Pos", block, sizeof block);
+  Seed(corpus, "profile", "settings.ini", {}, ini);
+  return 0;
+}
