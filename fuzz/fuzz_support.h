@@ -63,6 +63,7 @@ class Environment {
   }
 
   const std::filesystem::path& Home() const { return home_; }
+  platform::ScriptedUi& Ui() { return ui_; }
 
  private:
   std::filesystem::path home_;

@@ -15,6 +15,9 @@
 #include "base/stm_data_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/profile.h"
+#include "proc/spectra/cits_data_set.h"
+#include "proc/spectra/mapping_file_section.h"
+#include "proc/spectra/reference_spectra.h"
 
 namespace {
 
@@ -64,6 +67,44 @@ ImageHeaderType* Spectrum(int n) {
   return im;
 }
 
+// A 16 x 16 image with every section after its pixels: a mapping set of two
+// planes, the LMC threshold-hit block and two attached reference spectra.
+ImageHeaderType* ImageWithSections() {
+  constexpr int n = 16;
+  ImageHeaderType* im = PatternImage(n);
+  im->mappingMode = 12;
+  CITSHeaderType* set = AllocateCITSDataSet(2, n, n);
+  for (int i = 0; i < 2; ++i) {
+    CITSImageRecordType* r = CITSRecord(set, i);
+    r->AdcGain = 10;
+    r->AmpGain = 2;
+    r->Voltage = 0.5f * static_cast<f32>(i);
+    r->DataSource = 4;
+    r->DataMax = 1.0f;
+    std::snprintf(r->Title, sizeof r->Title, "plane %d", i);
+    u16* plane = GetCITSImagePtr(set, i, 0);
+    for (int k = 0; k < n * n; ++k) plane[k] = static_cast<u16>(i * 1000 + k);
+  }
+  SetMappingSet(im, set);
+  AllocateHeaderMemory_LMCThresholdHitDataPtr(im, n, n);
+  const i16 points = n;
+  std::memcpy(reinterpret_cast<u8*>(im) + 3326, &points, sizeof points);
+  for (int p = 0; p < n * n; p += 7) im->lmcThresholdHitData[p * 74] = 1;
+  ImageHeaderType* last = im;
+  for (int k = 0; k < 2; ++k) {
+    ImageHeaderType* sp = AllocateHeader();
+    InitImageHeader(sp, 8 + k, 1);
+    sp->kind = kKindCurve;
+    sp->specData = AllocateSpecMem(8 + k);
+    for (int v = 0; v < 2 * (8 + k); ++v) sp->specData[v] = static_cast<f32>(v);
+    SetSPSRefData(last, sp);
+    last = sp;
+  }
+  im->nSPSRefData = 2;
+  SetCurrentData(im);
+  return im;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +123,15 @@ int main(int argc, char** argv) {
   Seed(corpus, "image_file", "image16.tif", {}, home / "image16.tif");
   Seed(corpus, "image_file", "image8.tif", {}, home / "image8.tif");
   Seed(corpus, "dump_import", "ascii_image", {2}, home / "image.asc");
+  env.Reset();
+
+  RegisterMappingFileSections();
+  RegisterRefSpectraFileSection();
+  ImageWithSections();
+  env.Ui().QueueAnswer(vorlan::platform::kIdYes);
+  env.Ui().QueueAnswer(vorlan::platform::kIdYes);
+  SaveSTMData(kSaveImage16, "C:\\Vorlan\\sections.tif", false);
+  Seed(corpus, "image_file", "sections.tif", {}, home / "sections.tif");
   env.Reset();
 
   PatternImage(128);

@@ -1,0 +1,140 @@
+// scanlib's user and device settings files as they are applied to the
+// records: the controller states with their ADC channels and clock indices,
+// the spectroscopy block, oscilloscope, display parameters, fonts, colour
+// tables, the LMC record with its clock tables, the option blocks and the
+// calibration. The stored blocks carry a checksum, so the input is cut into
+// blocks that are stored properly and the readers meet their content; the
+// first byte chooses the file, the blocks and whether the raw input is
+// planted as the file's text instead.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display_list.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/daq_board.h"
+#include "platform/kolt_unit.h"
+#include "platform/profile.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/hardware/controller_port.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/interface/device_configuration.h"
+#include "scan/interface/device_options.h"
+#include "scan/interface/lmc_parameters.h"
+#include "scan/interface/lockin_params.h"
+#include "scan/interface/option_flags.h"
+#include "scan/interface/settings_exports.h"
+#include "scan/interface/settings_store.h"
+#include "scan/interface/software_configuration.h"
+#include "scan/interface/stored_blocks.h"
+
+namespace {
+
+struct Block {
+  const char* key;
+  std::size_t size;
+};
+
+const Block kUserBlocks[] = {
+    {"STM Parameters", sizeof qvSTM},
+    {"STM Parameters1", sizeof SavedSPMConditions},
+    {"SPS Parameters", sizeof sts_param},
+    {"Oscilloscope", sizeof OscilParam},
+    {"SPS Mapping Display", sizeof CITSDisplayParam},
+    {"Display Param", sizeof ScanDisplayParam},
+    {"Fonts", 8 * sizeof(DisplayFontType)},
+    {"LUT5", 1536},
+    {"LUT6", 1536},
+    {"Prescan Settings", sizeof PreScanSettings},
+    {"LMC Parameters", sizeof LMCantileverParam},
+    {"OSC AmpV Slider Range", sizeof KOLTParam.oscAmpVSliderRange},
+    {"OptionFlags", sizeof OptionFlag},
+    {"UserOptionFlag", sizeof(OptionFlagParamType)},
+    {"DisableMsg", sizeof(DisableMsgParamType)},
+    {"SPM Mode Setting", sizeof(SPMModeSettingParam)},
+    {"Autotune Setting", sizeof(AutotuneSettingParam)},
+};
+
+const Block kDeviceBlocks[] = {
+    {"Coarse Stage Advanced", sizeof CoarseStageAdvParam},
+    {"Scanner Calibration", sizeof SPMCalParam},
+};
+
+std::string UserFile() {
+  char name[260];
+  GetUserSettingFileName(0, name);
+  return name;
+}
+std::string DeviceFile() {
+  char name[260];
+  GetDeviceSettingFileName(0, name);
+  return name;
+}
+
+// Opens the simulated controller once, as the library's start-up does.
+void StartOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  vorlan::fuzz::Env();
+  ::unsetenv("VORLAN_DAQ");
+  vorlan::platform::DaqSimReset();
+  vorlan::platform::DaqSimSetBoard("DT3016");
+  LibraryInitialised = 1;
+  stm_init();
+  dl_UserID("Admin");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace profile = vorlan::platform::profile;
+  StartOnce();
+  auto& env = vorlan::fuzz::Env();
+  if (size == 0) return 0;
+  const bool device = data[0] & 1;
+  const bool raw = data[0] & 2;
+  ++data;
+  --size;
+
+  const std::string file = device ? DeviceFile() : UserFile();
+  const std::string section = device ? "Calibration" : "Configuration-Admin";
+  std::filesystem::remove(env.Home() / "INIT" / "VorlanScan700-Admin.ini");
+  std::filesystem::remove(env.Home() / "INIT" / "VorlanDeviceSetting700.ini");
+  if (raw) {
+    std::filesystem::create_directories(env.Home() / "INIT");
+    env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini", data, size);
+  } else {
+    // Blocks: one byte naming the block, then its bytes (padded with zeros).
+    const char* revision_section = device ? "REVISION" : section.c_str();
+    profile::WriteString(file, revision_section, "Revision", "700");
+    profile::WriteString(file, revision_section, "Sub-Revision", "42");
+    const Block* blocks = device ? kDeviceBlocks : kUserBlocks;
+    const std::size_t count = device ? std::size(kDeviceBlocks) : std::size(kUserBlocks);
+    std::vector<u8> bytes;
+    while (size != 0) {
+      const Block& block = blocks[data[0] % count];
+      ++data;
+      --size;
+      const std::size_t take = std::min(size, block.size);
+      bytes.assign(block.size, 0);
+      std::memcpy(bytes.data(), data, take);
+      data += take;
+      size -= take;
+      profile::WriteStruct(file, section, block.key, bytes.data(), block.size);
+    }
+  }
+
+  if (device) {
+    RetrieveDeviceConfiguration();
+  } else {
+    RetrieveSoftwareConfiguration();
+    dl_LoadOptionFlagParam();
+    dl_LoadDisableMsgParam();
+    dl_LoadSPMModeSettingParam();
+    dl_LoadAutotuneSettingParam();
+    LoadLIAParams();
+  }
+  env.Reset();
+  return 0;
+}
