@@ -50,6 +50,10 @@ VORLAN_EXPORT std::int16_t dl_SPMParamFinish();
 VORLAN_EXPORT std::int16_t dl_CommMessageHandler(std::int16_t message);
 
 // Scan actions.
+VORLAN_EXPORT void dl_pb_SingleScan();
+VORLAN_EXPORT void dl_pb_RepeatScan();
+VORLAN_EXPORT void dl_pb_GrabAndRepeat(const char* name);
+VORLAN_EXPORT void dl_GrabAndRepeat(const char* name, std::int32_t count);
 VORLAN_EXPORT void dl_pb_Pause();
 VORLAN_EXPORT void dl_pb_Abort();
 VORLAN_EXPORT void dl_pb_Grab();

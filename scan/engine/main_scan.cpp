@@ -11,6 +11,7 @@
 #include "scan/engine/scan_status_record.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
@@ -37,10 +38,11 @@ bool BudgetLeft() { return GlobalElapsedTime() < kScanTickBudgetMs; }
 // CITS and the curve modes.
 bool SpectroscopyAcq(u32 mode) { return mode >= 11 && mode <= 16; }
 
-ImageHeaderType* CurrentItem() {
-  if (ScanSlotIndex < 0 || ScanSlotIndex >= kScanSlotCount) return nullptr;
-  return ScanSlots[ScanSlotIndex];
+ImageHeaderType** CurrentSlot() {
+  const i16 index = ScanSlotIndex >= 0 && ScanSlotIndex < kScanSlotCount ? ScanSlotIndex : 0;
+  return &ScanSlots[index];
 }
+ImageHeaderType* CurrentItem() { return *CurrentSlot(); }
 
 i32 TotalPoints() { return static_cast<i32>(scan_nx) * scan_ny; }
 
@@ -178,10 +180,13 @@ void Dispatch() {
       break;
     case kScanNoise:
     case kScanNoiseAborting:
-    case kScanRepeat:
-      // Nothing of the noise analysis exists here; the next scan of a
-      // repetition needs the scan start.
+      // Nothing of the noise analysis exists in this build.
       break;
+    case kScanRepeat: {
+      const bool repeat = GrabRepeatCount == 0 && (qvSTM.AutoTitle == 0 || qvSTM.RepeatScan == 0);
+      StartScan(CurrentSlot(), repeat ? 1 : 0, 0, kStartRestart);
+      break;
+    }
     default:
       ReportError(kInternalError, "MainScanFunction.ScanMode=%d", state);
       break;

@@ -1,8 +1,10 @@
 #include "scan/engine/scan_actions.h"
 
 #include "base/messages.h"
+#include "base/file_sequence.h"
 #include "display/frame_store.h"
 #include "scan/engine/scan_module.h"
+#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
@@ -29,6 +31,35 @@ bool InTick(const char* name) {
 
 void TraceExport(const char* name) { ShowMessageOrTrace(2, nullptr, name, "", 0); }
 
+// Point spectroscopy during a scan (mode 20) runs on its own worker, which
+// this build does not have; such a scan is not started.
+constexpr u32 kPointSpectroscopyMode = 20;
+
+// What every start does before StartScan: no spectroscopy points left from
+// the last scan, the flags of the action, the spot in the centre for the
+// raster modes and scanning enabled for the mode.
+void CommonStart(i16 image_to_grab, i32 grab_count) {
+  ClearSPSPointList();
+  LapScan_ImageToGrab = image_to_grab;
+  GrabRepeatCount = grab_count;
+  const i32 mode = static_cast<i32>(AcqMode.load());
+  const i16 curve = stm_isCurveOrLMCMode(mode);
+  if (!curve && !stm_isLineAcqMode(mode)) SlowSetSpot(0, 0, -1, -1, 1);
+  stm_setScanEnable(curve);
+}
+
+ImageHeaderType** CurrentSlot() {
+  const i16 index = ScanSlotIndex >= 0 && ScanSlotIndex < kScanSlotCount ? ScanSlotIndex : 0;
+  return &ScanSlots[index];
+}
+
+// The values the start exports trace under the debug option; the active
+// dialogue and the first data source are the parameter exports', absent
+// from this build, and read 0.
+#define VORLAN_ACTION_VALUES                                                                        \
+  0, static_cast<i32>(AcqMode.load()), ScanMode.load(), static_cast<i32>(stm_getClockIndex()), 0, \
+      static_cast<i32>(qvSTM.stageMode), static_cast<i32>(qvSTM.afmMode), static_cast<i32>(stm_getSPMScanMode())
+
 // The scan's pieces wound down after an abort or a stop.
 void DiscardScan() {
   WindUpScan(nullptr, 1, 1);
@@ -51,6 +82,52 @@ void ContinueScan() {
   if (ScanMode.load() == kScanPaused) {
     stm_setPause(0);
     ScanMode = kScanScanning;
+  }
+}
+
+void StartOneScan() {
+  if (InTick("StartOneScan")) return;
+  if (ScanMode.load() == kScanPaused) {
+    GrabRepeatCount = 0;
+    StopAtEndOfScan = 1;
+    ContinueScan();
+    return;
+  }
+  CommonStart(1, 0);
+  if (AcqMode.load() == kPointSpectroscopyMode) return;
+  StartScan(CurrentSlot(), 0, 0, kStartNormal);
+}
+
+void AT_StartRepeatedScan() {
+  if (InTick("AT_StartRepeatedScan")) return;
+  if (ScanMode.load() == kScanPaused) {
+    GrabRepeatCount = 0;
+    StopAtEndOfScan = 0;
+    ContinueScan();
+    return;
+  }
+  CommonStart(-1, 0);
+  if (AcqMode.load() == kPointSpectroscopyMode) return;
+  StartScan(CurrentSlot(), 1, 0, kStartNormal);
+}
+
+void GrabAndRepeat(const char* name) {
+  if (InTick("GrabAndRepeat")) return;
+  if (ScanMode.load() == kScanPaused) {
+    ContinueScan();
+    return;
+  }
+  const u32 mode = AcqMode.load();
+  const char* stem = name ? name : "";
+  if (mode == 9 || mode == 10 || mode == 29)
+    DataFileName().SetStemChannels(stem);
+  else
+    DataFileName().StartAtFreeName(stem);
+  if (GrabRepeatCount > 0) {
+    const i32 count = GrabRepeatCount;
+    CommonStart(-1, count);
+    GrabRepeatTotal = count;
+    StartScan(CurrentSlot(), 0, 0, kStartNormal);
   }
 }
 
@@ -111,6 +188,39 @@ void ToggleGrabFrame() {
 }
 
 extern "C" {
+
+void dl_pb_SingleScan() {
+  TraceExport("dl_pb_SingleScan");
+  if (DebugFlag.load())
+    TracePrintf(
+        "dl_pb_SingleScan ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, GetSrc(0)=%d, "
+        "SPMStageMode=%d,getAFMMode=%d, getSPMScanMode=%d\n",
+        VORLAN_ACTION_VALUES);
+  StartOneScan();
+}
+
+void dl_pb_RepeatScan() {
+  TraceExport("dl_pb_RepeatScan");
+  // The active-dialogue flag is kept by the parameter exports, which this
+  // build does not have: it reads clear, so this is always repeated scanning.
+  if (DebugFlag.load())
+    TracePrintf(
+        "dl_pb_RepeatScanAT ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, GetSrc(0)=%d, "
+        "SPMStageMode=%d,getADMMode=%d, getSPMScanMode=%d\n",
+        VORLAN_ACTION_VALUES);
+  AT_StartRepeatedScan();
+}
+
+void dl_pb_GrabAndRepeat(const char* name) {
+  TraceExport("dl_pb_GrabAndRepeat");
+  GrabAndRepeat(name);
+}
+
+void dl_GrabAndRepeat(const char* name, i32 count) {
+  TraceExport("dl_GrabAndRepeat");
+  GrabRepeatCount = count;
+  GrabAndRepeat(name);
+}
 
 void dl_pb_Pause() {
   TraceExport("dl_pb_Pause");

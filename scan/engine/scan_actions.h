@@ -1,5 +1,5 @@
 // The scan actions behind the host's scan buttons and the macro engine:
-// pause, continue, stop, abort and the grab toggle. They change ScanMode and
+// start, pause, continue, stop, abort and the grab toggle. They change ScanMode and
 // the scan flags that the tick reads; while a tick runs (ScanNesting) they
 // are dropped, all but StopScan.
 #pragma once
@@ -10,6 +10,11 @@ extern u8 EscapeThread;    // asks the workers of automated procedures to stop
 extern u8 LiftFlag;        // lift mode
 extern u8 AppFinishedFlag; // one-shot, read by dl_CheckAppFinishedState
 
+// Single scan, repeated scanning, and a grab-and-repeat series saved under
+// numbered names from `name` (GrabRepeatCount scans; none: names only).
+void StartOneScan();
+void AT_StartRepeatedScan();
+void GrabAndRepeat(const char* name);
 void PauseScan();
 void ContinueScan();
 void StopScan();

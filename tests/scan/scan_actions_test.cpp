@@ -1,0 +1,256 @@
+// The scan actions on the simulated instrument: a single scan started by the
+// export and taken in by the tick, pause and continue, stop and abort,
+// repetition through state 2048, grab-and-repeat and the grab toggle.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "base/file_sequence.h"
+#include "geometry_test_support.h"
+#include "platform/sim_sample.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/main_scan.h"
+#include "scan/engine/raw_conversion.h"
+#include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_module.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/scan_control.h"
+#include "vorlan/scanlib.h"
+
+namespace ol = vorlan::platform;
+
+namespace {
+
+class Actions : public GeometryTest {
+ protected:
+  void SetUp() override {
+    GeometryTest::SetUp();
+    ASSERT_EQ(InitialiseScanModule(), 0u);
+    ScanHostWindow = 1;
+    ScanSlotIndex = 0;
+    StartScanLevel = 0;
+    ScanDisplayDisabled = 0;
+    qvSTM.upDownScan = 0;
+    qvSTM.AutoTitle = qvSTM.RepeatScan = 0;
+    GrabRepeatCount = GrabRepeatTotal = 0;
+    ADCChannels.Init();
+    ol::ResetSimSample();
+    ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
+      if (window == 1 && message >= 1124 && message <= 1135)
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+    });
+    IntClkFlag = 1;
+    stm_updateScanRange();
+    Mode(3);
+    ScanMode = kScanIdle;
+  }
+  void TearDown() override {
+    ScanNesting = 0;
+    if (ScanMode.load() != kScanIdle) StopScan();
+    if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
+    for (auto*& s : ScanSlots) FreeScanImage(&s);
+    ScanMode = kScanIdle;
+    FinishScanMenu();
+    GrabRepeatCount = GrabRepeatTotal = 0;
+    ol::ResetSimSample();
+    GeometryTest::TearDown();
+  }
+
+  static void Mode(u32 mode) {
+    setAcqMode(mode);
+    for (int i = 0; i < CClockTable::kEntries; ++i)
+      if (stm_get_pix_no(i, static_cast<i32>(mode)) >= 1) {
+        setClock(static_cast<u8>(i), 1);
+        break;
+      }
+    CaptureSPMCondition();
+  }
+
+  // One host tick: the board's due buffers posted, then the scan tick.
+  wint_MainScanFunctionType Tick(u32 ms = 65) {
+    clock_.AdvanceMs(ms);
+    ol::DaqService();
+    wint_MainScanFunctionType record{};
+    dl_MainScanFunction1(&record);
+    return record;
+  }
+  // Ticks while the scan stays in `state`; the ticks it took.
+  int TickWhile(i32 state, int limit = 20000) {
+    int ticks = 0;
+    while (ScanMode.load() == state && ticks < limit) {
+      Tick();
+      ++ticks;
+    }
+    return ticks;
+  }
+};
+
+TEST_F(Actions, SingleScanRunsThroughTheTick) {
+  dl_pb_SingleScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(StopAtEndOfScan, 1);
+  EXPECT_EQ(LapScan_ImageToGrab, -1) << "the whole image, not a half";
+  EXPECT_EQ(scan_nx, 512);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanAllPoints);
+  EXPECT_EQ(CurPointRecv, 512 * 512);
+  EXPECT_EQ(CurBufRecv, 512);
+}
+
+TEST_F(Actions, PauseHoldsTheScanAndStartsContinueIt) {
+  dl_pb_SingleScan();
+  Tick();
+  Tick();
+  dl_pb_Pause();
+  ASSERT_EQ(ScanMode.load(), kScanPaused);
+  EXPECT_EQ(stm_getPause(), 1);
+  const i32 received = CurBufRecv;
+  const auto paused = Tick(1000);
+  EXPECT_EQ(CurBufRecv, received) << "a paused scan takes nothing in";
+  EXPECT_EQ(static_cast<u32>(paused.ControlMask) & 0x800301D1u, 0x800301D1u);
+
+  AT_StartRepeatedScan();  // continues as a repeated scan
+  EXPECT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(StopAtEndOfScan, 0);
+  EXPECT_EQ(stm_getPause(), 0);
+  PauseScan();
+  dl_pb_SingleScan();  // continues as a single scan
+  EXPECT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(StopAtEndOfScan, 1);
+  EXPECT_EQ(GrabRepeatCount, 0);
+}
+
+TEST_F(Actions, ActionsDuringATickAreDropped) {
+  DebugFlag = 1;
+  dl_pb_SingleScan();
+  ScanNesting = 1;
+  PauseScan();
+  AT_AbortScan();
+  StartOneScan();
+  EXPECT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(ErrorLines("InMainScanFunction PauseScan").size(), 1u);
+  EXPECT_EQ(ErrorLines("InMainScanFunction AT_AbortScan").size(), 1u);
+  StopScan();  // the one action a tick never blocks
+  EXPECT_EQ(ScanMode.load(), kScanAborted);
+  ScanNesting = 0;
+}
+
+TEST_F(Actions, AbortEarlyDiscardsWithoutAsking) {
+  dl_pb_SingleScan();
+  GrabRepeatTotal = 4;
+  Tick();
+  dl_pb_Abort();
+  EXPECT_EQ(ScanMode.load(), kScanAborted);
+  EXPECT_EQ(GrabRepeatTotal, 0);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  for (const auto& b : Boxes()) EXPECT_EQ(b.text.find("Keep partial image?"), std::string::npos);
+}
+
+TEST_F(Actions, StopAndAbortOfTheOtherStates) {
+  struct Case {
+    i32 from, to;
+  } cases[] = {{kScanNoise, kScanNoiseAborting}, {kScanRepeat, kScanAborted}, {kScanFinished, kScanFinished}};
+  for (const Case& c : cases) {
+    ScanMode = c.from;
+    StopScan();
+    EXPECT_EQ(ScanMode.load(), c.to) << "StopScan from " << c.from;
+    ScanMode = c.from;
+    AT_AbortScan();
+    EXPECT_EQ(ScanMode.load(), c.to) << "AT_AbortScan from " << c.from;
+  }
+  // A curve acquisition is reset in the controller after an abort.
+  setAcqMode(13);
+  ScanMode = kScanIdle;
+  AT_AbortScan();
+  EXPECT_EQ(stm_getResetScan(), 1);
+  ScanMode = kScanIdle;
+}
+
+TEST_F(Actions, RepeatStateStartsTheNextScan) {
+  dl_pb_RepeatScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(LapScan_ImageToGrab, -1);
+  TickWhile(kScanScanning);
+  ASSERT_EQ(ScanMode.load(), kScanAllPoints);
+  // The end of the image hands over to the repetition.
+  for (auto*& s : ScanSlots) FreeScanImage(&s);
+  DeallocateBuffers2821(3);
+  ScanMode = kScanRepeat;
+  const auto r = Tick();
+  EXPECT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(CurPointRecv, 0);
+  EXPECT_NE(ScanSlots[0], nullptr);
+  EXPECT_EQ(static_cast<u32>(r.ControlMask) & 0x00237600u, 0x00237600u);
+}
+
+TEST_F(Actions, GrabAndRepeatNamesTheSeriesAndStartsIt) {
+  dl_pb_GrabAndRepeat("C:\\Vorlan\\grab\\run.tif");
+  EXPECT_EQ(ScanMode.load(), kScanIdle) << "no count: names only";
+  EXPECT_EQ(DataFileName().FullName(), "C:\\Vorlan\\grab\\run0000000000.tif");
+  dl_GrabAndRepeat("C:\\Vorlan\\grab\\run.tif", 3);
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(GrabRepeatCount, 3);
+  EXPECT_EQ(GrabRepeatTotal, 3);
+  EXPECT_EQ(StopAtEndOfScan, 1);
+  EXPECT_EQ(LapScan_ImageToGrab, 1) << "a pending series ends each image at its end";
+  const auto r = Tick();
+  EXPECT_EQ(static_cast<u32>(r.ControlMask) & 0x11u, 0x11u) << "grab series running";
+}
+
+TEST_F(Actions, StopAtEndOfScanChoosesTheHalf) {
+  struct Case {
+    u16 auto_title;
+    i32 grab;
+    i16 up_down;
+    i32 points;
+    i32 flag;
+    i16 single, lap;
+  } cases[] = {
+      {0, 0, 0, 0, 1, 1, -1},     {0, 0, 1, 10, 1, 1, 1},   {0, 0, 1, 60, 1, 1, 2},
+      {0, 0, 1, 10, 0, 0, -1},    {1, 0, 0, 10, 0, 0, 1},   {0, 2, 1, 10, 1, 1, 2},
+  };
+  scan_nx = 10;
+  scan_ny = 10;
+  ScanMode = kScanScanning;
+  for (const Case& c : cases) {
+    qvSTM.AutoTitle = c.auto_title;
+    GrabRepeatCount = c.grab;
+    UpDownScan = c.up_down;
+    CurPointRecv = c.points;
+    SetStopAtEndOfScan(c.flag);
+    EXPECT_EQ(StopAtEndOfScan, c.single);
+    EXPECT_EQ(LapScan_ImageToGrab, c.lap) << c.auto_title << c.grab << c.up_down << c.points;
+  }
+  ScanMode = kScanIdle;
+  StopAtEndOfScan = 0;
+  SetStopAtEndOfScan(1);
+  EXPECT_EQ(StopAtEndOfScan, 0) << "only for a running scan";
+  ScanMode = kScanScanning;
+  UpDownScan = 0;
+  dl_pb_Grab();
+  EXPECT_EQ(StopAtEndOfScan, 1);
+  dl_pb_Grab();
+  EXPECT_EQ(StopAtEndOfScan, 0);
+  ScanMode = kScanIdle;
+  qvSTM.AutoTitle = 0;
+  GrabRepeatCount = 0;
+}
+
+TEST_F(Actions, SmallExports) {
+  EXPECT_EQ(dl_SetScanStartedFlag(7), 7);
+  EXPECT_EQ(dl_SetLiftFlag(1), 1);
+  EXPECT_EQ(dl_GetLiftFlag(), 1);
+  dl_SetEscapeThread();
+  EXPECT_EQ(dl_GetEscapeThread(), 1);
+  AppFinishedFlag = 1;
+  EXPECT_EQ(dl_CheckAppFinishedState(), 1);
+  EXPECT_EQ(dl_CheckAppFinishedState(), 0);
+  EXPECT_EQ(dl_GetScanSize(), stm_getScanSize());
+  TipVelocityScanTime = 12.5;
+  EXPECT_EQ(dl_GetGrabAndRepeatTime(), 12.5);
+  EscapeThread = LiftFlag = 0;
+}
+
+}  // namespace
