@@ -92,7 +92,8 @@ void DeleteUserFiles(const char* user);
 // that a failed copy leaves the destination as it was.
 bool CopySettingsFile(const std::string& from, const std::string& to);
 
-// Offers to take over the settings file of the newest older version when
-// the current user has none; 1 when it was copied, else 0 (a failed copy is
-// reported and stamps nothing).
+// proclib's upgrade (scanlib takes over its device and user files in
+// scan/interface/settings_upgrade.cpp): offers to take over the settings
+// file of the newest older version when the current user has none; 1 when
+// it was copied, else 0 (a failed copy is reported and stamps nothing).
 int UpgradeUserSettingsFromOldVersion();
