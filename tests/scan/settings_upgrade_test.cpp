@@ -36,6 +36,16 @@ TEST_F(SettingsUpgrade, NewestOlderDeviceFileIsCopiedOnYes) {
   EXPECT_EQ(*profile::ReadString(DeviceFile(), "Calibration", "Keep"), "1");
 }
 
+TEST_F(SettingsUpgrade, FailedCopyIsReportedAndStampsNothing) {
+  WriteText(Init("VorlanDeviceSetting607.ini"), "[REVISION]\r\nRevision=607\r\n");
+  std::filesystem::create_directories(Init("VorlanDeviceSetting700.ini") / "sub");
+  ui::DefaultUi().QueueAnswer(ui::kIdYes);
+  EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(true, false), 0);
+  EXPECT_EQ(ErrorsWith("Error occurred on writing to output device"), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(Init("VorlanDeviceSetting700.ini")));
+  EXPECT_EQ(*profile::ReadString(Win("VorlanDeviceSetting607.ini"), "REVISION", "Revision"), "607");
+}
+
 TEST_F(SettingsUpgrade, OlderUserFileIsCopiedAndCleaned) {
   dl_UserID("Lab1");
   WriteText(Init("VorlanScan605-Lab1.ini"),
