@@ -10,6 +10,7 @@
 #include "base/messages.h"
 #include "base/user_settings.h"
 #include "platform/profile.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/interface/settings_store.h"
 
 namespace profile = vorlan::platform::profile;
@@ -104,6 +105,7 @@ bool UpgradeUser() {
     }
   }
   SaveSystemString(1, "Run-Status", "Program terminated normally");
+  AppFinishedFlag = 0;
   return copied;
 }
 

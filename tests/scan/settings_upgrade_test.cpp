@@ -1,5 +1,6 @@
 // Taking over an older version's settings files, and the data directory.
 #include "platform/ui.h"
+#include "scan/engine/scan_actions.h"
 #include "scan/interface/data_directory.h"
 #include "scan/interface/settings_upgrade.h"
 #include "settings_support.h"
@@ -69,11 +70,13 @@ TEST_F(SettingsUpgrade, OlderUserFileIsCopiedAndCleaned) {
 TEST_F(SettingsUpgrade, DeclinedUserCopyStillMarksANormalEnd) {
   dl_UserID("Lab2");
   WriteText(Init("VorlanScan602-Marsh-Lab2.ini"), "[Configuration-Lab2]\r\nRevision=602\r\n");
+  AppFinishedFlag = 1;
   ui::DefaultUi().QueueAnswer(ui::kIdNo);
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(false, true), 0);
   EXPECT_EQ(Boxes()[0].text, "Copy User settings from Vorlan version 6.02?");
   EXPECT_FALSE(std::filesystem::exists(Init("VorlanScan700-Lab2.ini")));
   EXPECT_EQ(*profile::ReadString(Win("UserInfo.ini"), "General", "Run-Status"), "Program terminated normally");
+  EXPECT_EQ(AppFinishedFlag, 0);
 }
 
 TEST_F(SettingsUpgrade, DataDirectoryDefaultsToTheLoginFolder) {
