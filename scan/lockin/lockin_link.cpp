@@ -55,7 +55,8 @@ bool AnswersAsModel(const char* reply, u16 model) {
 
 void ResetLockInLink() {
   for (auto& handle : LockInLink.port) {
-    if (handle != kLiaPortClosed && !Simulated() && handle != 1) ClosePort(handle);
+    // 1 is the simulation's dummy handle, never a port of ours.
+    if (handle != kLiaPortClosed && handle != 1) ClosePort(handle);
     handle = kLiaPortClosed;
   }
   LockInLink.open = 0;
