@@ -642,6 +642,27 @@ void PostHostMessage(std::uint32_t window, std::uint32_t message, std::uint32_t 
   Deliver(TheBoard(), {Message{window, message, wparam, lparam}});
 }
 
+namespace {
+std::mutex g_peek_mutex;
+HostMessagePeek g_peek;
+}  // namespace
+
+void SetHostMessagePeek(HostMessagePeek peek) {
+  std::lock_guard<std::mutex> hold(g_peek_mutex);
+  g_peek = std::move(peek);
+}
+
+bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+                     std::uint32_t* wparam, std::uint32_t* lparam) {
+  DaqService();
+  HostMessagePeek peek;
+  {
+    std::lock_guard<std::mutex> hold(g_peek_mutex);
+    peek = g_peek;
+  }
+  return peek && peek(window, first, last, message, wparam, lparam);
+}
+
 void DaqService() {
   Board& b = TheBoard();
   std::vector<Message> out;

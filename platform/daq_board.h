@@ -128,6 +128,18 @@ void SetDaqMessageSink(DaqMessageSink sink);
 void PostHostMessage(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
                      std::uint32_t lparam);
 
+// The host's window-message queue as a modal loop inside a library reads it
+// (a peek with removal): the oldest message for `window` numbered first ..
+// last. The host installs its queue; without one nothing is pending.
+using HostMessagePeek =
+    std::function<bool(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+                       std::uint32_t* wparam, std::uint32_t* lparam)>;
+void SetHostMessagePeek(HostMessagePeek peek);
+// Lets the board complete what is due, then takes one message; false when
+// none is pending.
+bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+                     std::uint32_t* wparam, std::uint32_t* lparam);
+
 // Completes the queued buffers whose samples are due by the clock service and
 // posts their messages. Every buffer operation runs it first as well.
 void DaqService();

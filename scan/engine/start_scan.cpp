@@ -257,12 +257,20 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   CaptureSPMCondition();
   const i32 mode = static_cast<i32>(qvSTM.acqMode);
   if (mode == 11) {
+    if (StartScanLevel == 1) GetBiasData(kStartNormal);
     MappingPath(slot, repeat, type);
     return;
   }
   if (!CommonPathMode(mode)) {
     ReportError(kInternalError, "Start Scan 1 - %d", mode);
     return;
+  }
+  if (CurveMode(mode) && StartScanLevel == 1) {
+    switch (GetBiasData(type)) {
+      case 0: return;
+      case 1: type = kStartNormal; break;
+      default: break;
+    }
   }
   CommonPath(slot, repeat, start_point, type, mode);
 }

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <vector>
 
 #include "base/image_header.h"
@@ -14,6 +18,9 @@
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/line_acquisition.h"
+#include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_module.h"
+#include "scan/engine/spm_condition.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/message_ring.h"
@@ -402,6 +409,84 @@ TEST_F(Start, ChannelsAndDirectionsPerMode) {
   }
   EXPECT_EQ(InitialiseSTM(19), 0);
   EXPECT_EQ(ErrorLines("InitialiseSTM 19").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::deque<std::array<u32, 3>> g_host_queue;
+
+// Curve acquisitions: the bias-data pre-scan runs before a short curve
+// only, once while nothing changed; its wait is bounded by the item's time.
+class PreScan : public Start {
+ protected:
+  void SetUp() override {
+    Start::SetUp();
+    BiasDataTable = bias_.data();
+    std::fill(bias_.begin(), bias_.end(), std::numeric_limits<f32>::max());
+    g_host_queue.clear();
+    // The host keeps the board's messages; the pre-scan's loop peeks them.
+    ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
+      if (window == 1) g_host_queue.push_back({message, wparam, lparam});
+    });
+    ol::SetHostMessagePeek([](u32 window, u32 first, u32 last, u32* m, u32* w, u32* l) {
+      for (auto it = g_host_queue.begin(); it != g_host_queue.end(); ++it)
+        if (window == 1 && (*it)[0] >= first && (*it)[0] <= last) {
+          *m = (*it)[0], *w = (*it)[1], *l = (*it)[2];
+          g_host_queue.erase(it);
+          return true;
+        }
+      return false;
+    });
+    sts_param.iv.curveCount = 2;
+    sts_param.iv.rampStart = -1.0;
+    sts_param.iv.rampEnd = 1.0;
+    DebugFlag = 1;
+  }
+  void TearDown() override {
+    DebugFlag = 0;
+    ol::SetHostMessagePeek(nullptr);
+    BiasDataTable = nullptr;
+    sts_param = CSPSParamBlock{};
+    Start::TearDown();
+  }
+  std::vector<f32> bias_ = std::vector<f32>(kBiasDataValues);
+};
+
+TEST_F(PreScan, LongCurvesNeedNone) {
+  sts_param.iv.nPoints = 256;
+  Mode(12);
+  EXPECT_EQ(GetBiasData(kStartNormal), 2);
+  EXPECT_EQ(ScanMode.load(), kScanIdle);
+  EXPECT_EQ(bias_[1], std::numeric_limits<f32>::max());
+}
+
+TEST_F(PreScan, RunsOnceWhileNothingChanged) {
+  sts_param.iv.nPoints = 100;
+  Mode(12);
+  const CSPSParamBlock before = sts_param;
+  ScanMode = kScanIdle;
+  StartScan(&ScanSlots[0], 0, 0, kStartNormal);
+  // The set-up is undone and the ramp is known (measured, or computed when
+  // the pre-scan ran out of time).
+  EXPECT_EQ(std::memcmp(&sts_param, &before, sizeof before), 0);
+  EXPECT_EQ(ScanDisplayDisabled, 0);
+  EXPECT_LT(bias_[1], std::numeric_limits<f32>::max());
+  EXPECT_EQ(StartScanLevel, 0);
+  const std::string log = ReadFile("VorlanScan700.log");
+  EXPECT_EQ(LinesWith(log, "GetBiasData valid = 0").size(), 1u);
+  EXPECT_EQ(LinesWith(log, "StartScan rpt=0 StartPoint=0 mode=2 level=1").size(), 1u) << "one nested start";
+
+  StopScan();
+  for (auto*& slot : ScanSlots) FreeScanImage(&slot);
+  StartScan(&ScanSlots[0], 0, 0, kStartNormal);
+  EXPECT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(scan_nx, 100);
+  EXPECT_EQ(scan_ny, 2) << "the curves of the user's settings";
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "GetBiasData valid = 1").size(), 1u) << "no second pre-scan";
+  sts_param.iv.rampEnd = 2.0;
+  EXPECT_EQ(IsSPMConditionUnchanged(), 0);
 }
 
 }  // namespace
