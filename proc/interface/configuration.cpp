@@ -11,6 +11,7 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
+#include "proc/imaging/background_subtraction.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ DisplayParamRecord DefaultDisplayParam() {
   r.plotYMax = 10.0f;
   r.plotXStep = 0.1f;
   r.plotYStep = 0.1f;
+  const wint_SubtBckgrndParamType subtract = DefaultSubtBckgrndParam();
+  std::memcpy(r.subtractBackground, &subtract, sizeof subtract);
   return r;
 }
 
@@ -83,6 +86,9 @@ void CollectDisplayParam() {
   g_display_param.colourTableNo = ColourTableNo;
   g_display_param.writtenAsOne = 1;
   g_display_param.displayFlag = GetDisplayFlag();
+  static_assert(sizeof g_display_param.subtractBackground == sizeof(wint_SubtBckgrndParamType));
+  std::memcpy(g_display_param.subtractBackground, &SubtBack.Param(),
+              sizeof g_display_param.subtractBackground);
 }
 
 void ApplyDisplayParam() {
@@ -94,6 +100,10 @@ void ApplyDisplayParam() {
   if (r.displayMode < 0 || r.displayMode > 4) r.displayMode = defaults.displayMode;
   ColourTableNo = r.colourTableNo;
   SetDisplayFlag(r.displayFlag);
+  // The subtraction takes its stored parameters through its own limits.
+  wint_SubtBckgrndParamType subtract;
+  std::memcpy(&subtract, r.subtractBackground, sizeof subtract);
+  SubtBack.SetStoredParam(subtract);
 }
 
 void SetDefaultFontFace(DisplayFontType* font) {

@@ -10,6 +10,7 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "platform/profile.h"
+#include "proc/imaging/background_subtraction.h"
 
 namespace profile = vorlan::platform::profile;
 
@@ -108,6 +109,11 @@ TEST_F(Configuration, BadFieldsOfStoredBlocksKeepTheirDefaults) {
   bad.displaySize = 70000;
   bad.displayMode = -1;
   bad.lightAzimuth = 30.0;
+  wint_SubtBckgrndParamType subtract = DefaultSubtBckgrndParam();
+  subtract.Method = 2;
+  subtract.DegreeX = 40;
+  subtract.Degree = 5;
+  std::memcpy(bad.subtractBackground, &subtract, sizeof subtract);
   ASSERT_TRUE(profile::WriteStruct(kFile, kSection, "Display Param", &bad, sizeof bad));
   u16 lut[768];
   for (u16& v : lut) v = 300;  // above 255
@@ -121,6 +127,10 @@ TEST_F(Configuration, BadFieldsOfStoredBlocksKeepTheirDefaults) {
   EXPECT_EQ(DisplayParam().displayMode, 0);
   EXPECT_EQ(DisplayParam().lightAzimuth, 30.0);
   EXPECT_EQ(LutEntry(6, 40), entry);
+  EXPECT_EQ(SubtBack.Param().Method, 8) << "no such method";
+  EXPECT_EQ(SubtBack.Param().DegreeX, 19);
+  EXPECT_EQ(SubtBack.Param().Degree, 5);
+  SubtBack.SetStoredParam(DefaultSubtBckgrndParam());
 
   // A block of the wrong size is not read at all.
   ASSERT_TRUE(profile::WriteString(kFile, kSection, "Display Param", "0102"));

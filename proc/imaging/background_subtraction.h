@@ -1,0 +1,98 @@
+// Background subtraction: removes line offsets, a tilt or a polynomial bow
+// from the current image, interactively. While a subtraction is open the
+// source window shows a preview of the source with the chosen value range
+// coloured (below it blue, above it red) and a second window the normalised
+// result (optionally beside the background); Apply closes it and, with
+// action 3, makes one new item with the background removed.
+#pragma once
+#include "base/types.h"
+#include "vorlan/proc_levelling.h"
+
+struct ImageHeaderType;
+
+// Methods.
+inline constexpr i32 kSubtOffsets = 3;
+inline constexpr i32 kSubtPolyX = 4;
+inline constexpr i32 kSubtPolyY = 5;
+inline constexpr i32 kSubtLineAveraging = 6;
+inline constexpr i32 kSubt3PointPlane = 7;
+inline constexpr i32 kSubtPolySurface = 8;
+inline constexpr i32 kSubtManualPlane = 9;
+
+// The dialog's defaults.
+wint_SubtBckgrndParamType DefaultSubtBckgrndParam();
+
+// The subtractors: the background of the source into `background` (when
+// given; 8 bytes per pixel of memory), source minus background stretched
+// into `result`, with `work` (nx x ny entries of 8 bytes) as scratch. Each
+// returns 0, or 1 after reporting missing or mismatched items.
+i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source,
+                ImageHeaderType* background, void* work);
+// The row mean; only of the pixels in [low, high] when useRange is set and
+// the row has any.
+i32 SubtLineAveraging(ImageHeaderType* result, const ImageHeaderType* source,
+                      ImageHeaderType* background, void* work, i16 useRange, u16 low, u16 high);
+i32 NonLinearBackgroundX(ImageHeaderType* result, const ImageHeaderType* source,
+                         ImageHeaderType* background, void* work, i16 degree);
+i32 NonLinearBackgroundY(ImageHeaderType* result, const ImageHeaderType* source,
+                         ImageHeaderType* background, void* work, i16 degree);
+// Points (x, y) in 512 x 512 display coordinates.
+i32 Fit3PointPlane(ImageHeaderType* result, const ImageHeaderType* source,
+                   ImageHeaderType* background, void* work, const i16 points[3][2]);
+i32 FitManualPlane(ImageHeaderType* result, const ImageHeaderType* source,
+                   ImageHeaderType* background, void* work, i32 tiltX, i32 tiltY);
+
+class CSubtBack {
+ public:
+  CSubtBack();
+  CSubtBack(const CSubtBack&) = delete;
+  CSubtBack& operator=(const CSubtBack&) = delete;
+
+  // Opens a subtraction on `item`: 0 opened, 1 refused (reported).
+  i32 Initialise(ImageHeaderType* item);
+  bool IsActive() const { return source_ != nullptr; }
+  // Returns the change bits: 2 when the record differs from the stored one,
+  // plus 1 when the range, method or range switch changed.
+  i32 SetParam(const wint_SubtBckgrndParamType& record);
+  void GetParam(wint_SubtBckgrndParamType* record);
+  void UpdateDisplay();
+  void Compute();
+  void Apply(i32 action);
+
+  // The stored parameters (the settings file keeps them), taken through the
+  // same limits as SetParam; a method outside 3..9 keeps the one before.
+  const wint_SubtBckgrndParamType& Param() const { return param_; }
+  void SetStoredParam(const wint_SubtBckgrndParamType& record);
+
+  // For tests: the items of an open subtraction.
+  const ImageHeaderType* Source() const { return source_; }
+  const ImageHeaderType* Result() const { return result_; }
+  const ImageHeaderType* Background() const { return background_; }
+  bool OverlayWanted() const { return overlay_ != 0; }
+
+ private:
+  // The subtractor of the stored method: -1 for a method outside 3..9.
+  i32 Run(ImageHeaderType* result, const ImageHeaderType* source, ImageHeaderType* background,
+          void* work, bool previewRange);
+  bool RegionWanted() const;
+  void FreeAll();
+  void SelectWindow(i32 window);
+
+  wint_SubtBckgrndParamType param_;
+  void* work_ = nullptr;
+  ImageHeaderType* source_ = nullptr;
+  ImageHeaderType* preview_ = nullptr;
+  ImageHeaderType* result_ = nullptr;
+  ImageHeaderType* background_ = nullptr;
+  i32 resultWindow_ = -1;
+  i32 sourceWindow_ = -1;
+  u16 savedLut_[3][256] = {};
+  u16 previewLut_[3][256] = {};
+  u16 savedDisplaySize_ = 0xFFFF;
+  u16 savedDisplayOptions_ = 0;
+  u16 overlay_ = 0;
+  bool resultAloneShown_ = false;
+};
+
+// The library's one subtraction.
+extern CSubtBack SubtBack;

@@ -1,0 +1,33 @@
+// The host's "Subtract Background" dialog: the three exports over the
+// library's one background subtraction.
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "proc/imaging/background_subtraction.h"
+#include "proc/interface/proc_frame.h"
+#include "vorlan/proc_levelling.h"
+
+using vorlan::proc::TraceExport;
+
+void dl_GetSubtBckgrndParam(wint_SubtBckgrndParamType* record, std::int32_t action) {
+  TraceExport("dl_GetSubtBckgrndParam");
+  if (!SubtBack.IsActive()) SubtBack.Initialise(GetCurrentData());
+  if (action != 0)
+    SubtBack.Apply(action);
+  else
+    SubtBack.GetParam(record);
+}
+
+std::int32_t dl_SetSubtBckgrndParam(const wint_SubtBckgrndParamType* record) {
+  TraceExport("dl_SetSubtBckgrndParam");
+  if (!SubtBack.IsActive()) {
+    ReportError(kInternalError, "dl_SetSubtBckgrndParam not initialised");
+    return 0;
+  }
+  if (record == nullptr) return 0;
+  return SubtBack.SetParam(*record);
+}
+
+void dl_SubtBackUpdateImageDisplay(std::int32_t flags) {
+  if (flags & 1) SubtBack.UpdateDisplay();
+  if (flags & 2) SubtBack.Compute();
+}
