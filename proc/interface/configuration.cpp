@@ -11,7 +11,8 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
-#include "proc/imaging/background_subtraction.h"
+#include "proc/interface/settings_blocks.h"
+#include "proc/levelling/background_subtraction.h"
 
 namespace {
 
@@ -114,8 +115,15 @@ void StoreConfigurationToDisk() {
   CollectDisplayParam();
   WriteSettingString(false, "Revision", "310");
   WriteSettingString(false, "Sub-Revision", "18");
+  WriteSettingStruct(false, "SPS Mapping Display", &DefaultCITSDisplayParam,
+                     sizeof DefaultCITSDisplayParam);
   WriteSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
   WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  WriteSettingStruct(false, "Kernel 3x3", UserKernels.k3x3, sizeof UserKernels.k3x3);
+  WriteSettingStruct(false, "Kernel 5x5", UserKernels.k5x5, sizeof UserKernels.k5x5);
+  WriteSettingStruct(false, "Elastic Modulus", &ElasticModulusParam, sizeof ElasticModulusParam);
+  WriteSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings,
+                     sizeof MultiSpecPlotSettings);
   LutPlanes lut;
   for (int n = 0; n < kStoredLuts; ++n) {
     CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut.red, lut.green, lut.blue));
@@ -140,6 +148,9 @@ void RetrieveConfigurationFromDisk() {
     return;
   }
 
+  CITSDisplayParamType montage;
+  if (ReadSettingStruct(false, "SPS Mapping Display", &montage, sizeof montage))
+    TakeStoredCITSDisplayParam(montage);
   ReadSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
   DisplayFontType fonts[kStoredFonts];
   if (ReadSettingStruct(false, "Fonts", fonts, sizeof fonts)) {
@@ -148,6 +159,14 @@ void RetrieveConfigurationFromDisk() {
     }
   }
   for (int i = 0; i < kStoredFonts; ++i) SetDefaultFontFace(&DisplayFonts[i]);
+  // Any kernel byte is a valid weight.
+  ReadSettingStruct(false, "Kernel 3x3", UserKernels.k3x3, sizeof UserKernels.k3x3);
+  ReadSettingStruct(false, "Kernel 5x5", UserKernels.k5x5, sizeof UserKernels.k5x5);
+  wint_ElasticModulusType modulus;
+  if (ReadSettingStruct(false, "Elastic Modulus", &modulus, sizeof modulus))
+    TakeStoredElasticModulusParam(modulus);
+  ReadSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings,
+                    sizeof MultiSpecPlotSettings);
 
   // Only the user tables' output look-up tables come back from the file.
   for (int n : {5, 6}) {

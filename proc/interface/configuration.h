@@ -102,7 +102,9 @@ void ApplyDisplayParam();
 struct DisplayFontType;
 void SetDefaultFontFace(DisplayFontType* font);
 
-// Writes "Revision" "310", "Sub-Revision" "18" and every settings block.
+// Writes "Revision" "310", "Sub-Revision" "18" and the settings blocks in
+// their order: "SPS Mapping Display", "Display Param", "Fonts", "Kernel 3x3",
+// "Kernel 5x5", "Elastic Modulus", "Multi Spec Plot", "LUT0" to "LUT6".
 void StoreConfigurationToDisk();
 // Reads the blocks back. Without revision keys (a new user) the current
 // settings are stored as the new file; a revision other than 310 is

@@ -18,6 +18,7 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "platform/files.h"
+#include "proc/imaging/fft_mask.h"
 #include "proc/interface/configuration.h"
 
 namespace fs = vorlan::platform;
@@ -123,6 +124,7 @@ i16 ProcessingFinish() {
     StoreConfigurationToDisk();
     result = 2;
   }
+  FreeMaskMem();
   // Every item goes; stop should an erase leave the same item current.
   for (ImageHeaderType* item = GetCurrentData(); item; item = GetCurrentData()) {
     EraseCurrent();

@@ -7,7 +7,7 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "display/display_test_support.h"
-#include "proc/imaging/background_subtraction.h"
+#include "proc/levelling/background_subtraction.h"
 #include "vorlan/proc_display.h"
 #include "vorlan/proc_levelling.h"
 

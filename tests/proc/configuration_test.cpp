@@ -2,7 +2,9 @@
 // the display, font and look-up-table blocks, and what comes back.
 #include "proc/interface/configuration.h"
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/items_test_support.h"
 #include "base/user_settings.h"
@@ -10,7 +12,8 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "platform/profile.h"
-#include "proc/imaging/background_subtraction.h"
+#include "proc/interface/settings_blocks.h"
+#include "proc/levelling/background_subtraction.h"
 
 namespace profile = vorlan::platform::profile;
 
@@ -54,10 +57,17 @@ TEST_F(Configuration, FirstStartOfAUserWritesEveryBlock) {
     EXPECT_EQ(Key(("LUT" + std::to_string(n)).c_str()).size(), 2u * 1536 + 2) << n;
   EXPECT_EQ(Key("LUT7"), "<missing>");
   const auto keys = profile::KeyNames(kFile, kSection);
-  ASSERT_GE(keys.size(), 4u);
-  EXPECT_EQ(keys[0], "Revision");
-  EXPECT_EQ(keys[2], "Display Param");
-  EXPECT_EQ(keys[3], "Fonts");
+  const std::vector<std::string> order = {"Revision",   "Sub-Revision",    "SPS Mapping Display",
+                                          "Display Param", "Fonts",        "Kernel 3x3",
+                                          "Kernel 5x5", "Elastic Modulus", "Multi Spec Plot",
+                                          "LUT0"};
+  ASSERT_GE(keys.size(), order.size());
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + order.size()), order);
+  EXPECT_EQ(Key("SPS Mapping Display").size(), 2u * 250 + 2);
+  EXPECT_EQ(Key("Kernel 3x3").size(), 2u * 18 + 2);
+  EXPECT_EQ(Key("Kernel 5x5").size(), 2u * 50 + 2);
+  EXPECT_EQ(Key("Elastic Modulus").size(), 2u * 312 + 2);
+  EXPECT_EQ(Key("Multi Spec Plot").size(), 2u * 126 + 2);
 
   // The stored display block holds the defaults, colour table 3 at 128.
   DisplayParamRecord stored{};
@@ -66,6 +76,43 @@ TEST_F(Configuration, FirstStartOfAUserWritesEveryBlock) {
   EXPECT_EQ(stored.displayDivisor, 16);
   EXPECT_EQ(stored.writtenAsOne, 1);
   EXPECT_EQ(stored.plotYMin, -10.0f);
+}
+
+TEST_F(Configuration, ModuleBlocksComeBackAndBadFieldsKeepTheirValues) {
+  ResetSettingsBlocks();
+  UserKernels.k3x3[1][0] = -7;
+  UserKernels.k5x5[0][24] = 12;
+  MultiSpecPlotSettings.xMax = 42.0;
+  ElasticModulusParam.springConstant = 0.25;
+  StoreConfigurationToDisk();
+
+  CITSDisplayParamType montage = DefaultCITSDisplayParamRecord();
+  montage.Count = 200;          // past the 64-entry list
+  montage.ImageList[3] = 5000;  // past the largest set
+  montage.ImageList[4] = 7;
+  montage.Flags = 1;
+  ASSERT_TRUE(profile::WriteStruct(kFile, kSection, "SPS Mapping Display", &montage,
+                                   sizeof montage));
+  wint_ElasticModulusType modulus = ElasticModulusParam;
+  modulus.derivativePoints = 8;  // the smoothing window is odd
+  std::memset(modulus.apply1Text, 'x', sizeof modulus.apply1Text);
+  ASSERT_TRUE(profile::WriteStruct(kFile, kSection, "Elastic Modulus", &modulus, sizeof modulus));
+
+  ResetSettingsBlocks();
+  RetrieveConfigurationFromDisk();
+  EXPECT_EQ(UserKernels.k3x3[1][0], -7);
+  EXPECT_EQ(UserKernels.k3x3[0][4], 1) << "the identity kernel";
+  EXPECT_EQ(UserKernels.k5x5[0][24], 12);
+  EXPECT_EQ(MultiSpecPlotSettings.xMax, 42.0);
+  EXPECT_EQ(MultiSpecPlotSettings.lockOption, 4);
+  EXPECT_EQ(ElasticModulusParam.springConstant, 0.25);
+  EXPECT_EQ(ElasticModulusParam.derivativePoints, 9);
+  EXPECT_EQ(std::strlen(ElasticModulusParam.apply1Text), 79u);
+  EXPECT_EQ(DefaultCITSDisplayParam.Flags, 1);
+  EXPECT_EQ(DefaultCITSDisplayParam.Count, 16);
+  EXPECT_EQ(DefaultCITSDisplayParam.ImageList[3], -1);
+  EXPECT_EQ(DefaultCITSDisplayParam.ImageList[4], 7);
+  ResetSettingsBlocks();
 }
 
 TEST_F(Configuration, OnlyTheUserTablesComeBack) {

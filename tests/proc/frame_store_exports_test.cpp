@@ -9,6 +9,7 @@
 #include "base/memory.h"
 #include "display/display_test_support.h"
 #include "display/spectrum_plot.h"
+#include "proc/spectra/cits_data_set.h"
 #include "vorlan/proc_display.h"
 
 namespace {
@@ -173,6 +174,53 @@ TEST_F(FrameStoreExports, SpectrumAndImageWithFftSurviveTheDrop) {
   EXPECT_EQ(Items(), 4);
   EXPECT_EQ(Errors(), std::vector<std::string>{});
   vorlan::platform::UnregisterWindow(78);
+}
+
+TEST_F(FrameStoreExports, MappingSetTravelsWithItsImage) {
+  ImageHeaderType* image = Image(8);
+  CITSHeaderType* set = AllocateCITSDataSet(3, 8, 8);
+  ASSERT_NE(set, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    CITSRecord(set, i)->Voltage = 0.5f * f32(i);
+    auto* plane = static_cast<u16*>(CITSRecord(set, i)->Plane.block);
+    for (int k = 0; k < 64; ++k) plane[k] = u16(1000 * i + k);
+  }
+  set->Display.Count = 3;
+  SetMappingSet(image, set);
+
+  ASSERT_EQ(dl_VFS_pickup_image(-1, -1, &pick_), 0);
+  EXPECT_EQ(pick_.sizes[2], 3u * 173 + 392);
+  EXPECT_EQ(pick_.pointers[2], set);
+  EXPECT_EQ(pick_.sizes[5], 128u);
+  EXPECT_EQ(pick_.sizes[6], 0u);
+  ASSERT_EQ(dl_VFS_drop_image(&pick_), 0);
+  ImageHeaderType* copy = GetCurrentData();
+  ASSERT_NE(copy, image);
+  CITSHeaderType* dropped = copy->mappingSetData;
+  ASSERT_NE(dropped, nullptr);
+  ASSERT_NE(dropped, set) << "the new item owns its own set";
+  EXPECT_EQ(dropped->ImageCount, 3);
+  EXPECT_EQ(dropped->Display.Count, 3);
+  EXPECT_NE(dropped->Serial, set->Serial);
+  EXPECT_EQ(CITSRecord(dropped, 2)->Voltage, 1.0f);
+  EXPECT_EQ(std::memcmp(CITSRecord(dropped, 2)->Plane.block, CITSRecord(set, 2)->Plane.block, 128),
+            0);
+
+  // A plane one byte short: no item, no set left behind.
+  VFSPickUpType spoilt = pick_;
+  spoilt.sizes[4] -= 1;
+  EXPECT_EQ(dl_VFS_drop_image(&spoilt), 1);
+  EXPECT_TRUE(Reported("Unable to paste image"));
+  EXPECT_EQ(Items(), 2);
+
+  // More images than the record has entries for.
+  set->ImageCount = 4098;
+  EXPECT_EQ(dl_VFS_pickup_image(-1, -1, &pick_), 0) << "the current item is the copy";
+  SetCurrentData(image);
+  EXPECT_EQ(dl_VFS_pickup_image(-1, -1, &pick_), 1);
+  EXPECT_TRUE(Reported("dl_VFS_pickup_image CITS ni=4098"));
+  EXPECT_EQ(pick_.sizes[0], 0u);
+  set->ImageCount = 3;
 }
 
 TEST_F(FrameStoreExports, BadDropsAreReportedAndLeaveNoItem) {

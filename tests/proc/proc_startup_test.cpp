@@ -9,6 +9,7 @@
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
 #include "platform/files.h"
+#include "proc/imaging/fft_mask.h"
 
 namespace fs = vorlan::platform;
 
@@ -78,11 +79,13 @@ TEST_F(ProcStartup, ExitQuestions) {
   ImageHeaderType* first = Image(nullptr);
   Image(first);
   SetCurrentData(first);
+  ASSERT_TRUE(GetMaskMem(64, 64));
   ui_.ClearJournal();
 
   ui_.QueueAnswer(vorlan::platform::kIdCancel);
   EXPECT_EQ(ProcessingFinish(), 0);
   EXPECT_EQ(GetCurrentData(), first);
+  EXPECT_TRUE(IsMaskAllocated()) << "staying changes nothing";
   ASSERT_EQ(ui_.Journal().size(), 1u);
   EXPECT_EQ(ui_.Journal()[0].text, "All data will be lost.  Exit program ?  ");
   EXPECT_EQ(ui_.Journal()[0].style & 0xF, 1u);      // OK, Cancel
@@ -92,6 +95,7 @@ TEST_F(ProcStartup, ExitQuestions) {
   ui_.QueueAnswer(vorlan::platform::kIdNo);
   EXPECT_EQ(ProcessingFinish(), 1);
   EXPECT_EQ(GetDataListHead(), nullptr);
+  EXPECT_FALSE(IsMaskAllocated()) << "the FFT mask is freed at exit";
   EXPECT_EQ(ui_.Journal()[2].text, "Save program settings ?");
   EXPECT_FALSE(std::filesystem::exists(home_ / "INIT" / "VorlanProc310-Lab1.ini"));
   EXPECT_NE(Log().find("\r\nProgram terminated normally.\r\n"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "proc/imaging/background_subtraction.h"
+#include "proc/levelling/background_subtraction.h"
 
 #include <algorithm>
 #include <cmath>

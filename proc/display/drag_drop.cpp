@@ -11,12 +11,22 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "display/frame_store.h"
+#include "proc/spectra/cits_data_set.h"
 #include "vorlan/proc_display.h"
 
 namespace {
 
 constexpr unsigned kErrorHeaderRevision = 0x8027;
 constexpr unsigned kErrorPickUpSize = 0x803D;
+
+// The mapping entries as the record counts them: the set's fixed part and
+// 173 bytes per image record, then one entry per image plane from entry 3.
+constexpr std::uint32_t kPickedSetHeaderBytes = 392;
+constexpr std::uint32_t kPickedImageRecordBytes = 173;
+constexpr i32 kPickUpMaxImages = 4098;
+// The part of the fixed header a drop takes over; the new set keeps its own
+// serial number.
+constexpr std::size_t kCopiedSetHeaderBytes = offsetof(CITSHeaderType, Serial);
 
 // The kinds whose data is a spectrum block (curves, profiles, histograms,
 // sweeps, phase curves and the two force-curve kinds).
@@ -45,8 +55,7 @@ void FreeDroppedItem(ImageHeaderType* im) {
   if (im->pixelAllocated != 0 && im->pixelData != nullptr) FreeItemData(im);
   im->pixelAllocated = 0;
   im->pixelData = nullptr;
-  // The header copy may name the picked item's attachments; they are not
-  // this item's to free.
+  if (im->mappingSetData != nullptr) DeallocateCITSDataSet(im->mappingSetData);
   SetMappingSet(im, nullptr);
   SetSPSRefData(im, nullptr);
   FreeDataItem(im);
@@ -84,6 +93,39 @@ bool DropImageData(ImageHeaderType* im, const VFSPickUpType* record) {
   return true;
 }
 
+// The mapping part of a drop: a new set of the picked set's image count with
+// its header, image records and planes. False after a failure (reported).
+bool DropMappingSet(ImageHeaderType* im, const VFSPickUpType* record) {
+  const auto* picked = static_cast<const CITSHeaderType*>(record->pointers[2]);
+  if (picked == nullptr) {
+    ReportError(kErrorPickUpSize);
+    return false;
+  }
+  const i32 ni = picked->ImageCount;
+  if (ni < 1 || ni > kCITSMaxImages) {
+    ReportError(kErrorPickUpSize);
+    return false;
+  }
+  if (!CheckSize(record, 2, std::size_t(ni) * kPickedImageRecordBytes + kPickedSetHeaderBytes))
+    return false;
+  const std::size_t plane = PixelBytes(im);
+  for (i32 i = 0; i < ni; ++i)
+    if (!CheckSize(record, 3 + i, plane)) return false;
+  CITSHeaderType* set = AllocateCITSDataSet(ni, im->nx, im->ny);
+  if (set == nullptr) return false;
+  std::memcpy(set, picked, kCopiedSetHeaderBytes);
+  set->ImageCount = static_cast<i16>(ni);
+  for (i32 i = 0; i < ni; ++i) {
+    // The picked set is this library's own layout: its records lie at the
+    // in-memory stride, each with its stored part first.
+    CITSImageRecordType* to = CITSRecord(set, i);
+    std::memcpy(to, CITSRecord(picked, i), kCITSStoredRecordBytes);
+    std::memcpy(to->Plane.block, record->pointers[3 + i], plane);
+  }
+  SetMappingSet(im, set);
+  return true;
+}
+
 }  // namespace
 
 int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record) {
@@ -112,6 +154,19 @@ int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record) {
     record->pointers[2] = im->fftHandle;
     record->sizes[3] = static_cast<std::uint32_t>(PixelBytes(im) * 4);
     record->pointers[3] = im->fftHandle->block;
+  } else if (CITSHeaderType* set = im->mappingSetData) {
+    const i32 ni = set->ImageCount;
+    if (ni >= kPickUpMaxImages || ni < 0) {
+      ReportError(kInternalError, "dl_VFS_pickup_image CITS ni=%d", ni);
+      std::memset(record, 0, sizeof *record);
+      return 1;
+    }
+    record->sizes[2] = std::uint32_t(ni) * kPickedImageRecordBytes + kPickedSetHeaderBytes;
+    record->pointers[2] = set;
+    for (i32 i = 0; i < ni; ++i) {
+      record->sizes[3 + i] = static_cast<std::uint32_t>(PixelBytes(im));
+      record->pointers[3 + i] = CITSRecord(set, i)->Plane.block;
+    }
   }
   return 0;
 }
@@ -146,6 +201,7 @@ int dl_VFS_drop_image(const VFSPickUpType* record) {
     return 1;
   }
   const bool has_fft = image && picked->fftData != 0;
+  const bool has_set = image && !has_fft && picked->mappingSet != 0;
 
   ImageHeaderType* im = NewDataItem(GetCurrentData());
   if (im == nullptr) return 1;
@@ -175,7 +231,7 @@ int dl_VFS_drop_image(const VFSPickUpType* record) {
     }
     std::memcpy(im->specData, record->pointers[1], bytes);
   } else if (image) {
-    if (!DropImageData(im, record)) {
+    if (!DropImageData(im, record) || (has_set && !DropMappingSet(im, record))) {
       FreeDroppedItem(im);
       return 1;
     }

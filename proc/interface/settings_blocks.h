@@ -1,0 +1,115 @@
+// The records of the user settings blocks whose modules keep them between
+// runs: the default montage of spectroscopy-mapping data sets, the two user
+// kernels of each convolution size, the elastic-modulus calculator's
+// parameters and the multi-spectra plot's parameters. Each lives here from
+// load to unload with its built-in default; the configuration store writes
+// them and reads them back through the checks below, so a stored value that
+// would index or size out of range keeps its default.
+#pragma once
+#include <cstddef>
+
+#include "base/types.h"
+#include "proc/spectra/cits_data_set.h"
+
+// The elastic-modulus calculator's parameters (312 bytes; "Elastic Modulus").
+#pragma pack(push, 1)
+struct wint_ElasticModulusType {
+  i32 derivativePoints;  // smoothing derivative window: odd, 5 to 25
+  f64 outInSlope;        // V/nm, approach half
+  f64 inOutSlope;        // V/nm, retract half
+  i32 minimumMode;       // 2: midpoint of the descent into the minimum
+  f64 threshold;         // ramp positions above it are trimmed
+  f64 springConstant;
+  f64 tipRadius;
+  f64 poissonRatio;
+  char apply1Text[80];
+  char apply2Text[80];
+  char apply3Text[80];
+  i32 curveStatus;      // 1 reference curve chosen, else 2
+  i32 calculateStatus;  // 1 succeeded, else 2
+  i32 apply1Status;
+  i32 apply2Status;
+};
+
+// The first 126 bytes of the multi-spectra display parameters ("Multi Spec
+// Plot"): everything before the number of spectra.
+struct MultiSpecPlotSettingsType {
+  i16 matchYUnits;
+  i16 matchScanMode;
+  i16 lockGainAndShifts;
+  i16 showAverages;
+  i16 autoAxisX;
+  i16 autoAxisY;
+  f64 xMin, xMax, xStep;
+  f64 yMin, yMax, yStep;
+  i16 displayUnitsX;
+  i16 displayUnitsY;
+  i16 markerOn[4];
+  f64 markerPosition[4];  // plot pixels
+  u32 markerColour[4];    // RGB, red in the low byte
+  i32 primaryId;
+  i16 lockOption;
+};
+#pragma pack(pop)
+static_assert(sizeof(wint_ElasticModulusType) == 312);
+static_assert(offsetof(wint_ElasticModulusType, outInSlope) == 4);
+static_assert(offsetof(wint_ElasticModulusType, inOutSlope) == 12);
+static_assert(offsetof(wint_ElasticModulusType, minimumMode) == 20);
+static_assert(offsetof(wint_ElasticModulusType, threshold) == 24);
+static_assert(offsetof(wint_ElasticModulusType, springConstant) == 32);
+static_assert(offsetof(wint_ElasticModulusType, tipRadius) == 40);
+static_assert(offsetof(wint_ElasticModulusType, poissonRatio) == 48);
+static_assert(offsetof(wint_ElasticModulusType, apply1Text) == 56);
+static_assert(offsetof(wint_ElasticModulusType, apply2Text) == 136);
+static_assert(offsetof(wint_ElasticModulusType, apply3Text) == 216);
+static_assert(offsetof(wint_ElasticModulusType, curveStatus) == 296);
+static_assert(offsetof(wint_ElasticModulusType, calculateStatus) == 300);
+static_assert(offsetof(wint_ElasticModulusType, apply1Status) == 304);
+static_assert(offsetof(wint_ElasticModulusType, apply2Status) == 308);
+static_assert(sizeof(MultiSpecPlotSettingsType) == 126);
+static_assert(offsetof(MultiSpecPlotSettingsType, matchScanMode) == 2);
+static_assert(offsetof(MultiSpecPlotSettingsType, lockGainAndShifts) == 4);
+static_assert(offsetof(MultiSpecPlotSettingsType, showAverages) == 6);
+static_assert(offsetof(MultiSpecPlotSettingsType, autoAxisX) == 8);
+static_assert(offsetof(MultiSpecPlotSettingsType, autoAxisY) == 10);
+static_assert(offsetof(MultiSpecPlotSettingsType, xMin) == 12);
+static_assert(offsetof(MultiSpecPlotSettingsType, xMax) == 20);
+static_assert(offsetof(MultiSpecPlotSettingsType, xStep) == 28);
+static_assert(offsetof(MultiSpecPlotSettingsType, yMin) == 36);
+static_assert(offsetof(MultiSpecPlotSettingsType, yMax) == 44);
+static_assert(offsetof(MultiSpecPlotSettingsType, yStep) == 52);
+static_assert(offsetof(MultiSpecPlotSettingsType, displayUnitsX) == 60);
+static_assert(offsetof(MultiSpecPlotSettingsType, displayUnitsY) == 62);
+static_assert(offsetof(MultiSpecPlotSettingsType, markerOn) == 64);
+static_assert(offsetof(MultiSpecPlotSettingsType, markerPosition) == 72);
+static_assert(offsetof(MultiSpecPlotSettingsType, markerColour) == 104);
+static_assert(offsetof(MultiSpecPlotSettingsType, primaryId) == 120);
+static_assert(offsetof(MultiSpecPlotSettingsType, lockOption) == 124);
+
+// The two user kernels of each size (kinds 6 and 7 of the convolutions),
+// signed bytes row by row; the identity by default.
+inline constexpr int kUserKernels = 2;
+struct UserKernelsType {
+  i8 k3x3[kUserKernels][9];
+  i8 k5x5[kUserKernels][25];
+};
+
+CITSDisplayParamType DefaultCITSDisplayParamRecord();
+wint_ElasticModulusType DefaultElasticModulusParam();
+MultiSpecPlotSettingsType DefaultMultiSpecPlotSettings();
+UserKernelsType DefaultUserKernels();
+
+// The library's records.
+extern CITSDisplayParamType DefaultCITSDisplayParam;
+extern UserKernelsType UserKernels;
+extern wint_ElasticModulusType ElasticModulusParam;
+extern MultiSpecPlotSettingsType MultiSpecPlotSettings;
+
+// Stored blocks as read from the settings file, taken field by field: a
+// montage count outside 0..64 or a montage list entry outside -1..4095, a
+// derivative window that is not odd in 5..25, keep the current value.
+void TakeStoredCITSDisplayParam(const CITSDisplayParamType& stored);
+void TakeStoredElasticModulusParam(const wint_ElasticModulusType& stored);
+
+// Back to the built-in values.
+void ResetSettingsBlocks();
