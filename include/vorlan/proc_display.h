@@ -43,6 +43,38 @@ struct VFSPickUpType {
 static_assert(offsetof(VFSPickUpType, pointers) == 16408);
 static_assert(sizeof(VFSPickUpType) == 16408 + 8 * kPickUpEntries);
 
+// The record the host draws the mesh overlay and its "Mesh Parameters"
+// window from.
+#pragma pack(push, 1)
+struct MeshInfoType {
+  std::uint32_t kind;
+  double orientation;  // degrees, P0 -> P1 (screen Y down)
+  double angle;        // degrees, P0 -> P2 minus the orientation
+  std::int16_t centreX, centreY;  // P0
+  double spacing1;  // |P0 P1|
+  double spacing2;  // |P0 P2|
+  std::uint8_t rightAngle;
+  std::uint8_t equalSpacing;
+  std::uint8_t reserved42;
+  std::uint8_t flags[2];  // passed through to the host's overlay
+  std::uint32_t colour;   // overlay colour 22, red in the low byte
+  std::int32_t region[4];  // left, top, right, bottom
+};
+#pragma pack(pop)
+static_assert(sizeof(MeshInfoType) == 65);
+static_assert(offsetof(MeshInfoType, orientation) == 4);
+static_assert(offsetof(MeshInfoType, angle) == 12);
+static_assert(offsetof(MeshInfoType, centreX) == 20);
+static_assert(offsetof(MeshInfoType, centreY) == 22);
+static_assert(offsetof(MeshInfoType, spacing1) == 24);
+static_assert(offsetof(MeshInfoType, spacing2) == 32);
+static_assert(offsetof(MeshInfoType, rightAngle) == 40);
+static_assert(offsetof(MeshInfoType, equalSpacing) == 41);
+static_assert(offsetof(MeshInfoType, reserved42) == 42);
+static_assert(offsetof(MeshInfoType, flags) == 43);
+static_assert(offsetof(MeshInfoType, colour) == 45);
+static_assert(offsetof(MeshInfoType, region) == 49);
+
 // dl_SaveWindow kinds.
 enum SaveWindowType : std::int32_t { kSaveWindowBitmap = 1, kSaveWindowTiff = 2 };
 
@@ -60,6 +92,11 @@ VORLAN_EXPORT void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::Devic
 // Drag and drop. 0 = picked up / dropped (a new item made), 1 = not.
 VORLAN_EXPORT int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record);
 VORLAN_EXPORT int dl_VFS_drop_image(const VFSPickUpType* record);
+
+// The host's report of a changed mesh: taken into the library's record and
+// shown in its text window; the host's record gets the right angle and equal
+// spacings the flags ask for.
+VORLAN_EXPORT void dl_ApMeshInfo(MeshInfoType* record, std::int16_t unused);
 
 // Displays of the current item.
 VORLAN_EXPORT void dl_pb_DisplayImage();

@@ -22,6 +22,7 @@
 #include "display/image_layout.h"
 #include "proc/imaging/fits.h"
 #include "proc/interface/ap_wrappers.h"
+#include "proc/interface/mesh_overlay.h"
 
 CSubtBack SubtBack;
 
@@ -396,12 +397,15 @@ void CSubtBack::GetParam(wint_SubtBckgrndParamType* record) {
   *record = param_;
   record->TiltX = std::clamp(record->TiltX, -kMaxTilt, kMaxTilt);
   record->TiltY = std::clamp(record->TiltY, -kMaxTilt, kMaxTilt);
-  // The region overlay follows the surface fit's region switch; the host
-  // draws it from the three region points it holds in this record.
+  // The fit region is shown as a mesh over the source while the surface fit
+  // uses it.
   const u16 wanted = param_.Method == kSubtPolySurface && RegionWanted() ? 1 : 0;
   if (wanted != overlay_) {
     SelectWindow(sourceWindow_);
     overlay_ = wanted;
+    i16 corners[6];
+    std::memcpy(corners, param_.RegionPoints, sizeof corners);
+    ShowMeshOverlay(1, wanted, 0, param_.RightAngle != 0, 0, 1, 1, corners);
   }
 }
 
@@ -492,6 +496,7 @@ void CSubtBack::Apply(i32 action) {
   if (overlay_) {
     SelectWindow(sourceWindow_);
     overlay_ = 0;
+    ShowMeshOverlay(1, 0, 0, 0, 0, 0, 0, nullptr);
   }
   if (source_) SetCurrentData(source_);
   FreeAll();

@@ -7,6 +7,7 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "display/display_test_support.h"
+#include "proc/interface/mesh_overlay.h"
 #include "proc/levelling/background_subtraction.h"
 #include "vorlan/proc_display.h"
 #include "vorlan/proc_levelling.h"
@@ -209,6 +210,7 @@ TEST_F(BackgroundSubtraction, RegionOverlayOnlyForLowSurfaceDegrees) {
     wint_SubtBckgrndParamType p{};
     dl_GetSubtBckgrndParam(&p, 0);
     EXPECT_EQ(SubtBack.OverlayWanted(), c.wanted);
+    EXPECT_EQ(MeshOverlayShown(), c.wanted) << "the fit region is shown as a mesh";
   }
 }
 
