@@ -13,12 +13,11 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/spectrum_file.h"
+#include "display/display_settings.h"
 #include "display/frame_store.h"
 #include "proc/spectra/cits_data_set.h"
 
 namespace {
-
-bool g_refMarkers = false;
 
 // Bytes from the position to the end of the file.
 std::int64_t Remaining(std::FILE* f) {
@@ -63,9 +62,6 @@ const bool g_registered = [] {
 void RegisterRefSpectraFileSection() {
   RegisterImageFileSection(ImageFileSection::kRefSpectra, &kRefIo);
 }
-
-bool GetRefMarkerDisplay() { return g_refMarkers; }
-void SetRefMarkerDisplay(bool on) { g_refMarkers = on; }
 
 i32 CountSpecInGroup(i32 id) {
   if (id == -1) return 0;
@@ -119,7 +115,7 @@ i32 LoadSPSRefSpec(std::FILE* f, ImageHeaderType* image) {
     ++read;
   }
   image->nSPSRefData = static_cast<i16>(read);
-  if (!stoppedEarly || read > 0) g_refMarkers = true;
+  if (!stoppedEarly || read > 0) SetMarkerSwitch(1);
   return read;
 }
 

@@ -18,7 +18,8 @@ i32 CountSpecInGroup(i32 id);
 // of records written.
 i32 SaveSPSRefSpec(std::FILE* file, ImageHeaderType* image, i16 group, i16 chain);
 // Reads nSPSRefData records into the image's chain while the file holds
-// enough bytes; sets nSPSRefData to the number chained and returns it.
+// enough bytes; sets nSPSRefData to the number chained and returns it, and
+// switches the image display's spectrum markers on.
 i32 LoadSPSRefSpec(std::FILE* file, ImageHeaderType* image);
 // Frees the image's chain (EraseSPSRefSpec is declared with the item
 // services).
@@ -29,9 +30,6 @@ void ClearSPSRefReferences(const ImageHeaderType* head);
 ImageHeaderType* CopySpecToNewData(const ImageHeaderType* spectrum);
 // X size of the first item with that id; 0 when there is none.
 i32 GetGroupImageWidth(u32 id);
-// Whether the image display marks the spectra of the current image's chain.
-bool GetRefMarkerDisplay();
-void SetRefMarkerDisplay(bool on);
 
 // Hands the section to the image file (done when the library loads).
 void RegisterRefSpectraFileSection();

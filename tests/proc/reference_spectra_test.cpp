@@ -4,6 +4,7 @@
 
 #include "base/image_file_support.h"
 #include "base/item_services.h"
+#include "display/display_settings.h"
 #include "platform/ui.h"
 
 namespace {
@@ -48,6 +49,7 @@ class ReferenceSpectra : public ImageFileTest {
 };
 
 TEST_F(ReferenceSpectra, GroupAndChainAreSavedAndChainedBack) {
+  SetMarkerSwitch(0);
   ImageHeaderType* im = ImageWithSpectra(3, 2);
   EXPECT_EQ(CountSpecInGroup(static_cast<i32>(im->itemId)), 3);
   ui_.QueueAnswer(vorlan::platform::kIdYes);
@@ -67,7 +69,7 @@ TEST_F(ReferenceSpectra, GroupAndChainAreSavedAndChainedBack) {
     EXPECT_EQ(sp->groupId, -1);
     EXPECT_EQ(sp->specData[3], 3.0f);
   }
-  EXPECT_TRUE(GetRefMarkerDisplay());
+  EXPECT_EQ(DisplaySettings().markerSwitch, 1);
 
   // The chain goes with its image and is logged.
   ImageHeaderType* head = back->spsRefData;
