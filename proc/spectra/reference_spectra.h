@@ -31,5 +31,8 @@ ImageHeaderType* CopySpecToNewData(const ImageHeaderType* spectrum);
 // X size of the first item with that id; 0 when there is none.
 i32 GetGroupImageWidth(u32 id);
 
+// The marks of spectra on their image (DrawSPSPointMarkers and
+// DrawLineSPSMarkers, declared with the image display) are drawn here too.
+
 // Hands the section to the image file (done when the library loads).
 void RegisterRefSpectraFileSection();
