@@ -6,24 +6,22 @@
 // blocks that are stored properly and the readers meet their content; the
 // first byte chooses the file, the blocks and whether the raw input is
 // planted as the file's text instead.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/display_list.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/daq_board.h"
+#include "fuzz/scan_fuzz_support.h"
 #include "platform/kolt_unit.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/hardware/controller_port.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/device_options.h"
 #include "scan/interface/lmc_parameters.h"
 #include "scan/interface/lockin_params.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stored_blocks.h"
@@ -60,6 +58,26 @@ const Block kDeviceBlocks[] = {
     {"Scanner Calibration", sizeof SPMCalParam},
 };
 
+struct Baseline {
+  std::vector<wint_SPMCalType> calibration{std::begin(SPMCalParam), std::end(SPMCalParam)};
+  wint_CoarseStageAdvParamType coarse = CoarseStageAdvParam;
+  OptionflagType options = OptionFlag;
+  SPMCondition condition = qvSTM;
+  std::vector<SPMCondition> saved{std::begin(SavedSPMConditions), std::end(SavedSPMConditions)};
+  std::unique_ptr<CSPSParamBlock> sps = std::make_unique<CSPSParamBlock>(sts_param);
+  std::unique_ptr<wint_LMCantileverType> lmc = std::make_unique<wint_LMCantileverType>(LMCantileverParam);
+
+  void Restore() const {
+    std::copy(calibration.begin(), calibration.end(), SPMCalParam);
+    CoarseStageAdvParam = coarse;
+    OptionFlag = options;
+    std::memcpy(static_cast<void*>(&qvSTM), &condition, sizeof qvSTM);
+    std::memcpy(static_cast<void*>(SavedSPMConditions), saved.data(), sizeof SavedSPMConditions);
+    sts_param = *sps;
+    std::memcpy(static_cast<void*>(&LMCantileverParam), lmc.get(), sizeof LMCantileverParam);
+  }
+};
+
 std::string UserFile() {
   char name[260];
   GetUserSettingFileName(0, name);
@@ -71,26 +89,16 @@ std::string DeviceFile() {
   return name;
 }
 
-// Opens the simulated controller once, as the library's start-up does.
-void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  vorlan::fuzz::Env();
-  ::unsetenv("VORLAN_DAQ");
-  vorlan::platform::DaqSimReset();
-  vorlan::platform::DaqSimSetBoard("DT3016");
-  LibraryInitialised = 1;
-  stm_init();
-  dl_UserID("Admin");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace profile = vorlan::platform::profile;
-  StartOnce();
+  vorlan::fuzz::StartScanLibrary();
   auto& env = vorlan::fuzz::Env();
+  // Every input starts from the records as the library starts, so that a
+  // finding does not depend on the inputs before it.
+  static const Baseline baseline;
+  baseline.Restore();
   if (size == 0) return 0;
   const bool device = data[0] & 1;
   const bool raw = data[0] & 2;
@@ -126,7 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (device) {
+    // Start-up reads the user settings after the device settings; they
+    // apply the calibration just read.
     RetrieveDeviceConfiguration();
+    profile::WriteString(UserFile(), "Configuration-Admin", "Revision", "700");
+    profile::WriteString(UserFile(), "Configuration-Admin", "Sub-Revision", "42");
+    RetrieveSoftwareConfiguration();
   } else {
     RetrieveSoftwareConfiguration();
     dl_LoadOptionFlagParam();

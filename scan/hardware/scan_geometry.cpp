@@ -154,12 +154,19 @@ f64 CalcAchievableScanSize(f64 nm, i16 speed_correction) {
   return size <= 10000.0 ? RoundToTenth(size) : 1000.0 * RoundToTenth(size / 1000.0);
 }
 
+// The over-scans come from the calibration table as the settings file or the
+// host left them; a value beyond what the mask registers hold, or not a
+// number, is clamped before it becomes a count.
+namespace {
+i32 MaskCount(f64 overScan, f64 most) { return overScan >= 0.0 ? static_cast<i32>(std::min(overScan, most)) : 0; }
+}  // namespace
+
 void stm_updateScanRange() {
   const wint_SPMCalType& cal = CurrentSPMCal();
   ScanGeometry.maxScanSize = CalcMaxScanSize(cal.piezoVoltage, cal.xCoeff, cal.yCoeff);
   stm_setScanSize(ScanGeometry.maxScanSize);
-  stm_sethmask(static_cast<i32>(cal.xOverScan));
-  stm_setvmask(static_cast<i32>(cal.yOverScan));
+  stm_sethmask(MaskCount(cal.xOverScan, 499.0));
+  stm_setvmask(MaskCount(cal.yOverScan, 254.0));
 }
 
 void stm_setXOffset(f64 nm) {

@@ -164,6 +164,25 @@ TEST_F(GeometryTest, RasterMasks) {
   EXPECT_EQ(Sim16(40), 1024);
 }
 
+TEST_F(GeometryTest, OverScansOfTheCalibrationTableAreClampedToTheMasks) {
+  // Over-scans read from a hand-edited or damaged settings file.
+  const struct {
+    f64 x, y;
+    int h, v;
+  } cases[] = {{20.7, 11.2, 20, 11},
+               {-1.19453e103, 1e300, 0, 254},
+               {600.0, -5.0, 499, 0},
+               {std::nan(""), std::nan(""), 0, 0}};
+  for (const auto& c : cases) {
+    CurrentSPMCal().xOverScan = c.x;
+    CurrentSPMCal().yOverScan = c.y;
+    stm_updateScanRange();
+    EXPECT_EQ(Sim16(32), c.h) << c.x;
+    EXPECT_EQ(Sim16(34), 499 - c.h) << c.x;
+    EXPECT_EQ(Sim().Register(36), c.v) << c.y;
+  }
+}
+
 TEST_F(GeometryTest, MaxScanSizeTakesTheShorterAxis) {
   f64 cx[14] = {}, cy[14] = {};
   cx[12] = 0.05, cy[12] = 0.04, cy[13] = 0.0001;

@@ -1,0 +1,53 @@
+// Records the host hands over by pointer and the library takes: the scanner
+// calibration, the LM-cantilever parameters, the device options and the SPM
+// mode setting. The first byte chooses the record, the rest fills it.
+#include <cstring>
+
+#include "fuzz/scan_fuzz_support.h"
+#include "scan/interface/calibration_exports.h"
+#include "scan/interface/device_configuration.h"
+#include "scan/interface/device_options.h"
+#include "scan/lifecycle/lmc_exports.h"
+
+namespace {
+
+template <typename Record>
+Record Fill(const std::uint8_t* data, std::size_t size) {
+  Record record{};
+  std::memcpy(static_cast<void*>(&record), data, std::min(size, sizeof record));
+  return record;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vorlan::fuzz::StartScanLibrary();
+  if (size == 0) return 0;
+  const unsigned which = data[0] % 4;
+  ++data;
+  --size;
+  switch (which) {
+    case 0: {
+      auto record = Fill<wint_SPMCalType>(data, size);
+      dl_SetSPMCalParam(&record);
+      dl_GetSPMCalParam(&record);
+      break;
+    }
+    case 1: {
+      auto record = std::make_unique<wint_LMCantileverType>(Fill<wint_LMCantileverType>(data, size));
+      dl_SetLMCantileverParam(record.get());
+      dl_GetLMCantileverParam(record.get());
+      break;
+    }
+    case 2:
+      dl_SaveCommandFlag(Fill<OptionflagType>(data, size));
+      dl_SetCommandFlag();
+      break;
+    default:
+      dl_SaveSPMModeSettingParam(Fill<SPMModeSettingParam>(data, size));
+      dl_LoadSPMModeSettingParam();
+      break;
+  }
+  vorlan::fuzz::Env().Reset();
+  return 0;
+}
