@@ -1,21 +1,46 @@
-// vorlan-host: the stand-in host application. Loads both libraries, starts
-// each that exports its start-up calls, and reports what happened; the
-// libraries' texts and boxes are echoed to the terminal.
+// vorlan-host: the stand-in host application. Without a command it loads
+// both libraries, starts each and reports what happened, echoing the
+// libraries' texts and boxes to the terminal. "demo --out DIR" runs the main
+// job on the simulated instrument (host/demo.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/demo.h"
 #include "host/host.h"
 
 namespace {
 
 void Usage() {
-  std::puts("usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]");
+  std::puts("usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
+            "       vorlan-host demo --out DIR");
+}
+
+int Demo(const std::string& out) {
+  std::printf("Vorlan demo: a topography scan on the simulated instrument, then levelled\n"
+              "and rotated by the processing library. Output folder: %s\n",
+              out.c_str());
+  const vorlan::host::DemoResult r = vorlan::host::RunDemo(out, stdout);
+  if (!r.ok) {
+    std::printf("demo failed: %s\n", r.failure.c_str());
+    return 1;
+  }
+  std::printf("\nImage: %d x %d pixels, height range %.3f .. %.3f (%.3f) nm\n", r.nx, r.ny,
+              r.height_min, r.height_max, r.height_max - r.height_min);
+  std::printf("Files written:\n");
+  for (const std::string& file : r.written) std::printf("  %s\n", file.c_str());
+  std::printf("Scan of %d host ticks; %.1f s in all.\n", r.ticks, r.seconds);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) {
+    if (argc == 4 && std::strcmp(argv[2], "--out") == 0) return Demo(argv[3]);
+    Usage();
+    return 2;
+  }
   std::string options;
   bool true_colour = false;
   for (int i = 1; i < argc; ++i) {

@@ -271,7 +271,10 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
 
   // Scan and instrument notifications: recorded.
   SetSlot<ap::BlockFn>(t, ap::kShowScanInfo, [](const void* info) {
-    if (Session* s = S()) s->Record(ap::kShowScanInfo, ArgText(info));
+    if (Session* s = S()) {
+      s->Record(ap::kShowScanInfo, ArgText(info));
+      s->SetScanInfo(info);
+    }
   });
   SetSlot<ap::BlockFn>(t, ap::kShowScanStatus, [](const void* status) {
     if (Session* s = S()) s->Record(ap::kShowScanStatus, ArgText(status));

@@ -1,5 +1,7 @@
 #include "host/session.h"
 
+#include <cstring>
+
 #include <atomic>
 
 namespace vorlan::host {
@@ -115,6 +117,27 @@ void Session::AddMessage(const std::string& text) {
   messages_.push_back(text);
   Echo("message", text);
 }
+
+namespace {
+// Places in scanlib's scan information block.
+constexpr std::size_t kScanInfoBytes = 464;
+constexpr std::size_t kStatusTextAt = 0, kReceivedTextAt = 324, kInfoTextLength = 40;
+
+std::string InfoText(const std::vector<std::uint8_t>& block, std::size_t at) {
+  if (block.size() < at + kInfoTextLength) return {};
+  const char* text = reinterpret_cast<const char*>(block.data() + at);
+  return std::string(text, strnlen(text, kInfoTextLength));
+}
+}  // namespace
+
+void Session::SetScanInfo(const void* block) {
+  if (!block) return;
+  const auto* bytes = static_cast<const std::uint8_t*>(block);
+  scan_info_.assign(bytes, bytes + kScanInfoBytes);
+}
+
+std::string Session::ScanStatusText() const { return InfoText(scan_info_, kStatusTextAt); }
+std::string Session::ScanReceivedText() const { return InfoText(scan_info_, kReceivedTextAt); }
 
 void Session::SetStatus(const std::string& text) {
   status_ = text;

@@ -91,6 +91,12 @@ class Session {
 
   void Record(int offset, std::string args) { journal_.Add(offset, std::move(args)); }
 
+  // scanlib's scan information block (464 bytes, kept as last sent) and the
+  // texts the host's status area shows from it.
+  void SetScanInfo(const void* block);
+  std::string ScanStatusText() const;    // "Scan in progress." ...
+  std::string ScanReceivedText() const;  // the received-points counter
+
  private:
   Flavour flavour_;
   Script& script_;
@@ -105,6 +111,7 @@ class Session {
   std::map<std::uint32_t, InfoWindow> info_windows_;
   std::uint32_t next_info_handle_ = 1;
   Progress progress_;
+  std::vector<std::uint8_t> scan_info_;
   std::FILE* echo_ = nullptr;
 };
 

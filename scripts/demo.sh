@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The main job on the simulated instrument: installs what is missing, builds
+# the release, scans a topography image with scanlib, levels and rotates it
+# with proclib, and leaves everything in ./demo-out (or the folder given).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(realpath -m "${1:-demo-out}")"
+bash "$root/scripts/deps.sh"
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target vorlan-host scanlib proclib
+mkdir -p "$out"
+VORLAN_DAQ=sim "$root/build/release/vorlan-host" demo --out "$out"
+echo
+echo "Results are in $out:"
+echo "  Vorlan/               the product folder of the run (data, settings, logs)"
+echo "  scan-window-*.png     scanlib's display windows after the scan"
+echo "  proc-*.png            proclib's window: opened, levelled, rotated"
+echo "  processed.tif         the levelled and rotated image"
+echo "  host-echo.txt         every text and question the libraries showed"
