@@ -30,6 +30,8 @@ constexpr const char* kUser = "Demo";
 // is reported as stuck.
 constexpr auto kTickPeriod = std::chrono::milliseconds(10);
 constexpr int kMaxTicks = 120000;
+// A scan that has not begun after this many ticks was refused.
+constexpr int kStartTicks = 300;
 
 // The background-subtraction record the host's dialog exchanges.
 #pragma pack(push, 1)
@@ -134,11 +136,12 @@ class Demo {
           Say("\r  " + progress + std::string(progress.size() < 78 ? 78 - progress.size() : 0, ' '));
         }
         if (started && !scanning) break;
+        if (!started && result_.ticks >= kStartTicks) break;
         std::this_thread::sleep_for(kTickPeriod);
       }
       Say("\n");
       if (!started) return Fail("the scan did not start");
-      if (result_.ticks == kMaxTicks) return Fail("the scan did not end");
+      if (result_.ticks >= kMaxTicks) return Fail("the scan did not end");
     }
     if (close_scan() != 0) return Fail("dl_SPMParamFinish refused");
     if (finish() != 1) return Fail("dl_Finish did not finish");
