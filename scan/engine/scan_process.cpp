@@ -273,8 +273,15 @@ void DropSharingItem(ImageHeaderType* item, ImageHeaderType** slot) {
   item->pixelAllocated = 0;
   item->pixelData = nullptr;
   item->specData = nullptr;
+  // The next current item is found before the record goes: the list walk
+  // starts at the current item, which may be this one.
+  ImageHeaderType* current = previous != item ? previous : nullptr;
   FreeDataItem(item);
-  SetCurrentData(previous != item ? previous : GetLastDataItem());
+  if (current == nullptr) {
+    current = GetDataListHead();
+    while (current != nullptr && current->next != nullptr) current = current->next;
+  }
+  SetCurrentData(current);
   FreeScanImage(slot);
 }
 
