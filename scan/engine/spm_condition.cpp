@@ -47,8 +47,14 @@ f64 SPMConditionSharedSetting = 0.0;
 namespace {
 bool (*g_lmc_points_left)() = nullptr;
 
-// Bias values are kept in volts; the setters take whole millivolts.
-i32 Millivolts(f64 volts) { return static_cast<i32>(volts * 1000.0); }
+// Bias values are kept in volts; the setters take whole millivolts. A
+// stored value out of any register's reach (a damaged block) saturates
+// instead of overflowing the conversion; NaN gives 0.
+i32 Millivolts(f64 volts) {
+  const f64 mv = volts * 1000.0;
+  if (!(mv == mv)) return 0;
+  return static_cast<i32>(std::clamp(mv, -2147483648.0, 2147483647.0));
+}
 }  // namespace
 
 void SetLMCPointsLeftQuery(bool (*points_left)()) { g_lmc_points_left = points_left; }
