@@ -111,6 +111,34 @@ const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
 
 }  // namespace
 
+const char* ImageScanModeName(u32 mode) {
+  switch (mode) {
+    case 1: return "Line(1024)";
+    case 2: return "Mirror Image";
+    case 3: return "Image(512)";
+    case 4: return "Image(256)";
+    case 5: return "Image(128)";
+    case 6: return "Line(512)";
+    case 7: return "Line(256)";
+    case 8: return "Line(128)";
+    case 9: return "2 Inputs";
+    case 10: return "4 Inputs";
+    case 19: return "Single SPS";
+    case 20: return "Prepare for SPS";
+    case 21: return "Frequency Sweep";
+    case 22: return "Image(512)";
+    case 23: return "VE-AFM";
+    case 25: return "LM-FFM";
+    case 26: return "SKPM";
+    case 27: return "FFM";
+    case 28: return "Image(1024)";
+    case 29: return "2 Inputs(512)";
+    case 30: return "SCFM";
+    case 31: return "MFM(L-L)";
+    default: return nullptr;
+  }
+}
+
 const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
   const u32 m = h->mode;
   if constexpr (kScan) {
@@ -122,17 +150,8 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
       default: if (m >= 53) return ""; break;
     }
   }
+  if (const char* name = ImageScanModeName(m)) return name;
   switch (m) {
-    case 1: return "Line(1024)";
-    case 2: return "Mirror Image";
-    case 3: return "Image(512)";
-    case 4: return "Image(256)";
-    case 5: return "Image(128)";
-    case 6: return "Line(512)";
-    case 7: return "Line(256)";
-    case 8: return "Line(128)";
-    case 9: return "2 Inputs";
-    case 10: return "4 Inputs";
     case 11: return h->mappingMode == 51 ? "LMC-FC Mapping" : "SPS Mapping";
     case 12: return "I-V Curve";
     case 13: return "S-V Curve";
@@ -141,19 +160,7 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
     case 16: return "Friction Force Curve";
     case 17: return "Montage(128)";
     case 18: return "Montage(256)";
-    case 19: return "Single SPS";
-    case 20: return "Prepare for SPS";
-    case 21: return "Frequency Sweep";
-    case 22: return "Image(512)";
-    case 23: return "VE-AFM";
     case 24: return h->scanModeWord == 128 ? "MFM(L-L)" : "MFM(P-P)";
-    case 25: return "LM-FFM";
-    case 26: return "SKPM";
-    case 27: return "FFM";
-    case 28: return "Image(1024)";
-    case 29: return "2 Inputs(512)";
-    case 30: return "SCFM";
-    case 31: return "MFM(L-L)";
     case 32: return "Image(64)";
     case 40: return "Phase Shift";
     case 41: return "Line Trace Measurement";

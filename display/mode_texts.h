@@ -15,6 +15,9 @@ struct ImageHeaderType;
 
 // Acquisition-mode, mapping-mode and AFM-mode texts.
 const char* GetAcquisitionModeStr(const ImageHeaderType* header);
+// The names of the scan modes whose name needs nothing but the mode
+// (modes 24 and 51 depend on more); null for the others.
+const char* ImageScanModeName(u32 mode);
 const char* GetMappingModeStr(u32 mappingMode);
 const char* GetAFMModeStr(i16 spmType, u32 afmMode);
 // "", "(Tip)", "(Sample)" for 0, 1, 2.

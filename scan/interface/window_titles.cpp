@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/image_header.h"
+#include "display/mode_texts.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/spm_condition.h"
 
@@ -10,31 +11,9 @@ namespace {
 
 const char* ImageModeName(u32 mode) {
   switch (mode) {
-    case 1: return "Line(1024)";
-    case 2: return "Mirror Image";
-    case 3: return "Image(512)";
-    case 4: return "Image(256)";
-    case 5: return "Image(128)";
-    case 6: return "Line(512)";
-    case 7: return "Line(256)";
-    case 8: return "Line(128)";
-    case 9: return "2 Inputs";
-    case 10: return "4 Inputs";
-    case 19: return "Single SPS";
-    case 20: return "Prepare for SPS";
-    case 21: return "Frequency Sweep";
-    case 22: return "Image(512)";
-    case 23: return "VE-AFM";
     case 24: return LiftFlag ? "MFM(P-P)" : "MFM(L-L)";
-    case 25: return "LM-FFM";
-    case 26: return "SKPM";
-    case 27: return "FFM";
-    case 28: return "Image(1024)";
-    case 29: return "2 Inputs(512)";
-    case 30: return "SCFM";
-    case 31: return "MFM(L-L)";
     case 51: return "LMC Scan";
-    default: return nullptr;
+    default: return ImageScanModeName(mode);
   }
 }
 
