@@ -14,6 +14,7 @@
 
 #include "display/display_list.h"
 #include "fuzz/scan_fuzz_support.h"
+#include "fuzz/scan_settings_blocks.h"
 #include "platform/kolt_unit.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
@@ -28,35 +29,9 @@
 
 namespace {
 
-struct Block {
-  const char* key;
-  std::size_t size;
-};
-
-const Block kUserBlocks[] = {
-    {"STM Parameters", sizeof qvSTM},
-    {"STM Parameters1", sizeof SavedSPMConditions},
-    {"SPS Parameters", sizeof sts_param},
-    {"Oscilloscope", sizeof OscilParam},
-    {"SPS Mapping Display", sizeof CITSDisplayParam},
-    {"Display Param", sizeof ScanDisplayParam},
-    {"Fonts", 8 * sizeof(DisplayFontType)},
-    {"LUT5", 1536},
-    {"LUT6", 1536},
-    {"Prescan Settings", sizeof PreScanSettings},
-    {"LMC Parameters", sizeof LMCantileverParam},
-    {"OSC AmpV Slider Range", sizeof KOLTParam.oscAmpVSliderRange},
-    {"OptionFlags", sizeof OptionFlag},
-    {"UserOptionFlag", sizeof(OptionFlagParamType)},
-    {"DisableMsg", sizeof(DisableMsgParamType)},
-    {"SPM Mode Setting", sizeof(SPMModeSettingParam)},
-    {"Autotune Setting", sizeof(AutotuneSettingParam)},
-};
-
-const Block kDeviceBlocks[] = {
-    {"Coarse Stage Advanced", sizeof CoarseStageAdvParam},
-    {"Scanner Calibration", sizeof SPMCalParam},
-};
+using vorlan::fuzz::Block;
+using vorlan::fuzz::kDeviceBlocks;
+using vorlan::fuzz::kUserBlocks;
 
 struct Baseline {
   std::vector<wint_SPMCalType> calibration{std::begin(SPMCalParam), std::end(SPMCalParam)};
