@@ -72,8 +72,10 @@ void WriteLogHeader(const char* upper_options) {
   std::snprintf(text, sizeof text, "Vorlan version - %d.%02d (%02d)\n", kMajor, kMinor, kSubRevision);
   LogAppend(text);
   if (DebugFlag) {
-    std::snprintf(text, sizeof text, "Cmdline='%s'\n", upper_options);
-    LogAppend(text);
+    // The option string can be longer than any line buffer: written in pieces.
+    LogAppend("Cmdline='");
+    LogAppend(upper_options);
+    LogAppend("'\n");
   }
 }
 
