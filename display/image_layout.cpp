@@ -100,12 +100,11 @@ void MarkSpectrum(const ImageHeaderType* cur, const ImageHeaderType* s) {
                        s->stsPointY * fy, s->routeEndX * fx, s->routeEndY * fy);
 }
 
+// The image's attached reference spectra, in chain order (each chained
+// spectrum's spsRefData is the next one).
 void MarkSpectra(const ImageHeaderType* cur) {
-  const ImageHeaderType* s = cur->spsRefData;
-  for (i32 i = 0; s != nullptr && i < cur->nSPSRefData; ++i, s = s->next) MarkSpectrum(cur, s);
-  for (const ImageHeaderType* it = GetDataListHead(); it != nullptr; it = it->next)
-    if (it != cur && it->groupId >= 0 && static_cast<u32>(it->groupId) == cur->itemId)
-      MarkSpectrum(cur, it);
+  for (const ImageHeaderType* s = cur->spsRefData; s != nullptr; s = s->spsRefData)
+    MarkSpectrum(cur, s);
 }
 
 }  // namespace

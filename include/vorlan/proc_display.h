@@ -104,6 +104,10 @@ VORLAN_EXPORT void dl_DisplayData();
 VORLAN_EXPORT void dl_FullDisplay();
 VORLAN_EXPORT void dl_ClearFrameStore();
 // Kind 1: writes the bitmap block (its first 32-bit value is its length in
-// bytes) to the file and returns 1. Other kinds are reported and return 1.
+// bytes) to the file and returns 1. Kind 2: saves the current item as a
+// 16-bit TIFF image file marked for the 3-D view (dl_SaveData type 1, asking
+// before overwriting) and returns its result; without a current item it
+// reports "No images in memory" and returns 1. Other kinds are reported and
+// return 1.
 VORLAN_EXPORT int dl_SaveWindow(const char* fileName, const void* bitmap, int pixelBits,
                                 int unused, SaveWindowType kind);

@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/data_items.h"
 #include "base/errors.h"
+#include "base/image_header.h"
+#include "base/stm_data_files.h"
 #include "base/messages.h"
 #include "display/board.h"
 #include "display/image_layout.h"
@@ -10,8 +13,39 @@
 #include "platform/files.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proc_display.h"
+#include "vorlan/proclib_files.h"
 
 using vorlan::proc::TraceExport;
+
+namespace {
+
+constexpr unsigned kNoImages = 0x8300;
+
+// The current item as a 16-bit TIFF image file, marked to open in the 3-D
+// view: its display mode is 4 for the save (the writer takes the mode from
+// the item's 3-D flag, so that is set too); both are restored afterwards.
+// Without a current item nothing is saved.
+int SaveCurrentAsTiff(const char* fileName) {
+  ImageHeaderType* cur = GetCurrentData();
+  if (cur == nullptr) {
+    ReportError(kNoImages);
+    return 1;
+  }
+  u8* const flag = reinterpret_cast<u8*>(cur) + kView3DShownOffset;
+  u16 shown3D;
+  std::memcpy(&shown3D, flag, sizeof shown3D);
+  const u32 mode = cur->DisplayMode;
+  constexpr u16 kShown = 1;
+  std::memcpy(flag, &kShown, sizeof kShown);
+  cur->DisplayMode = 4;
+  const int result = dl_SaveData(kSaveImage16, fileName, 0, true);
+  // The save may have redrawn the item but never replaces or frees it.
+  std::memcpy(flag, &shown3D, sizeof shown3D);
+  cur->DisplayMode = mode;
+  return result;
+}
+
+}  // namespace
 
 void dl_pb_DisplayImage() {
   TraceExport("dl_pb_DisplayImage");
@@ -42,6 +76,7 @@ void dl_ClearFrameStore() {
 int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, int /*unused*/,
                   SaveWindowType kind) {
   TraceExport("dl_SaveWindow");
+  if (kind == kSaveWindowTiff) return SaveCurrentAsTiff(fileName);
   if (kind != kSaveWindowBitmap) {
     ReportError(kInternalError, "dl_SaveWindow swt=%d", static_cast<int>(kind));
     return 1;

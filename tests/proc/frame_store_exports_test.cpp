@@ -286,4 +286,23 @@ TEST_F(FrameStoreExports, SaveWindowWritesTheBitmapBlockAsItIs) {
   EXPECT_TRUE(Reported("dl_SaveWindow swt=5"));
 }
 
+TEST_F(FrameStoreExports, SaveWindowKind2SavesTheCurrentItemForThe3DView) {
+  EXPECT_EQ(dl_SaveWindow((home_ / "none.tif").c_str(), nullptr, 24, 0, kSaveWindowTiff), 1);
+  EXPECT_TRUE(Reported("No images in memory"));
+  EXPECT_FALSE(std::filesystem::exists(home_ / "none.tif"));
+
+  ImageHeaderType* image = Image(32);
+  const std::string name = (home_ / "view").string();
+  EXPECT_EQ(dl_SaveWindow(name.c_str(), nullptr, 24, 0, kSaveWindowTiff), 0);
+  const std::string file = ReadFile("view.tif");
+  ASSERT_GT(file.size(), 10u + 6090u + 32u * 32u * 2u);
+  std::uint32_t mode = 0;
+  std::memcpy(&mode, file.data() + 10 + 2006, sizeof mode);
+  EXPECT_EQ(mode, 4u) << "the file opens in the 3-D view";
+  EXPECT_EQ(image->DisplayMode, 1u) << "the item's own mode is restored";
+  std::uint16_t shown3D = 1;
+  std::memcpy(&shown3D, reinterpret_cast<const u8*>(image) + kView3DShownOffset, sizeof shown3D);
+  EXPECT_EQ(shown3D, 0);
+}
+
 }  // namespace

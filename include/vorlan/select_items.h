@@ -1,0 +1,43 @@
+// The selected-item list of the host's item dialog (group plot of spectra,
+// reference spectra of the current image, common Z scale of images). The
+// host's record and proclib's own copy (SelectItemStore) share this layout;
+// the texts are the host framework's string objects, native pointer wide.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "vorlan/host_string.h"
+
+inline constexpr std::size_t kSelectItemRows = 2000;
+
+#pragma pack(push, 1)
+struct wint_SelectItemCol {
+  std::uint32_t count;  // rows listed, at most kSelectItemRows
+  // Per row: label "%d %c:(%d)" (row from 1, kind letter, item id), title,
+  // file name without its folder (empty for reference spectra).
+  HostString text[kSelectItemRows][3];
+  std::uint32_t colour[kSelectItemRows];        // of a selected row: red bits 0-7, green 8-15, blue 16-23
+  std::uint32_t paletteEntry[kSelectItemRows];  // 7 to 14
+  std::uint32_t addButton;                      // 1 enabled, 2 disabled
+  std::uint32_t removeButton;                   // 1 enabled, 2 disabled
+  std::uint32_t listKind;                       // 1 reference spectra, 3 otherwise
+  std::uint32_t selected[kSelectItemRows];      // 1 row selected
+  std::uint32_t item[kSelectItemRows];          // the row's data item (its item id)
+  std::uint32_t allItems;                       // 0 lists only items matching the current one
+  std::int32_t selectionIndex;                  // the row the user points at
+};
+#pragma pack(pop)
+
+static_assert(sizeof(wint_SelectItemCol) == 4 + kSelectItemRows * 3 * sizeof(HostString) + 32020);
+static_assert(sizeof(void*) != 8 || sizeof(wint_SelectItemCol) == 80024);
+static_assert(offsetof(wint_SelectItemCol, count) == 0);
+static_assert(offsetof(wint_SelectItemCol, text) == 4);
+static_assert(offsetof(wint_SelectItemCol, colour) == 4 + kSelectItemRows * 3 * sizeof(HostString));
+static_assert(offsetof(wint_SelectItemCol, paletteEntry) == offsetof(wint_SelectItemCol, colour) + 8000);
+static_assert(offsetof(wint_SelectItemCol, addButton) == offsetof(wint_SelectItemCol, colour) + 16000);
+static_assert(offsetof(wint_SelectItemCol, removeButton) == offsetof(wint_SelectItemCol, colour) + 16004);
+static_assert(offsetof(wint_SelectItemCol, listKind) == offsetof(wint_SelectItemCol, colour) + 16008);
+static_assert(offsetof(wint_SelectItemCol, selected) == offsetof(wint_SelectItemCol, colour) + 16012);
+static_assert(offsetof(wint_SelectItemCol, item) == offsetof(wint_SelectItemCol, colour) + 24012);
+static_assert(offsetof(wint_SelectItemCol, allItems) == offsetof(wint_SelectItemCol, colour) + 32012);
+static_assert(offsetof(wint_SelectItemCol, selectionIndex) == offsetof(wint_SelectItemCol, colour) + 32016);
