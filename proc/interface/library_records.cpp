@@ -5,3 +5,5 @@
 constinit wint_ParticleParamType ParticleParam{};
 constinit wint_ParticleSttsParamType ParticleSttsParam{};
 constinit wint_SelectItemCol SelectItemStore{};
+
+constinit ItemSelectionRequestType ItemSelectionRequest{-1, -1};

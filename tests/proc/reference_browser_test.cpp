@@ -12,6 +12,8 @@
 #include "display/display_test_support.h"
 #include "display/image_layout.h"
 #include "display/spectrum_plot.h"
+#include "vorlan/proclib_spectra.h"
+#include "proc/interface/library_records.h"
 #include "proc/spectra/reference_browser.h"
 #include "proc/spectra/reference_spectra.h"
 
@@ -212,6 +214,43 @@ TEST_F(ReferenceBrowser, ImageDisplayMarksTheAttachedChainOnly) {
   EXPECT_EQ(Texts("LINE"), 1);
   EXPECT_EQ(Crosses(At(500), At(600), kGreen), 1) << "older spectra at their stored units, green";
   EXPECT_EQ(Texts("S-V"), 0);
+}
+
+std::vector<i32>& DialogsAsked() {
+  static std::vector<i32> asked;
+  return asked;
+}
+
+TEST_F(ReferenceBrowser, ShowSPSSpectrumOpensTheItemDialogOnlyForAttachedSpectra) {
+  namespace ap = vorlan::proc::ap;
+  ApCallbackFunctionTableType table{};
+  for (auto& slot : table.slot) slot = &Unused;
+  table.slot[ApSlot(ap::kShowSelectItemDialog)] = reinterpret_cast<ApCallbackSlot>(+[](i32 kind) {
+    DialogsAsked().push_back(kind);
+    return i32{0};
+  });
+  ASSERT_TRUE(ApCopyCallbackTable(&table));
+  DialogsAsked().clear();
+  ItemSelectionRequest = {-1, -1};
+
+  ImageHeaderType* bare = NewDataItem(image_);
+  InitImageHeader(bare, 32, 32);
+  bare->kind = kKindImage;
+  ASSERT_TRUE(AllocImageData(bare));
+  SetCurrentData(bare);
+  dl_ShowSPSSpectrum();
+  EXPECT_TRUE(DialogsAsked().empty());
+  EXPECT_EQ(ItemSelectionRequest.kind, -1);
+
+  SetCurrentData(image_);
+  dl_ShowSPSSpectrum();
+  EXPECT_EQ(DialogsAsked(), std::vector<i32>{2});
+  EXPECT_EQ(ItemSelectionRequest.kind, 2);
+  EXPECT_EQ(ItemSelectionRequest.frame, 1);
+  EXPECT_EQ(DisplayState.areaRight, 255) << "the browser's image view";
+  EXPECT_EQ(GetFSContentsCoords(100, 100), image_);
+  ExpectSettingsRestored();
+  ItemSelectionRequest = {-1, -1};
 }
 
 }  // namespace
