@@ -20,9 +20,32 @@ ScanTick::ScanTick(const Library& scanlib, std::uint32_t host_window)
         std::lock_guard<std::mutex> lock(mutex_);
         queues_[window].push_back({message, wparam, lparam});
       });
+  platform::SetHostMessagePeek([this](std::uint32_t window, std::uint32_t first, std::uint32_t last,
+                                      std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam) {
+    return Take(window, first, last, message, wparam, lparam);
+  });
 }
 
-ScanTick::~ScanTick() { platform::SetDaqMessageSink(nullptr); }
+ScanTick::~ScanTick() {
+  platform::SetHostMessagePeek(nullptr);
+  platform::SetDaqMessageSink(nullptr);
+}
+
+bool ScanTick::Take(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+                    std::uint32_t* wparam, std::uint32_t* lparam) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto q = queues_.find(window);
+  if (q == queues_.end()) return false;
+  for (auto it = q->second.begin(); it != q->second.end(); ++it) {
+    if (it->message < first || it->message > last) continue;
+    *message = it->message;
+    *wparam = it->wparam;
+    *lparam = it->lparam;
+    q->second.erase(it);
+    return true;
+  }
+  return false;
+}
 
 std::deque<WindowMessage> ScanTick::Pending(std::uint32_t window) {
   std::lock_guard<std::mutex> lock(mutex_);

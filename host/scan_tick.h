@@ -3,7 +3,10 @@
 // every tick lets the board complete what is due, forwards the messages of
 // the host window that belong to the board driver (1124 to 1135) to
 // dl_DTScanMessages, in the order they came, and then calls
-// dl_MainScanFunction1 with a status record of its own.
+// dl_MainScanFunction1 with a status record of its own. A modal loop inside
+// the library reads the same queues through the board layer's message peek
+// (the oldest message of a window within a range, removed), which the tick
+// installs.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -23,7 +26,7 @@ struct WindowMessage {
 class ScanTick {
  public:
   // Binds the two exports of the loaded scanlib and installs the board's
-  // message sink (removed again by the destructor).
+  // message sink and the message peek (removed again by the destructor).
   explicit ScanTick(const Library& scanlib, std::uint32_t host_window = kHostWindowId);
   ~ScanTick();
   ScanTick(const ScanTick&) = delete;
@@ -38,6 +41,10 @@ class ScanTick {
   // are not the board driver's).
   std::deque<WindowMessage> Pending(std::uint32_t window);
   std::uint64_t Forwarded() const { return forwarded_; }
+  // Removes the oldest message of `window` numbered first .. last; false
+  // when there is none.
+  bool Take(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+            std::uint32_t* wparam, std::uint32_t* lparam);
 
  private:
   using MessagesFn = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t);

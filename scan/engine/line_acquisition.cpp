@@ -9,6 +9,7 @@
 #include "base/timers.h"
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/live_display.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
@@ -269,7 +270,10 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
   }
   CurBufRecv += 1;
   CurPointRecv += p;
-  if (CurveMode(mode) && CurPointRecv < total) RearmForNextCurve();
+  if (CurveMode(mode)) {
+    if (CurPointRecv < total) RearmForNextCurve();
+    DisplayNewScanLine(item);
+  }
   if (!Offline() && !BufferFree[k]) {
     CheckOLError(11, 0, ol::olDmFreeBuffer(BufferHandles[k]));
     BufferFree[k] = 1;

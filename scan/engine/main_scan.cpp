@@ -3,9 +3,12 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
+#include "scan/engine/live_display.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_status_record.h"
@@ -17,6 +20,7 @@
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/ap_wrappers.h"
+#include "scan/interface/device_options.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/status_line.h"
 
@@ -50,7 +54,16 @@ i32 TotalPoints() { return static_cast<i32>(scan_nx) * scan_ny; }
 bool AtHalfPoint() { return UpDownScan && CurPointRecv == TotalPoints() / 2; }
 
 // One line taken in and shown.
-void TakeOneLine(i32 mode) { GetNewScanLine(CurrentItem(), mode); }
+void TakeOneLine(i32 mode) {
+  GetNewScanLine(CurrentItem(), mode);
+  DisplayNewScanLine(CurrentItem());
+}
+
+bool LinesToDraw() {
+  const i32 state = ScanMode.load();
+  return (state == kScanScanning || state == kScanPaused || state == kScanAllPoints) && scan_nx > 0 &&
+         CurLineProc < CurPointRecv / scan_nx;
+}
 
 f64 SamplingPeriodMs() { return ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)); }
 
@@ -115,7 +128,7 @@ void OfflineLineTiming(u32 mode) {
 }
 
 void MaskedLinesText(u32 mode) {
-  if (SpectroscopyAcq(mode)) return;
+  if (DisableMsgParam.flag[0] || SpectroscopyAcq(mode)) return;
   if (CurLineProc == 0 || AtHalfPoint()) {
     ap_ShowStatusMessage("Now Scanning the Masked Scan Lines");
     MaskedLinesShown = 1;
@@ -132,6 +145,12 @@ void TakeLinesIn(u32 mode) {
   } else {
     const i32 acq = static_cast<i32>(mode);
     while (BudgetLeft() && LineArrived()) GetNewScanLine(CurrentItem(), acq);
+    while (LinesToDraw() && BudgetLeft()) {
+      const i32 before = CurLineProc;
+      DisplayNewScanLine(CurrentItem());
+      if (LineArrived()) GetNewScanLine(CurrentItem(), acq);
+      if (CurLineProc == before) break;  // nothing drawn: the display cannot go on
+    }
   }
   UpdateStatusLine();
 }
@@ -147,6 +166,8 @@ void EndOfImage() {
     CurPointRecv = total / 2;
   }
   stm_finishScan();
+  ShowScanInfo(0, nullptr, nullptr, nullptr);
+  DoEndOfScan(ScanSlotIndex);
 }
 
 void AcquisitionStep() {
@@ -205,6 +226,7 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
     } else {
       StartGlobalTimer();
       ++MainScanWorkCalls;
+      ShowScanInfo(0, nullptr, nullptr, nullptr);
       if (!MessageBoxShown) Dispatch();
     }
     --ScanNesting;

@@ -1,8 +1,13 @@
 #include "scan/engine/scan_actions.h"
 
+#include "base/image_header.h"
+#include "base/message_boxes.h"
 #include "base/messages.h"
 #include "base/file_sequence.h"
 #include "display/frame_store.h"
+#include "scan/engine/end_of_scan.h"
+#include "scan/engine/live_display.h"
+#include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/start_scan.h"
 #include "scan/engine/scan_state.h"
@@ -13,7 +18,10 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/interface/option_flags.h"
 #include "vorlan/scanlib.h"
+
+namespace ol = vorlan::platform;
 
 u8 ScanStartedFlag = 0;
 u8 EscapeThread = 0;
@@ -65,6 +73,29 @@ void DiscardScan() {
   WindUpScan(nullptr, 1, 1);
   DisplayState.imageShown = 0;
   ScanMode = kScanAborted;
+}
+
+// Offers to keep the image of an aborted single scan once more than a
+// third of it (of its half in an up-down scan) was taken; true when it was
+// kept and finished.
+bool KeepPartialImage() {
+  const i32 half = UpDownScan ? scan_ny / 2 : scan_ny;
+  i32 done = scan_nx > 0 ? CurPointRecv / scan_nx : 0;
+  const bool down_half = UpDownScan && done >= half;
+  if (down_half) done -= half;
+  ImageHeaderType* item = ScanSlots[0];
+  const ScanObjectLinks& objects = GetScanObjectLinks();
+  if (ScanSlotIndex != 0 || objects.psps_points_left || !StopAtEndOfScan || done * 3 <= half || !item ||
+      item->kind != kKindImage || AcqMode.load() == 2)
+    return false;
+  PauseScan();
+  if (!objects.lmc_points_left && AllInternalFlag.load() == 0) CheckOLError(20, 0, ol::olDaAbort(DAQBoard.ad));
+  item->partialRows = static_cast<u16>(down_half ? -(done + 1) : done + 1);
+  if (!AskYesNoIcon("Keep partial image?", false, false, 0)) return false;
+  // The image ends with the lines taken so far, all of them drawn.
+  while (scan_nx > 0 && CurLineProc < CurPointRecv / scan_nx) DisplayNewScanLine(ScanSlots[ScanSlotIndex]);
+  DoEndOfScan(ScanSlotIndex);
+  return true;
 }
 
 }  // namespace
@@ -158,7 +189,7 @@ void AT_AbortScan() {
   } else {
     ClearSPSPointList();
     if (stm_isScanning() || state == kScanAllPoints) {
-      DiscardScan();
+      if (!KeepPartialImage()) DiscardScan();
       if (ScanSlotIndex > 0) setAcqMode(20);
     }
     ScanSlotIndex = 0;
@@ -231,6 +262,7 @@ void dl_pb_Abort() {
   TraceExport("dl_pb_Abort");
   AT_AbortScan();
   GrabRepeatTotal = 0;
+  ShowScanInfo(0, nullptr, nullptr, nullptr);
 }
 
 void dl_pb_Grab() {

@@ -8,6 +8,7 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_info.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
@@ -105,6 +106,7 @@ u32 InitialiseScanModule() {
       std::fill_n(BufferAddresses, kMaxScanBuffers, nullptr);
       std::fill_n(BufferFree, kMaxScanBuffers, u8{1});
       std::fill_n(BiasDataTable, kBiasDataValues, FLT_MAX);
+      ShowScanInfo(1, nullptr, nullptr, nullptr);
       CaptureSPMCondition();
       StopAtEndOfScan = 0;
       const i32 mode = static_cast<i32>(AcqMode.load());

@@ -63,4 +63,28 @@ TEST_F(HostScanTick, ForwardsDriverMessagesThenTicks) {
   EXPECT_EQ(finish(), 0);
 }
 
+// A modal loop in the library peeks the host's queue: the oldest message of
+// the window within the range, removed; the rest stays for the tick.
+TEST_F(HostScanTick, PeekTakesTheOldestMessageInRange) {
+  namespace ol = vorlan::platform;
+  std::uint32_t m = 0, w = 0, l = 0;
+  {
+    vorlan::host::ScanTick tick(host_.GetLibrary(Flavour::kScan));
+    ol::PostHostMessage(1, 1170, 0, 0);
+    ol::PostHostMessage(1, 1126, 2, 4096);
+    ol::PostHostMessage(1, 1127, 3, 4096);
+    ASSERT_TRUE(ol::PeekHostMessage(1, 1124, 1135, &m, &w, &l));
+    EXPECT_EQ(m, 1126u);
+    EXPECT_EQ(w, 2u);
+    EXPECT_EQ(l, 4096u);
+    ASSERT_TRUE(ol::PeekHostMessage(1, 1124, 1135, &m, &w, &l));
+    EXPECT_EQ(m, 1127u);
+    EXPECT_FALSE(ol::PeekHostMessage(1, 1124, 1135, &m, &w, &l));
+    EXPECT_FALSE(ol::PeekHostMessage(7, 1124, 1135, &m, &w, &l));
+    ASSERT_EQ(tick.Pending(1).size(), 1u);
+    EXPECT_EQ(tick.Pending(1).front().message, 1170u);
+  }
+  EXPECT_FALSE(ol::PeekHostMessage(1, 1, 0xFFFF, &m, &w, &l)) << "gone with the tick";
+}
+
 }  // namespace

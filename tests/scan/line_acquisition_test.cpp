@@ -140,6 +140,76 @@ TEST_F(Lines, OversizedBufferNeverWritesPastTheImage) {
   AllInternalFlag = 0;
 }
 
+// Mapping (mode 11): every pixel is one topography sample, then one sample
+// per bias plane; the planes of a current source are complemented.
+TEST_F(Lines, MappingBufferFillsTopographyAndPlanes) {
+  AllInternalFlag = 1;
+  static std::vector<u16> planes[2];
+  static i32 source = 0;
+  SetLineAcquisitionLinks({[](ImageHeaderType*, i32 q) { return q < 2 ? planes[q].data() : nullptr; },
+                           [](const ImageHeaderType*) { return source; }});
+  for (const i32 src : {1, 4}) {
+    source = src;
+    Size(4, 2, 1);
+    CITSPlanes = 2;
+    scan_pl = 12;
+    for (auto& p : planes) p.assign(8, 0xEEEE);
+    CurBufRecv = CurPointRecv = 0;
+    ScanMode = kScanScanning;
+    ASSERT_EQ(InitialiseBuffers2821(11, 0), 0u);
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 12; ++k) BufferAddresses[b][k] = static_cast<u16>(0x8000 + 12 * b + k);
+    EXPECT_EQ(GetNewScanLine(item_.get(), 11), 12);
+    EXPECT_EQ(GetNewScanLine(item_.get(), 11), 12);
+    EXPECT_EQ(pixels_, (std::vector<u16>{0, 3, 6, 9, 12, 15, 18, 21}));
+    const auto plane = [&](std::vector<u16> v) {
+      if (src == 4)
+        for (u16& x : v) x = static_cast<u16>(~x);
+      return v;
+    };
+    EXPECT_EQ(planes[0], plane({1, 4, 7, 10, 13, 16, 19, 22})) << src;
+    EXPECT_EQ(planes[1], plane({2, 5, 8, 11, 14, 17, 20, 23})) << src;
+    EXPECT_EQ(ScanMode.load(), kScanAllPoints);
+    DeallocateBuffers2821(11);
+  }
+  EXPECT_TRUE(ErrorLines("GetNewScamLine").empty());
+  SetLineAcquisitionLinks({});
+  CITSPlanes = 0;
+  AllInternalFlag = 0;
+}
+
+// Resuming after a spectroscopy point (mode 20): the first buffer fills the
+// interrupted line from the point's column on (reversed there for a
+// backward scan); the following buffers are whole lines.
+TEST_F(Lines, ResumeFillsTheInterruptedLineFromItsColumn) {
+  AllInternalFlag = 1;
+  for (const i32 dir : {1, 2}) {
+    Size(8, 3, 1);
+    ScanChannels[0] = {1, dir};
+    ScanMode = kScanScanning;
+    ASSERT_EQ(InitialiseBuffers2821(20, 0), 0u);
+    for (int b = 0; b < 2; ++b)
+      for (int k = 0; k < 8; ++k) BufferAddresses[b][k] = static_cast<u16>(0x8000 + 10 * b + k);
+    CurBufRecv = 0;
+    CurPointRecv = 8;  // resumed at line 1
+    RestartState.column = 3;
+    EXPECT_EQ(GetNewScanLine(item_.get(), 20), 8);
+    EXPECT_EQ(RestartState.column, 0) << "only the first buffer is offset";
+    const std::vector<u16> first(pixels_.begin() + 8, pixels_.begin() + 16);
+    if (dir == 1)
+      EXPECT_EQ(first, (std::vector<u16>{0xEEEE, 0xEEEE, 0xEEEE, 3, 4, 5, 6, 7}));
+    else
+      EXPECT_EQ(first, (std::vector<u16>{0xEEEE, 0xEEEE, 0xEEEE, 7, 6, 5, 4, 3}));
+    EXPECT_EQ(GetNewScanLine(item_.get(), 20), 8);
+    EXPECT_EQ(pixels_[16], dir == 1 ? 10 : 17);
+    EXPECT_EQ(pixels_[0], 0xEEEE) << "lines before the point untouched";
+    EXPECT_EQ(CurPointRecv, 24);
+    EXPECT_EQ(ScanMode.load(), kScanAllPoints);
+    DeallocateBuffers2821(20);
+  }
+  AllInternalFlag = 0;
+}
+
 // A 512 x 512 topography scan on the simulated board, the host's messages
 // forwarded through the export; every line arrives, then state 128.
 TEST_F(Lines, BoardScanBringsEveryLineIn) {

@@ -14,10 +14,12 @@ namespace {
 
 using MainScan = ScanTickTest;
 
-// A 512 x 512 topography scan: the tick takes every buffer in, then the
-// scan waits in state 128 for its lines to be drawn.
-TEST_F(MainScan, BoardScanComesInThroughTheTick) {
+// A 512 x 512 topography scan: every tick takes the buffers that came in
+// and draws their lines; the complete image goes to the end of the scan,
+// which (scanning repeatedly) frees it and waits for the next scan.
+TEST_F(MainScan, BoardScanComesInAndEndsThroughTheTick) {
   StartBoardScan(512, 512);
+  ScanCondition.acqMode = 3;
   int ticks = 0;
   wint_MainScanFunctionType record{};
   while (ScanMode.load() == kScanScanning && ticks++ < 10000) {
@@ -28,13 +30,18 @@ TEST_F(MainScan, BoardScanComesInThroughTheTick) {
       EXPECT_EQ(static_cast<u32>(record.ControlMask) & 0x00237600u, 0x00237600u) << "scanning";
       EXPECT_EQ(record.LMCState[0], 2);
     }
+    if (ScanMode.load() != kScanScanning) break;
+    ASSERT_EQ(CurLineProc, CurPointRecv / 512) << "every line taken is drawn in its tick";
+    if (CurPointRecv > 0) {
+      EXPECT_NE(Pixels()[CurPointRecv - 1], 0xEEEE);
+      EXPECT_EQ(Pixels()[CurPointRecv], 0xEEEE);
+    }
   }
-  EXPECT_EQ(ScanMode.load(), kScanAllPoints);
-  EXPECT_EQ(CurPointRecv, 512 * 512);
-  EXPECT_EQ(CurBufRecv, 512);
-  int unfilled = 0;
-  for (u16 v : pixels_) unfilled += v == 0xEEEE;
-  EXPECT_EQ(unfilled, 0);
+  EXPECT_GT(ticks, 1);
+  EXPECT_EQ(ScanMode.load(), kScanRepeat);
+  EXPECT_EQ(ScanSlots[0], nullptr) << "the end of the scan released the image";
+  EXPECT_EQ(CurPointRecv, 0);
+  EXPECT_EQ(CurLineProc, 0);
 }
 
 // A clock that charges `cost_us` for every millisecond reading, so that the
@@ -88,10 +95,11 @@ TEST_F(MainScan, OneTickStopsAtItsBudgetAndTheNextGoesOn) {
   EXPECT_LE(first, 7) << "at most 65 ms of buffers in one call";
   Tick();
   EXPECT_GT(CurBufRecv, first);
+  EXPECT_LE(CurLineProc, CurBufRecv);
   ol::SetClock(&clock_);
-  for (int i = 0; i < 20 && ScanMode.load() == kScanScanning; ++i) Tick();
-  EXPECT_EQ(CurBufRecv, 64);
-  EXPECT_EQ(ScanMode.load(), kScanAllPoints);
+  ScanCondition.acqMode = 3;
+  for (int i = 0; i < 20 && (ScanMode.load() == kScanScanning || ScanMode.load() == kScanAllPoints); ++i) Tick();
+  EXPECT_EQ(ScanMode.load(), kScanRepeat) << "all 64 lines taken, drawn and the image ended";
 }
 
 // Offline, the tick produces the lines whose time has passed: the rest of
@@ -163,8 +171,8 @@ TEST_F(MainScan, EmptyScanNeverEndsNorDivides) {
 }
 
 TEST_F(MainScan, NestedCallFillsTheRecordWithoutWork) {
-  StartBoardScan(64, 8);
-  clock_.AdvanceMs(5000);
+  StartBoardScan(512, 512);
+  clock_.AdvanceMs(200);  // some lines of the image
   ol::DaqService();
   ScanNesting = 1;  // the host's tick is running
   wint_MainScanFunctionType record;
@@ -195,8 +203,8 @@ TEST_F(MainScan, ClosingModuleDoesNoWork) {
 // A tick while a library message box waits: all controls unavailable, no
 // scan work; a host tick re-entering the running export is refused at once.
 TEST_F(MainScan, MessageBoxAndReentry) {
-  StartBoardScan(64, 8);
-  clock_.AdvanceMs(5000);
+  StartBoardScan(512, 512);
+  clock_.AdvanceMs(200);  // some lines of the image
   ol::DaqService();
   MessageBoxShown = 1;
   const auto boxed = Tick();

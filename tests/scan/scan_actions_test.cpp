@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
+#include "base/data_items.h"
 #include "base/file_sequence.h"
+#include "base/image_header.h"
 #include "geometry_test_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
+#include "scan/engine/measurement_log.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
@@ -17,6 +21,7 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/interface/data_directory.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;
@@ -45,8 +50,14 @@ class Actions : public GeometryTest {
     stm_updateScanRange();
     Mode(3);
     ScanMode = kScanIdle;
+    dl_SetDataDirectoryName("C:\\Vorlan\\data");
+    InitMeasurementLog();
+    ol::DefaultUi().ClearJournal();
   }
   void TearDown() override {
+    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
+    SetCurrentData(nullptr);
+    qvSTM.AutoTitle = 0;
     ScanNesting = 0;
     if (ScanMode.load() != kScanIdle) StopScan();
     if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
@@ -87,16 +98,23 @@ class Actions : public GeometryTest {
   }
 };
 
-TEST_F(Actions, SingleScanRunsThroughTheTick) {
+TEST_F(Actions, SingleScanRunsToItsEndThroughTheTick) {
+  qvSTM.AutoTitle = 1;  // titled from the window, no prompt
   dl_pb_SingleScan();
   ASSERT_EQ(ScanMode.load(), kScanScanning);
   EXPECT_EQ(StopAtEndOfScan, 1);
-  EXPECT_EQ(LapScan_ImageToGrab, -1) << "the whole image, not a half";
+  EXPECT_EQ(LapScan_ImageToGrab, 1) << "a titled single scan ends at the end of its image";
   EXPECT_EQ(scan_nx, 512);
-  TickWhile(kScanScanning);
-  EXPECT_EQ(ScanMode.load(), kScanAllPoints);
-  EXPECT_EQ(CurPointRecv, 512 * 512);
-  EXPECT_EQ(CurBufRecv, 512);
+  EXPECT_GT(TickWhile(kScanScanning), 1);
+  EXPECT_EQ(ScanMode.load(), kScanIdle) << "processed and idle";
+  EXPECT_EQ(ScanSlots[0], nullptr);
+  const ImageHeaderType* image = GetCurrentData();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->kind, kKindImage);
+  EXPECT_EQ(image->nx, 512);
+  EXPECT_EQ(image->ny, 512);
+  EXPECT_EQ(image->partialRows, 0);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
 }
 
 TEST_F(Actions, PauseHoldsTheScanAndStartsContinueIt) {
@@ -168,35 +186,104 @@ TEST_F(Actions, StopAndAbortOfTheOtherStates) {
   ScanMode = kScanIdle;
 }
 
-TEST_F(Actions, RepeatStateStartsTheNextScan) {
+// Repeated scanning passes through 2048 after each image and starts the
+// next one on the following tick; the grab toggle makes the running image
+// the last one.
+TEST_F(Actions, RepeatedScanningGoesOnUntilGrabbed) {
+  qvSTM.AutoTitle = 1;
   dl_pb_RepeatScan();
   ASSERT_EQ(ScanMode.load(), kScanScanning);
   EXPECT_EQ(LapScan_ImageToGrab, -1);
   TickWhile(kScanScanning);
-  ASSERT_EQ(ScanMode.load(), kScanAllPoints);
-  // The end of the image hands over to the repetition.
-  for (auto*& s : ScanSlots) FreeScanImage(&s);
-  DeallocateBuffers2821(3);
-  ScanMode = kScanRepeat;
+  ASSERT_EQ(ScanMode.load(), kScanRepeat);
+  EXPECT_EQ(ScanSlots[0], nullptr) << "a repeated image is only shown";
   const auto r = Tick();
   EXPECT_EQ(ScanMode.load(), kScanScanning);
   EXPECT_EQ(CurPointRecv, 0);
   EXPECT_NE(ScanSlots[0], nullptr);
   EXPECT_EQ(static_cast<u32>(r.ControlMask) & 0x00237600u, 0x00237600u);
+  dl_pb_Grab();
+  EXPECT_EQ(StopAtEndOfScan, 1);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanIdle) << "the grabbed image ends the repetition";
+  ASSERT_NE(GetCurrentData(), nullptr);
+  EXPECT_EQ(GetCurrentData()->nx, 512);
 }
 
-TEST_F(Actions, GrabAndRepeatNamesTheSeriesAndStartsIt) {
-  dl_pb_GrabAndRepeat("C:\\Vorlan\\grab\\run.tif");
+TEST_F(Actions, GrabAndRepeatSavesTheNumberedSeries) {
+  dl_pb_GrabAndRepeat("C:\\Vorlan\\data\\run.tif");
   EXPECT_EQ(ScanMode.load(), kScanIdle) << "no count: names only";
-  EXPECT_EQ(DataFileName().FullName(), "C:\\Vorlan\\grab\\run0000000000.tif");
-  dl_GrabAndRepeat("C:\\Vorlan\\grab\\run.tif", 3);
+  EXPECT_EQ(DataFileName().FullName(), "C:\\Vorlan\\data\\run0000000000.tif");
+  dl_GrabAndRepeat("C:\\Vorlan\\data\\run.tif", 2);
   ASSERT_EQ(ScanMode.load(), kScanScanning);
-  EXPECT_EQ(GrabRepeatCount, 3);
-  EXPECT_EQ(GrabRepeatTotal, 3);
+  EXPECT_EQ(GrabRepeatCount, 2);
+  EXPECT_EQ(GrabRepeatTotal, 2);
   EXPECT_EQ(StopAtEndOfScan, 1);
   EXPECT_EQ(LapScan_ImageToGrab, 1) << "a pending series ends each image at its end";
   const auto r = Tick();
   EXPECT_EQ(static_cast<u32>(r.ControlMask) & 0x11u, 0x11u) << "grab series running";
+  TickWhile(kScanScanning);
+  ASSERT_EQ(ScanMode.load(), kScanRepeat) << "one image of the series left";
+  EXPECT_EQ(GrabRepeatCount, 1);
+  Tick();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanIdle);
+  EXPECT_EQ(GrabRepeatCount, 0);
+  EXPECT_EQ(GrabRepeatTotal, 0);
+  for (const char* name : {"data/run0000000000.tif", "data/run0000000001.tif"})
+    EXPECT_TRUE(std::filesystem::exists(home_ / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(home_ / "data/run0000000002.tif"));
+}
+
+// Aborting a single scan past a third of its lines offers to keep the
+// lines taken: kept, the image is finished with its row count; refused, it
+// is discarded.
+TEST_F(Actions, AbortLateAsksToKeepThePartialImage) {
+  qvSTM.AutoTitle = 1;
+  for (const bool keep : {true, false}) {
+    dl_pb_SingleScan();
+    ASSERT_EQ(ScanMode.load(), kScanScanning);
+    while (ScanMode.load() == kScanScanning && CurPointRecv < 200 * 512) Tick();
+    const i32 lines = CurPointRecv / 512;
+    ASSERT_GT(lines * 3, 512);
+    ol::DefaultUi().ClearJournal();
+    ol::DefaultUi().QueueAnswer(keep ? ol::kIdYes : ol::kIdNo);
+    dl_pb_Abort();
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Keep partial image?");
+    EXPECT_EQ(boxes[0].style & ol::kMbDefButton2, static_cast<u32>(ol::kMbDefButton2)) << "No is the default";
+    EXPECT_FALSE(ol::DaqSimAdRunning());
+    EXPECT_EQ(ScanSlots[0], nullptr);
+    if (keep) {
+      EXPECT_EQ(ScanMode.load(), kScanIdle);
+      const ImageHeaderType* image = GetCurrentData();
+      ASSERT_NE(image, nullptr);
+      EXPECT_EQ(image->partialRows, lines + 1);
+    } else {
+      EXPECT_EQ(ScanMode.load(), kScanAborted);
+    }
+    ScanMode = kScanIdle;
+  }
+}
+
+// Mirror images and repeated scans are discarded without a question.
+TEST_F(Actions, AbortOfMirrorOrRepeatedScanNeverAsks) {
+  for (const u32 mode : {2u, 3u}) {
+    Mode(mode);
+    if (mode == 2)
+      dl_pb_SingleScan();
+    else
+      dl_pb_RepeatScan();
+    ASSERT_EQ(ScanMode.load(), kScanScanning) << mode;
+    while (ScanMode.load() == kScanScanning && CurPointRecv < 300 * 512) Tick();
+    ol::DefaultUi().ClearJournal();
+    dl_pb_Abort();
+    EXPECT_EQ(ScanMode.load(), kScanAborted);
+    for (const auto& b : Boxes()) ADD_FAILURE() << mode << " " << b.text;
+    ScanMode = kScanIdle;
+  }
 }
 
 TEST_F(Actions, StopAtEndOfScanChoosesTheHalf) {

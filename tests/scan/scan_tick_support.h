@@ -1,14 +1,16 @@
 // A fixture for the scan-tick tests: the board fixture plus an open scan
-// module (its tables allocated), a 16-bit image item in slot 0 and helpers
-// to start an acquisition on the simulated board with the board's messages
-// forwarded through dl_DTScanMessages, as the host's tick does.
+// module (its tables allocated), a 16-bit image item in slot 0 made as the
+// scan start makes it (the end of the scan frees it) and helpers to start an
+// acquisition on the simulated board with the board's messages forwarded
+// through dl_DTScanMessages, as the host's tick does.
 #pragma once
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <span>
 
 #include "base/image_header.h"
+#include "base/memory.h"
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
@@ -16,6 +18,7 @@
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_status_record.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/start_scan.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
@@ -26,9 +29,7 @@ class ScanTickTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     ASSERT_EQ(InitialiseScanModule(), 0u);
-    item_.reset(new ImageHeaderType{});
-    item_->kind = kKindImage;
-    ScanSlots[0] = item_.get();
+    Size(0, 0);
     for (auto& c : ScanChannels) c = {};
     ScanHostWindow = 1;
     StopAtEndOfScan = 0;
@@ -43,7 +44,7 @@ class ScanTickTest : public BoardTest {
   }
   void TearDown() override {
     if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
-    for (auto& slot : ScanSlots) slot = nullptr;
+    for (auto& slot : ScanSlots) FreeScanImage(&slot);
     ScanNesting = 0;
     ScanMode = kScanIdle;
     FinishScanMenu();
@@ -53,17 +54,29 @@ class ScanTickTest : public BoardTest {
     BoardTest::TearDown();
   }
 
-  // The scan size and the item's pixels (filled with 0xEEEE).
+  // The scan size and a fresh image item in slot 0, its pixels 0xEEEE.
   void Size(i16 nx, i16 ny) {
     scan_nx = nx;
     scan_ny = ny;
     scan_pa = 1;
     scan_pl = nx;
-    pixels_.assign(static_cast<size_t>(nx) * ny, 0xEEEE);
-    item_->pixelData = pixels_.data();
-    item_->nx = nx;
-    item_->ny = ny;
+    FreeScanImage(&ScanSlots[0]);
+    ImageHeaderType* im = AllocateHeader();
+    ASSERT_NE(im, nullptr);
+    InitImageHeader(im, nx, ny);
+    im->kind = kKindImage;
+    if (nx > 0 && ny > 0) {
+      ASSERT_TRUE(AllocImageData(im));
+      std::fill_n(im->pixelData, static_cast<size_t>(nx) * ny, u16{0xEEEE});
+    }
+    ScanSlots[0] = im;
     CurBufRecv = CurPointRecv = CurLineProc = 0;
+  }
+  ImageHeaderType* Item() { return ScanSlots[0]; }
+  std::span<u16> Pixels() {
+    ImageHeaderType* im = Item();
+    if (!im || !im->pixelData) return {};
+    return {im->pixelData, static_cast<size_t>(im->nx) * im->ny};
   }
 
   // A topography scan (mode 3) of nx x ny running on the simulated DT3016,
@@ -76,7 +89,7 @@ class ScanTickTest : public BoardTest {
         dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
     });
     Size(nx, ny);
-    item_->clockPeriod = 0.01f;
+    Item()->clockPeriod = 0.01f;
     ScanChannels[0] = {1, 1};
     ASSERT_EQ(InitialiseBuffers2821(3, 0), 0u);
     ASSERT_TRUE(Initialise2821_Acq(3));
@@ -90,7 +103,4 @@ class ScanTickTest : public BoardTest {
     dl_MainScanFunction1(&record);
     return record;
   }
-
-  std::unique_ptr<ImageHeaderType> item_;
-  std::vector<u16> pixels_;
 };

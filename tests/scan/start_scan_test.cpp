@@ -467,9 +467,16 @@ TEST_F(PreScan, RunsOnceWhileNothingChanged) {
   Mode(12);
   const CSPSParamBlock before = sts_param;
   ScanMode = kScanIdle;
+  // The pre-scan's buffers never come: it runs out of time and computes the
+  // ramp. (A pre-scan that completes hands its curves to the processing,
+  // which measures the ramp.)
+  ol::SetDaqMessageSink(nullptr);
   StartScan(&ScanSlots[0], 0, 0, kStartNormal);
-  // The set-up is undone and the ramp is known (measured, or computed when
-  // the pre-scan ran out of time).
+  ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
+    if (window == 1) g_host_queue.push_back({message, wparam, lparam});
+  });
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "TIMEOUT: Failed to complete pre scan").size(), 1u);
+  // The set-up is undone and the ramp is known.
   EXPECT_EQ(std::memcmp(&sts_param, &before, sizeof before), 0);
   EXPECT_EQ(ScanDisplayDisabled, 0);
   EXPECT_LT(bias_[1], std::numeric_limits<f32>::max());
