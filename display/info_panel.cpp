@@ -1,5 +1,6 @@
 #include "display/info_panel.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -25,6 +26,13 @@ InfoLineType g_lines[kInfoLines];
 i16 g_count = 0;
 
 int Prec(f64 v) { return GetDecimalPlaces(v); }
+
+// Whole degrees of a stored angle, truncated; a damaged file's angle beyond
+// an int's reach saturates instead of overflowing the conversion, NaN gives 0.
+int WholeDegrees(f64 degrees) {
+  if (!(degrees == degrees)) return 0;
+  return static_cast<int>(std::clamp(degrees, -2147483648.0, 2147483647.0));
+}
 
 const char* SensitivityText(f64 volts) {
   static const struct { i64 nv; const char* text; } table[] = {
@@ -199,7 +207,7 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(r, 15, "Clock speed : %.2f us", clock * 1000);
   else
     PrintInfoLine(r, 15, "Clock speed : %.2f ms", clock);
-  if (h->kind == 1) PrintInfoLine(++r, 15, "Image Angle : %ddeg", static_cast<int>(h->scanAngle));
+  if (h->kind == 1) PrintInfoLine(++r, 15, "Image Angle : %ddeg", WholeDegrees(h->scanAngle));
   PrintInfoLine(++r, 15, "Feedback Filter : %.2f Hz", static_cast<f64>(h->feedbackFilter));
   if (h->acqRevNo < 500) {
     PrintInfoLine(++r, 15, "Z Filter : %.1f kHz", static_cast<f64>(h->zFilter));

@@ -18,6 +18,12 @@
 
 namespace vorlan::fuzz {
 
+// A settings block a fuzz program plants under its key, at its stored size.
+struct Block {
+  const char* key;
+  std::size_t size;
+};
+
 class Environment {
  public:
   Environment() {

@@ -10,16 +10,12 @@
 //                      gives it back, behind its selector byte
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fuzz/scan_fuzz_support.h"
 #include "fuzz/scan_settings_blocks.h"
-#include "platform/profile.h"
+#include "fuzz/seed_support.h"
 #include "scan/interface/calibration_exports.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/device_configuration.h"
@@ -30,63 +26,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace profile = vorlan::platform::profile;
-using Bytes = std::vector<std::uint8_t>;
+using vorlan::fuzz::Bytes;
+using vorlan::fuzz::ReadAll;
+using vorlan::fuzz::SettingsSeed;
 
 bool g_failed = false;
 
-Bytes ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 void Seed(const fs::path& corpus, const std::string& target, const std::string& name,
           const Bytes& bytes) {
-  if (bytes.empty()) {
-    std::fprintf(stderr, "no seed %s/%s: nothing was written\n", target.c_str(), name.c_str());
-    g_failed = true;
-    return;
-  }
-  fs::create_directories(corpus / target);
-  std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Append(Bytes& out, const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  out.insert(out.end(), p, p + size);
-}
-
-// A settings seed: the selector byte, then each named block as the file
-// holds it, behind its index in the fuzz program's table.
-template <std::size_t N>
-Bytes Blocks(std::uint8_t selector, const vorlan::fuzz::Block (&table)[N], const std::string& file,
-             const std::string& section, std::initializer_list<const char*> keys) {
-  Bytes out{selector};
-  for (const char* key : keys) {
-    std::size_t index = 0;
-    while (index < N && std::string(table[index].key) != key) ++index;
-    if (index == N) {
-      std::fprintf(stderr, "no block %s in the fuzz program's table\n", key);
-      g_failed = true;
-      continue;
-    }
-    Bytes block(table[index].size);
-    if (!profile::ReadStruct(file, section, key, block.data(), block.size())) {
-      std::fprintf(stderr, "block %s was not written to %s\n", key, file.c_str());
-      g_failed = true;
-      continue;
-    }
-    out.push_back(static_cast<std::uint8_t>(index));
-    Append(out, block.data(), block.size());
-  }
-  return out;
+  if (!vorlan::fuzz::WriteSeed(corpus, target, name, bytes)) g_failed = true;
 }
 
 template <typename Record>
 Bytes HostRecord(std::uint8_t selector, const Record& record) {
   Bytes out{selector};
-  Append(out, &record, sizeof record);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
+  out.insert(out.end(), bytes, bytes + sizeof record);
   return out;
 }
 
@@ -124,19 +79,22 @@ int main(int argc, char** argv) {
   using vorlan::fuzz::kDeviceBlocks;
   using vorlan::fuzz::kUserBlocks;
   Seed(corpus, "scan_settings", "user_controller",
-       Blocks(0, kUserBlocks, user, section, {"STM Parameters", "STM Parameters1"}));
+       SettingsSeed(0, kUserBlocks, user, section, {"STM Parameters", "STM Parameters1"}));
   Seed(corpus, "scan_settings", "user_spectroscopy",
-       Blocks(0, kUserBlocks, user, section, {"SPS Parameters"}));
+       SettingsSeed(0, kUserBlocks, user, section, {"SPS Parameters"}));
   Seed(corpus, "scan_settings", "user_display",
-       Blocks(0, kUserBlocks, user, section,
-              {"Oscilloscope", "SPS Mapping Display", "Display Param", "Fonts", "LUT5",
-               "Prescan Settings", "OSC AmpV Slider Range"}));
-  Seed(corpus, "scan_settings", "user_lmc", Blocks(0, kUserBlocks, user, section, {"LMC Parameters"}));
+       SettingsSeed(0, kUserBlocks, user, section,
+                    {"Oscilloscope", "SPS Mapping Display", "Display Param", "Fonts", "LUT5",
+                     "Prescan Settings", "OSC AmpV Slider Range"}));
+  Seed(corpus, "scan_settings", "user_lmc",
+       SettingsSeed(0, kUserBlocks, user, section, {"LMC Parameters"}));
   Seed(corpus, "scan_settings", "user_options",
-       Blocks(0, kUserBlocks, user, section,
-              {"OptionFlags", "UserOptionFlag", "DisableMsg", "SPM Mode Setting", "Autotune Setting"}));
+       SettingsSeed(0, kUserBlocks, user, section,
+                    {"OptionFlags", "UserOptionFlag", "DisableMsg", "SPM Mode Setting",
+                     "Autotune Setting"}));
   Seed(corpus, "scan_settings", "device_blocks",
-       Blocks(1, kDeviceBlocks, device, "Calibration", {"Coarse Stage Advanced", "Scanner Calibration"}));
+       SettingsSeed(1, kDeviceBlocks, device, "Calibration",
+                    {"Coarse Stage Advanced", "Scanner Calibration"}));
   Bytes device_text{3};
   const Bytes device_file = ReadAll(home / "INIT" / "VorlanDeviceSetting700.ini");
   device_text.insert(device_text.end(), device_file.begin(), device_file.end());

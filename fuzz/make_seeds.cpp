@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,7 +11,11 @@
 #include "base/mask_file.h"
 #include "base/memory.h"
 #include "base/stm_data_files.h"
+#include "base/user_settings.h"
+#include "display/colour_tables.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/proc_settings_blocks.h"
+#include "fuzz/seed_support.h"
 #include "platform/profile.h"
 #include "proc/spectra/cits_data_set.h"
 #include "proc/spectra/mapping_file_section.h"
@@ -22,25 +24,18 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using vorlan::fuzz::Bytes;
 
-Bytes ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using vorlan::fuzz::ReadAll;
 
+// A seed: `prefix` (the bytes a fuzz program takes before the file), then
+// the file the library wrote.
 void Seed(const fs::path& corpus, const std::string& target, const std::string& name,
           const Bytes& prefix, const fs::path& file) {
   const Bytes body = ReadAll(file);
-  if (body.empty()) {
-    std::fprintf(stderr, "no seed %s/%s: %s was not written\n", target.c_str(), name.c_str(),
-                 file.c_str());
-    return;
-  }
-  fs::create_directories(corpus / target);
-  std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-  out.write(reinterpret_cast<const char*>(body.data()), static_cast<std::streamsize>(body.size()));
+  Bytes seed = prefix;
+  seed.insert(seed.end(), body.begin(), body.end());
+  vorlan::fuzz::WriteSeed(corpus, target, name, body.empty() ? Bytes{} : seed);
 }
 
 ImageHeaderType* PatternImage(int n) {
@@ -157,5 +152,27 @@ int main(int argc, char** argv) {
   profile::WriteString(ini, "Default", "Data Path", "C:\\Vorlan\\Default\\");
   profile::WriteStruct(ini, "Default", "Bias-Scroll-Pos", block, sizeof block);
   Seed(corpus, "profile", "settings.ini", {}, ini);
+
+  // proclib's user settings file as the library first writes it, whole and
+  // as blocks.
+  SetUserName("Admin");
+  SetConfigurationSection();
+  InitialiseColourTables();
+  InitialiseDisplayFonts();
+  StoreConfigurationToDisk();
+  char name[260];
+  GetUserIniFileName(0, name);
+  const std::string user = name;
+  const std::string section = GetConfigurationSection();
+  using vorlan::fuzz::kProcBlocks;
+  using vorlan::fuzz::SettingsSeed;
+  using vorlan::fuzz::WriteSeed;
+  WriteSeed(corpus, "proc_settings", "display",
+            SettingsSeed(0, kProcBlocks, user, section,
+                         {"SPS Mapping Display", "Display Param", "Fonts", "LUT5"}));
+  WriteSeed(corpus, "proc_settings", "tools",
+            SettingsSeed(0, kProcBlocks, user, section,
+                         {"Kernel 3x3", "Kernel 5x5", "Elastic Modulus", "Multi Spec Plot"}));
+  Seed(corpus, "proc_settings", "settings.ini", {2}, home / "INIT" / "VorlanProc310-Admin.ini");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "display/display_list.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/spm_calibration.h"
@@ -14,11 +15,6 @@
 #include "scan/interface/stored_blocks.h"
 
 namespace vorlan::fuzz {
-
-struct Block {
-  const char* key;
-  std::size_t size;
-};
 
 inline const Block kUserBlocks[] = {
     {"STM Parameters", sizeof qvSTM},

@@ -8,6 +8,7 @@
 // planted as the file's text instead.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,23 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini", data, size);
   } else {
     // Blocks: one byte naming the block, then its bytes (padded with zeros).
+    // A block named again replaces the earlier one, and each is written
+    // once: a rewrite per block made long inputs of small blocks crawl.
     const char* revision_section = device ? "REVISION" : section.c_str();
     profile::WriteString(file, revision_section, "Revision", "700");
     profile::WriteString(file, revision_section, "Sub-Revision", "42");
     const Block* blocks = device ? kDeviceBlocks : kUserBlocks;
     const std::size_t count = device ? std::size(kDeviceBlocks) : std::size(kUserBlocks);
-    std::vector<u8> bytes;
+    std::map<std::size_t, std::vector<u8>> planted;
     while (size != 0) {
-      const Block& block = blocks[data[0] % count];
+      const std::size_t index = data[0] % count;
+      const Block& block = blocks[index];
       ++data;
       --size;
       const std::size_t take = std::min(size, block.size);
+      std::vector<u8>& bytes = planted[index];
       bytes.assign(block.size, 0);
       std::memcpy(bytes.data(), data, take);
       data += take;
       size -= take;
-      profile::WriteStruct(file, section, block.key, bytes.data(), block.size);
     }
+    for (const auto& [index, bytes] : planted)
+      profile::WriteStruct(file, section, blocks[index].key, bytes.data(), bytes.size());
   }
 
   if (device) {
