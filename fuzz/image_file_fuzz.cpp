@@ -3,7 +3,7 @@
 // let through.
 #include "base/stm_data_files.h"
 #include "fuzz/fuzz_support.h"
-#include "proc/spectra/mapping_file_section.h"
+#include "base/mapping_file_section.h"
 #include "proc/spectra/reference_spectra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -17,8 +17,8 @@
 #include "fuzz/proc_settings_blocks.h"
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
-#include "proc/spectra/cits_data_set.h"
-#include "proc/spectra/mapping_file_section.h"
+#include "base/cits_data_set.h"
+#include "base/mapping_file_section.h"
 #include "proc/spectra/reference_spectra.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "display/frame_store.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 #include "vorlan/proc_display.h"
 
 namespace {

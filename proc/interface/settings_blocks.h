@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "base/types.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 // The elastic-modulus calculator's parameters (312 bytes; "Elastic Modulus").
 #pragma pack(push, 1)

@@ -19,7 +19,7 @@
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "display/primitives.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -12,6 +13,7 @@
 #include "base/strings.h"
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
+#include "scan/engine/line_acquisition.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
@@ -146,6 +148,58 @@ void DropItem(ImageHeaderType** slot) {
   FreeHeader(im);
 }
 
+// What the line acquisition needs of the mapping data set.
+u16* MappingPlane(ImageHeaderType* item, i32 plane) {
+  CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  return set && plane >= 0 && plane < set->ImageCount ? GetCITSImagePtr(set, plane, 0) : nullptr;
+}
+i32 MappingSource(const ImageHeaderType* item) {
+  const CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  return set && set->ImageCount > 0 ? static_cast<i32>(CITSRecord(set, 0)->DataSource) : 0;
+}
+
+// The amplifier gain of the mapping's spectroscopy: with "/PREAMP" the
+// curve mode's own preamplifier gain, else the controller's.
+i32 MappingAmplifierGain() {
+  if (PreampFlag) {
+    if (sts_param.SPSAcqMode == 12) return static_cast<i32>(sts_param.iv.gainOrFlag);
+    if (sts_param.SPSAcqMode == 14) return static_cast<i32>(sts_param.is.gainOrFlag);
+  }
+  return getHAgain();
+}
+
+// The mapping data set of a new mapping acquisition, attached to the item;
+// false when it could not be made.
+bool AttachMappingSet(ImageHeaderType* im, i32 mode) {
+  CITSHeaderType* set = AllocateCITSDataSet(ScanPlanes, scan_nx, scan_ny);
+  if (!set) return false;
+  const i32 source = ScanChannels[1].source;
+  const i32 gain = static_cast<i32>(ADCChannels.GetGain(source));
+  const i32 offset = ADCChannels.GetOffset(source);
+  const i32 amp = MappingAmplifierGain();
+  const u32 low = static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.low_code));
+  const u32 high = static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.high_code));
+  for (i32 i = 0; i < set->ImageCount; ++i) {
+    CITSImageRecordType* record = CITSRecord(set, i);
+    record->AdcOffset = static_cast<i16>(offset);
+    record->AdcGain = static_cast<u16>(gain);
+    record->AmpGain = amp;
+    if (mode == 11) record->Voltage = stm_getbias_scan_lvl(11, i, ScanPlanes);
+    record->DataMin = ADC2real(low, source, gain, offset, amp);
+    record->DataMax = ADC2real(high, source, gain, offset, amp);
+    record->DataSource = static_cast<u32>(source);
+    if (void* plane = record->Plane.block)
+      std::memset(plane, 0, static_cast<std::size_t>(set->SizeX) * set->SizeY * sizeof(u16));
+  }
+  SetMappingSet(im, set);
+  // The lines of the scan fill its planes.
+  LineAcquisitionLinks links;
+  links.cits_plane = MappingPlane;
+  links.cits_source = MappingSource;
+  SetLineAcquisitionLinks(links);
+  return true;
+}
+
 // Kind, data source, sizes and spectrum flag by mode; false for a mode that
 // makes no acquisition item (nothing is then written), `alloc_failed` when
 // the mapping data set could not be made.
@@ -184,7 +238,7 @@ bool PutKind(ImageHeaderType* im, i32 mode, u32 first_source, bool* alloc_failed
   im->scanSizeX = spectrum ? 0.0f : static_cast<f32>(qvSTM.scanSize);
   im->scanSizeY = im->scanSizeX;
   im->displayOption = spectrum ? 1 : 0;
-  if (mapping && !(g_links.attach_mapping_set && g_links.attach_mapping_set(im, mode))) *alloc_failed = true;
+  if (mapping && !AttachMappingSet(im, mode)) *alloc_failed = true;
   return true;
 }
 

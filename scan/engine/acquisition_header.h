@@ -12,10 +12,6 @@ struct ImageHeaderType;
 // What the header needs of modules built on top of the scan engine. Each
 // owner installs its answer; until then the stated default holds.
 struct AcquisitionHeaderLinks {
-  // Makes the spectroscopy-mapping data set of an acquisition (mode 11, or
-  // 51 in LMC mode 8) with one record per plane and attaches it to the item;
-  // false when it could not be made. Default: none can be made.
-  bool (*attach_mapping_set)(ImageHeaderType* item, i32 mode) = nullptr;
   // SubModeToCode of the current sub-mode (default 0).
   u32 (*sub_mode_code)() = nullptr;
   // Registers the new item in the current frame store's contents map over

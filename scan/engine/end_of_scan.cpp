@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -19,6 +20,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
+#include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/interface/ap_wrappers.h"
@@ -131,6 +133,48 @@ void DoEndOfScan(i32 i) {
   // Spectra that waited for their image now stand on their own.
   for (ImageHeaderType* item = GetDataListHead(); item; item = item->next)
     if (item->groupId == INT32_MIN) item->groupId = -1;
+}
+
+MemHandleType CCCCimage(const ImageHeaderType* item, i32 source) {
+  const CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  if (!set) {
+    ReportError(kInternalError, "%s", "CCCCimage");
+    return MemHandleType{};
+  }
+  u32 gain = 1;
+  i32 offset = 0;
+  ScanCondition.adc.GetGainOffset(&gain, &offset, source);
+  const i32 o = static_cast<i32>(-static_cast<f64>(offset) * gain * 32767.0 / 10000.0) >>
+                (DAQBoard.ad_format.shift & 15);
+  const std::size_t values = static_cast<std::size_t>(std::max<i16>(set->SizeX, 0)) *
+                             static_cast<std::size_t>(std::max<i16>(set->SizeY, 0));
+  MemHandleType image{};
+  if (!AllocateImageMem(values, sizeof(u16), &image)) {
+    ReportError(0x8315);
+    return MemHandleType{};
+  }
+  StatusPrintf("%s", "Please wait for initialisation of capacitive coupling correction");
+  // The first pair of neighbouring planes on either side of zero bias.
+  i32 i = 1;
+  for (; i < set->ImageCount; ++i) {
+    const f32 before = CITSRecord(set, i - 1)->Voltage, after = CITSRecord(set, i)->Voltage;
+    if ((before > 0.0f) != (after > 0.0f)) break;
+  }
+  const u16* p0 = i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i - 1)->Plane.block) : nullptr;
+  const u16* p1 = i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i)->Plane.block) : nullptr;
+  if (!p0 || !p1) {
+    FreeMemHandle(image);
+    return MemHandleType{};
+  }
+  const f32 v0 = CITSRecord(set, i - 1)->Voltage, v1 = CITSRecord(set, i)->Voltage;
+  const f64 t = v1 == v0 ? 1.0 : static_cast<f64>(v1) / (static_cast<f64>(v1) - v0);
+  const i32 w1 = static_cast<i32>(t * 16384.0), w2 = 16384 - w1;
+  auto* out = static_cast<u16*>(image.block);
+  for (std::size_t k = 0; k < values; ++k) {
+    const i32 mixed = (static_cast<i16>(p0[k]) * w1 + static_cast<i16>(p1[k]) * w2) >> 14;
+    out[k] = static_cast<u16>(mixed - o);
+  }
+  return image;
 }
 
 void FreeMemHandle(MemHandleType handle) {

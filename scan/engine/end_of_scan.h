@@ -33,5 +33,12 @@ void LapScanPreProcessing(ImageHeaderType** slot);
 // not.
 f32 FindZeroCrossingValue(const f32* spectrum, i32 n, i32 start);
 
+// The capacitive coupling reference of a mapping item: a 16-bit image at
+// zero bias, interpolated between the two planes whose voltages first lie
+// on either side of 0 V, less the ADC offset of the source. Null handle
+// when the item has no mapping set (reported), the memory is short (0x8315)
+// or no two neighbouring planes straddle 0 V.
+MemHandleType CCCCimage(const ImageHeaderType* item, i32 source);
+
 // Frees the block of a valid handle.
 void FreeMemHandle(MemHandleType handle);

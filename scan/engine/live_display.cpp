@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "display/frame_store.h"
@@ -31,6 +33,8 @@ i16 g_sub[kMaxRawLine];
 u16 g_disp[kMaxRawLine];
 f32 g_trace[kMaxRawLine];
 u8 g_mapped[kFrameSize];
+u16 g_topography_line[kMaxRawLine];
+std::vector<u16> g_plane_lines;  // the scaled line of every mapping plane
 
 bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
 bool ImageMode(i32 mode) {
@@ -147,10 +151,12 @@ void DrawChannelLines(const i16* line, i32 line_index, i32 channels) {
   }
 }
 
-// Mapping scans (CITS, and LMC mapping in its mapping mode) draw their
-// planes from the item's mapping data set, which scanlib does not hold: the
-// line is only counted. An LMC mapping scan of another kind is reported.
-void CountMappingLine(i32 mode) {
+// Mapping scans (CITS, and LMC mapping in its mapping mode): every plane's
+// line is scaled as channel 1 (its raw extremes kept in the plane's record),
+// then the montage row is assembled cell by cell from the planes the set's
+// display parameters choose, the topography line where they ask for it.
+void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
+  const i32 mode = AcqMode();
   if (mode == 51) {
     const i32 lmc = LMCModeOfObject();
     if (lmc != 8) {
@@ -162,6 +168,62 @@ void CountMappingLine(i32 mode) {
   if (DispScaleX != 1 || DispScaleY != 1)
     ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d", static_cast<int>(mode),
                 static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
+  CITSHeaderType* set = item->mappingSetData;
+  const i32 across = std::max<i32>(MontageAcross, 1);
+  const i32 width = scan_nx * across;
+  if (!set || set->SizeX != scan_nx || line >= set->SizeY || width > kMaxRawLine) return;
+  const i32 planes = std::min<i32>(ScanPlanes, set->ImageCount);
+  g_plane_lines.resize(static_cast<std::size_t>(std::max(planes, 0)) * scan_nx);
+  i16 raw_lo = 32767, raw_hi = -32768;
+  i32 lo = INT_MAX, hi = INT_MIN;
+  for (i32 p = 0; p < planes; ++p) {
+    const u16* values = GetCITSImagePtr(set, p, line);
+    if (!values) continue;
+    DisplayScanLine(1, scan_nx, line, reinterpret_cast<const i16*>(values), &g_plane_lines[p * scan_nx]);
+    CITSImageRecordType* record = CITSRecord(set, p);
+    record->AdcLow = ScanRawMin[1];
+    record->AdcHigh = ScanRawMax[1];
+    raw_lo = std::min(raw_lo, ScanRawMin[1]);
+    raw_hi = std::max(raw_hi, ScanRawMax[1]);
+    lo = std::min(lo, ScanRawMinL[1]);
+    hi = std::max(hi, ScanRawMaxL[1]);
+  }
+  if (planes > 0) {
+    ScanRawMin[1] = raw_lo;
+    ScanRawMax[1] = raw_hi;
+    ScanRawMinL[1] = lo;
+    ScanRawMaxL[1] = hi;
+  }
+  bool topography_scaled = false;
+  for (i32 c = LiveDisplayPlanes - 1; c >= 0; --c) {
+    const i32 column = c % across, montage_row = c / across;
+    u16* cell = g_disp + scan_nx * column;
+    const i32 index = GetCITSDisplayImageIndex(c, set->ImageCount, set->Display);
+    if (index == -1) {
+      if (!topography_scaled) {
+        SendTrace(topography, scan_nx, ScanChannels[0].source, false);
+        DisplayScanLine(0, scan_nx, line, topography, g_topography_line);
+        topography_scaled = true;
+      }
+      std::copy_n(g_topography_line, scan_nx, cell);
+    } else if (index < 0 || index >= planes) {
+      std::fill_n(cell, scan_nx, u16{0});
+    } else {
+      std::copy_n(&g_plane_lines[index * scan_nx], scan_nx, cell);
+    }
+    if (column != 0) continue;
+    const i32 row = scan_ny * montage_row + CurLineProc;
+    DisplayImageLine2(row, g_disp, static_cast<i16>(width), 0);
+    if (row + 1 < kFrameSize) Marker(3, 0, row, width, 0);
+    for (i32 k = 1; k < across; ++k)
+      ap_DrawScanPointMarker(32, static_cast<u16>(DisplayOriginX + k * scan_nx), static_cast<u16>(DisplayOriginY + row),
+                             0);
+  }
+  if (CurLineProc == 0) {
+    for (i32 k = 1; k < MontageDown; ++k)
+      ap_DrawScanLineMarker(32, static_cast<u16>(DisplayOriginX), static_cast<u16>(DisplayOriginY + k * scan_ny),
+                            static_cast<u16>(width), static_cast<u16>(k));
+  }
 }
 
 template <typename T>
@@ -332,7 +394,7 @@ void DisplayNewScanLine(ImageHeaderType* item) {
     } else if (CurveMode(mode)) {
       DrawImageLine(values, line, 4);
     } else if (mode == 11 || mode == 51) {
-      CountMappingLine(mode);
+      DrawMappingLine(item, values, line);
     } else {
       ReportError(kInternalError, "DisplayNewScanLine mode = %d", static_cast<int>(mode));
     }

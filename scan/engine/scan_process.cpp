@@ -1,6 +1,7 @@
 #include "scan/engine/scan_process.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/file_sequence.h"
@@ -21,15 +23,20 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "base/strings.h"
+#include "base/timers.h"
 #include "display/frame_store.h"
+#include "display/mode_texts.h"
+#include "display/spectrum_plot.h"
 #include "display/image_layout.h"
 #include "platform/daq_board.h"
 #include "platform/files.h"
+#include "platform/keys.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
+#include "scan/engine/scan_module.h"
 #include "scan/engine/scan_save.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
@@ -37,6 +44,8 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/device_options.h"
@@ -147,6 +156,45 @@ void ScaleRows(ImageHeaderType* item, i32 first, i32 last, i32* minimum, i32* ma
   FillOtherRows(item, first, last, 0);
 }
 
+// Plane p of the item's mapping set: rows 0..lines-1 (less the coupling
+// reference, when there is one) scaled to 0..65535 over their signed range;
+// the other rows cleared.
+i16 ScaleMappingPlane(ImageHeaderType* item, i32 lines, i32 p, i32* minimum, i32* maximum) {
+  CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  if (!set || p < 0 || p >= set->ImageCount || set->SizeX < 1 || set->SizeY < 1) return 0;
+  u16* plane = GetCITSImagePtr(set, p, 0);
+  if (!plane) return 0;
+  const i32 nx = set->SizeX, ny = set->SizeY;
+  if (lines <= 0 || lines > ny) lines = ny;
+  const std::size_t processed = static_cast<std::size_t>(lines) * nx;
+  const u16* reference = IsMemHandleValid(&CouplingReference) ? static_cast<const u16*>(CouplingReference.block)
+                                                               : nullptr;
+  if (reference) {
+    const i32 bits = std::clamp(DAQBoard.ad_format.resolution, 2, 16);
+    const i32 lo = -(1 << (bits - 1)), hi = (1 << (bits - 1)) - 1;
+    for (std::size_t k = 0; k < processed; ++k) {
+      const i32 d = static_cast<i32>(Signed(plane[k])) - Signed(reference[k]);
+      plane[k] = static_cast<u16>(static_cast<i16>(std::clamp(d, lo, hi)));
+    }
+  }
+  i32 lo = 32767, hi = -32768;
+  for (std::size_t k = 0; k < processed; ++k) {
+    lo = std::min<i32>(lo, Signed(plane[k]));
+    hi = std::max<i32>(hi, Signed(plane[k]));
+  }
+  *minimum = lo;
+  *maximum = hi;
+  const i64 range = static_cast<i64>(hi) - lo;
+  if (range < 1) {
+    std::fill_n(plane, static_cast<std::size_t>(nx) * ny, u16{0});
+    return 1;
+  }
+  for (std::size_t k = 0; k < processed; ++k)
+    plane[k] = static_cast<u16>(static_cast<u64>(Signed(plane[k]) - lo) * 65535u / static_cast<u64>(range));
+  std::fill(plane + processed, plane + static_cast<std::size_t>(nx) * ny, u16{0});
+  return 1;
+}
+
 }  // namespace
 
 i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source,
@@ -154,7 +202,8 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
   coefficients[0] = coefficients[1] = coefficients[2] = 0.0;
   *minimum = 0;
   *maximum = 0;
-  if (!item || !item->pixelData || item->nx < 1 || item->ny < 1 || plane != 0) return 0;
+  if (plane != 0) return ScaleMappingPlane(item, lines, plane - 1, minimum, maximum);
+  if (!item || !item->pixelData || item->nx < 1 || item->ny < 1) return 0;
   const i32 ny = item->ny;
   if (lines <= 0 || lines > ny) lines = ny;
   i32 first = 0, last = lines - 1;
@@ -319,6 +368,8 @@ void SingleValueFlow() {
     vorlan::platform::olDaReset(DAQBoard.ad);
 }
 
+void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* default_title);
+
 void ProcessSingleImage(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (!StopAtEndOfScan) {
     FinishDisplay(0);
@@ -338,7 +389,13 @@ void ProcessSingleImage(ImageHeaderType** slot, i32 mode, i16 primary) {
   raw = *slot;
   if (!raw) return;
   ScaleChannel(raw, mode, 0, ScanChannels[0].source);
+  KeepImage(slot, mode, primary, "Image Scan");
+}
 
+// The slot's scaled image appended to the list, announced and displayed;
+// then titled and saved (primary slot), or saved under the series' name.
+void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* default_title) {
+  ImageHeaderType* raw = *slot;
   SetCurrentData(GetLastDataItem());
   ImageHeaderType* item = CopyDataItem(raw, GetLastDataItem());
   if (!item) return;
@@ -350,7 +407,7 @@ void ProcessSingleImage(ImageHeaderType** slot, i32 mode, i16 primary) {
 
   if (!InSeries()) {
     if (!primary) return;
-    if (!AskTitle(item, "Image Scan")) {
+    if (!AskTitle(item, default_title)) {
       AnnounceNone(0);
       DropSharingItem(item, slot);
       return;
@@ -485,10 +542,348 @@ void ProcessChannels(ImageHeaderType** slot, i32 mode, i16 primary) {
 }
 
 
+// ---------------------------------------------------------------------------
+// What the spectroscopy paths share.
+
+// The force curve's Z-volts option: its ramp is in volts, not Z codes.
+bool ForceCurveInZVolts() { return ScanSPSParam.fc.gainOrFlag != 0; }
+
+// The amplifier gain a curve mode's values were measured with: with
+// "/PREAMP" the I-V and I-S curves keep their own preamplifier gain.
+i32 CurveAmplifierGain(i32 curve_mode) {
+  if (PreampFlag) {
+    if (curve_mode == 12) return static_cast<i32>(ScanSPSParam.iv.gainOrFlag);
+    if (curve_mode == 14) return static_cast<i32>(ScanSPSParam.is.gainOrFlag);
+  }
+  return qvSTM.ampGain;
+}
+
+// The measured bias ramp at point i, when there is one.
+bool MeasuredRamp(i32 i, f64* value) {
+  if (!BiasDataTable || i < 0 || i >= kBiasDataValues) return false;
+  *value = BiasDataTable[i];
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Spectroscopy mapping (mode 11): the topography and one plane per bias
+// value, each scaled; the planes get their bias values and physical ranges.
+
+const char* SourceName(u32 source) {
+  switch (source) {
+    case 1: return "TOPO";
+    case 4: return "LinI";
+    case 8: return "LogI";
+    case 16: return "Force";
+    case 32: return "Friction";
+    case 128: return "Amplitude";
+    case 256: return "Frequency";
+    case 512: return "Phase";
+    case 1024: return "LIA1(AUX1)";
+    case 2048: return "LIA2(AUX2)";
+    case 4096: return "CPD(AUX3)";
+    case 4194304: return "Dissipation";
+    default: return "";
+  }
+}
+
+// The bias value (V) or Z position (nm) of plane i of a mapping with that
+// curve mode: the measured ramp converted, or the programmed level.
+f64 PlaneVoltage(u32 curve_mode, i32 i, i32 planes, bool calc) {
+  f64 table = 0.0;
+  if (!calc && MeasuredRamp(i, &table)) {
+    switch (curve_mode) {
+      case 12:
+      case 13: return table;
+      case 14: return ZCode2nm(table);
+      case 15: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
+      case 16: return -ZVolts2nmNonLinear(table);
+      default: return 0.0;
+    }
+  }
+  const f64 level = stm_getBiasScanLevel(curve_mode, i, planes);
+  return (curve_mode == 12 || curve_mode == 13) && stm_getHighBias() ? 20.0 * level : level;
+}
+
+void WaitForEscapeUp() {
+  while (vorlan::platform::KeyDown(vorlan::platform::kKeyEscape)) Delay_ms(10);
+}
+
+// Comment line 2: source, axis and the range of the planes' values.
+void DescribeMapping(ImageHeaderType* item, const CITSHeaderType* set) {
+  f32 lo = 0.0f, hi = 0.0f;
+  GetCITSVoltageRange(set, &lo, &hi);
+  const bool volts = IsVoltageAxisData(item);
+  f64 factor = 1.0;
+  const i32 power = GetUnitPrefixPower(std::max(std::fabs(lo), std::fabs(hi)), &factor);
+  const f64 a = lo / factor, b = hi / factor;
+  const char* unit = volts ? UnitsV(power) : UnitsZ(power);
+  const char* axis = volts ? "V" : item->mappingMode == 16 ? "Y" : "Z";
+  std::snprintf(item->comment[1], sizeof item->comment[1], "%s-%s (%.*f%s : %.*f%s)",
+                SourceName(CITSRecord(set, 0)->DataSource), axis, GetDecimalPlaces(a), a, unit,
+                GetDecimalPlaces(b), b, unit);
+}
+
+// Scales every plane of the set; false when the person stopped it or a
+// plane could not be scaled.
+bool ScaleMappingPlanes(ImageHeaderType* item, i32 mode, CITSHeaderType* set) {
+  const i32 source = ScanChannels[1].source;
+  u32 gain = 1;
+  i32 offset = 0;
+  ScanCondition.adc.GetGainOffset(&gain, &offset, source);
+  const i32 amp = CurveAmplifierGain(static_cast<i32>(item->mappingMode));
+  WaitForEscapeUp();
+  for (i32 i = 0; i < set->ImageCount; ++i) {
+    if (vorlan::platform::KeyDown(vorlan::platform::kKeyEscape) && !AskOkCancel("Continue ? ", true, false))
+      return false;
+    char text[40];
+    std::snprintf(text, sizeof text, "SPS Mapping %3d/%-3d", i + 1, static_cast<int>(set->ImageCount));
+    ShowScanInfo(1, text, nullptr, nullptr);
+    i32 mn = 0, mx = 0;
+    f64 coefficients[3] = {};
+    if (!ScaleScanImage(item, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc, source,
+                        static_cast<i16>(i + 1), &mn, &mx, coefficients))
+      return false;
+    CITSImageRecordType* record = CITSRecord(set, i);
+    record->DataMin = ADC2real(static_cast<u32>(mn), source, static_cast<i32>(gain), offset, amp);
+    record->DataMax = ADC2real(static_cast<u32>(mx), source, static_cast<i32>(gain), offset, amp);
+    record->AdcLow = static_cast<i16>(mn);
+    record->AdcHigh = static_cast<i16>(mx);
+    CorrectXYCalibration(item, coefficients);
+  }
+  return true;
+}
+
+void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
+  if (!StopAtEndOfScan) {
+    FinishDisplay(0);
+    AnnounceNone(0);
+    return;
+  }
+  ShowProcessingStatus();
+  FinishDisplay(1);
+  ShowScanInfo(1, "Subtract background", nullptr, nullptr);
+  ImageHeaderType* raw = *slot;
+  CITSHeaderType* set = raw->mappingSetData;
+  if (!set) {
+    ReportError(kInternalError, "Process mode=%d", mode);
+    return;
+  }
+  i32 mn = 0, mx = 0;
+  f64 coefficients[3] = {};
+  if (ScaleScanImage(raw, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc, ScanChannels[0].source, 0,
+                     &mn, &mx, coefficients)) {
+    FillScaledHeader(raw, mode, 0, ScanChannels[0].source, mn, mx, coefficients);
+    raw->adcRawAtData0 = static_cast<u16>(mn);
+    raw->adcRawAtData65535 = static_cast<u16>(mx);
+  }
+
+  const bool calc = !IsSPMConditionUnchanged();
+  const u32 curve_mode = raw->mappingMode;
+  for (i32 i = 0; i < set->ImageCount; ++i)
+    CITSRecord(set, i)->Voltage = static_cast<f32>(PlaneVoltage(curve_mode, i, set->ImageCount, calc));
+
+  if (CouplingCorrectionOn) {
+    CouplingReference = CCCCimage(raw, ScanChannels[1].source);
+    ShowProcessingStatus();
+  }
+  if (!ScaleMappingPlanes(raw, mode, set)) return;
+  if (curve_mode == 12 || curve_mode == 13 || curve_mode == 14) {
+    SortCITSDataSet(set, true);
+    const u32 first = CITSRecord(set, 0)->DataSource;
+    if (curve_mode == 12 && (first == 16 || first == 256)) raw->mappingMode = 60;
+  }
+  DescribeMapping(raw, set);
+  KeepImage(slot, mode, primary, "SPS Mapping");
+}
+
+// ---------------------------------------------------------------------------
+// Spectroscopy curves (modes 12-16): the curves of the acquisition averaged
+// into one spectrum with its X axis.
+
+constexpr i32 kPreScanSource = 0x40000;
+
+const char* DefaultCurveTitle(i32 mode) {
+  switch (mode) {
+    case 12: return "I-V";
+    case 13: return "S-V";
+    case 14: return "I-S";
+    case 15: return "F-C";
+    default: return "FFC";
+  }
+}
+
+// X of point i of a curve: the measured ramp converted to the curve's unit,
+// or (computed) the programmed ramp level.
+f64 CurveX(i32 mode, i32 i, i32 n, bool calc) {
+  f64 table = 0.0;
+  if (!calc && MeasuredRamp(i, &table)) {
+    switch (mode) {
+      case 12:
+      case 13: return table;
+      case 14: return ZCode2nm(table);
+      case 15: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
+      default: return ZVolts2nmNonLinear(table);
+    }
+  }
+  const f64 level = stm_getBiasScanLevel(static_cast<u32>(mode), i, n);
+  if (mode == 12 || mode == 13) return stm_getHighBias() ? 20.0 * level : level;
+  if (mode == 15 || mode == 16) return -level;
+  return level;
+}
+
+// Y of an averaged raw value.
+f64 CurveY(i32 mode, i32 i, i32 n, i32 average, bool pre_scan, i32 source, i32 gain, i32 offset) {
+  const u32 code = static_cast<u32>(average);
+  if (!pre_scan) return ADC2real(code, source, gain, offset, CurveAmplifierGain(mode));
+  f64 y = 0.0;
+  if (IntClkFlag) {
+    y = stm_getBiasScanLevel(static_cast<u32>(mode), i, n);
+    if (stm_getHighBias()) y = -y;
+  } else {
+    y = ADC2Volts(code, gain, offset);
+    if (mode == 15) y = -y;
+  }
+  return stm_getHighBias() ? -20.0 * y : y;
+}
+
+// The spectrum taken at a point of the last image is linked to that image
+// and placed on it.
+void LinkToLastImage(ImageHeaderType* item) {
+  const ImageHeaderType* image = GetDataItemFromId(static_cast<u32>(LastImageId));
+  const i32 w = image ? image->nx : 0;
+  item->groupId = LastImageId;
+  item->stsPointX = static_cast<i16>(static_cast<i32>(stm_getspotx()) * w / 1024);
+  item->stsPointY = static_cast<i16>(static_cast<i32>(stm_getspoty()) * w / 1024);
+}
+
+void ShowCurve(ImageHeaderType* item, u16 window) {
+  SetDisplayOffset(0, 0);
+  ap_AnnounceDataItem(item, window);
+  ap_ShowDisplayWindow(window, 1);
+  ShowSpectrum(item);
+}
+
+void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
+  FinishDisplay(1);
+  ImageHeaderType* raw = *slot;
+  const i32 n = raw->nx, m = raw->ny;
+  if (!raw->pixelData || n < 1 || m < 1) return;
+  f32* spectrum = AllocateSpecMem(n);
+  if (!spectrum) return;
+  f32* ys = spectrum;
+  f32* xs = spectrum + n;
+
+  const bool calc = !IsSPMConditionUnchanged();
+  const i32 source = ScanChannels[0].source;
+  const bool pre_scan = source == kPreScanSource;
+  const bool trace = DebugFlag && mode == 12;
+  u32 gain = 1;
+  i32 offset = 0;
+  ScanCondition.adc.GetGainOffset(&gain, &offset, source);
+  i32 raw_min = 32768, raw_max = -32767;
+  f32 y_min = std::numeric_limits<f32>::max(), y_max = -std::numeric_limits<f32>::max();
+  if (trace) {
+    if (pre_scan)
+      TracePrintf("\n\nPRESCAN...\nbiad_read=%d calc_bias=%d do_ccc=%d\n\n", calc ? 0 : 1, calc ? 1 : 0,
+                  static_cast<int>(CouplingCorrectionOn));
+    else
+      TracePrintf("%s", "\n\n I-V SCAN...\n\n");
+  }
+  const i16* values = reinterpret_cast<const i16*>(raw->pixelData);
+  for (i32 i = 0; i < n; ++i) {
+    i64 sum = 0;
+    for (i32 c = 0; c < m; ++c) sum += values[static_cast<std::size_t>(c) * n + i];
+    const i32 average = static_cast<i32>(sum / m);
+    raw_min = std::min(raw_min, average);
+    raw_max = std::max(raw_max, average);
+    ys[i] = static_cast<f32>(CurveY(mode, i, n, average, pre_scan, source, static_cast<i32>(gain), offset));
+    xs[i] = static_cast<f32>(CurveX(mode, i, n, calc));
+    if (trace) TracePrintf("     %d)  X=%12.3f   Y=%12.3f\n", i, static_cast<f64>(xs[i]), static_cast<f64>(ys[i]));
+    y_min = std::min(y_min, ys[i]);
+    y_max = std::max(y_max, ys[i]);
+  }
+  if (mode == 12 && CouplingCorrectionOn) {
+    const f32 zero = FindZeroCrossingValue(spectrum, n, n >= 256 ? 32 : 0);
+    if (zero != std::numeric_limits<f32>::max()) {
+      for (i32 i = 0; i < n; ++i) ys[i] -= zero;
+      y_min -= zero;
+      y_max -= zero;
+    }
+  } else if (mode == 13 && !pre_scan && source == 1) {
+    for (i32 i = 0; i < n; ++i) ys[i] -= y_min;
+    y_max -= y_min;
+    y_min = 0.0f;
+  }
+  raw->adcRawAtData0 = static_cast<u16>(raw_min);
+  raw->adcRawAtData65535 = static_cast<u16>(raw_max);
+  raw->dataAtRaw0 = y_min;
+  raw->dataAtRaw65535 = y_max;
+
+  ImageHeaderType* item = CopyDataItem(raw, GetLastDataItem());
+  if (!item) {
+    FreeSpecMem(spectrum);
+    return;
+  }
+  // The spectrum owns its values; the curves go with the slot's item.
+  item->pixelAllocated = 0;
+  item->pixelData = nullptr;
+  item->specData = spectrum;
+  SetCurrentData(item);
+  FreeScanImage(slot);
+  if (pre_scan && BiasDataTable) std::copy_n(ys, std::min(n, kBiasDataValues), BiasDataTable);
+
+  if (n >= 256) {
+    // The ramp runs 32 points beyond each end of the requested range.
+    if (DebugFlag) TracePrintf("%s", "      Remove pre/post scan points\n");
+    const i32 kept = n - 64;
+    std::memmove(spectrum, spectrum + 32, sizeof(f32) * kept);
+    std::memmove(spectrum + kept, spectrum + n + 32, sizeof(f32) * kept);
+    if (f32* shrunk = ReallocSpecMem(spectrum, kept)) item->specData = shrunk;
+    item->nx = static_cast<i16>(kept);
+  }
+
+  if (!pre_scan)
+    ShowCurve(item, 4);
+  else if (DebugFlag)
+    ShowCurve(item, 5);
+
+  if (!StopAtEndOfScan) {
+    EraseSilently(item);
+    AnnounceNone(4);
+    return;
+  }
+  if (!primary || ScanDisplayDisabled) return;
+  if (qvSTM.AutoTitle)
+    GetDataWindowTitle(item, item->title, sizeof item->title, 1);
+  else if (!EnterTitle(item, DefaultCurveTitle(mode), nullptr)) {
+    EraseSilently(item);
+    AnnounceNone(4);
+    return;
+  }
+  HighBiasScale(item);
+  const bool on_image = LastImageId != -1 && GetDataItemFromId(static_cast<u32>(LastImageId)) &&
+                        (stm_getspotx() != 0 || stm_getspoty() != 0);
+  if (on_image) {
+    ap_ShowDisplayWindow(4, 1);
+    LinkToLastImage(item);
+    DisplayImageInformation(item);
+  }
+  DumpImageToTempDirectory(item, mode, 0);
+  KeepTitle(item);
+  UpdateStatusLine();
+  if (on_image) {
+    ShowSpectrum(item);
+    ap_ShowDisplayWindow(0, 1);
+    DisplayCurrentData();
+  }
+}
+
 }  // namespace
 
 void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   ProcessingScan = 1;
+  EndOfScanProcessing = 1;
   if (DebugFlag) TracePrintf("Process mode=%d ScanMode=%d\n", mode, static_cast<int>(ScanMode));
   CouplingReference = MemHandleType{};
   ImageHeaderType* raw = slot ? *slot : nullptr;
@@ -508,6 +903,10 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
       ProcessSingleImage(slot, mode, primary);
     } else if (mode == 9 || mode == 10 || (mode >= 23 && mode <= 27) || (mode >= 29 && mode <= 31)) {
       ProcessChannels(slot, mode, primary);
+    } else if (mode == 11) {
+      ProcessMapping(slot, mode, primary);
+    } else if (mode >= 12 && mode <= 16) {
+      ProcessCurves(slot, mode, primary);
     } else {
       ReportError(kInternalError, "Process switch mode %d", mode);
     }
@@ -517,5 +916,6 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   CouplingReference = MemHandleType{};
   if (!DisableMsgParam.flag[1]) ap_CloseStatusMessage();
   ProcessingScan = 0;
+  EndOfScanProcessing = 0;
   CurLineProc = CurBufRecv = CurPointRecv = 0;
 }

@@ -1,5 +1,6 @@
 #include "scan/engine/scan_save.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,8 @@
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/data_directory.h"
+#include "scan/interface/lockin_params.h"
+#include "scan/lockin/lockin_link.h"
 
 namespace {
 
@@ -267,6 +270,10 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
   char path[kMaxPathChars] = "";
   if (item) {
     item->scanEngineFlag2776 = SecondPassFlag(item, mode, channel);
+    // The lock-in block: the model, then its settings record.
+    static_assert(offsetof(ImageHeaderType, tempValid) - offsetof(ImageHeaderType, lockInModel) ==
+                  sizeof(u16) + sizeof(LockInSettings));
+    lia_GetSettings(&item->lockInModel);
     ap_GetTemperatureInfo(&item->tempValid);
     if (have_folder) {
       saved = SaveByMode(item, mode, channel, folder, path);

@@ -1,7 +1,7 @@
 // The spectroscopy-mapping data set: allocation limits and defaults, the
 // references of the items, voltage look-ups and ordering, and the conversion
 // of stored values.
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +148,60 @@ TEST_F(CitsDataSet, VoltageAxisAndRowsForTheDumps) {
   for (int y = 0; y < 16; ++y) ASSERT_TRUE(MappingRowValues(im, 0, y, row));
   EXPECT_EQ(row[0], 0.0f);
   EXPECT_EQ(Reports("CITSData2Current 0"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Montage slots to images for a set of 8 images.
+TEST(CitsDisplayImageIndex, SlotsByMontageMode) {
+  struct Case {
+    u16 flags;
+    i16 count;
+    u8 difference;
+    u8 montage;
+    i32 slot;
+    i32 expected;
+  };
+  const Case cases[] = {
+      {1, 4, 0, 2, 0, -1},               // topography first
+      {1, 4, 0, 2, 3, 2},                // consecutive after the topography
+      {0, 4, 0, 2, 3, 3},
+      {0, 4, 1, 2, 0, 1},                // difference modes need a predecessor
+      {1, 4, 1, 2, 1, 1},
+      {0, 4, 0, 1, 2, 4},                // spread: 2 x 8 / 4
+      {1, 5, 0, 1, 3, 4},                // (3 - 1) x 8 / (5 - 1)
+      {0, 8, 0, 1, 5, 5},                // as many slots as images
+      {0, 0, 0, 1, 1, 0},                // a count of 0 never divides
+      {1, 2, 0, 1, 1, 0},                // nor does one of 2 with the topography
+      {0, 4, 0, 3, 0, 7},                // reverse
+      {1, 4, 0, 3, 1, 7},
+      {0, 4, 0, 0, 1, kCITSEmptySlot},   // no montage
+      {0, 4, 0, 2, 8, kCITSEmptySlot},   // beyond the set
+      {0, 4, 5, 2, 1, kCITSEmptySlot},   // unknown difference mode
+      {0, 4, 0, 7, 1, kCITSEmptySlot},   // unknown montage mode
+  };
+  for (const Case& c : cases) {
+    CITSDisplayParamType display{};
+    display.Flags = c.flags;
+    display.Count = c.count;
+    display.DifferenceMode = c.difference;
+    display.MontageMode = c.montage;
+    EXPECT_EQ(GetCITSDisplayImageIndex(c.slot, 8, display), c.expected)
+        << "flags " << c.flags << " count " << c.count << " difference " << int{c.difference} << " montage "
+        << int{c.montage} << " slot " << c.slot;
+  }
+  CITSDisplayParamType list{};
+  list.MontageMode = 4;
+  for (i16& entry : list.ImageList) entry = -1;
+  list.ImageList[0] = 6;
+  list.ImageList[1] = 9;
+  EXPECT_EQ(GetCITSDisplayImageIndex(0, 8, list), 6);
+  EXPECT_EQ(GetCITSDisplayImageIndex(1, 8, list), kCITSEmptySlot);  // image 9 does not exist
+  EXPECT_EQ(GetCITSDisplayImageIndex(2, 8, list), kCITSEmptySlot);
+  list.Flags = 1;
+  EXPECT_EQ(GetCITSDisplayImageIndex(1, 8, list), 6);
 }
 
 }  // namespace

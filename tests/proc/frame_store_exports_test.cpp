@@ -9,7 +9,7 @@
 #include "base/memory.h"
 #include "display/display_test_support.h"
 #include "display/spectrum_plot.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 #include "vorlan/proc_display.h"
 
 namespace {

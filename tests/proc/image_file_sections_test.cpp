@@ -5,8 +5,8 @@
 #include "base/image_file_support.h"
 #include "base/item_services.h"
 #include "base/memory.h"
-#include "proc/spectra/cits_data_set.h"
-#include "proc/spectra/mapping_file_section.h"
+#include "base/cits_data_set.h"
+#include "base/mapping_file_section.h"
 #include "proc/spectra/reference_spectra.h"
 
 namespace {

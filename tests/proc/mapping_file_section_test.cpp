@@ -1,14 +1,14 @@
 // The mapping section and the LMC threshold-hit block of image files:
 // written and read back through the image file, hostile sections refused
 // with the image kept, older revisions upgraded.
-#include "proc/spectra/mapping_file_section.h"
+#include "base/mapping_file_section.h"
 
 #include <cfloat>
 
 #include "base/image_file_io.h"
 #include "base/image_file_support.h"
 #include "base/memory.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // The item of a new acquisition and its header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
+#include "base/item_services.h"
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "controller_settings_support.h"
@@ -149,17 +152,34 @@ TEST_F(AcquisitionHeaderTest, UnlistedModeLeavesTheSlotFreeForTheNextStart) {
 }
 
 TEST_F(AcquisitionHeaderTest, MappingSetThatCannotBeMadeOffersToEraseTheData) {
+  ScanPlanes = 0;  // no set of no planes
   EXPECT_EQ(InitialiseRawDataBuffer(&slot_, 11), 1);
   EXPECT_EQ(slot_, nullptr);
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back().text, "Erase all data in memory?");
 
-  AcquisitionHeaderLinks links;
-  links.attach_mapping_set = [](ImageHeaderType*, i32) { return true; };
-  SetAcquisitionHeaderLinks(links);
+  ScanPlanes = 16;
+  ScanChannels[1] = {4, 1};
   ASSERT_EQ(InitialiseRawDataBuffer(&slot_, 11), 0);
   EXPECT_EQ(slot_->kind, 1u);
+  const CITSHeaderType* set = slot_->mappingSetData;
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(At<u32>(slot_, 702), 1u);
+  ASSERT_EQ(set->ImageCount, 16);
+  EXPECT_EQ(set->SizeX, 64);
+  // One record per bias value of the ramp, first to last level.
+  for (int i = 0; i < 16; ++i) {
+    const CITSImageRecordType* r = CITSRecord(set, i);
+    EXPECT_EQ(r->Voltage, stm_getbias_scan_lvl(11, i, 16)) << i;
+    EXPECT_EQ(r->DataSource, 4u);
+    EXPECT_NE(r->DataMin, r->DataMax);
+    const u16* plane = static_cast<const u16*>(r->Plane.block);
+    EXPECT_EQ(std::count(plane, plane + 64 * 64, 0), 64 * 64);
+  }
+  FreeImageCITSDataSet(slot_);
   Drop();
+  ScanPlanes = 1;
+  ScanChannels[1] = {};
   // LMC force-curve acquisitions are spectra; an invalid LMC mode counts as 1.
   SetLMCModeQuery([] { return 3; });
   ASSERT_EQ(InitialiseRawDataBuffer(&slot_, 51), 0);

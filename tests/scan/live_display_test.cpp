@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "scan_display_support.h"
 
 namespace {
@@ -220,6 +221,55 @@ TEST_F(LiveDisplayTest, LinesWiderThanTheDisplayAreCut) {
   ASSERT_EQ(g_host.lines.size(), 1u);
   EXPECT_EQ(g_host.lines[0].pixels, (std::vector<u8>{0, 1, 2, 3}));
   EXPECT_EQ(g_host.lines[0].x, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiveDisplayTest, MappingLineShowsTheTopographyAndPlanesAsAMontage) {
+  ImageHeaderType* item = Item(4, 2);
+  Mode(11);
+  ScanCondition.displayMode = 1;  // spectroscopy lines stretched over their range
+  ScanChannels[0] = {1, 1};
+  ScanChannels[1] = {4, 1};
+  SetLine(0, {0, 10, 20, 30});
+  CITSHeaderType* set = AllocateCITSDataSet(4, 4, 2);
+  ASSERT_NE(set, nullptr);
+  for (int q = 0; q < 4; ++q)
+    for (int x = 0; x < 4; ++x) GetCITSImagePtr(set, q, 0)[x] = static_cast<u16>(100 * q + (q == 1 ? 3 - x : x));
+  item->mappingSetData = set;  // topography first, then the planes in order
+  ScanPlanes = 4;
+  LiveDisplayPlanes = 4;
+  MontageAcross = 2;
+  MontageDown = 2;
+  CurPointRecv = 4;
+  DrawAll(item);
+
+  // Cells 3 and 2 (planes 2 and 1) in the second montage row, then cells 1
+  // and 0 (plane 0 and the topography) in the first.
+  ASSERT_EQ(g_host.lines.size(), 2u);
+  EXPECT_EQ(g_host.lines[0].y, 2);
+  EXPECT_EQ(g_host.lines[1].y, 0);
+  const std::vector<u8>& first = g_host.lines[1].pixels;
+  const std::vector<u8>& second = g_host.lines[0].pixels;
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_LT(first[4], first[7]);    // plane 0 rising
+  EXPECT_GT(second[0], second[3]);  // plane 1 falling
+  EXPECT_LT(second[4], second[7]);  // plane 2 rising
+  // Each plane record keeps its line's raw extremes; channel 1 spans them all.
+  EXPECT_EQ(CITSRecord(set, 1)->AdcLow, 100);
+  EXPECT_EQ(CITSRecord(set, 1)->AdcHigh, 103);
+  EXPECT_EQ(ScanRawMin[1], 0);
+  EXPECT_EQ(ScanRawMax[1], 303);  // plane 3 is scaled though not shown
+  // A line marker per montage row and one at the border between the rows.
+  std::vector<std::pair<int, int>> markers;
+  for (const auto& m : g_host.markers) markers.push_back({m.kind, m.y});
+  EXPECT_EQ(markers, (std::vector<std::pair<int, int>>{{3, 2}, {3, 0}, {32, 2}}));
+  DeallocateCITSDataSet(set);
+  item->mappingSetData = nullptr;
+  ScanPlanes = 1;
+  MontageAcross = MontageDown = 1;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "scan/interface/config_file.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/data_directory.h"
+#include "scan/interface/device_options.h"
+#include "scan/interface/lockin_params.h"
+#include "scan/lockin/lockin_link.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -247,6 +250,28 @@ TEST(ScanBaseName, ModeTags) {
     MakeScanBaseName(date, time, c.mode, name, sizeof name);
     EXPECT_STREQ(name, c.name) << c.mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScanSaveTest, SavedItemCarriesTheLockInSettings) {
+  const i32 model = LockInModelFlag;
+  LockInModelFlag = 5110;
+  LIAOptions.live[0].oscFrequency = 12.5;
+  ImageHeaderType* item = Image();
+  DumpImageToTempDirectory(item, 3, -1);
+  LockInModelFlag = model;
+  EXPECT_EQ(item->lockInModel, 5110);
+  std::ifstream file(Data("Img2024_0302_14030725.tif"), std::ios::binary);
+  std::string head(10 + 2914, '\0');
+  file.read(head.data(), static_cast<std::streamsize>(head.size()));
+  u8 expected[kLiaSettingsRecordSize];
+  LockInModelFlag = 5110;
+  lia_GetSettings(expected);
+  LockInModelFlag = model;
+  EXPECT_EQ(std::memcmp(head.data() + 10 + 2778, expected, sizeof expected), 0);
 }
 
 }  // namespace

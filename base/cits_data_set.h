@@ -122,6 +122,11 @@ void GetCITSVoltageRange(const CITSHeaderType* set, f32* low, f32* high);
 i32 GetNearestCITSVoltage(f32 voltage, const CITSHeaderType* set);
 // Orders the records by voltage (stable); 1 done.
 i32 SortCITSDataSet(CITSHeaderType* set, bool ascending);
+// The image a montage slot shows by the display parameters: -1 the
+// topography, kCITSEmptySlot an empty slot; otherwise an index 0..images-1
+// (1..images-1 in the difference modes, which need a predecessor).
+inline constexpr i32 kCITSEmptySlot = -32768;
+i32 GetCITSDisplayImageIndex(i32 slot, i32 images, const CITSDisplayParamType& display);
 // Physical value of a stored value of the record's plane.
 f32 CITSData2Current(const CITSImageRecordType* record, u16 stored);
 // True when the spectra of the image's set run over voltage.

@@ -1,8 +1,9 @@
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/data_dump.h"
@@ -175,6 +176,53 @@ i32 SortCITSDataSet(CITSHeaderType* set, bool ascending) {
     std::memcpy(CITSRecord(set, k), &held, kCITSRecordBytes);
   }
   return 1;
+}
+
+i32 GetCITSDisplayImageIndex(i32 slot, i32 images, const CITSDisplayParamType& display) {
+  const bool topography_first = (display.Flags & 1) != 0;
+  const i32 c = display.Count, n = images, difference = display.DifferenceMode;
+  if (slot == 0 && topography_first) return -1;
+  if (slot >= n) return kCITSEmptySlot;
+  // Small counts must not divide.
+  const i32 c1 = c > 2 ? c : 99999, c2 = c != 0 ? c : 99999;
+  const i32 shown = topography_first ? slot - 1 : slot;
+  i32 index = 0;
+  switch (display.MontageMode) {
+    case 0: return kCITSEmptySlot;
+    case 1:
+    case 2:
+    case 3:
+      if (difference > 4) {
+        ReportError(kInternalError, "%s", "Invalid CITS display mode");
+        return kCITSEmptySlot;
+      }
+      if (display.MontageMode == 1) {
+        if (difference == 0) {
+          if (topography_first)
+            index = c > n ? slot - 1 : (slot - 1) * n / (c1 - 1);
+          else
+            index = c >= n ? slot : slot * n / c2;
+        } else if (topography_first) {
+          index = c >= n ? slot : (slot - 1) * (n - 1) / (c1 - 1) + 1;
+        } else {
+          index = c >= n ? slot : slot * (n - 1) / c2 + 1;
+        }
+      } else if (display.MontageMode == 2) {
+        index = difference == 0 ? shown : shown + 1;
+      } else {
+        index = n - shown - 1;
+      }
+      break;
+    case 4:
+      if (shown < 0 || shown >= static_cast<i32>(std::size(display.ImageList))) return kCITSEmptySlot;
+      index = display.ImageList[shown];
+      break;
+    default:
+      ReportError(kInternalError, "%s", "Invlid CITS display mode");
+      return kCITSEmptySlot;
+  }
+  const i32 lowest = difference == 0 ? 0 : 1;
+  return index >= lowest && index <= n - 1 ? index : kCITSEmptySlot;
 }
 
 f32 CITSData2Current(const CITSImageRecordType* record, u16 stored) {

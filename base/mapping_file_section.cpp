@@ -1,4 +1,4 @@
-#include "proc/spectra/mapping_file_section.h"
+#include "base/mapping_file_section.h"
 
 #include <cfloat>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "proc/spectra/cits_data_set.h"
+#include "base/cits_data_set.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ constexpr ImageFileSectionIo kMappingIo{SaveMappingHook, LoadMappingHook, Releas
                                         ConvertMappingSources};
 constexpr ImageFileSectionIo kLmcIo{SaveLmcHook, LoadLmcHook, ReleaseLmcHook, nullptr};
 
-// proclib's image files carry both sections from the start.
+// Both libraries' image files carry both sections from the start.
 const bool g_registered = [] {
   RegisterMappingFileSections();
   return true;
