@@ -1,0 +1,142 @@
+// Spectroscopy acquisitions on the simulated instrument, from the start
+// export through the scan tick to the processed data item.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/cits_data_set.h"
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "geometry_test_support.h"
+#include "platform/sim_sample.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/main_scan.h"
+#include "scan/engine/measurement_log.h"
+#include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_module.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_control.h"
+#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib.h"
+
+namespace ol = vorlan::platform;
+
+namespace {
+
+class SpectroscopyScan : public GeometryTest {
+ protected:
+  void SetUp() override {
+    GeometryTest::SetUp();
+    ASSERT_EQ(InitialiseScanModule(), 0u);
+    ScanHostWindow = 1;
+    ScanSlotIndex = 0;
+    StartScanLevel = 0;
+    ScanDisplayDisabled = 0;
+    qvSTM.upDownScan = 0;
+    qvSTM.RepeatScan = 0;
+    qvSTM.AutoTitle = 1;  // titled from the window, no prompt
+    GrabRepeatCount = GrabRepeatTotal = 0;
+    ADCChannels.Init();
+    ol::ResetSimSample();
+    ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
+      if (window == 1 && message >= 1124 && message <= 1135)
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+    });
+    IntClkFlag = 1;
+    stm_updateScanRange();
+    ScanMode = kScanIdle;
+    dl_SetDataDirectoryName("C:\\Vorlan\\data");
+    InitMeasurementLog();
+    ol::DefaultUi().ClearJournal();
+  }
+  void TearDown() override {
+    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
+    SetCurrentData(nullptr);
+    qvSTM.AutoTitle = 0;
+    ScanNesting = 0;
+    if (ScanMode.load() != kScanIdle) StopScan();
+    if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
+    for (auto*& s : ScanSlots) FreeScanImage(&s);
+    ScanMode = kScanIdle;
+    FinishScanMenu();
+    ol::ResetSimSample();
+    GeometryTest::TearDown();
+  }
+
+  static void Mode(u32 mode) {
+    setAcqMode(mode);
+    CaptureSPMCondition();
+  }
+
+  void Tick(u32 ms = 65) {
+    clock_.AdvanceMs(ms);
+    ol::DaqService();
+    wint_MainScanFunctionType record{};
+    dl_MainScanFunction1(&record);
+  }
+  int TickWhile(i32 state, int limit = 20000) {
+    int ticks = 0;
+    while (ScanMode.load() == state && ticks < limit) {
+      Tick();
+      ++ticks;
+    }
+    return ticks;
+  }
+};
+
+TEST_F(SpectroscopyScan, IVCurveOf300PointsGivesA300PointSpectrum) {
+  sts_param.iv.nPoints = 300;
+  sts_param.iv.curveCount = 2;
+  sts_param.iv.dataSource = 4;
+  Mode(12);
+  dl_pb_SingleScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  EXPECT_EQ(scan_nx, 364);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanIdle);
+  const ImageHeaderType* spectrum = GetCurrentData();
+  ASSERT_NE(spectrum, nullptr);
+  EXPECT_EQ(spectrum->kind, kKindCurve);
+  EXPECT_EQ(spectrum->nx, 300);
+  ASSERT_NE(spectrum->specData, nullptr);
+  EXPECT_NE(std::string(spectrum->path).find("Spec"), std::string::npos) << spectrum->path;
+}
+
+TEST_F(SpectroscopyScan, MappingScanFillsItsPlanesAndKeepsThemWithTheImage) {
+  sts_param.mappingPoints = 16;
+  sts_param.SPSAcqMode = 12;
+  sts_param.iv.dataSource = 4;
+  Mode(11);
+  dl_pb_SingleScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  ASSERT_NE(ScanSlots[0], nullptr);
+  ASSERT_NE(ScanSlots[0]->mappingSetData, nullptr);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanIdle);
+  const ImageHeaderType* image = GetCurrentData();
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->kind, kKindImage);
+  const CITSHeaderType* set = image->mappingSetData;
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->ImageCount, 16);
+  // Every plane received the samples of its bias value (the planes start
+  // cleared) and was scaled over their range.
+  for (int q = 0; q < 16; ++q) {
+    const CITSImageRecordType* r = CITSRecord(set, q);
+    EXPECT_NE(r->AdcLow, 0) << q;
+    EXPECT_EQ(r->DataSource, 4u);
+    const u16* plane = static_cast<const u16*>(r->Plane.block);
+    const auto [lo, hi] = std::minmax_element(plane, plane + set->SizeX * set->SizeY);
+    EXPECT_EQ(*lo, 0) << q;
+    EXPECT_EQ(*hi, r->AdcLow == r->AdcHigh ? 0 : 65535) << q;
+  }
+  EXPECT_NE(std::string(image->path).find("SPSMapping"), std::string::npos) << image->path;
+}
+
+}  // namespace
