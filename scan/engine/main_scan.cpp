@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "platform/daq_board.h"
+#include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/live_display.h"
@@ -14,8 +16,10 @@
 #include "scan/engine/scan_status_record.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/sps_points.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/daq_board.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
@@ -30,7 +34,15 @@ u32 OfflineLineTime = 0;
 u32 OfflineStopwatch = 0;
 i32 MaskedLinesShown = 0;
 
+namespace ol = vorlan::platform;
+
 namespace {
+
+// The board driver's window messages.
+constexpr u32 kFirstBoardMessage = 1124;
+constexpr u32 kLastBoardMessage = 1135;
+// Longest stop of the A/D subsystem before a spectroscopy point (ms).
+constexpr u32 kAbortTimeoutMs = 2000;
 
 // Set while dl_MainScanFunction1 runs: a host tick arriving from a message
 // loop inside it is refused.
@@ -155,7 +167,7 @@ void TakeLinesIn(u32 mode) {
   UpdateStatusLine();
 }
 
-void EndOfImage() {
+void EndOfImage(i16 level) {
   const i32 total = TotalPoints();
   const bool half = UpDownScan && LapScan_ImageToGrab == 1 && CurPointRecv >= total / 2;
   const bool complete = scan_nx != 0 && scan_ny != 0 && CurPointRecv == total && CurLineProc == scan_ny;
@@ -168,16 +180,71 @@ void EndOfImage() {
   stm_finishScan();
   ShowScanInfo(0, nullptr, nullptr, nullptr);
   DoEndOfScan(ScanSlotIndex);
+  if (ScanSlotIndex > 0 && level == 1) RestoreScanAfterSPS();
 }
 
-void AcquisitionStep() {
+// The first listed spectroscopy point whose line has been reached, or -1.
+int ReachedSPSPoint() {
+  for (int i = 0; i < kSPSPointListSize; ++i)
+    if (SPSPointList[i].x >= 0 && SPSPointList[i].y >= 0 && SPSPointList[i].y <= CurLineProc &&
+        SPSPointList[i].pending)
+      return i;
+  return -1;
+}
+
+// The host's window messages of the board driver that came in while the
+// acquisition was stopped: the buffer notices are void now, the others go
+// where the host would have sent them.
+void DropPendingBufferMessages() {
+  u32 message = 0, wparam = 0, lparam = 0;
+  while (ol::PeekHostMessage(ScanHostWindow, kFirstBoardMessage, kLastBoardMessage, &message, &wparam, &lparam)) {
+    if (DebugFlag.load())
+      TracePrintf("MainScanFunction - peek msg 0x%x wParam=0x%x lParam=0x%x\n", message, wparam, lparam);
+    if (message == ol::kOlMsgBufferDone || message == ol::kOlMsgQueueDone) continue;
+    dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+  }
+}
+
+// The scan has reached a listed spectroscopy point: the line in progress is
+// let finish, the acquisition stopped and everything it delivered taken in
+// and drawn; then the spectroscopy runs there.
+void SpectroscopyPoint(u32 mode) {
+  const int entry = ReachedSPSPoint();
+  if (entry < 0) return;
+  const SPSPointType point = SPSPointList[entry];
+  const i32 acq = static_cast<i32>(mode);
+  Delay_ms(static_cast<u32>(4.0 * scan_nx * SamplingPeriodMs()));
+  if (!Offline()) {
+    u32 stopwatch = 0;
+    StartTimer(&stopwatch);
+    CheckOLError(1, 0, ol::olDaAbort(DAQBoard.ad));
+    const u32 took = ElapsedTime(stopwatch);
+    if (took > kAbortTimeoutMs) {
+      StopScan();
+      ReportError(kInternalError, "_olDaAbort() timed out after %d ms - scan has been aborted\n", took);
+      return;
+    }
+    while (LineArrived() && GetNewScanLine(CurrentItem(), acq) != 0) {
+    }
+    while (GetNewScanLine(CurrentItem(), acq) != 0) {
+    }
+  }
+  while (scan_nx > 0 && CurLineProc < CurPointRecv / scan_nx) DisplayNewScanLine(CurrentItem());
+  DropPendingBufferMessages();
+  ShowScanInfo(0, nullptr, nullptr, nullptr);
+  StartSPSScan(point.x, point.y);
+}
+
+void AcquisitionStep(i16 level) {
   ap_SetScanningState(1);
   const u32 mode = qvSTM.acqMode;
   if (!(CurBufRecv == scan_ny && CurLineProc == scan_ny)) TakeLinesIn(mode);
-  EndOfImage();
+  EndOfImage(level);
+  // A paused scan keeps its points pending.
+  if (ScanMode.load() == kScanScanning) SpectroscopyPoint(qvSTM.acqMode);
 }
 
-void Dispatch() {
+void Dispatch(i16 level) {
   const i32 state = ScanMode.load();
   switch (state) {
     case kScanClosed:
@@ -197,7 +264,7 @@ void Dispatch() {
     case kScanScanning:
     case kScanFinished:
     case kScanAllPoints:
-      AcquisitionStep();
+      AcquisitionStep(level);
       break;
     case kScanNoise:
     case kScanNoiseAborting:
@@ -227,7 +294,7 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
       StartGlobalTimer();
       ++MainScanWorkCalls;
       ShowScanInfo(0, nullptr, nullptr, nullptr);
-      if (!MessageBoxShown) Dispatch();
+      if (!MessageBoxShown) Dispatch(level);
     }
     --ScanNesting;
   }
