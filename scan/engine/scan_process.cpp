@@ -30,6 +30,7 @@
 #include "display/image_layout.h"
 #include "platform/daq_board.h"
 #include "platform/files.h"
+#include "platform/kolt_unit.h"
 #include "platform/keys.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
@@ -45,7 +46,9 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/device_options.h"
@@ -237,6 +240,37 @@ i16 InvertForCurrentSource(const ImageHeaderType* item, i16 value) {
 // Process
 
 namespace {
+
+AFMSignalLinks g_afm;
+
+f64 Linked(f64 (*fn)(f64), f64 value) { return fn ? fn(value) : 0.0; }
+f64 Reading(i32 source, f64 filter_hz) { return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, 10) : 0.0; }
+
+// The force (or frequency shift) and amplitude at the set-point of an AFM
+// image of a single scan.
+void RecordAFMSignal(ImageHeaderType* item) {
+  if (item->spmType != kStageAFM || !StopAtEndOfScan) return;
+  switch (item->afmMode) {
+    case 1:
+      item->afmConversion = Linked(g_afm.v2force, item->setPoint);
+      break;
+    case 2:
+      item->afmConversion = Linked(g_afm.rms2force, item->setPoint);
+      item->cantileverAmplitude = Linked(g_afm.rms2amplitude, item->setPoint);
+      break;
+    case 4: {
+      const wint_SPMCalType& cal = CurrentSPMCal();
+      if ((SecondGenerationKolt() && !KOLTParam.GetPLL(-1)) || !cal.fmdCalValid) break;
+      item->afmConversion = Linked(g_afm.freq_shift, Reading(256, 100.0));
+      item->cantileverAmplitude = Linked(g_afm.rms2amplitude, Reading(128, 50000.0));
+      item->standardSignal = -std::fabs(cal.fmdOrigin);
+      break;
+    }
+    default:
+      break;
+  }
+  if (item->afmConversion != 0.0 || item->cantileverAmplitude != 0.0) item->afmSignalValid = 1;
+}
 
 bool IsLineMode(i32 mode) { return mode == 1 || mode == 6 || mode == 7 || mode == 8; }
 
@@ -881,6 +915,8 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
 
 }  // namespace
 
+void SetAFMSignalLinks(const AFMSignalLinks& links) { g_afm = links; }
+
 void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   ProcessingScan = 1;
   EndOfScanProcessing = 1;
@@ -897,6 +933,7 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
                   OptionFlag.SPMType == 1 ? "Ravo-A" : "Ravo-B");
   }
   SingleValueFlow();
+  if (raw) RecordAFMSignal(raw);
 
   if (raw) {
     if ((mode >= 1 && mode <= 8) || mode == 20 || mode == 22 || mode == 28) {

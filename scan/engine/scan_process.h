@@ -17,6 +17,20 @@ extern i32 LastImageId;
 // The last title entered, offered as the next default.
 extern char LastTitle[40];
 
+// The AFM signal at the set-point that the processing records in AFM
+// images: the calculators of the cantilever calibration and the live signal
+// reading, installed by their owners. Until one is installed its value
+// counts as 0 and nothing is recorded for it.
+struct AFMSignalLinks {
+  f64 (*v2force)(f64 volts) = nullptr;        // deflection voltage to force (nN)
+  f64 (*rms2force)(f64 rms) = nullptr;        // RMS amplitude to force (nN)
+  f64 (*rms2amplitude)(f64 rms) = nullptr;    // RMS value to amplitude (nm)
+  f64 (*freq_shift)(f64 volts) = nullptr;     // FM-detector voltage to frequency shift (Hz)
+  // Mean of `count` readings of a source with its ADC filter at `filter_hz`.
+  f64 (*signal_value)(i32 source, f64 filter_hz, i32 count) = nullptr;
+};
+void SetAFMSignalLinks(const AFMSignalLinks& links);
+
 // Turns the item of a scan slot that an acquisition of that mode filled into
 // data items: scaled, titled, appended, announced, displayed and saved (or,
 // in a grab-and-repeat series, saved under the series' name and dropped).

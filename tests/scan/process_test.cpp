@@ -32,6 +32,8 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/spm_calibration.h"
 #include "scan/interface/ap_slots.h"
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/config_file.h"
@@ -573,6 +575,76 @@ TEST_F(MappingProcessTest, CouplingReferenceIsTheImageAtZeroBias) {
   FreeItemData(raw);
   FreeHeader(raw);
   ScanSlots[0] = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProcessTest, AFMImagesRecordTheSignalAtTheSetPoint) {
+  AFMSignalLinks links;
+  links.v2force = [](f64 v) { return 2.0 * v; };
+  links.rms2force = [](f64 v) { return 3.0 * v; };
+  links.rms2amplitude = [](f64 v) { return 5.0 * v; };
+  links.freq_shift = [](f64 v) { return 7.0 * v; };
+  links.signal_value = [](i32 source, f64 filter_hz, i32 count) {
+    return count == 10 ? source + filter_hz : 0.0;  // distinct per source and filter
+  };
+  SetAFMSignalLinks(links);
+  wint_SPMCalType& cal = CurrentSPMCal();
+  const wint_SPMCalType kept = cal;
+  cal.fmdCalValid = 1;
+  cal.fmdOrigin = -8.0;
+  struct Case {
+    i16 stage;
+    u32 afm_mode;
+    f64 conversion, amplitude, standard;
+  };
+  for (const Case& c : {Case{1, 1, 3.0, 0, 0}, Case{1, 2, 4.5, 7.5, 0},
+                        Case{1, 4, 7.0 * 356, 5.0 * 50128, -8.0}, Case{2, 1, 0, 0, 0}, Case{1, 3, 0, 0, 0}}) {
+    SCOPED_TRACE(c.afm_mode);
+    RawScan(16, 1);
+    ScanSlots[0]->spmType = c.stage;
+    ScanSlots[0]->afmMode = c.afm_mode;
+    ScanSlots[0]->setPoint = 1.5f;
+    Process(&ScanSlots[0], 2, 1);
+    ImageHeaderType* item = GetCurrentData();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->afmConversion, c.conversion);
+    EXPECT_EQ(item->cantileverAmplitude, c.amplitude);
+    EXPECT_EQ(item->standardSignal, c.standard);
+    EXPECT_EQ(item->afmSignalValid, c.conversion != 0 || c.amplitude != 0 ? 1 : 0);
+    EraseCurrentData(item);
+    fs::remove_all(home_ / "data");
+  }
+  cal = kept;
+  SetAFMSignalLinks({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpectroscopyProcessTest, CurveAtAPointOfTheLastImageIsLinkedToIt) {
+  RawScan(16, 1);
+  Process(&ScanSlots[0], 2, 1);
+  ImageHeaderType* image = GetCurrentData();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(LastImageId, static_cast<i32>(image->itemId));
+  stm_setspotx(512);
+  stm_setspoty(256);
+  RawCurves(10, 2, 4, 12);
+  Process(&ScanSlots[0], 12, 1);
+  ImageHeaderType* spectrum = GetCurrentData();
+  ASSERT_NE(spectrum, image);
+  EXPECT_EQ(spectrum->groupId, LastImageId);
+  EXPECT_EQ(spectrum->stsPointX, 8);
+  EXPECT_EQ(spectrum->stsPointY, 4);
+  // The image is saved again with its spectrum; no log record of its own.
+  EXPECT_STREQ(spectrum->path, image->path);
+  EXPECT_EQ(LogRecords().size(), 1u);
+  stm_setspotx(0);
+  stm_setspoty(0);
 }
 
 }  // namespace
