@@ -268,6 +268,49 @@ TEST_F(Actions, AbortLateAsksToKeepThePartialImage) {
   }
 }
 
+// In an up-down scan a third of the half counts: early in the down half the
+// image is discarded without a question although most lines are in; late in
+// either half the question comes with the row count of the half (negative
+// in the down half).
+TEST_F(Actions, AbortOfUpDownScanCountsTheHalf) {
+  qvSTM.AutoTitle = 1;
+  struct Case {
+    i32 lines;  // taken before the abort (the half is 512)
+    bool asked;
+  } cases[] = {{600, false}, {300, true}, {900, true}};
+  for (const Case& c : cases) {
+    qvSTM.upDownScan = 1;
+    dl_pb_SingleScan();
+    ASSERT_EQ(ScanMode.load(), kScanScanning);
+    ASSERT_EQ(UpDownScan, 1);
+    ASSERT_EQ(scan_ny, 1024);
+    while (ScanMode.load() == kScanScanning && CurPointRecv < c.lines * 512) Tick(20);
+    ImageHeaderType* item = ScanSlots[0];
+    ASSERT_NE(item, nullptr);
+    const i32 lines = CurPointRecv / 512;
+    ol::DefaultUi().ClearJournal();
+    ol::DefaultUi().QueueAnswer(ol::kIdNo);
+    if (c.asked) {
+      // The row count is written before the question; watch it there.
+      static ImageHeaderType* watched;
+      static u16 rows;
+      watched = item;
+      ol::DefaultUi().SetObserver([](const ol::MessageBoxRecord&) { rows = watched->partialRows; });
+      dl_pb_Abort();
+      ol::DefaultUi().SetObserver(nullptr);
+      const i32 expected = lines < 512 ? lines + 1 : -(lines - 512 + 1);
+      EXPECT_EQ(rows, static_cast<u16>(expected)) << lines;
+    } else {
+      dl_pb_Abort();
+    }
+    EXPECT_EQ(Boxes().size(), c.asked ? 1u : 0u) << c.lines;
+    EXPECT_EQ(ScanMode.load(), kScanAborted);
+    EXPECT_EQ(ScanSlots[0], nullptr);
+    ScanMode = kScanIdle;
+  }
+  qvSTM.upDownScan = 0;
+}
+
 // Mirror images and repeated scans are discarded without a question.
 TEST_F(Actions, AbortOfMirrorOrRepeatedScanNeverAsks) {
   for (const u32 mode : {2u, 3u}) {
