@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/export.h"
 #include "vorlan/host_string.h"
 
 inline constexpr std::size_t kSelectItemRows = 2000;
@@ -41,3 +42,8 @@ static_assert(offsetof(wint_SelectItemCol, selected) == offsetof(wint_SelectItem
 static_assert(offsetof(wint_SelectItemCol, item) == offsetof(wint_SelectItemCol, colour) + 24012);
 static_assert(offsetof(wint_SelectItemCol, allItems) == offsetof(wint_SelectItemCol, colour) + 32012);
 static_assert(offsetof(wint_SelectItemCol, selectionIndex) == offsetof(wint_SelectItemCol, colour) + 32016);
+
+// With the item dialog open for the current image's reference spectra:
+// copies the spectrum of the record's selection row into a new data item
+// (not made current). Always 0; no trace.
+VORLAN_EXPORT int dl_pb_SelectItemCol_Pickup(const wint_SelectItemCol* record);

@@ -253,4 +253,25 @@ TEST_F(ReferenceBrowser, ShowSPSSpectrumOpensTheItemDialogOnlyForAttachedSpectra
   ItemSelectionRequest = {-1, -1};
 }
 
+TEST_F(ReferenceBrowser, PickupCopiesTheSelectionRowWhileTheDialogListsReferenceSpectra) {
+  list_->selectionIndex = 1;
+  ItemSelectionRequest = {1, 1};  // a group plot: not for this button
+  EXPECT_EQ(dl_pb_SelectItemCol_Pickup(list_.get()), 0);
+  EXPECT_EQ(ListLength(), 1);
+
+  ItemSelectionRequest = {2, 1};
+  EXPECT_EQ(dl_pb_SelectItemCol_Pickup(list_.get()), 0);
+  ASSERT_EQ(ListLength(), 2);
+  EXPECT_EQ(image_->next->routeEndX, 32) << "the line spectrum of row 1";
+  EXPECT_EQ(image_->next->groupId, -1);
+  EXPECT_EQ(GetCurrentData(), image_);
+
+  for (const i32 outside : {3, -1, 2500}) {
+    list_->selectionIndex = outside;
+    EXPECT_EQ(dl_pb_SelectItemCol_Pickup(list_.get()), 0);
+  }
+  EXPECT_EQ(ListLength(), 2);
+  ItemSelectionRequest = {-1, -1};
+}
+
 }  // namespace
