@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/history.h"
 #include "base/image_header.h"
+#include "base/memory.h"
+#include "scan/engine/end_of_scan.h"
 #include "scan/engine/scan_variables.h"
 
 namespace {
@@ -132,6 +135,43 @@ TEST(InvertForSourceTest, InvertsOnlyTheCurrentSources) {
   }
   header.adcSourceBit = 1;
   EXPECT_EQ(InvertForCurrentSource(&header, 7), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Mapping planes: the acquired rows less the coupling reference, limited to
+// the board's code range, stretched over their own range; later rows 0.
+TEST_F(ScaleScanImageTest, MappingPlaneLessTheCouplingReference) {
+  RawItem item(4, 2);
+  CITSHeaderType* set = AllocateCITSDataSet(2, 4, 2);
+  ASSERT_NE(set, nullptr);
+  SetMappingSet(&item.header, set);
+  GetCITSImagePtr(set, 0, 0)[0] = 1234;
+  u16* plane = GetCITSImagePtr(set, 1, 0);
+  const i16 values[8] = {-30000, 10, 20, 30, 999, 999, 999, 999};
+  for (int k = 0; k < 8; ++k) plane[k] = static_cast<u16>(values[k]);
+
+  MemHandleType reference{};
+  ASSERT_TRUE(AllocateImageMem(8, 2, &reference));
+  const i16 ref[8] = {30000, 10, 10, 10, 0, 0, 0, 0};
+  std::memcpy(reference.block, ref, sizeof ref);
+  CouplingReference = reference;
+  // One row acquired: -60000 is held at the lowest code, then 0, 10, 20.
+  ASSERT_EQ(ScaleScanImage(&item.header, 11, 1, 1, 4, 2, &min_, &max_, coef_), 1);
+  CouplingReference = MemHandleType{};
+  FreeMemHandle(reference);
+  EXPECT_EQ(min_, -32768);
+  EXPECT_EQ(max_, 20);
+  EXPECT_EQ(plane[0], 0);
+  EXPECT_EQ(plane[1], static_cast<u16>(32768ull * 65535 / 32788));
+  EXPECT_EQ(plane[3], 65535);
+  for (int k = 4; k < 8; ++k) EXPECT_EQ(plane[k], 0) << k;
+  // Plane 0 untouched; planes beyond the set refused.
+  EXPECT_EQ(GetCITSImagePtr(set, 0, 0)[0], 1234);
+  EXPECT_EQ(ScaleScanImage(&item.header, 11, 1, 1, 4, 3, &min_, &max_, coef_), 0);
+  DeallocateCITSDataSet(set);
 }
 
 }  // namespace
