@@ -87,7 +87,13 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
   if (cal.piezoVoltage > present &&
       !AskYesNo("Changing scanner voltage to 200V.  This may damage the scanner. Proceed?", true, true))
     cal.piezoVoltage = present;
-  stm_setPiezoVoltage(static_cast<i32>(cal.piezoVoltage));
+  // Only 150 and 200 V exist. Any other value (a damaged host record) is
+  // refused by the setter without overflowing the conversion, and the
+  // record takes the voltage the controller is left at, so the scan range
+  // is computed for the real one.
+  const f64 volts = cal.piezoVoltage;
+  stm_setPiezoVoltage(volts == volts ? static_cast<i32>(std::clamp(volts, -2147483648.0, 2147483647.0)) : 0);
+  if (volts != 150.0 && volts != 200.0) cal.piezoVoltage = stm_getPiezoVoltage();
 
   const f64 size = stm_getScanSize();
   stm_updateScanRange();
