@@ -7,7 +7,7 @@
 #include "base/log_file.h"
 #include "base/messages.h"
 #include "platform/daq_board.h"
-#include "platform/kolt_unit.h"
+#include "scan/hardware/controller_defaults.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/interface/option_flags.h"
@@ -144,13 +144,8 @@ i16 stm_init() {
     ControllerOpen = 0;
   if (!ControllerOpen.load()) ReportError(0x8011);
   ControllerRegisterShadow.Clear();
-  // The amplifier unit writes its own registers through the same port under
-  // the same lock; it gets neither while the controller is closed.
-  const bool open = ControllerOpen.load() != 0 && !Offline();
-  const bool second_generation =
-      Kolt2Flag.load() != 0 || dl_GetOptionFlagParamPtr()->flag[kOptionKolt2] != 0;
-  KOLTParam.InitKOLTControl(second_generation ? 1 : 0, open ? &g_port_lock : nullptr,
-                            open ? DAQBoard.dout : 0, static_cast<i16>(Offline() ? 1 : 0));
+  // The amplifier unit is set up inside the defaults, on this port and lock.
+  SendControllerDefaults();
   if (ReverseDacsFlag.load() && !g_reverse_dacs_shown) {
     g_reverse_dacs_shown = true;
     MessageOK("DACs reversed", true);

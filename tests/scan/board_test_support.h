@@ -1,7 +1,10 @@
 // A fixture for the hardware-layer tests: the log fixture (fresh product
 // folder, manual clock, scripted UI) plus a fresh simulated board, no
-// start-up options, a closed controller and a library that has started.
+// start-up options, a closed controller, a library that has started and a
+// calibrated scanner 0 (opening the controller sends its Z sensitivity and
+// centres the fine offset through it).
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/spm_calibration.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/scan_error_hooks.h"
 
@@ -31,6 +35,10 @@ class BoardTest : public LogTest {
     DAQBoard = DAQBoardState{};
     KOLTParam.ResetUnit();
     ScanMode = kScanIdle;
+    std::memset(static_cast<void*>(SPMCalParam), 0, sizeof SPMCalParam);
+    SPMCalParam[0].xCoeff[12] = SPMCalParam[0].yCoeff[12] = 0.1;
+    SPMCalParam[0].piezoVoltage = 150.0;
+    SPMCalParam[0].zSensitivity = 10.0;
     dl_InitLogFileName();
   }
   void TearDown() override {

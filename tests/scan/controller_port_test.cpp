@@ -19,10 +19,11 @@ TEST_F(BoardTest, ControllerWordsReachThePortInTheBoardsForm) {
                {"DT3034", {0xBFCA, 0xBF4A, 0xBFCA}}};
   for (const Case& c : cases) {
     Open(c.board);
+    const u8 shadow = ControllerRegisterShadow[53];
     stm_setreg(53, 0x40);
     EXPECT_EQ(PortWrites(), c.port) << c.board;
     EXPECT_EQ(ol::SimControllerInstance().Register(53), 0x40) << c.board;
-    EXPECT_EQ(ControllerRegisterShadow[53], 0) << "stm_setreg leaves the shadow";
+    EXPECT_EQ(ControllerRegisterShadow[53], shadow) << "stm_setreg leaves the shadow";
     stm_close();
   }
 }
@@ -174,8 +175,9 @@ TEST_F(BoardTest, RegisterDumpWritesThreeRegistersALine) {
   const std::string log = ReadFile("VorlanScan700.log");
   const auto lines = LinesWith(log, "Scan:(");
   ASSERT_EQ(lines.size(), 43u);
-  EXPECT_EQ(lines[0], "Scan:( 0)                coarsedrive=AB ,            drivespeed_vtr=00,"
-                      "            approach_speed=00");
+  // Registers 1 and 2 hold the start-up defaults (drive speed 4, step-1 speed 4).
+  EXPECT_EQ(lines[0], "Scan:( 0)                coarsedrive=AB ,            drivespeed_vtr=80,"
+                      "            approach_speed=02");
   EXPECT_EQ(lines[42], "Scan:(7E)          not_used_mfm_data=00 ,                 dsp_debug=01");
   EXPECT_NE(log.find("\r\n\r\nScan:( 0)"), std::string::npos);  // an empty line first
   stm_dumpRegisters("X", 130, 200);  // beyond the port: nothing but the empty line

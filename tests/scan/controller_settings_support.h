@@ -22,6 +22,10 @@ class ControllerTest : public BoardTest {
     BoardTest::SetUp();
     SetControllerLinks({});
     SetLockInSignalLinks({});
+    Open("DT3016");
+    // Opening sends the start-up defaults; each setter is tested from the
+    // load-time state instead: a zero register file and the modules' own
+    // initial values.
     StageMode = kStageSTM;
     PreampFlag = 0;
     STMSetpoint = -1.0;
@@ -31,7 +35,7 @@ class ControllerTest : public BoardTest {
     ClockIndex = 0;
     ScanClockTable = CClockTable{};
     sts_param = CSPSParamBlock{};
-    Open("DT3016");
+    ZeroRegisterFile();
     ADCChannels.Init();
     Clear();
   }
@@ -42,6 +46,13 @@ class ControllerTest : public BoardTest {
     BoardTest::TearDown();
   }
 
+  // Every register back to 0 in the shadow and in the controller, except the
+  // amplifier unit's own 78..95.
+  static void ZeroRegisterFile() {
+    ControllerRegisterShadow.Clear();
+    for (int r = 0; r < 128; ++r)
+      if (r < 78 || r > 95) stm_setreg(static_cast<u8>(r), 0);
+  }
   static void Clear() {
     vorlan::platform::DaqSimClearWrites();
     vorlan::platform::SimControllerInstance().ClearJournal();

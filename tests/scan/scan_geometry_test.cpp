@@ -160,6 +160,7 @@ TEST_F(GeometryTest, SlowSpotMoves) {
 }
 
 TEST_F(GeometryTest, ScanEnableHoldsTheFeedbackAwayFromTheOrigin) {
+  stm_setHold(0);  // the feedback runs (the start-up defaults hold it)
   stm_setspotx(0);
   stm_setspoty(0);
   Sim().ClearJournal();
