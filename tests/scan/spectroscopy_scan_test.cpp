@@ -19,6 +19,7 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
@@ -112,6 +113,10 @@ TEST_F(SpectroscopyScan, MappingScanFillsItsPlanesAndKeepsThemWithTheImage) {
   sts_param.mappingPoints = 16;
   sts_param.SPSAcqMode = 12;
   sts_param.iv.dataSource = 4;
+  // A flat sweep (amplitude 0) as in the zero register file this test was
+  // written against, instead of the start-up sweep of -1 to 1 V: every
+  // plane is measured at the same bias.
+  stm_setBiasScanAmp(12, 0.0);
   Mode(11);
   dl_pb_SingleScan();
   ASSERT_EQ(ScanMode.load(), kScanScanning);
