@@ -595,6 +595,7 @@ i32 CurveAmplifierGain(i32 curve_mode) {
 // The measured bias ramp at point i, when there is one.
 bool MeasuredRamp(i32 i, f64* value) {
   if (!BiasDataTable || i < 0 || i >= kBiasDataValues) return false;
+  if (!(BiasDataTable[i] < std::numeric_limits<f32>::max())) return false;  // not measured
   *value = BiasDataTable[i];
   return true;
 }
@@ -700,7 +701,7 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
   ImageHeaderType* raw = *slot;
   CITSHeaderType* set = raw->mappingSetData;
   if (!set) {
-    ReportError(kInternalError, "Process mode=%d", mode);
+    ReportError(kInternalError, "Process Spec mode %d", mode);
     return;
   }
   i32 mn = 0, mx = 0;
