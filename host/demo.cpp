@@ -89,7 +89,7 @@ class Demo {
     echo_ = std::fopen((out_ / "host-echo.txt").c_str(), "w");
     host_.SetEcho(echo_);
     // The default script: a person who lets the program go on and quit.
-    host_.Ui().SetRule("Exit program", platform::kIdYes);
+    host_.Ui().SetRule("Exit program", platform::kIdOk);
     return true;
   }
 

@@ -111,6 +111,9 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     Session* s = S();
     if (!s) return 0;
     s->Record(ap::kShowDisplayWindow, ArgText(window, flag));
+    // Like the real host: the main scan window 0 is always there; any other
+    // is available only once it has been opened.
+    if (window != 0 && !s->Window(window)) return 0;
     s->SelectWindow(window).Show(true);
     return 1;
   });

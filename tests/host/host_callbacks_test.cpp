@@ -72,8 +72,11 @@ TEST(HostWindows, ScanPixelOutputActsOnTheSelectedWindow) {
   EXPECT_EQ(scan.GetJournal().Calls(sa::kPutLine), std::vector<std::string>{"4 510 0"});
   EXPECT_EQ(scan.GetJournal().Calls(sa::kFillLine), std::vector<std::string>{"511 3 0 511"});
 
-  EXPECT_EQ(Slot<sa::ShowDisplayWindowFn>(scan, sa::kShowDisplayWindow)(3, 1), 1);
-  EXPECT_EQ(scan.Current()->Id(), 3u);
+  EXPECT_EQ(Slot<sa::ShowDisplayWindowFn>(scan, sa::kShowDisplayWindow)(3, 1), 0)
+      << "a window never opened is not available";
+  EXPECT_EQ(scan.Current()->Id(), 2u);
+  EXPECT_EQ(Slot<sa::ShowDisplayWindowFn>(scan, sa::kShowDisplayWindow)(0, 1), 1);
+  EXPECT_EQ(scan.Current()->Id(), 0u) << "the main scan window is always there";
   Slot<sa::OpenDisplayWindowFn>(scan, sa::kOpenDisplayWindow)(5, 256, 128, "Adjust");
   EXPECT_EQ(Slot<sa::ResultFn>(scan, sa::kGetDisplayWindowSize)(), 256);
   Slot<sa::CloseDisplayWindowFn>(scan, sa::kCloseDisplayWindow)(5);
