@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/calibration_exports.h"
+#include "scan/interface/com_port_search.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
@@ -162,6 +163,7 @@ void RetrieveDeviceConfiguration() {
     message = true;
   }
 
+  dl_CheckComPort(true);
   LimitOptionFlag(OptionFlag);
   if (message) {
     ShowCalibrationMessage();

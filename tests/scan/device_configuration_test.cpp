@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/serial_port.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/stored_blocks.h"
@@ -26,6 +27,12 @@ class DeviceConfiguration : public SettingsTest {
     NeedDeviceSetFlag = 0;
     for (auto& cal : SPMCalParam) cal = wint_SPMCalType{};
     CoarseStageAdvParam = {};
+    // Reading the device settings searches the COM ports: none exists here.
+    for (int n = 1; n <= 4; ++n) ui::SetSerialPortDevice(n, (home_ / ("no-tty" + std::to_string(n))).string());
+  }
+  void TearDown() override {
+    ui::ResetSerialPortDevices();
+    SettingsTest::TearDown();
   }
   static std::size_t BlockBytes(const std::string& file, const char* section, const char* key) {
     const auto text = profile::ReadString(file, section, key);
@@ -109,7 +116,7 @@ TEST_F(DeviceConfiguration, StoredConfigurationIsReadByTheNextRun) {
   EXPECT_EQ(OptionFlag.SPMType, 1);
   EXPECT_EQ(OptionFlag.SPMTypeAtStart, 1);
   EXPECT_EQ(OptionFlag.LockInModel, 5110);
-  EXPECT_EQ(OptionFlag.ComPortDevice[2], 3);
+  EXPECT_EQ(OptionFlag.ComPortDevice[2], 0) << "what is on each port is found again, and COM2 is missing";
 }
 
 TEST_F(DeviceConfiguration, StoredOptionsOutsideTheirRangesAreLimited) {

@@ -1,0 +1,20 @@
+// The search for the serial instruments on COM1 to COM4: which ports exist,
+// whether the lock-in amplifier and the sample temperature controller answer
+// on the ports the device options give them, and moving an instrument whose
+// port is missing to one that exists. The result is kept in the device
+// options (port presence and device kind per port, the two port numbers and
+// the two on-COM words).
+#pragma once
+#include "base/types.h"
+#include "vorlan/export.h"
+
+// Opens the lock-in amplifier on its COM port; the lock-in status word
+// (1 when it answered).
+i16 CheckComPortDevices();
+// 1 when the Mirel6 temperature controller answers on COM `port` (it is
+// closed again in every case).
+i16 OpenMirel6(u16 port);
+
+// Searches COM1..COM4; with `show_messages` a missing instrument port is
+// shown in a message box.
+VORLAN_EXPORT void dl_CheckComPort(bool show_messages);
