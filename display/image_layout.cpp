@@ -100,11 +100,15 @@ void MarkSpectrum(const ImageHeaderType* cur, const ImageHeaderType* s) {
                        s->stsPointY * fy, s->routeEndX * fx, s->routeEndY * fy);
 }
 
-// The image's attached reference spectra, in chain order (each chained
-// spectrum's spsRefData is the next one).
+// Every spectrum taken on the image: first its attached reference spectra
+// in chain order (each chained spectrum's spsRefData is the next one), then
+// the items of the list whose group id is the image's item id.
 void MarkSpectra(const ImageHeaderType* cur) {
   for (const ImageHeaderType* s = cur->spsRefData; s != nullptr; s = s->spsRefData)
     MarkSpectrum(cur, s);
+  for (const ImageHeaderType* it = GetDataListHead(); it != nullptr; it = it->next)
+    if (it != cur && it->groupId >= 0 && static_cast<u32>(it->groupId) == cur->itemId)
+      MarkSpectrum(cur, it);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The reference-spectrum browser as the host's item dialog drives it: the
 // image at 256 x 256 with the chosen spectrum below it, markers of the
 // listed spectra, copies of the flagged ones on closing; and the image
-// display's own marks of the attached chain.
+// display's own marks of the spectra taken on an image.
 #include <memory>
 
 #include "base/data_items.h"
@@ -190,8 +190,9 @@ TEST_F(ReferenceBrowser, BothFlagsAreAnInternalErrorAndChangeNothing) {
   ExpectSettingsRestored();
 }
 
-TEST_F(ReferenceBrowser, ImageDisplayMarksTheAttachedChainOnly) {
-  // A group member of the image is no attached spectrum.
+TEST_F(ReferenceBrowser, ImageDisplayMarksTheChainAndTheGroupMembers) {
+  // A spectrum of the list taken on the image (a group member) at pixel
+  // (40, 40): marker units (640, 640).
   ImageHeaderType* member = NewDataItem(image_);
   InitImageHeader(member, 16, 1);
   member->kind = kKindCurve;
@@ -213,7 +214,8 @@ TEST_F(ReferenceBrowser, ImageDisplayMarksTheAttachedChainOnly) {
   EXPECT_EQ(Crosses(At(160), At(320), kGreen), 1);
   EXPECT_EQ(Texts("LINE"), 1);
   EXPECT_EQ(Crosses(At(500), At(600), kGreen), 1) << "older spectra at their stored units, green";
-  EXPECT_EQ(Texts("S-V"), 0);
+  EXPECT_EQ(Crosses(At(640), At(640), kGreen), 1);
+  EXPECT_EQ(Texts("S-V"), 1);
 }
 
 std::vector<i32>& DialogsAsked() {
