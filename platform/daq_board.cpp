@@ -83,6 +83,7 @@ struct Board {
   bool force_overrun = false;
   std::vector<DaqWrite> writes;
   std::map<std::uint32_t, std::int32_t> dac;
+  std::map<std::uint32_t, DaqInputSignal> inputs;
   DaqMessageSink sink;
 };
 
@@ -147,11 +148,18 @@ std::uint64_t StepAt(std::uint64_t k, double ratio) {
   return static_cast<std::uint64_t>(std::floor(static_cast<double>(k) * ratio));
 }
 
+// The volts at an A/D input: a test's signal when one drives the channel,
+// else the simulated sample at the probe.
+double InputVolts(const Board& b, std::uint32_t ch, std::uint64_t conversion, const SimProbe& probe) {
+  auto it = b.inputs.find(ch);
+  if (it != b.inputs.end()) return it->second(conversion);
+  return SimControllerInstance().SignalVolts(static_cast<int>(ch), probe);
+}
+
 void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
   const SimController& c = SimControllerInstance();
   const std::size_t nch = std::max<std::size_t>(1, s.channels.size());
   const double dt = SamplePeriodUs(s, c), pixel = c.PixelPeriodUs();
-  (void)b;
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t k = s.samples_done + i;
     const std::size_t entry = k % nch;
@@ -164,7 +172,7 @@ void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
     const SimProbe probe = c.ProbeAt(point);
     const std::uint32_t ch = s.channels.empty() ? 0 : s.channels[entry];
     const double gain = entry < s.gains.size() ? s.gains[entry] : 1.0;
-    buf.data[i] = Code(s, c.SignalVolts(static_cast<int>(ch), probe) * gain);
+    buf.data[i] = Code(s, InputVolts(b, ch, k, probe) * gain);
   }
   buf.valid = count;
 }
@@ -426,13 +434,13 @@ OlStatus olDaGetEncoding(OlHandle ss, std::uint32_t* encoding) {
 }
 
 OlStatus olDaGetSingleValue(OlHandle ss, std::int32_t* value, std::uint32_t channel, double gain) {
-  return OnSubsystem(DaqOp::kGetSingle, ss, [&](Board&, Subsystem& s) -> OlStatus {
+  return OnSubsystem(DaqOp::kGetSingle, ss, [&](Board& b, Subsystem& s) -> OlStatus {
     if (s.type != kOlSsAd) return kOlNotSupported;
     if (s.flow != kOlSingleValue) return kOlDataFlowMismatch;
     if (!s.configured) return kOlNotConfigured;
     if (channel > 15) return kOlBadChannel;
     const SimController& c = SimControllerInstance();
-    const std::uint16_t code = Code(s, c.SignalVolts(static_cast<int>(channel), c.ProbeParked()) * gain);
+    const std::uint16_t code = Code(s, InputVolts(b, channel, 0, c.ProbeParked()) * gain);
     // Two's-complement codes come back sign-extended, offset-binary ones not.
     if (value)
       *value = s.encoding == kOlTwosComplement ? static_cast<std::int16_t>(code)
@@ -686,6 +694,7 @@ void DaqSimReset() {
     b.force_overrun = false;
     b.writes.clear();
     b.dac.clear();
+    b.inputs.clear();
     Choose(b);
   }
   SimControllerInstance().Reset();
@@ -749,6 +758,21 @@ bool DaqSimAdRunning() {
   for (auto& [h, s] : b.subsystems)
     if (s.type == kOlSsAd && s.running) return true;
   return false;
+}
+
+void DaqSimSetInput(std::uint32_t channel, DaqInputSignal volts) {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  if (volts)
+    b.inputs[channel] = std::move(volts);
+  else
+    b.inputs.erase(channel);
+}
+
+int DaqSimBufferCount() {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  return static_cast<int>(b.buffers.size());
 }
 
 int DaqSimOpenDevices() {

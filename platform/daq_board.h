@@ -180,6 +180,14 @@ void DaqSimClearWrites();
 std::int32_t DaqSimDacValue(std::uint32_t channel);
 // True while the A/D subsystem acquires continuously.
 bool DaqSimAdRunning();
+// Drives an A/D input channel from a test: conversion number (counted from
+// the start of the acquisition; 0 for single values) to volts at the input,
+// in place of the simulated sample. An empty function gives the channel back
+// to the sample; DaqSimReset gives back all.
+using DaqInputSignal = std::function<double(std::uint64_t conversion)>;
+void DaqSimSetInput(std::uint32_t channel, DaqInputSignal volts);
+// Buffers allocated and not yet freed.
+int DaqSimBufferCount();
 // Number of devices currently open.
 int DaqSimOpenDevices();
 // The word form of the board that owns a digital-output subsystem.

@@ -20,6 +20,7 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/noise_analysis.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
@@ -268,7 +269,7 @@ void Dispatch(i16 level) {
       break;
     case kScanNoise:
     case kScanNoiseAborting:
-      // Nothing of the noise analysis exists in this build.
+      ProcessNoiseAnalysis();
       break;
     case kScanRepeat: {
       const bool repeat = GrabRepeatCount == 0 && (qvSTM.AutoTitle == 0 || qvSTM.RepeatScan == 0);

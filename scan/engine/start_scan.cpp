@@ -24,6 +24,7 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/interface/ap_wrappers.h"
@@ -254,6 +255,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   }
 
   if (g_links.apply_drift && g_links.apply_drift()) ap_RefreshParamDisplays();
+  OscilStop();
   CaptureSPMCondition();
   const i32 mode = static_cast<i32>(qvSTM.acqMode);
   if (mode == 11) {

@@ -26,6 +26,7 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/geometry_links.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/ap_wrappers.h"
@@ -84,6 +85,7 @@ void WriteLogHeader(const char* upper_options) {
 void InstallLinks() {
   ControllerLinks controller;
   FillGeometryControllerLinks(controller);
+  controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
   SetControllerLinks(controller);
   EngineLinks engine;
   FillRawConversionEngineLinks(engine);
@@ -197,6 +199,7 @@ i16 FinishScanLibrary() {
   const char* question = GetDataListHead() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
   if (!AskOkCancel(question, false, true)) return 0;
 
+  OscilStop();
   EraseAllItems();
   const bool was_open = ControllerOpen != 0;
   stm_close();

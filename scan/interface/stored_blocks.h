@@ -14,14 +14,15 @@
 struct OscilTraceParam {
   u32 source;            // a wint_SourceType bit; 0 none
   u32 allowedSources;
-  u32 reserved8;
-  f64 offset;            // V, -10 .. 10
+  u32 mode;              // 2 mean removed, 4 line then mean removed
+  f64 offset;            // divisions, -10 .. 10
   u32 sensitivityIndex;  // 1..25
   u32 validSensitivities;
   char unit[8];
 };
 static_assert(sizeof(OscilTraceParam) == 36);
-static_assert(offsetof(OscilTraceParam, offset) == 12 && offsetof(OscilTraceParam, sensitivityIndex) == 20 &&
+static_assert(offsetof(OscilTraceParam, allowedSources) == 4 && offsetof(OscilTraceParam, mode) == 8 &&
+              offsetof(OscilTraceParam, offset) == 12 && offsetof(OscilTraceParam, sensitivityIndex) == 20 &&
               offsetof(OscilTraceParam, validSensitivities) == 24 && offsetof(OscilTraceParam, unit) == 28);
 
 // The oscilloscope parameters (94 bytes), stored as "Oscilloscope".
@@ -31,12 +32,13 @@ struct wint_OscilParamType {
   u32 reserved8;
   u32 fixedWord;        // 0xFE0000 when handed out
   u32 reserved16;
-  u16 reserved20;
+  i16 points;           // per trace, 0..2048
   OscilTraceParam trace[2];
 };
 static_assert(sizeof(wint_OscilParamType) == 94);
 static_assert(offsetof(wint_OscilParamType, allowedTimeBases) == 4 &&
-              offsetof(wint_OscilParamType, fixedWord) == 12 && offsetof(wint_OscilParamType, trace) == 22);
+              offsetof(wint_OscilParamType, fixedWord) == 12 && offsetof(wint_OscilParamType, points) == 20 &&
+              offsetof(wint_OscilParamType, trace) == 22);
 
 // The nine pre-scan entries as stored ("Prescan Settings", 72 bytes).
 inline constexpr int kPreScanEntries = 9;

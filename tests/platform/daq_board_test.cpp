@@ -244,6 +244,51 @@ TEST_F(SimBoard, AbortOverrunAndFlush) {
   EXPECT_EQ(got, b);
 }
 
+TEST_F(SimBoard, DrivenInputsInterleaveThroughTheChannelList) {
+  // Input 4 follows the conversion number, input 5 is steady; the gain list
+  // scales what the converter sees.
+  DaqSimSetInput(4, [](std::uint64_t k) { return 0.001 * static_cast<double>(k); });
+  DaqSimSetInput(5, [](std::uint64_t) { return -2.5; });
+  const OlHandle ad = Open(kOlSsAd);
+  std::int32_t single = 0;
+  ASSERT_EQ(olDaGetSingleValue(ad, &single, 5, 1.0), kOlSuccess);
+  EXPECT_EQ(single, 24576);  // -2.5 V in offset binary
+  olDaSetDataFlow(ad, kOlContinuous);
+  olDaSetWndHandle(ad, 9, 16384);
+  olDaSetClockSource(ad, kOlInternalClock);
+  olDaSetClockFrequency(ad, 8000.0);
+  olDaSetChannelListSize(ad, 2);
+  olDaSetChannelListEntry(ad, 0, 4);
+  olDaSetChannelListEntry(ad, 1, 5);
+  olDaSetGainListEntry(ad, 1, 2.0);
+  ASSERT_EQ(olDaConfig(ad), kOlSuccess);
+  OlHandle b = 0;
+  ASSERT_EQ(olDmAllocBuffer(0, 0, 8, 2, &b), kOlSuccess);
+  EXPECT_EQ(DaqSimBufferCount(), 1);
+  void* p = nullptr;
+  olDmGetBufferPtr(b, &p);
+  olDaPutBuffer(ad, b);
+  ASSERT_EQ(olDaStart(ad), kOlSuccess);
+  clock_.AdvanceMs(1);  // eight conversions at 8 kHz
+  DaqService();
+  ASSERT_EQ(posted_.size(), 2u);
+  EXPECT_EQ(posted_[0].lparam, 16384u);
+  const auto* samples = static_cast<const std::uint16_t*>(p);
+  for (int k = 0; k < 8; k += 2) {
+    const double volts = 0.001 * k;
+    EXPECT_EQ(samples[k], static_cast<std::uint16_t>(std::floor((volts + 10.0) / 20.0 * 65536.0))) << k;
+    EXPECT_EQ(samples[k + 1], 16384u) << k;  // -5 V after the gain of 2
+  }
+  DaqSimSetInput(5, nullptr);  // back to the simulated sample: nothing drives input 5
+  olDaGetBuffer(ad, &b);
+  EXPECT_EQ(olDmFreeBuffer(b), kOlSuccess);
+  EXPECT_EQ(DaqSimBufferCount(), 0);
+  olDaSetDataFlow(ad, kOlSingleValue);
+  olDaConfig(ad);
+  ASSERT_EQ(olDaGetSingleValue(ad, &single, 5, 1.0), kOlSuccess);
+  EXPECT_EQ(single, 32768);
+}
+
 TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   SimSample().lattice_amp_nm = 0.0;
   SimSample().noise_nm = 0.0;

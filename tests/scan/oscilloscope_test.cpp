@@ -1,0 +1,366 @@
+// The oscilloscope on the simulated DT3016: blocks armed through the exports,
+// completed on the manual clock, announced to the oscilloscope window and
+// converted into screen units; pause, stop, abort and the refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "board_test_support.h"
+#include "scan/engine/acquisition_buffers.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/message_ring.h"
+#include "scan/hardware/oscilloscope.h"
+#include "scan/interface/ap_slots.h"
+#include "scan/interface/ap_wrappers.h"
+#include "scan/interface/oscilloscope_exports.h"
+#include "vorlan/callbacks.h"
+#include "vorlan/scanlib.h"
+
+namespace {
+
+namespace ol = vorlan::platform;
+namespace ap = vorlan::scan::ap;
+
+constexpr u32 kHostWindow = 1;
+constexpr u32 kOscilWindow = 7;
+
+std::vector<u32> g_notices;      // messages posted to the oscilloscope window
+std::vector<u16> g_state_calls;  // ap_OscilloscopeState
+
+class OscilTest : public BoardTest {
+ protected:
+  void SetUp() override {
+    BoardTest::SetUp();
+    Open("DT3016");
+    ScanHostWindow = kHostWindow;
+    ScanMode = kScanClosed;
+    g_notices.clear();
+    g_state_calls.clear();
+    ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
+      if (window == kHostWindow && message >= 1124 && message <= 1135)
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+      else if (window == kOscilWindow)
+        g_notices.push_back(message);
+    });
+    ApCallbackFunctionTableType table{};
+    table.slot[ApSlot(ap::kOscilloscopeState)] =
+        reinterpret_cast<ApCallbackSlot>(static_cast<ap::StateFn>([](u16 s) { g_state_calls.push_back(s); }));
+    ApCopyCallbackTable(&table);
+    // Sources 16 and 32 read ADCs 4 and 5 as plain volts.
+    ol::DaqSimSetInput(4, [](std::uint64_t) { return 1.0; });
+    ol::DaqSimSetInput(5, [](std::uint64_t) { return -0.5; });
+    ASSERT_EQ(dl_InitOscil(kOscilWindow), 0);
+  }
+  void TearDown() override {
+    if (OscilStts != kOscilOff) FinishOscil();
+    OscilStts = kOscilOff;
+    OscilInitialised = 0;
+    ApCopyCallbackTable(nullptr);
+    BoardTest::TearDown();
+  }
+
+  // 256 points a trace at 1 ms a division: the two-trace block takes 8 ms.
+  static wint_OscilParamType Param(u32 source0, u32 source1) {
+    wint_OscilParamType p{};
+    p.timeBaseIndex = 10;
+    p.points = 256;
+    p.trace[0].source = source0;
+    p.trace[1].source = source1;
+    for (auto& t : p.trace) t.sensitivityIndex = 10;  // 1 V a division
+    return p;
+  }
+
+  // Lets the block complete and its messages arrive.
+  void Complete(std::uint32_t ms = 8) {
+    clock_.AdvanceMs(ms);
+    ol::DaqService();
+  }
+
+  std::vector<i16> data_ = std::vector<i16>(2 * kOscilMaxPoints, 0x5555);
+};
+
+TEST_F(OscilTest, TwoTracesAreAcquiredAnnouncedAndConvertedToScreenUnits) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  EXPECT_EQ(OscilStts, kOscilAcquiring);
+  EXPECT_EQ(OscilAbort(), 1);
+  EXPECT_TRUE(ol::DaqSimAdRunning());
+  Complete(7);
+  EXPECT_TRUE(g_notices.empty());  // not due yet
+  Complete(1);
+  ASSERT_EQ(g_notices, std::vector<u32>{kOscilBufferNotice});
+
+  ASSERT_EQ(dl_GetOscilData(data_.data(), &p), 0);
+  // 1 V and -0.5 V at 1 V a division: 2047 / 8 counts a volt, truncated.
+  for (int j = 0; j < 256; ++j) {
+    ASSERT_EQ(data_[j], 255) << j;
+    ASSERT_EQ(data_[256 + j], -127) << j;
+  }
+  EXPECT_EQ(data_[512], 0x5555);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_EQ(OscilAbort(), 0);
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+
+  // Ready again: the next block is armed and delivered the same way.
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  Complete();
+  EXPECT_EQ(dl_GetOscilData(data_.data(), &p), 0);
+  EXPECT_EQ(data_[0], 255);
+}
+
+TEST_F(OscilTest, OnlyTraceOneOnAcquiresOneChannelIntoTheSecondBlock) {
+  wint_OscilParamType p = Param(0, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  EXPECT_EQ(OscilSourceTable[0].source, 0u);
+  EXPECT_EQ(OscilSourceTable[1].source, 32u);
+  Complete();  // one channel at half the clock
+  ASSERT_EQ(dl_GetOscilData(data_.data(), &p), 0);
+  for (int j = 0; j < 256; ++j) {
+    ASSERT_EQ(data_[j], 0x5555) << j;
+    ASSERT_EQ(data_[256 + j], -127) << j;
+  }
+}
+
+TEST_F(OscilTest, TraceModesCentreOnTheOffsetAndTheScreenLimitsHold) {
+  // Source 16 rises by 10 mV a point: mode 4 removes the slope and the
+  // mean, mode 2 only the mean, which leaves the ramp around the offset.
+  ol::DaqSimSetInput(4, [](std::uint64_t k) { return 0.25 + 0.01 * static_cast<double>(k / 2); });
+  wint_OscilParamType p = Param(16, 32);
+  p.trace[0].mode = 4;
+  p.trace[0].offset = 2.0;   // two divisions up
+  p.trace[1].mode = 0;
+  p.trace[1].sensitivityIndex = 1;  // 1 mV a division: -0.5 V is far off screen
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  Complete();
+  ASSERT_EQ(dl_GetOscilData(data_.data(), &p), 0);
+  for (int j = 0; j < 256; ++j) {
+    ASSERT_NEAR(data_[j], 511, 1) << j;  // 2 x 2047 / 8
+    ASSERT_EQ(data_[256 + j], -1024) << j;
+  }
+
+  p.trace[0].mode = 2;
+  p.trace[0].offset = 0.0;
+  p.trace[1].sensitivityIndex = 10;
+  p.trace[1].offset = 9.0;  // 9 V drawn 9 divisions up: beyond the top
+  ol::DaqSimSetInput(5, [](std::uint64_t) { return 9.0; });
+  p.trace[1].mode = 0;
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  Complete();
+  ASSERT_EQ(dl_GetOscilData(data_.data(), &p), 0);
+  EXPECT_NEAR(data_[0], -326, 1);  // 1.275 V below the ramp's mean
+  EXPECT_NEAR(data_[255], 326, 1);
+  EXPECT_NEAR(data_[0] + data_[255], 0, 2);
+  EXPECT_EQ(data_[256], 1023);
+}
+
+TEST_F(OscilTest, RefusedStartsLeaveTheBoardAlone) {
+  struct Case {
+    const char* what;
+    i32 scan_mode;
+    i16 points;
+    i16 result;
+    const char* report;  // "" for none
+  } cases[] = {
+      {"during a scan", kScanScanning, 256, 1, ""},
+      {"while idle", kScanIdle, 256, 1, ""},
+      {"too many points", kScanClosed, 2049, 1, "dl_StartOscilDA 2049 1"},
+      {"negative points", kScanFinished, -1, 1, "dl_StartOscilDA -1 1"},
+  };
+  for (const Case& c : cases) {
+    ScanMode = c.scan_mode;
+    wint_OscilParamType p = Param(16, 32);
+    p.points = c.points;
+    EXPECT_EQ(dl_StartOscilDA(&p), c.result) << c.what;
+    EXPECT_EQ(OscilStts, kOscilReady) << c.what;
+    EXPECT_FALSE(ol::DaqSimAdRunning()) << c.what;
+    EXPECT_EQ(ol::DaqSimBufferCount(), 0) << c.what;
+    if (*c.report) {
+      EXPECT_EQ(ErrorLines(c.report).size(), 1u) << c.what;
+    }
+  }
+  ScanMode = kScanClosed;
+  wint_OscilParamType none = Param(0, 0);
+  EXPECT_EQ(dl_StartOscilDA(&none), 0);  // nothing to acquire
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+
+  wint_OscilParamType full = Param(16, 32);
+  full.points = 2048;
+  EXPECT_EQ(dl_StartOscilDA(&full), 0);
+  EXPECT_EQ(OscilStts, kOscilAcquiring);
+}
+
+TEST_F(OscilTest, AStartWithoutInitialisationIsReported) {
+  ASSERT_EQ(dl_FinishOscil(), 0);
+  wint_OscilParamType p = Param(16, 32);
+  EXPECT_EQ(dl_StartOscilDA(&p), 1);
+  EXPECT_EQ(ErrorLines("StartOscilDA OscilStts=  0").size(), 1u);
+  EXPECT_EQ(ErrorLines("dl_StartOscilDA 256 0").size(), 1u);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+}
+
+TEST_F(OscilTest, AChangedRecordGetsNoDataButTheBlockIsFreed) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  Complete();
+  p.trace[0].offset = 1.0;
+  EXPECT_EQ(dl_GetOscilData(data_.data(), &p), 1);
+  EXPECT_EQ(data_[0], 0x5555);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_EQ(OscilBufFree, 1);
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+}
+
+TEST_F(OscilTest, AnUnfinishedBlockIsNotReadAndTheAcquisitionEnds) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  Complete(2);
+  EXPECT_EQ(dl_GetOscilData(data_.data(), &p), 1);
+  EXPECT_EQ(data_[0], 0x5555);
+  EXPECT_EQ(ErrorLines("GetOscilData OscilBufNo 0").size(), 1u);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+}
+
+TEST_F(OscilTest, PauseStopsAndResumesWithTheHostTold) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  EXPECT_EQ(dl_pb_OscilPause(1), 1);
+  EXPECT_EQ(OscilStts, kOscilPaused);
+  EXPECT_EQ(OscilAbort(), 0);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  EXPECT_EQ(dl_StartOscilDA(&p), 1);  // paused: not armed
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_EQ(dl_pb_OscilPause(0), 0);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_EQ(g_state_calls, (std::vector<u16>{1, 0}));
+
+  // GetOscilData while paused leaves the pause.
+  dl_pb_OscilPause(1);
+  EXPECT_EQ(dl_GetOscilData(data_.data(), &p), 1);
+  EXPECT_EQ(OscilStts, kOscilReady);
+}
+
+TEST_F(OscilTest, StopAndAcquisitionMessagesEndTheAcquisition) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  OscilStop();
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  OscilStop();  // ready: nothing more to do
+  EXPECT_EQ(OscilStts, kOscilReady);
+
+  // While acquiring, StartOscilDA takes the ring's next message: none yet,
+  // then the over-run, which stops the oscilloscope.
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  EXPECT_EQ(dl_StartOscilDA(&p), 1);
+  EXPECT_EQ(OscilStts, kOscilAcquiring);
+  ol::DaqSimForceOverrun();
+  ol::DaqService();
+  DebugFlag = 1;
+  EXPECT_EQ(dl_StartOscilDA(&p), 1);
+  DebugFlag = 0;
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  EXPECT_TRUE(ErrorLines("StartOscilDA Handle").empty());
+
+  // A message of another acquisition is reported, then stops it as well.
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  dl_DTScanMessages(1131, 3, static_cast<i32>(kTagScan));
+  EXPECT_EQ(dl_StartOscilDA(&p), 1);
+  EXPECT_EQ(ErrorLines("StartOscilDA Handle=1000. Expecting 4000").size(), 1u);
+  EXPECT_EQ(ErrorLines("!!msg=0x46B hdass=0x3 lParam=0x1000.").size(), 1u);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+}
+
+TEST_F(OscilTest, ABoardFailureLeavesTheOscilloscopeReadyWithNothingHeld) {
+  for (auto op : {ol::DaqOp::kClockFrequency, ol::DaqOp::kStart}) {
+    ol::DaqSimFail(op, 0x16);
+    wint_OscilParamType p = Param(16, 32);
+    EXPECT_EQ(dl_StartOscilDA(&p), 1);
+    EXPECT_EQ(OscilStts, kOscilReady);
+    OscilStop();
+    GetOscilData(data_.data(), &p);
+    EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  }
+}
+
+TEST_F(OscilTest, FinishStopsARunningOscilloscopeOnce) {
+  wint_OscilParamType p = Param(16, 32);
+  ASSERT_EQ(dl_StartOscilDA(&p), 0);
+  EXPECT_EQ(dl_FinishOscil(), 0);
+  EXPECT_EQ(OscilStts, kOscilOff);
+  EXPECT_EQ(OscilInitialised, 0);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_EQ(ol::DaqSimBufferCount(), 0);
+  EXPECT_EQ(g_state_calls, std::vector<u16>{0});
+  EXPECT_EQ(dl_FinishOscil(), 1);
+  EXPECT_EQ(ErrorLines("FinishOscil OscilOff=0").size(), 1u);
+  OscilStop();  // not initialised: nothing
+  EXPECT_EQ(dl_InitOscil(kOscilWindow), 0);
+  EXPECT_EQ(dl_InitOscil(kOscilWindow), 0);
+  EXPECT_EQ(ErrorLines("InitOscil OscilStts=4").size(), 1u);
+  EXPECT_EQ(ErrorLines("InitOscil OscilInitialised").size(), 1u);
+}
+
+TEST(OscilTables, TimeBasesAndSensitivities) {
+  struct {
+    i32 code, points, traces;
+    double hz;
+  } clocks[] = {
+      {1, 2048, 1, 2048 / 8.0 * 1e6},
+      {10, 256, 2, 64000.0},
+      {18, 2048, 2, 1024.0},
+      {27, 800, 1, 0.2},
+  };
+  for (const auto& c : clocks) EXPECT_DOUBLE_EQ(GetOscilClockFrequency(c.code, c.points, c.traces), c.hz) << c.code;
+  struct {
+    u32 code;
+    double units;
+  } sens[] = {{1, 0.001}, {9, 0.5}, {10, 1.0}, {25, 100000.0}};
+  for (const auto& s : sens) EXPECT_DOUBLE_EQ(ConvertOscilSesitivity(s.code), s.units) << s.code;
+}
+
+TEST_F(OscilTest, OutOfRangeCodesFallBackWithAReport) {
+  EXPECT_DOUBLE_EQ(GetOscilClockFrequency(28, 800, 1), 800 / 8.0 * 100.0);
+  EXPECT_DOUBLE_EQ(GetOscilClockFrequency(0, 800, 1), 800 / 8.0 * 100.0);
+  EXPECT_DOUBLE_EQ(ConvertOscilSesitivity(0), 10.0);
+  EXPECT_DOUBLE_EQ(ConvertOscilSesitivity(26), 10.0);
+  EXPECT_EQ(ErrorLines("GetOscilClockFrequency 28").size(), 1u);
+  EXPECT_EQ(ErrorLines("ConvertOscilSesitivity 0").size(), 1u);
+}
+
+TEST_F(OscilTest, ParameterRecordIsKeptAndHandedOutUpToDate) {
+  wint_OscilParamType p = Param(2, 4);  // source 2 is not offered without the KOLT2 unit
+  p.trace[0].offset = 25.0;
+  p.trace[1].offset = -11.0;
+  p.trace[1].sensitivityIndex = 0;
+  p.timeBaseIndex = 1;
+  dl_SetOscilParam(&p);
+  EXPECT_EQ(double{p.trace[0].offset}, 10.0);  // limited in the caller's record too
+  EXPECT_EQ(double{p.trace[1].offset}, -10.0);
+  EXPECT_EQ(double{OscilParam.trace[0].offset}, 10.0);
+
+  wint_OscilParamType out{};
+  out.trace[0].source = 2;
+  out.trace[1].source = 4;  // two traces: 512 samples a division
+  dl_GetOscilParam(&out);
+  EXPECT_EQ(+out.fixedWord, 0xFE0000u);
+  EXPECT_EQ(+out.trace[0].allowedSources, 0x1FBDu);
+  EXPECT_EQ(+out.trace[0].source, 0u);
+  EXPECT_EQ(+out.trace[1].source, 4u);
+  // 512 / time per division stays within 100 kHz from 10 ms a division (13).
+  EXPECT_EQ(+out.allowedTimeBases, 0xFE000u);
+  EXPECT_EQ(+out.timeBaseIndex, 13);
+  EXPECT_NE(+out.trace[1].validSensitivities, 0u);
+  EXPECT_NE(out.trace[1].validSensitivities & (1u << out.trace[1].sensitivityIndex), 0u);
+  EXPECT_EQ(std::memcmp(&out, &OscilParam, sizeof out), 0);
+}
+
+}  // namespace
