@@ -122,7 +122,7 @@ void FillCounters(ScanInfoBlock* info, ScanStatusBlock* status) {
     FormatText(info->receivedText, "Received %4d", links.psps_point_count ? links.psps_point_count() : 0);
   } else if (links.lmc_points_left && links.lmc_points_left() > 0) {
     FormatText(info->receivedText, "Received %4d", links.lmc_lines ? links.lmc_lines() : 0);
-  } else if (mode == kScanScanning || mode == kScanAllPoints || mode == kScanNoise) {
+  } else if (mode == kScanScanning || mode == kScanAllPoints || mode == kScanNoise || mode == kScanNoiseAborting) {
     const i32 lines = scan_nx > 0 ? CurPointRecv / scan_nx : 0;
     FormatText(info->receivedText, "Received %4d", static_cast<int>(lines));
     if (CurLineProc > 0)
