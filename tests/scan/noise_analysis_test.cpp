@@ -31,6 +31,10 @@ class NoiseTest : public ScanTickTest {
   void SetUp() override {
     ScanTickTest::SetUp();
     g_shown.clear();
+    for (int c = 0; c < kScanChannelCount; ++c) {
+      ScanRawMin[c] = ScanRawMax[c] = 0;
+      ScanRawMinL[c] = ScanRawMaxL[c] = 0;
+    }
     ApCallbackFunctionTableType table{};
     table.slot[ApSlot(ap::kShowScanInfo)] = reinterpret_cast<ApCallbackSlot>(static_cast<ap::BlockFn>(
         [](const void* block) { g_shown.push_back(*static_cast<const ScanInfoBlock*>(block)); }));
@@ -116,6 +120,7 @@ TEST_F(NoiseTest, AStopRequestEndsTheAnalysisAfterTheBlockInProgress) {
   EXPECT_EQ(ScanMode.load(), kScanFinished);
   ASSERT_GT(g_shown.size(), shown);  // the last block's results are still shown
   EXPECT_EQ(ScanRawMinL[0], CodeOf(1.0));
+  EXPECT_NEAR(g_shown.back().minValue[0], 1.0, 0.001);
   EXPECT_FALSE(ol::DaqSimAdRunning());
   EXPECT_EQ(ol::DaqSimBufferCount(), 0);
 }
