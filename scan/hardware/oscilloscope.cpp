@@ -366,7 +366,9 @@ i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, 
   }
   const f64 shift = mean - trace->offset * kCountsPerDivision;
   for (i32 j = 0; j < points; ++j) {
-    const f64 v = std::clamp(static_cast<f64>(work[j]) - shift, -1024.0, 1023.0);
+    // A host record's offset that is not a number draws the trace at 0.
+    const f64 raw = static_cast<f64>(work[j]) - shift;
+    const f64 v = std::isnan(raw) ? 0.0 : std::clamp(raw, -1024.0, 1023.0);
     out[j] = static_cast<i16>(std::trunc(v));
   }
   return 0;

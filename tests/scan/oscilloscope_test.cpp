@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "board_test_support.h"
@@ -325,6 +326,17 @@ TEST(OscilTables, TimeBasesAndSensitivities) {
     double units;
   } sens[] = {{1, 0.001}, {9, 0.5}, {10, 1.0}, {25, 100000.0}};
   for (const auto& s : sens) EXPECT_DOUBLE_EQ(ConvertOscilSesitivity(s.code), s.units) << s.code;
+}
+
+TEST_F(OscilTest, AnOffsetThatIsNotANumberDrawsAtZero) {
+  OscilTraceParam trace{};
+  trace.sensitivityIndex = 10;
+  trace.offset = std::numeric_limits<double>::quiet_NaN();
+  const i16 samples[3] = {3276, -3276, 0};
+  i16 out[3] = {7, 7, 7};
+  EXPECT_EQ(OscilConvertTrace(&trace, samples, out, 16, 3, 1, 0, 1, 1), 0);
+  for (i16 v : out) EXPECT_EQ(v, 0);
+  EXPECT_EQ(OscilConvertTrace(&trace, samples, out, 0, 3, 1, 0, 1, 1), 1);  // no source
 }
 
 TEST_F(OscilTest, OutOfRangeCodesFallBackWithAReport) {
