@@ -1,7 +1,7 @@
 // The configuration file as the host's "load configuration" and the crash
 // recovery read it ("TempSetting.cfg"); a file it takes is written again, so
 // the writer meets what the reader let through.
-#include "fuzz/fuzz_support.h"
+#include "fuzz/scan_fuzz_support.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/option_flags.h"
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = env.Write("TempSetting.cfg", data, size);
   LoadConfigFile(path.c_str());
   SaveConfigFile("C:\\Vorlan\\output.cfg");
-  env.Reset();
+  vorlan::fuzz::EndScanInput();
   return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/daq_board.h"
+#include "platform/kolt_unit.h"
+#include "platform/sim_controller.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/interface/option_flags.h"
 #include "scan/interface/settings_exports.h"
@@ -24,6 +26,16 @@ inline void StartScanLibrary() {
     return true;
   }();
   (void)started;
+}
+
+// Ends one input: the data items and the logs as Environment::Reset leaves
+// them, and the simulated instrument's journals of what it was sent emptied,
+// which otherwise grow by every controller word of every input.
+inline void EndScanInput() {
+  Env().Reset();
+  platform::DaqSimClearWrites();
+  platform::SimControllerInstance().ClearJournal();
+  KOLTParam.ClearCalls();
 }
 
 }  // namespace vorlan::fuzz

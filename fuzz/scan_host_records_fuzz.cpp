@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       dl_LoadSPMModeSettingParam();
       break;
   }
-  vorlan::fuzz::Env().Reset();
+  vorlan::fuzz::EndScanInput();
   return 0;
 }

@@ -129,6 +129,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dl_LoadAutotuneSettingParam();
     LoadLIAParams();
   }
-  env.Reset();
+  vorlan::fuzz::EndScanInput();
   return 0;
 }
