@@ -15,6 +15,7 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
@@ -44,10 +45,11 @@ void TraceExport(const char* name) { ShowMessageOrTrace(2, nullptr, name, "", 0)
 constexpr u32 kPointSpectroscopyMode = 20;
 
 // What every start does before StartScan: no spectroscopy points left from
-// the last scan, the flags of the action, the spot in the centre for the
+// the last scan, the oscilloscope off the A/D subsystem, the flags of the action, the spot in the centre for the
 // raster modes and scanning enabled for the mode.
 void CommonStart(i16 image_to_grab, i32 grab_count) {
   ClearSPSPointList();
+  OscilStop();
   LapScan_ImageToGrab = image_to_grab;
   GrabRepeatCount = grab_count;
   const i32 mode = static_cast<i32>(AcqMode.load());

@@ -20,6 +20,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/interface/data_directory.h"
 #include "vorlan/scanlib.h"
@@ -164,6 +165,22 @@ TEST_F(Actions, AbortEarlyDiscardsWithoutAsking) {
   EXPECT_EQ(GrabRepeatTotal, 0);
   EXPECT_FALSE(ol::DaqSimAdRunning());
   for (const auto& b : Boxes()) EXPECT_EQ(b.text.find("Keep partial image?"), std::string::npos);
+}
+
+// Every start takes the A/D subsystem from the oscilloscope, also the
+// point-spectroscopy scan (mode 20), which does not start a scan here.
+TEST_F(Actions, StartsStopTheOscilloscope) {
+  for (const u32 mode : {3u, 20u}) {
+    Mode(mode);
+    OscilInitialised = 1;
+    OscilStts = kOscilAcquiring;
+    dl_pb_SingleScan();
+    EXPECT_EQ(OscilStts, static_cast<u32>(kOscilReady)) << mode;
+    StopScan();
+    ScanMode = kScanIdle;
+  }
+  OscilInitialised = 0;
+  OscilStts = kOscilOff;
 }
 
 TEST_F(Actions, StopAndAbortOfTheOtherStates) {
