@@ -53,6 +53,10 @@ LengthText ChooseLength(f64 nm) {
 
 void WriteSpot(u8 lo, u16 spot) { stm_setreg16_and_store(lo, static_cast<u8>(lo + 1), spot + 512u); }
 
+// An angle kept to -180..180 degrees; NaN (a damaged stored state) gives 0,
+// which the clamp would let through into the table indices and registers.
+f64 LimitedAngle(f64 degrees) { return degrees == degrees ? std::clamp(degrees, -180.0, 180.0) : 0.0; }
+
 }  // namespace
 
 void stm_setPiezoVoltage(i32 volts) {
@@ -67,7 +71,7 @@ void stm_setPiezoVoltage(i32 volts) {
 i32 stm_getPiezoVoltage() { return (ControllerRegisterShadow[kRegPiezoVoltage] & 1) ? 200 : 150; }
 
 void stm_setScanAngle(f64 degrees) {
-  const f64 a = std::clamp(degrees, -180.0, 180.0);
+  const f64 a = LimitedAngle(degrees);
   ScanGeometry.scanAngle = std::floor(a);
   if (!Maintenance()) SetScanAreaRegs(ScanGeometry.requestedScanSize, a, stm_getClockIndex());
   stm_setScanRotation(a);
@@ -76,7 +80,7 @@ void stm_setScanAngle(f64 degrees) {
 i32 stm_getScanAngle() { return static_cast<i32>(std::floor(ScanGeometry.scanAngle)); }
 
 void stm_setScanRotation(f64 degrees) {
-  const f64 a = -std::clamp(degrees, -180.0, 180.0);
+  const f64 a = -LimitedAngle(degrees);
   const i32 s = static_cast<i32>(std::trunc(std::sin(a * kPi / 180.0) * 2047.0 + 2048.0));
   const i32 c = static_cast<i32>(std::trunc(std::cos(a * kPi / 180.0) * 2047.0 + 2048.0));
   const auto keep_high = [](u8 reg, i32 v) {

@@ -148,7 +148,8 @@ PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c, 
 void CalcScanAreaDrive(f64 size_nm, f64 clock_ms, f64 angle, f64 span, const f64* cx, const f64* cy,
                        i16 speed_correction, f64 q[10]) {
   const f64 s = size_nm / 1000.0;
-  f64 theta = std::fabs(std::clamp(angle, -180.0, 180.0));
+  // NaN counts as 0: the whole degrees index the rotation tables.
+  f64 theta = angle == angle ? std::fabs(std::clamp(angle, -180.0, 180.0)) : 0.0;
   if (theta > 90.0) theta = 180.0 - theta;
   const int k = static_cast<int>(theta);
   f64 cosv, sinv, x_fast, x_slow, y_fast, y_slow;

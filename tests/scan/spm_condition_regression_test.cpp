@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "controller_settings_support.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/scan_geometry.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/software_configuration.h"
@@ -20,6 +22,13 @@ constexpr f64 kNaN = std::numeric_limits<f64>::quiet_NaN();
 constexpr i32 kMax = std::numeric_limits<i32>::max();
 constexpr i32 kMin = std::numeric_limits<i32>::min();
 constexpr int kBiasLo = 8, kBiasHi = 9;  // the sample-bias register pair
+
+// The scan rotation's sine and cosine registers.
+std::vector<int> RotationRegs() {
+  std::vector<int> regs;
+  for (int reg = 118; reg <= 121; ++reg) regs.push_back(vorlan::platform::SimControllerInstance().Register(reg));
+  return regs;
+}
 
 class SPMConditionRegression : public ControllerTest {
  protected:
@@ -69,6 +78,23 @@ TEST_F(SPMConditionRegression, DamagedStoredBlockLeavesAUsableBiasRegister) {
   EXPECT_EQ(Reg16(kBiasLo, kBiasHi), 16384);
   EXPECT_NE(good_code, 16384);
   EXPECT_GE(LinesWith(ReadFile("VorlanScan700.log"), "ERROR : ").size(), 1u);
+}
+
+// A stored scan angle that is not a number (found by fuzzing) reached the
+// rotation tables' index and the registers through the clamp; it counts as
+// 0 degrees.
+TEST_F(SPMConditionRegression, StoredScanAngleThatIsNotANumberCountsAsZero) {
+  StoreSoftwareConfiguration();
+  stm_setScanAngle(0.0);
+  const std::vector<int> level = RotationRegs();
+  stm_setScanAngle(30.0);
+
+  SPMCondition stored = qvSTM;
+  stored.scanAngle = kNaN;
+  SaveSettingStruct(0, "STM Parameters", &stored, sizeof stored);
+  RetrieveSoftwareConfiguration();
+  EXPECT_EQ(stm_getScanAngle(), 0);
+  EXPECT_EQ(RotationRegs(), level);
 }
 
 }  // namespace
