@@ -9,6 +9,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
@@ -52,6 +53,7 @@ i16 stm_resetController() {
   }
   if (!AskOkCancel("Reset SPM Controller ?  ", true, false)) return 0;
 
+  OscilStop();
   const i16 hold = stm_getHold();
   stm_close();
   // Forget what was last written, so that the start-up sends it again.

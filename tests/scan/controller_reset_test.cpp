@@ -1,8 +1,10 @@
 // The controller reset through the host's export: the question, the
 // controller closed and opened again with its defaults, the hold kept.
 #include "board_test_support.h"
+#include "scan/engine/acquisition_buffers.h"
 #include "scan/hardware/controller_reset.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/scan_geometry.h"
 
 namespace ol = vorlan::platform;
@@ -62,4 +64,24 @@ TEST_F(ControllerResetTest, WithoutAControllerThereIsNothingToReset) {
   EXPECT_EQ(dl_STMReset(), 0);
   EXPECT_EQ(BoxesWith("Reset SPM Controller ?  "), 0);
   EXPECT_EQ(ErrorLines("ERROR : SPM not present").size(), 1u);
+}
+
+TEST_F(ControllerResetTest, RunningOscilloscopeIsStoppedFirst) {
+  ScanMode = kScanClosed;  // the oscilloscope acquires only while no scan module is open
+  ScanHostWindow = 1;
+  ASSERT_EQ(InitOscil(7), 0);
+  wint_OscilParamType p{};
+  p.timeBaseIndex = 10;
+  p.points = 256;
+  p.trace[0].source = 16;
+  p.trace[0].sensitivityIndex = 10;
+  ASSERT_EQ(StartOscilDA(&p), 0);
+  ASSERT_TRUE(ol::DaqSimAdRunning());
+  ol::DefaultUi().QueueAnswer(ol::kIdOk);
+  EXPECT_EQ(dl_STMReset(), 1);
+  EXPECT_EQ(OscilStts, kOscilReady);
+  EXPECT_FALSE(ol::DaqSimAdRunning());
+  EXPECT_TRUE(ErrorLines("ERROR").empty()) << ReadFile("VorlanScan700.log");
+  FinishOscil();
+  OscilInitialised = 0;
 }
