@@ -8,6 +8,7 @@
 //                      file text), grouped so that each seed stays small
 //   scan_host_records  each record the host hands over, as the library
 //                      gives it back, behind its selector byte
+//   scan_oscilloscope  the oscilloscope's record behind the block's time
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "scan/interface/config_file.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/device_options.h"
+#include "scan/interface/oscilloscope_exports.h"
 #include "scan/interface/settings_store.h"
 #include "scan/lifecycle/lmc_exports.h"
 
@@ -108,5 +110,18 @@ int main(int argc, char** argv) {
   Seed(corpus, "scan_host_records", "lmc_parameters", HostRecord(1, *lmc));
   Seed(corpus, "scan_host_records", "option_flags", HostRecord(2, OptionFlag));
   Seed(corpus, "scan_host_records", "spm_mode", HostRecord(3, dl_LoadSPMModeSettingParam()));
+
+  // The oscilloscope's record as the library hands it out, and two traces of
+  // 256 points at 1 ms and 1 V a division; the first byte lets the block
+  // take 8 ms.
+  wint_OscilParamType oscilloscope{};
+  dl_GetOscilParam(&oscilloscope);
+  Seed(corpus, "scan_oscilloscope", "settings", HostRecord(8, oscilloscope));
+  oscilloscope.timeBaseIndex = 10;
+  oscilloscope.points = 256;
+  oscilloscope.trace[0].source = 16;
+  oscilloscope.trace[1].source = 32;
+  for (auto& trace : oscilloscope.trace) trace.sensitivityIndex = 10;
+  Seed(corpus, "scan_oscilloscope", "two_traces", HostRecord(8, oscilloscope));
   return g_failed ? 1 : 0;
 }
