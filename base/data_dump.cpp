@@ -293,10 +293,6 @@ bool ReadAsciiGroups(std::FILE* f, bool fft, std::vector<u16>* pixels, std::vect
 
 }  // namespace
 
-__attribute__((weak)) bool MappingRowValues(const ImageHeaderType*, i32, i32, f32*) {
-  return false;
-}
-
 bool IsRawImageLength(std::int64_t length) {
   return length == 32768 || length == 131072 || length == 524288;
 }

@@ -5,7 +5,6 @@
 VORLAN_WEAK void DisplayCurrentData() {}
 VORLAN_WEAK void ClearDisplayWindow() {}
 VORLAN_WEAK void DisplayImageInformation(ImageHeaderType*) {}
-VORLAN_WEAK void FreeImageCITSDataSet(ImageHeaderType*) {}
 VORLAN_WEAK void EraseSPSRefSpec(ImageHeaderType*) {}
 VORLAN_WEAK int FindSpecTurningPoint(ImageHeaderType*) { return 0; }
 VORLAN_WEAK bool IsForceCurveItem(ImageHeaderType*) { return false; }

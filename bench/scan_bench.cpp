@@ -16,6 +16,7 @@
 
 #include "base/fft.h"
 #include "base/image_header.h"
+#include "base/memory.h"
 #include "base/least_squares.h"
 #include "platform/clock.h"
 #include "platform/daq_board.h"
@@ -23,6 +24,7 @@
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/start_scan.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/interface/option_flags.h"
@@ -50,20 +52,20 @@ void BM_ScanTick(benchmark::State& state) {
       dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
   });
   ScanHostWindow = 1;
-  std::vector<u16> pixels(static_cast<size_t>(n) * n);
-  auto item = std::make_unique<ImageHeaderType>();
-  item->pixelData = pixels.data();
-  item->nx = item->ny = n;
-  item->kind = kKindImage;
-  ScanSlots[0] = item.get();
   ScanChannels[0] = {1, 1};
+  ScanCondition.acqMode = 3;
   double worst = 0.0;
   for (auto _ : state) {
     scan_nx = scan_ny = n;
     scan_pa = 1;
     scan_pl = n;
     CurBufRecv = CurPointRecv = CurLineProc = 0;
-    if (InitialiseBuffers2821(3, 0) != 0 || !Initialise2821_Acq(3) || ol::olDaStart(DAQBoard.ad) != 0) {
+    // The item as the scan start makes it: the end of the scan frees it.
+    ImageHeaderType* item = AllocateHeader();
+    InitImageHeader(item, n, n);
+    item->kind = kKindImage;
+    ScanSlots[0] = item;
+    if (!AllocImageData(item) || InitialiseBuffers2821(3, 0) != 0 || !Initialise2821_Acq(3) || ol::olDaStart(DAQBoard.ad) != 0) {
       state.SkipWithError("scan start");
       break;
     }
@@ -78,10 +80,11 @@ void BM_ScanTick(benchmark::State& state) {
     }
     OLAbort(DAQBoard.ad);
     DeallocateBuffers2821(3);
+    FreeScanImage(&ScanSlots[0]);
   }
   state.counters["worst_tick_budget_fraction"] = worst / 0.065;
   ScanMode = kScanIdle;
-  ScanSlots[0] = nullptr;
+  FreeScanImage(&ScanSlots[0]);
   FinishScanMenu();
   stm_close();
   ol::SetDaqMessageSink(nullptr);

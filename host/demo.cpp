@@ -13,7 +13,9 @@
 #include "host/host.h"
 #include "host/scan_tick.h"
 #include "platform/files.h"
+#include "platform/sim_controller.h"
 #include "platform/ui.h"
+#include "scan/hardware/spm_calibration.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/scanlib.h"
 
@@ -100,6 +102,8 @@ class Demo {
     auto initialise = Bind<std::int32_t (*)(const ApCallbackFunctionTableType*,
                                             wint_DLLInitialiseType*)>(Flavour::kScan,
                                                                       "dl_Initialise");
+    auto get_calibration = Bind<void (*)(wint_SPMCalType*)>(Flavour::kScan, "dl_GetSPMCalParam");
+    auto set_calibration = Bind<void (*)(wint_SPMCalType*)>(Flavour::kScan, "dl_SetSPMCalParam");
     auto data_dir = Bind<void (*)(char*)>(Flavour::kScan, "dl_InitializeDataDirectoryName");
     auto open_scan = Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan,
                                                                     "dl_SPMParamInitialise");
@@ -113,6 +117,16 @@ class Demo {
     wint_DLLInitialiseType& record = host_.StartUpRecord(Flavour::kScan);
     FillStartUpRecord(record, kScanOptions, kHostWindowId, false);
     if (initialise(&host_.Scan().Table(), &record) != 0) return Fail("scanlib refused to start");
+    // A fresh installation asks for the scanner calibration; the user enters
+    // that of the scanner head mounted (RunDemo mounts the small one, whose
+    // default scan shows terraces and their lattice).
+    wint_SPMCalType calibration{};
+    get_calibration(&calibration);
+    calibration.xCoeff[12] = calibration.yCoeff[12] = platform::SimScanner().nm_per_volt / 1000.0;
+    calibration.xCoeff[13] = calibration.yCoeff[13] = 0.0;
+    calibration.speedCorrection = 0;
+    calibration.zSensitivity = platform::kSimZNmPerVolt;
+    set_calibration(&calibration);
     char directory[260] = {};
     data_dir(directory);
     wint_SPMParamInitType opened{};
@@ -245,7 +259,13 @@ class Demo {
 }  // namespace
 
 DemoResult RunDemo(const std::string& out_dir, std::FILE* terminal) {
-  return Demo(out_dir, terminal).Run();
+  // The small scanner head is mounted for the run and the previous one put
+  // back afterwards.
+  const platform::SimScannerParams mounted = platform::SimScanner();
+  platform::SimScanner().nm_per_volt = platform::kSmallHeadNmPerVolt;
+  DemoResult result = Demo(out_dir, terminal).Run();
+  platform::SimScanner() = mounted;
+  return result;
 }
 
 }  // namespace vorlan::host

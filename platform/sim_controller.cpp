@@ -74,21 +74,21 @@ double SimController::DriveSpanVolts() const { return (Register(117) & 1) ? 400.
 
 // The fine offset codes hold the drive as a fraction of the span; X inverted.
 double SimController::OffsetXNm() const {
-  return (0.5 - Register16(112, 113) / 65535.0) * DriveSpanVolts() * kSimNmPerVolt;
+  return (0.5 - Register16(112, 113) / 65535.0) * DriveSpanVolts() * SimScanner().nm_per_volt;
 }
 double SimController::OffsetYNm() const {
-  return (Register16(114, 115) / 65535.0 - 0.5) * DriveSpanVolts() * kSimNmPerVolt;
+  return (Register16(114, 115) / 65535.0 - 0.5) * DriveSpanVolts() * SimScanner().nm_per_volt;
 }
 
 // The scan-area codes hold each axis's share of the drive span; the larger of
 // the cos and sin share of a direction is its full amplitude.
 double SimController::FastSpanNm() const {
   const int code = std::max(Register16(24, 25), Register16(28, 29));
-  return code / 65535.0 * DriveSpanVolts() * kSimNmPerVolt;
+  return code / 65535.0 * DriveSpanVolts() * SimScanner().nm_per_volt;
 }
 double SimController::SlowSpanNm() const {
   const int code = std::max(Register16(26, 27), Register16(30, 31));
-  return code / 65535.0 * DriveSpanVolts() * kSimNmPerVolt;
+  return code / 65535.0 * DriveSpanVolts() * SimScanner().nm_per_volt;
 }
 
 double SimController::AngleDegrees() const {
@@ -135,7 +135,7 @@ double SimClockPeriodUs(int code) {
 }
 
 double SimController::PixelPeriodUs() const { return SimClockPeriodUs(Register(49) & 0x3F); }
-bool SimController::ScanEnabled() const { return (Register(50) & 2) != 0; }
+bool SimController::SpotMode() const { return (Register(50) & 2) != 0; }
 double SimController::BiasVolts() const { return BiasCodeVolts(Register16(8, 9)); }
 double SimController::ZOffsetVolts() const {
   return (Register16(6, 7) & 0xFFF) / 4095.0 * 10.0 - 5.0;
@@ -185,7 +185,7 @@ SimProbe SimController::ProbeAt(std::uint64_t point) const {
       p.z_nm = SweepLevel(point) * kSimZNmPerVolt;
     return p;
   }
-  if (!ScanEnabled()) return ProbeParked();
+  if (SpotMode()) return ProbeParked();
   const std::uint64_t n = static_cast<std::uint64_t>(PointsPerLine());
   const std::uint64_t x = point % n, line = (point / n) % n;
   const double u = static_cast<double>(x) / static_cast<double>(n - 1) - 0.5;
@@ -213,6 +213,11 @@ double SimController::SignalVolts(int channel, const SimProbe& p) const {
     default:
       return 0.0;
   }
+}
+
+SimScannerParams& SimScanner() {
+  static SimScannerParams params;
+  return params;
 }
 
 SimController& SimControllerInstance() {

@@ -29,9 +29,17 @@ struct SimProbe {
   double z_nm;
 };
 
-// Scanner of the simulated instrument: displacement per volt of drive and
-// Z travel per volt of the Z signal.
-inline constexpr double kSimNmPerVolt = 50.0;
+// The scanner head mounted on the simulated instrument: its lateral
+// displacement per volt of drive. The default head spans 15 um over the
+// 300 V of a 150 V piezo; kSmallHeadNmPerVolt is an atomic-resolution tube
+// of 150 nm.
+struct SimScannerParams {
+  double nm_per_volt = 50.0;
+};
+inline constexpr double kSmallHeadNmPerVolt = 0.5;
+SimScannerParams& SimScanner();
+
+// Z travel of the simulated scanner per volt of the Z signal.
 inline constexpr double kSimZNmPerVolt = 10.0;
 
 class SimController {
@@ -67,7 +75,9 @@ class SimController {
   // the up-down bit the frame runs down the lines and back up.
   std::uint64_t RasterPoint(std::uint64_t step) const;
   double PixelPeriodUs() const;           // controller clock, from register 49
-  bool ScanEnabled() const;
+  // Register 50 bit 1, which the library sets for the point modes (curves)
+  // and clears for the raster modes: set, the probe stays at the spot.
+  bool SpotMode() const;
   double BiasVolts() const;               // registers 8/9
   double ZOffsetVolts() const;            // Z-scan offset, registers 6/7 (12 bits)
   // Spectroscopy: the sweep code of register 52 (0: no sweep), the points
@@ -78,7 +88,7 @@ class SimController {
   double SweepLevel(std::uint64_t k) const;
 
   // Where the probe is at point `point` of a running acquisition: on the
-  // raster while scanning is enabled, else at the spot; during a sweep the
+  // raster unless the spot mode holds it at the spot; during a sweep the
   // point's bias or Z follows the sweep, one curve after the other.
   SimProbe ProbeAt(std::uint64_t point) const;
   SimProbe ProbeParked() const;

@@ -12,9 +12,10 @@ struct SimSampleParams {
   // Terraces: the height rises by step_nm every terrace_nm along X.
   double step_nm = 0.31;
   double terrace_nm = 40.0;
-  // Atomic lattice: a square corrugation.
-  double lattice_nm = 0.25;
-  double lattice_amp_nm = 0.02;
+  // Surface lattice: a square corrugation with the period of a 7 x 7
+  // reconstructed silicon surface, whose single steps are 0.31 nm high.
+  double lattice_nm = 2.69;
+  double lattice_amp_nm = 0.05;
   // Uniform noise of this peak amplitude, a deterministic function of position.
   double noise_nm = 0.002;
   // Tunnelling: I = g0_na * sinh(bias_v / v0) * exp(-2 kappa (gap - gap0)).

@@ -41,6 +41,9 @@ constexpr f64 kRotationFactors[90] = {
 // calibration with neither term 0x8033; both give 0, as does any result that
 // is not a number.
 f64 SolveDrive(f64 linear, f64 quadratic, f64 d) {
+  // No displacement needs no drive, whatever the calibration: an empty one
+  // (a fresh installation) is not reported for the centred offset.
+  if (d == 0.0) return 0.0;
   f64 v;
   if (quadratic == 0.0) {
     if (linear == 0.0) {

@@ -295,7 +295,7 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   SimSample().terrace_nm = 97.0;
   const OlHandle dout = Open(kOlSsDout);
   const OlHandle ad = Open(kOlSsAd);
-  SendRegister(dout, 50, 128 | 2);  // 512 points a line, scanning enabled
+  SendRegister(dout, 50, 128);  // 512 points a line, the raster drives the probe
   SendRegister(dout, 49, 6);        // 10 us clock
   SendRegister(dout, 53, 1);        // 512 conversions a line: one a pixel
   Send16(dout, 24, 65535 / 4);      // fast span a quarter of the drive
@@ -328,7 +328,7 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   };
   // The X fine code is inverted: lowering it by d moves the probe by +d of the span.
   const int shift = 20;
-  const int delta = static_cast<int>(shift * pixel / (300.0 * kSimNmPerVolt) * 65535.0 + 0.5);
+  const int delta = static_cast<int>(shift * pixel / (300.0 * SimScanner().nm_per_volt) * 65535.0 + 0.5);
   const auto a = line(32768);
   const auto b = line(32768 - delta);
   EXPECT_NEAR(SimControllerInstance().OffsetXNm() - 0.0, shift * pixel, pixel * 0.05);

@@ -167,7 +167,7 @@ TEST_F(GeometryTest, ScanEnableHoldsTheFeedbackAwayFromTheOrigin) {
   u64 before = vorlan::platform::GetClock().Microseconds();
   stm_setScanEnable(1);
   EXPECT_EQ(Latched(), (std::vector<int>{50}));
-  EXPECT_TRUE(Sim().ScanEnabled());
+  EXPECT_TRUE(Sim().SpotMode());
   EXPECT_EQ(vorlan::platform::GetClock().Microseconds() - before, 2000u);
   Sim().ClearJournal();
   stm_setScanEnable(1);

@@ -58,7 +58,7 @@ class Start : public GeometryTest {
     IntClkFlag = 1;
     stm_updateScanRange();
     stm_setfinexy(0.0, 0.0);
-    stm_setScanEnable(1);
+    stm_setScanEnable(0);  // raster mode, as a topography start leaves it
   }
   void TearDown() override {
     if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
