@@ -8,7 +8,7 @@
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "geometry_test_support.h"
+#include "scan_engine_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
@@ -30,64 +30,16 @@ namespace ol = vorlan::platform;
 
 namespace {
 
-class SpectroscopyScan : public GeometryTest {
+class SpectroscopyScan : public ScanEngineTest {
  protected:
   void SetUp() override {
-    GeometryTest::SetUp();
-    ASSERT_EQ(InitialiseScanModule(), 0u);
-    ScanHostWindow = 1;
-    ScanSlotIndex = 0;
-    StartScanLevel = 0;
-    ScanDisplayDisabled = 0;
-    qvSTM.upDownScan = 0;
-    qvSTM.RepeatScan = 0;
+    ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;  // titled from the window, no prompt
-    GrabRepeatCount = GrabRepeatTotal = 0;
-    ADCChannels.Init();
-    ol::ResetSimSample();
-    ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
-      if (window == 1 && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
-    });
-    IntClkFlag = 1;
-    stm_updateScanRange();
-    ScanMode = kScanIdle;
-    dl_SetDataDirectoryName("C:\\Vorlan\\data");
-    InitMeasurementLog();
-    ol::DefaultUi().ClearJournal();
   }
-  void TearDown() override {
-    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
-    SetCurrentData(nullptr);
-    qvSTM.AutoTitle = 0;
-    ScanNesting = 0;
-    if (ScanMode.load() != kScanIdle) StopScan();
-    if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
-    for (auto*& s : ScanSlots) FreeScanImage(&s);
-    ScanMode = kScanIdle;
-    FinishScanMenu();
-    ol::ResetSimSample();
-    GeometryTest::TearDown();
-  }
-
+  // The curves keep the clock they were given.
   static void Mode(u32 mode) {
     setAcqMode(mode);
     CaptureSPMCondition();
-  }
-
-  void Tick(u32 ms = 65) {
-    clock_.AdvanceMs(ms);
-    ol::DaqService();
-    wint_MainScanFunctionType record{};
-    dl_MainScanFunction1(&record);
-  }
-  int TickWhile(i32 state, int limit = 20000) {
-    int ticks = 0;
-    while (ScanMode.load() == state && ticks < limit) {
-      Tick();
-      ++ticks;
-    }
-    return ticks;
   }
 };
 

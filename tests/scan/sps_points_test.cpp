@@ -13,7 +13,7 @@
 
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "geometry_test_support.h"
+#include "scan_engine_support.h"
 #include "platform/clock.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -59,21 +59,11 @@ class PostingClock final : public ol::Clock {
   bool posted_ = false;
 };
 
-class SPSPoints : public GeometryTest {
+class SPSPoints : public ScanEngineTest {
  protected:
   void SetUp() override {
-    GeometryTest::SetUp();
-    ASSERT_EQ(InitialiseScanModule(), 0u);
-    ScanHostWindow = 1;
-    ScanSlotIndex = 0;
-    StartScanLevel = 0;
-    ScanDisplayDisabled = 0;
-    qvSTM.upDownScan = 0;
+    ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;
-    qvSTM.RepeatScan = 0;
-    GrabRepeatCount = GrabRepeatTotal = 0;
-    ADCChannels.Init();
-    ol::ResetSimSample();
     g_queue.clear();
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1) g_queue.push_back({message, wparam, lparam});
@@ -87,8 +77,6 @@ class SPSPoints : public GeometryTest {
         }
       return false;
     });
-    IntClkFlag = 1;
-    stm_updateScanRange();
     sts_param = CSPSParamBlock{};
     sts_param.SPSAcqMode = 12;
     sts_param.iv.nPoints = 256;
@@ -96,30 +84,14 @@ class SPSPoints : public GeometryTest {
     sts_param.iv.rampStart = -1.0;
     sts_param.iv.rampEnd = 1.0;
     // The topography of a scan with spectroscopy points: "Prepare for SPS".
-    setAcqMode(20);
-    for (int i = 0; i < CClockTable::kEntries; ++i)
-      if (stm_get_pix_no(i, 20) >= 1) {
-        setClock(static_cast<u8>(i), 1);
-        break;
-      }
-    CaptureSPMCondition();
-    ScanMode = kScanIdle;
+    Mode(20);
   }
   void TearDown() override {
-    ScanNesting = 0;
-    if (ScanMode.load() != kScanIdle) StopScan();
-    if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
-    for (auto*& s : ScanSlots) FreeScanImage(&s);
-    ScanSlotIndex = 0;
-    ScanMode = kScanIdle;
-    FinishScanMenu();
+    ScanEngineTest::TearDown();
     ol::SetHostMessagePeek(nullptr);
     ol::DaqSimSetAbortDelayMs(0);
     sts_param = CSPSParamBlock{};
-    qvSTM.AutoTitle = 0;
     DebugFlag = 0;
-    ol::ResetSimSample();
-    GeometryTest::TearDown();
   }
 
   // Starts the topography with one point listed at (x, line y).

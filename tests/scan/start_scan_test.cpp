@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/image_header.h"
-#include "geometry_test_support.h"
+#include "scan_engine_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/line_acquisition.h"
@@ -73,17 +73,7 @@ class Start : public GeometryTest {
     GeometryTest::TearDown();
   }
 
-  // An acquisition mode with the fastest clock that gives it whole samples,
-  // captured into the controller state.
-  static void Mode(u32 mode) {
-    setAcqMode(mode);
-    for (int i = 0; i < CClockTable::kEntries; ++i)
-      if (stm_get_pix_no(i, static_cast<i32>(mode)) >= 1) {
-        setClock(static_cast<u8>(i), 1);
-        break;
-      }
-    CaptureSPMCondition();
-  }
+  static void Mode(u32 mode) { SelectModeAndClock(mode); }
 
   // Ticks the board until the scan leaves state 8, taking every finished
   // buffer into the slot's item; the image it made.
