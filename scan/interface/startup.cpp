@@ -29,6 +29,7 @@
 #include "scan/hardware/oscilloscope.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
+#include "scan/interface/afm_calculators.h"
 #include "scan/interface/ap_wrappers.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/device_configuration.h"
@@ -91,6 +92,7 @@ void InstallLinks() {
   FillRawConversionEngineLinks(engine);
   FillDeviceEngineLinks(engine);
   SetEngineLinks(engine);
+  InstallAFMCalculators();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
