@@ -63,7 +63,7 @@ f64 dl_GetCurrentSignalValue(i32 source, f64 filter_hz, i32 count) {
   f64 sum = 0.0;
   Delay_ms(500);  // the new filter and selection settle
   for (i32 i = 0; i < count; ++i) {
-    i32 code = 0x8000;
+    i32 code = 0;  // a reading refused by a busy A/D counts as 0 V
     ReadADCValue(channel, static_cast<u16>(gain), &code);
     sum += ADC2Volts(static_cast<u32>(code), static_cast<i32>(gain), offset);
   }
