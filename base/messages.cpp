@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "base/ap.h"
@@ -81,8 +82,12 @@ class LogMutex {
   bool created_ = false;
 };
 
+// Never destroyed, so that traces written while the library's other statics
+// go away still find it; it lives in the library's own storage, not on the
+// heap, so unloading the library takes it along.
 LogMutex& GetLogMutex() {
-  static LogMutex* const log_mutex = new LogMutex;  // never destroyed
+  alignas(LogMutex) static unsigned char storage[sizeof(LogMutex)];
+  static LogMutex* const log_mutex = new (storage) LogMutex;
   return *log_mutex;
 }
 

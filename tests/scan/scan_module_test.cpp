@@ -10,6 +10,7 @@ namespace {
 using ScanModule = ScanTickTest;
 
 TEST_F(ScanModule, SliderRecordsSurviveCloseAndOpen) {
+  FreeScanImage(&ScanSlots[0]);  // opening the module empties its slots
   dl_UserID("Admin");
   for (int i = 0; i < kScrollRecords; ++i)
     for (int b = 0; b < kScrollRecordBytes; ++b) ScrollPositions[i][b] = static_cast<u8>(i * 7 + b);
@@ -47,6 +48,7 @@ TEST_F(ScanModule, FinishIsRefusedWhileBusy) {
 }
 
 TEST_F(ScanModule, OfflineIdlesAbortedAndNoControllerReportsAtClose) {
+  FreeScanImage(&ScanSlots[0]);  // opening the module empties its slots
   ScanMode = kScanIdle;
   FinishScanMenu();
   AllInternalFlag = 1;
