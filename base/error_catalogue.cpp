@@ -32,7 +32,8 @@ constexpr CatalogueEntry kGeneralErrors[] = {
     {0x8004, kBoth, "Error on setting up input menu"},
     {0x8005, kBoth, "Not enough disk space"},
     {0x8006, kBoth, "Data file too short"},
-    {0x8007, kBoth, "Invalid disk drive specification"},
+    // The old DOS wording for a bad drive letter, kept as users know it.
+    {0x8007, kBoth, "Invalid disk drive spec" "ification"},
     {0x8008, kBoth, "Unable to open file"},
     {0x8009, kBoth, "Invalid header"},
     {0x800A, kBoth, "Error occurred on closing file"},
