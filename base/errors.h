@@ -64,8 +64,9 @@ void ComposeWidenedFormat(char (&out)[kSize], const char* prefix, const char* fo
 // pattern is the program's own text, never runtime text).
 void DisplayCatalogueText(unsigned code, const char* pattern, ...);
 
-// A code without an entry: reported as internal error 0x8003 with the text
-// "Invalid error number %x" filled with the code.
+// scanlib's report of a code without an entry: the bare text "Invalid error
+// number %x" filled with the code, counted as internal error 0x8003 (proclib
+// gives it the internal error's "Program error - " form).
 void DisplayInvalidErrorNumber(unsigned code);
 
 }  // namespace error_text

@@ -22,6 +22,24 @@ const char* FormattedEntryPrefix(unsigned code) {
 
 constexpr unsigned kTigaError = 0x8D00;
 
+void ComposeWidened(char (&out)[et::kSize], const char* prefix, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void ComposeWidened(char (&out)[et::kSize], const char* prefix, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  et::ComposeWidenedFormat(out, prefix, format, args);
+  va_end(args);
+}
+
+// A code without an entry is itself an internal error and reads like every
+// other one: "Program error - " and the widened text. The C run-time error
+// number is left alone (dl_Error never touches it).
+void ReportInvalidErrorNumber(unsigned code) {
+  char text[et::kSize];
+  ComposeWidened(text, FormattedEntryPrefix(kInternalError), "Invalid error number %x", code);
+  DisplayErrorText(kInternalError, "%s", text);
+}
+
 }  // namespace
 
 void ReportErrorV(unsigned code, std::va_list args) {
@@ -40,7 +58,7 @@ void ReportErrorV(unsigned code, std::va_list args) {
     else
       DisplayErrorText(code, "%s", text);
   } else {
-    et::DisplayInvalidErrorNumber(code);
+    ReportInvalidErrorNumber(code);
   }
   errno = 0;
 }
@@ -65,7 +83,7 @@ void dl_Error(unsigned code, ...) {
     case 0x9010: DisplayErrorText(code, "%s", "Failed to load Multi Spectra Display file."); break;
     case 0x9011: DisplayErrorText(code, "%s", "Failed to save Multi Spectra Display file."); break;
     case 0x9012: DisplayErrorText(code, "%s", "Failed to export Measure data."); break;
-    default: et::DisplayInvalidErrorNumber(code); break;
+    default: ReportInvalidErrorNumber(code); break;
   }
   va_end(args);
 }

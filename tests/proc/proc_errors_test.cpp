@@ -91,17 +91,26 @@ TEST_F(ProcErrors, CatalogueTexts) {
 
 TEST_F(ProcErrors, CodesWithoutEntryAreInternalErrors) {
   // Scanlib-only codes, holes in the ranges, unknown run-time numbers and
-  // the host's codes all become "Invalid error number" under 0x8003.
+  // the host's codes all become "Invalid error number" under 0x8003, worded
+  // and padded like every other internal error.
   RestartInternalErrorRun();
   for (unsigned code : {0x8021u, 0x802Au, 0x8210u, 0x9010u, 1u, 3u, 0x8600u, 0x8040u})
     ReportError(code);
+  errno = 7;
   dl_Error(0x8001);
+  EXPECT_EQ(errno, 7);
   EXPECT_TRUE(Boxes().empty());
-  const auto lines = LinesWith(ReadFile(kLog), "ERROR : Invalid error number ");
+  const auto lines = LinesWith(ReadFile(kLog), "ERROR : Program error - Invalid error number ");
   ASSERT_EQ(lines.size(), 9u);
-  EXPECT_EQ(lines[0], "09:05:03.007>  ERROR : Invalid error number 8021");
-  EXPECT_EQ(lines[4], "09:05:03.007>  ERROR : Invalid error number 1");
-  EXPECT_EQ(lines[8], "09:05:03.007>  ERROR : Invalid error number 8001");
+  const std::string padding(70 - std::string("Invalid error number %x").size(), ' ');
+  EXPECT_EQ(lines[0], "09:05:03.007>  ERROR : Program error - Invalid error number 8021" + padding);
+  EXPECT_EQ(lines[4], "09:05:03.007>  ERROR : Program error - Invalid error number 1" + padding);
+  EXPECT_EQ(lines[8], "09:05:03.007>  ERROR : Program error - Invalid error number 8001" + padding);
+
+  // The twelfth in a row is shown in the same words.
+  for (int i = 0; i < 3; ++i) dl_Error(0x9008);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "Program error - Invalid error number 9008" + padding);
 }
 
 TEST_F(ProcErrors, LinuxErrnoIsTranslatedToTheLegacyNumber) {
