@@ -49,8 +49,8 @@ constexpr std::int32_t kApplySubtraction = 3;
 
 class Demo {
  public:
-  Demo(const std::string& out_dir, std::FILE* terminal)
-      : out_(fs::absolute(out_dir)), home_(out_ / "Vorlan"), terminal_(terminal) {}
+  Demo(const std::string& out_dir, std::FILE* terminal, bool force)
+      : out_(fs::absolute(out_dir)), home_(out_ / "Vorlan"), terminal_(terminal), force_(force) {}
 
   DemoResult Run() {
     const auto start = std::chrono::steady_clock::now();
@@ -83,7 +83,22 @@ class Demo {
 
   bool Prepare() {
     std::error_code error;
+    // The run replaces the product folder and the files it writes beside
+    // it: a folder that already holds anything is only used when the user
+    // said so.
+    const fs::file_status status = fs::status(out_, error);
+    if (fs::exists(status) && !fs::is_directory(status))
+      return Fail(out_.string() + " is not a folder");
+    if (fs::is_directory(status)) {
+      const bool empty = fs::is_empty(out_, error);
+      if (error) return Fail("cannot read " + out_.string() + ": " + error.message());
+      if (!empty && !force_)
+        return Fail("the output folder " + out_.string() +
+                    " is not empty; give --force to replace the demo's files in it");
+    }
+    error.clear();
     fs::remove_all(home_, error);
+    if (error) return Fail("cannot remove " + home_.string() + ": " + error.message());
     fs::create_directories(home_, error);
     if (error) return Fail("cannot make " + home_.string() + ": " + error.message());
     ::setenv("VORLAN_HOME", home_.c_str(), 1);
@@ -249,6 +264,7 @@ class Demo {
 
   fs::path out_, home_;
   std::FILE* terminal_;
+  bool force_;
   std::FILE* echo_ = nullptr;
   std::string missing_;
   std::string scan_path_;  // as the libraries name it
@@ -258,12 +274,12 @@ class Demo {
 
 }  // namespace
 
-DemoResult RunDemo(const std::string& out_dir, std::FILE* terminal) {
+DemoResult RunDemo(const std::string& out_dir, std::FILE* terminal, bool force) {
   // The small scanner head is mounted for the run and the previous one put
   // back afterwards.
   const platform::SimScannerParams mounted = platform::SimScanner();
   platform::SimScanner().nm_per_volt = platform::kSmallHeadNmPerVolt;
-  DemoResult result = Demo(out_dir, terminal).Run();
+  DemoResult result = Demo(out_dir, terminal, force).Run();
   platform::SimScanner() = mounted;
   return result;
 }

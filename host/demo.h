@@ -23,8 +23,11 @@ struct DemoResult {
   double seconds = 0;
 };
 
-// Runs the demo with a fresh product folder under `out_dir` ($VORLAN_HOME is
-// set to it). Progress goes to `terminal` (nullptr: silent).
-DemoResult RunDemo(const std::string& out_dir, std::FILE* terminal);
+// Runs the demo with a fresh product folder `out_dir`/Vorlan ($VORLAN_HOME is
+// set to it). Progress goes to `terminal` (nullptr: silent). A folder
+// `out_dir` that already holds anything is refused, and nothing in it
+// touched, unless `force` is set: then its product folder is replaced and
+// the demo's files beside it overwritten.
+DemoResult RunDemo(const std::string& out_dir, std::FILE* terminal, bool force);
 
 }  // namespace vorlan::host

@@ -1,7 +1,7 @@
 // vorlan-host: the stand-in host application. Without a command it loads
 // both libraries, starts each and reports what happened, echoing the
-// libraries' texts and boxes to the terminal. "demo --out DIR" runs the main
-// job on the simulated instrument (host/demo.h).
+// libraries' texts and boxes to the terminal. "demo --out DIR [--force]" runs
+// the main job on the simulated instrument (host/demo.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,14 +13,16 @@ namespace {
 
 void Usage() {
   std::puts("usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
-            "       vorlan-host demo --out DIR");
+            "       vorlan-host demo --out DIR [--force]\n"
+            "  demo refuses a DIR that is not empty; --force replaces DIR/Vorlan and the\n"
+            "  demo's files in DIR.");
 }
 
-int Demo(const std::string& out) {
+int Demo(const std::string& out, bool force) {
   std::printf("Vorlan demo: a topography scan on the simulated instrument, then levelled\n"
               "and rotated by the processing library. Output folder: %s\n",
               out.c_str());
-  const vorlan::host::DemoResult r = vorlan::host::RunDemo(out, stdout);
+  const vorlan::host::DemoResult r = vorlan::host::RunDemo(out, stdout, force);
   if (!r.ok) {
     std::printf("demo failed: %s\n", r.failure.c_str());
     return 1;
@@ -37,7 +39,19 @@ int Demo(const std::string& out) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "demo") == 0) {
-    if (argc == 4 && std::strcmp(argv[2], "--out") == 0) return Demo(argv[3]);
+    const char* out = nullptr;
+    bool force = false;
+    for (int i = 2; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc && out == nullptr) {
+        out = argv[++i];
+      } else if (std::strcmp(argv[i], "--force") == 0) {
+        force = true;
+      } else {
+        out = nullptr;
+        break;
+      }
+    }
+    if (out != nullptr) return Demo(out, force);
     Usage();
     return 2;
   }

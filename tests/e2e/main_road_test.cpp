@@ -54,7 +54,7 @@ class Demo : public ::testing::Test {
     out_ = new fs::path(fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
                         ("demo-" + std::to_string(::getpid())));
     fs::remove_all(*out_);
-    result_ = new vorlan::host::DemoResult(vorlan::host::RunDemo(out_->string(), nullptr));
+    result_ = new vorlan::host::DemoResult(vorlan::host::RunDemo(out_->string(), nullptr, false));
   }
   static void TearDownTestSuite() {
     fs::remove_all(*out_);
