@@ -13,4 +13,8 @@ inline constexpr bool kScanLib = false;
 inline constexpr const char* kLibraryName = "proclib";
 #endif
 
+// A levelled image is packed to the range of its fitted area (what lies
+// outside saturates) in scanlib, to the range of the whole image in proclib.
+inline constexpr bool kLevelRangeOverFitArea = kScanLib;
+
 }  // namespace vorlan::flavour

@@ -116,7 +116,7 @@ bool FixedPair(i32 from, i32 to, const u16* in, u16* out) {
 // Separable conversion with a row resampler and a vertical blend.
 template <typename RowFn, typename BlendFn>
 bool Separable(const u16* src, i32 sx, i32 sy, u16* dst, i32 n, RowFn resampleRow, BlendFn blend,
-               const ResampledRowSink& rowDone) {
+               const PlaneRowSink& rowDone) {
   std::vector<u16> bufA, bufB;
   try {
     bufA.resize(n);
@@ -151,7 +151,7 @@ bool Separable(const u16* src, i32 sx, i32 sy, u16* dst, i32 n, RowFn resampleRo
   return true;
 }
 
-void Mean2x2(const u16* src, i32 sx, u16* dst, i32 n, const ResampledRowSink& rowDone) {
+void Mean2x2(const u16* src, i32 sx, u16* dst, i32 n, const PlaneRowSink& rowDone) {
   for (i32 r = 0; r < n; ++r) {
     const u16* s0 = src + static_cast<i64>(2 * r) * sx;
     const u16* s1 = s0 + sx;
@@ -162,7 +162,7 @@ void Mean2x2(const u16* src, i32 sx, u16* dst, i32 n, const ResampledRowSink& ro
   }
 }
 
-void Mean4x4(const u16* src, i32 sx, u16* dst, i32 n, const ResampledRowSink& rowDone) {
+void Mean4x4(const u16* src, i32 sx, u16* dst, i32 n, const PlaneRowSink& rowDone) {
   for (i32 r = 0; r < n; ++r) {
     u16* out = dst + static_cast<i64>(r) * n;
     for (i32 c = 0; c < n; ++c) {
@@ -177,7 +177,7 @@ void Mean4x4(const u16* src, i32 sx, u16* dst, i32 n, const ResampledRowSink& ro
   }
 }
 
-void Enlarge2(const u16* src, i32 s, u16* dst, i32 n, const ResampledRowSink& rowDone) {
+void Enlarge2(const u16* src, i32 s, u16* dst, i32 n, const PlaneRowSink& rowDone) {
   for (i32 r = 0; r < s; ++r) {
     const u16* row = src + static_cast<i64>(r) * s;
     const u16* next = r + 1 < s ? row + s : row;
@@ -203,7 +203,7 @@ void Enlarge2(const u16* src, i32 s, u16* dst, i32 n, const ResampledRowSink& ro
   }
 }
 
-void Enlarge4(const u16* src, i32 s, u16* dst, i32 n, const ResampledRowSink& rowDone) {
+void Enlarge4(const u16* src, i32 s, u16* dst, i32 n, const PlaneRowSink& rowDone) {
   for (i32 r = 0; r < s; ++r) {
     const u16* row = src + static_cast<i64>(r) * s;
     const u16* next = r + 1 < s ? row + s : row;
@@ -275,7 +275,9 @@ void ResampleLine(i32 from, i32 to, const u16* in, u16* out) {
   }
 }
 
-bool ResamplePlane(const u16* src, i32 sx, i32 sy, u16* dst, i32 n, const ResampledRowSink& rowDone) {
+bool ResamplePlane(ImageView plane, u16* dst, i32 n, const PlaneRowSink& rowDone) {
+  const u16* src = plane.pixels;
+  const i32 sx = plane.nx, sy = plane.ny;
   if (sx < 1 || sy < 1 || n < 1) return false;
   if (sx == sy) {
     if ((sx == 256 && n == 128) || (sx == 512 && n == 256)) {
@@ -301,8 +303,9 @@ bool ResamplePlane(const u16* src, i32 sx, i32 sy, u16* dst, i32 n, const Resamp
   return Separable(src, sx, sy, dst, n, ResampleImageData, blend, rowDone);
 }
 
-bool ResamplePlaneRC(const u16* src, i32 sx, i32 sy, u16* dst, i32 n,
-                     const ResampledRowSink& rowDone) {
+bool ResamplePlaneRC(ImageView plane, u16* dst, i32 n, const PlaneRowSink& rowDone) {
+  const u16* src = plane.pixels;
+  const i32 sx = plane.nx, sy = plane.ny;
   if (sx < 1 || sy < 1 || n < 1) return false;
   auto blend = [](u16 a, u16 b, i32 f) -> u16 {
     if (a > kMarkLimit && b >= kMarkLimit) return static_cast<u16>((u32{a} * (127 - f) + u32{b} * f) >> 7);

@@ -9,6 +9,7 @@
 #include "base/image_display_services.h"
 #include "base/image_header.h"
 #include "base/image_resample.h"
+#include "base/item_view.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
@@ -50,9 +51,9 @@ ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resamp
     return nullptr;
   }
   if (show) PrepareImageDisplay(n, n, item->displayOption, item);
-  ResampledRowSink drawRow;
+  PlaneRowSink drawRow;
   if (show) drawRow = [](i32 row, const u16* values) { DisplayImageLine(row, values); };
-  if (!resample(item->pixelData, sx, sy, im->pixelData, n, drawRow)) {
+  if (!resample(ViewOfImage(item), im->pixelData, n, drawRow)) {
     ReportError(kNotEnoughMemory);
     FreeItemData(im);
     FreeDataItem(im);

@@ -1,5 +1,6 @@
 // Image operations on 1024 x 1024 images: plane subtraction, the polynomial
-// surface fit, rotations and size conversion.
+// surface fit, rotations and size conversion, each through the kernel that
+// the libraries call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,39 +9,38 @@
 #include <random>
 #include <vector>
 
-#include "base/image_header.h"
-#include "base/image_levelling.h"
 #include "base/image_resample.h"
-#include "proc/imaging/fits.h"
+#include "base/levelling_kernels.h"
+#include "proc/imaging/fit_kernels.h"
 #include "proc/imaging/geometric_transforms.h"
 
 namespace {
 
 struct BenchImage {
-  std::unique_ptr<ImageHeaderType> header = std::make_unique<ImageHeaderType>();
+  int n;
   std::vector<u16> pixels;
-  explicit BenchImage(int n) : pixels(static_cast<size_t>(n) * n) {
-    std::memset(header.get(), 0, sizeof(ImageHeaderType));
-    InitImageHeader(header.get(), n, n);
-    header->pixelData = pixels.data();
+  explicit BenchImage(int size) : n(size), pixels(static_cast<size_t>(size) * size) {
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> noise(0, 999);
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c)
         pixels[static_cast<size_t>(r) * n + c] = static_cast<u16>(20000 + 10 * c + 7 * r + noise(rng));
   }
+  PixelPlane Plane() { return PixelPlane::Whole(pixels.data(), n, n); }
 };
 
+// The scan engine's levelling: fit, subtraction and packing of one image.
 void BM_SubtractPlane(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   BenchImage im(n);
   std::vector<i32> work(im.pixels.size());
   for (auto _ : state) {
     for (size_t i = 0; i < work.size(); ++i) work[i] = im.pixels[i];
+    const WorkPlane plane = WorkPlane::Whole(work.data(), n, n);
     f64 coef[3];
-    i32 lo, hi;
-    SubtractPlane(1, work.data(), im.header.get(), &lo, &hi, 0, 0, static_cast<i16>(n - 1),
-                  static_cast<i16>(n - 1), coef);
+    FitPlaneData(plane, coef);
+    const WorkRange range = SubtractPlaneData(plane, coef, PlaneRangeOver::kWholePlane);
+    PackWorkRows(work.data(), im.pixels.data(), range.low, range.high, n, n, n);
     benchmark::DoNotOptimize(im.pixels.data());
   }
 }
@@ -48,12 +48,12 @@ BENCHMARK(BM_SubtractPlane)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_FitPoly2D(benchmark::State& state) {
   const int n = 1024;
-  const auto degree = static_cast<i16>(state.range(0));
+  SurfaceFitRequest request;
+  request.degX = request.degY = static_cast<i16>(state.range(0));
   BenchImage src(n), dst(n), bg(n);
   std::vector<f64> work(static_cast<size_t>(n) * n);
   for (auto _ : state) {
-    FitPoly2D(dst.header.get(), src.header.get(), bg.header.get(), 0, 65535, 0, nullptr, nullptr,
-              degree, degree, nullptr, work.data());
+    FitPolySurface(src.Plane(), dst.Plane(), bg.Plane(), request, nullptr, work.data());
     benchmark::DoNotOptimize(dst.pixels.data());
   }
 }
@@ -63,7 +63,7 @@ void BM_RotateByAngle(benchmark::State& state) {
   BenchImage src(1024), dst(1024);
   const auto f = RotationFactorsFor(17.5f);
   for (auto _ : state) {
-    RotatePixelsAbout(src.pixels.data(), 1024, 1024, 300, 400, f, dst.pixels.data());
+    RotatePixelsAbout(ImageView::Whole(src.pixels.data(), 1024, 1024), 300, 400, f, dst.pixels.data());
     benchmark::DoNotOptimize(dst.pixels.data());
   }
 }
@@ -72,7 +72,7 @@ BENCHMARK(BM_RotateByAngle)->Unit(benchmark::kMillisecond);
 void BM_Rotate90(benchmark::State& state) {
   BenchImage src(1024), dst(1024);
   for (auto _ : state) {
-    RotatePixels90(src.pixels.data(), 1024, 1024, dst.pixels.data());
+    RotatePixels90(ImageView::Whole(src.pixels.data(), 1024, 1024), dst.pixels.data());
     benchmark::DoNotOptimize(dst.pixels.data());
   }
 }
@@ -83,7 +83,7 @@ void BM_ResamplePlane(benchmark::State& state) {
   BenchImage src(1024);
   std::vector<u16> dst(static_cast<size_t>(n) * n);
   for (auto _ : state) {
-    ResamplePlane(src.pixels.data(), 1024, 1024, dst.data(), n, nullptr);
+    ResamplePlane(src.Plane(), dst.data(), n, nullptr);
     benchmark::DoNotOptimize(dst.data());
   }
 }

@@ -1,22 +1,10 @@
-// Straight-line, polynomial and polynomial-surface fits of image and trace
-// data. The plane fit and the line removal used by both libraries are in
-// base/image_levelling.h.
+// The polynomial-surface fit on data items, over the kernels of
+// fit_kernels.h.
 #pragma once
 #include "base/types.h"
+#include "proc/imaging/fit_kernels.h"
 
 struct ImageHeaderType;
-
-// Highest X and Y degree of the surface fit.
-inline constexpr i32 kMaxSurfaceDegree = 19;
-
-// The straight line y = slope x + intercept through n >= 3 points; otherwise
-// internal error "FitLineX %p %p %d" and nothing written.
-void FitLineX(const f32* x, const f32* y, i32 n, f32* slope, f32* intercept);
-
-// Least squares y = c0 + c1 x + ... + cd x^d (x used as given). The d + 1
-// coefficients are zero after a failure: "Not enough memory", or the
-// internal error "Fit Poly" for a singular system.
-void FitPoly(const f64* x, const f64* y, i32 n, i32 degree, f64* coefficients);
 
 // Fits the surface sum C[ey][ex] x^ex y^ey (ex <= degX, ey <= degY, x and y
 // the column and row centred and divided by the width and height) to the

@@ -13,12 +13,16 @@ inline i64 At(i32 row, i32 col, i32 width) { return static_cast<i64>(row) * widt
 
 }  // namespace
 
-void MirrorPixelsY(const u16* src, i32 nx, i32 ny, u16* dst) {
+void MirrorPixelsY(ImageView source, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   for (i32 r = 0; r < ny; ++r)
     std::memcpy(dst + At(r, 0, nx), src + At(ny - 1 - r, 0, nx), sizeof(u16) * nx);
 }
 
-void MirrorPixelsX(const u16* src, i32 nx, i32 ny, u16* dst) {
+void MirrorPixelsX(ImageView source, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   for (i32 r = 0; r < ny; ++r) std::reverse_copy(src + At(r, 0, nx), src + At(r + 1, 0, nx), dst + At(r, 0, nx));
 }
 
@@ -28,7 +32,9 @@ namespace {
 constexpr i32 kBlock = 64;
 
 template <typename Map>
-void TurnPixels(const u16* src, i32 nx, i32 ny, u16* dst, Map sourceOf) {
+void TurnPixels(ImageView source, u16* dst, Map sourceOf) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   // New plane: ny wide, nx high; N[r][c] = S[sourceOf(r, c)].
   for (i32 r0 = 0; r0 < nx; r0 += kBlock)
     for (i32 c0 = 0; c0 < ny; c0 += kBlock) {
@@ -42,24 +48,31 @@ void TurnPixels(const u16* src, i32 nx, i32 ny, u16* dst, Map sourceOf) {
 
 }  // namespace
 
-void RotatePixels90(const u16* src, i32 nx, i32 ny, u16* dst) {
-  TurnPixels(src, nx, ny, dst, [nx](i32 r, i32 c) { return At(c, nx - 1 - r, nx); });
+void RotatePixels90(ImageView source, u16* dst) {
+  const i32 nx = source.nx;
+  TurnPixels(source, dst, [nx](i32 r, i32 c) { return At(c, nx - 1 - r, nx); });
 }
 
-void RotatePixels180(const u16* src, i32 nx, i32 ny, u16* dst) {
+void RotatePixels180(ImageView source, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   for (i32 r = 0; r < ny; ++r)
     std::reverse_copy(src + At(ny - 1 - r, 0, nx), src + At(ny - r, 0, nx), dst + At(r, 0, nx));
 }
 
-void RotatePixels270(const u16* src, i32 nx, i32 ny, u16* dst) {
-  TurnPixels(src, nx, ny, dst, [nx, ny](i32 r, i32 c) { return At(ny - 1 - c, r, nx); });
+void RotatePixels270(ImageView source, u16* dst) {
+  const i32 nx = source.nx, ny = source.ny;
+  TurnPixels(source, dst, [nx, ny](i32 r, i32 c) { return At(ny - 1 - c, r, nx); });
 }
 
-void TransposePixels(const u16* src, i32 nx, i32 ny, u16* dst) {
-  TurnPixels(src, nx, ny, dst, [nx](i32 r, i32 c) { return At(c, r, nx); });
+void TransposePixels(ImageView source, u16* dst) {
+  const i32 nx = source.nx;
+  TurnPixels(source, dst, [nx](i32 r, i32 c) { return At(c, r, nx); });
 }
 
-void TranslatePixels(const u16* src, i32 nx, i32 ny, i32 dx, i32 dy, u16* dst) {
+void TranslatePixels(ImageView source, i32 dx, i32 dy, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   std::fill(dst, dst + At(ny, 0, nx), u16{0});
   const i32 width = nx - std::abs(dx);
   if (width <= 0) return;
@@ -78,7 +91,9 @@ RotationFactors RotationFactorsFor(f32 degrees) {
 
 f32 AngleBetweenPicks(const i16 x[3], const i16 y[3]) { return AngleBetweenLines(x, y); }
 
-void RotatePixelsAbout(const u16* src, i32 nx, i32 ny, i32 x0, i32 y0, RotationFactors f, u16* dst) {
+void RotatePixelsAbout(ImageView source, i32 x0, i32 y0, RotationFactors f, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   const u32 limitU = 32u * static_cast<u32>(nx - 1), limitV = 32u * static_cast<u32>(ny - 1);
   for (i32 y = 0; y < ny; ++y) {
     u16* out = dst + At(y, 0, nx);
@@ -138,7 +153,9 @@ DriftGeometry MeasureDrift(const i16 x[3], const i16 y[3]) {
   return g;
 }
 
-void DriftCorrectPixels(const u16* src, i32 nx, i32 ny, const DriftGeometry& g, u16* dst) {
+void DriftCorrectPixels(ImageView source, const DriftGeometry& g, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   const f64 shear = g.cosT / g.sinT;
   for (i32 j = 0; j < g.newNy; ++j) {
     u16* out = dst + At(j, 0, g.newNx);
@@ -163,7 +180,9 @@ void DriftCorrectPixels(const u16* src, i32 nx, i32 ny, const DriftGeometry& g, 
   }
 }
 
-void PadPixels(const u16* src, i32 nx, i32 ny, i32 n, u16* dst) {
+void PadPixels(ImageView source, i32 n, u16* dst) {
+  const u16* src = source.pixels;
+  const i32 nx = source.nx, ny = source.ny;
   std::fill(dst, dst + At(n, 0, n), u16{0});
   const i32 top = (n - ny) / 2, left = (n - nx) / 2;
   for (i32 r = 0; r < ny; ++r) std::memcpy(dst + At(r + top, left, n), src + At(r, 0, nx), sizeof(u16) * nx);

@@ -14,6 +14,7 @@
 #include "base/image_header.h"
 #include "base/image_size_conversion.h"
 #include "base/item_services.h"
+#include "base/item_view.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
 #include "proc/imaging/geometric_transforms.h"
@@ -95,7 +96,7 @@ void SwapAxes(ImageHeaderType* im) {
   im->reserved738 = second;
 }
 
-using Kernel = void (*)(const u16*, i32, i32, u16*);
+using Kernel = void (*)(ImageView, u16*);
 
 // The frame for the operations that keep the pixel count: the new item is a
 // copy of the current one, `kernel` fills it.
@@ -106,7 +107,7 @@ bool SimpleOperation(bool checkFftAndMapping, bool quiet, const char* waitText, 
   ImageHeaderType* im = CopyNewHEader(src);
   if (im == nullptr) return false;
   if (!quiet) StatusPrintf("%s", waitText);
-  kernel(src->pixelData, src->nx, src->ny, im->pixelData);
+  kernel(ViewOfImage(src), im->pixelData);
   if (swapAxes) SwapAxes(im);
   if (quiet) {
     SetCurrentData(im);
@@ -226,7 +227,7 @@ i32 ImageTranslate(i16 endFlags) {
   const i32 dx = TranslatePointsX[1] - TranslatePointsX[0];
   const i32 dy = TranslatePointsY[1] - TranslatePointsY[0];
   StatusPrintf("%s", "Please wait while translating image");
-  TranslatePixels(src->pixelData, src->nx, src->ny, dx, dy, im->pixelData);
+  TranslatePixels(ViewOfImage(src), dx, dy, im->pixelData);
   DrawRows(src, im);
   MakeCurrent(im, kCodeTranslate);
   TracePrintf("Translate image '%s' by (%d,%d)\n", TitleOf(im).c_str(), dx, dy);
@@ -279,7 +280,7 @@ void RotateImageByAngle(i16 endFlags) {
   im->reserved734 = second734;
   im->reserved738 = std::bit_cast<u32>(second738);
 
-  RotatePixelsAbout(src->pixelData, src->nx, src->ny, x[0], y[0], f, im->pixelData);
+  RotatePixelsAbout(ViewOfImage(src), x[0], y[0], f, im->pixelData);
   DrawRows(src, im);
   g_rotationItem = nullptr;
   TracePrintf("Rotate '%s' by %6.1f degrees.\n", TitleOf(im).c_str(), static_cast<f64>(angle));
@@ -314,7 +315,7 @@ void DriftCorrect(i16 endFlags) {
   };
   im->scanSizeX = along(g.x1 - g.x0, g.y1 - g.y0);
   im->scanSizeY = along(g.x2 - g.x1, g.y2 - g.y1);
-  DriftCorrectPixels(src->pixelData, src->nx, src->ny, g, im->pixelData);
+  DriftCorrectPixels(ViewOfImage(src), g, im->pixelData);
   SetCurrentData(im);
   AddImProc2List(im, kCodeDriftCorrection);
 
@@ -345,7 +346,7 @@ void PadToPoints(i32 n) {
   if (im == nullptr) return;
   im->scanSizeX = static_cast<f32>(static_cast<f64>(im->scanSizeX) * n / src->nx);
   im->scanSizeY = static_cast<f32>(static_cast<f64>(im->scanSizeY) * n / src->ny);
-  PadPixels(src->pixelData, src->nx, src->ny, n, im->pixelData);
+  PadPixels(ViewOfImage(src), n, im->pixelData);
   DrawRows(src, im);
   MakeCurrent(im, kCodePadImage);
   TracePrintf("Pad %s to %d points\n", TitleOf(im).c_str(), n);

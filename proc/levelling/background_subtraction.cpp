@@ -1,10 +1,7 @@
 #include "proc/levelling/background_subtraction.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <limits>
-#include <vector>
 
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -12,7 +9,7 @@
 #include "base/image_header.h"
 #include "base/image_levelling.h"
 #include "base/item_services.h"
-#include "base/linear_solve.h"
+#include "base/item_view.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "display/board.h"
@@ -23,6 +20,7 @@
 #include "proc/imaging/fits.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/mesh_overlay.h"
+#include "proc/levelling/background_kernels.h"
 
 CSubtBack SubtBack;
 
@@ -48,66 +46,26 @@ bool CheckItems(const char* name, ImageHeaderType* result, const ImageHeaderType
   return false;
 }
 
-// Collects the differences and the background values, then packs both into
-// their items. `background(i, j, v, &bg, &d)` gives pixel (i, j) of value v
-// its background and difference.
-template <typename Background>
-void Subtract(ImageHeaderType* result, const ImageHeaderType* source,
-              ImageHeaderType* backgroundItem, void* work, Background background) {
+// Runs one subtractor kernel on the items and packs its values: the
+// difference into the result's pixels, the background into the background
+// item's pixels (whose memory holds 8 bytes per pixel). `kernel(view, &out)`
+// returns false after reporting a failure.
+template <typename Kernel>
+i32 RunKernel(const char* name, ImageHeaderType* result, const ImageHeaderType* source,
+              ImageHeaderType* backgroundItem, void* work, Kernel kernel) {
+  if (!CheckItems(name, result, source, work)) return 1;
+  SubtractionOutput out;
+  out.difference = static_cast<i32*>(work);
+  if (backgroundItem && backgroundItem->pixelData)
+    out.background = reinterpret_cast<i32*>(backgroundItem->pixelData);
+  if (!kernel(ViewOfImage(source), &out)) return 1;
   const i32 nx = source->nx, ny = source->ny;
-  i32* diff = static_cast<i32*>(work);
-  i32* bgValues = backgroundItem && backgroundItem->pixelData
-                      ? reinterpret_cast<i32*>(backgroundItem->pixelData)
-                      : nullptr;
-  i32 dMin = std::numeric_limits<i32>::max(), dMax = std::numeric_limits<i32>::min();
-  i32 bMin = dMin, bMax = dMax;
-  for (i32 j = 0; j < ny; ++j) {
-    const u16* row = source->pixelData + std::size_t(j) * nx;
-    for (i32 i = 0; i < nx; ++i) {
-      i32 bg = 0, d = 0;
-      background(i, j, row[i], &bg, &d);
-      const std::size_t k = std::size_t(j) * nx + i;
-      diff[k] = d;
-      dMin = std::min(dMin, d);
-      dMax = std::max(dMax, d);
-      if (bgValues) {
-        bgValues[k] = bg;
-        bMin = std::min(bMin, bg);
-        bMax = std::max(bMax, bg);
-      }
-    }
-  }
-  RescaleRows(diff, result, dMin, dMax, nx, ny, static_cast<i16>(nx));
-  if (bgValues) RescaleRows(bgValues, backgroundItem, bMin, bMax, nx, ny, static_cast<i16>(nx));
-  SetZRangeFromData(result, source, dMin, dMax);
-}
-
-i32 Truncate(f64 v) {
-  return static_cast<i32>(std::clamp(std::trunc(v), f64(std::numeric_limits<i32>::min()),
-                                     f64(std::numeric_limits<i32>::max())));
-}
-
-f64 Polynomial(const std::vector<f64>& c, f64 x) {
-  f64 sum = 0.0;
-  for (std::size_t n = c.size(); n-- > 0;) sum = sum * x + c[n];
-  return sum;
-}
-
-// The line polynomial of a background along one axis: the means (one per
-// row or column) fitted by their index. False when out of memory (reported).
-bool FitMeans(const std::vector<f64>& means, i16 degree, std::vector<f64>* coefficients) {
-  std::vector<f64> index;
-  try {
-    index.resize(means.size());
-    coefficients->assign(std::size_t(degree) + 1, 0.0);
-  } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
-    return false;
-  }
-  for (std::size_t n = 0; n < index.size(); ++n) index[n] = f64(n);
-  FitPoly(index.data(), means.data(), static_cast<i32>(means.size()), degree,
-          coefficients->data());
-  return true;
+  const WorkRange d = out.differenceRange, b = out.backgroundRange;
+  RescaleRows(out.difference, result, d.low, d.high, nx, ny, static_cast<i16>(nx));
+  if (out.background)
+    RescaleRows(out.background, backgroundItem, b.low, b.high, nx, ny, static_cast<i16>(nx));
+  SetZRangeFromData(result, source, d.low, d.high);
+  return 0;
 }
 
 void Clamp16(i16* v, i32 low, i32 high) { *v = static_cast<i16>(std::clamp<i32>(*v, low, high)); }
@@ -133,131 +91,60 @@ wint_SubtBckgrndParamType DefaultSubtBckgrndParam() {
 
 i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source,
                 ImageHeaderType* background, void* work) {
-  if (!CheckItems("SubtOffsets", result, source, work)) return 1;
-  const i32 nx = source->nx;
-  std::vector<u16> rowMin(static_cast<std::size_t>(source->ny));
-  for (i32 j = 0; j < source->ny; ++j)
-    RowMinMax(source->pixelData + std::size_t(j) * nx, nx, &rowMin[j], nullptr);
-  Subtract(result, source, background, work, [&](i32, i32 j, u16 v, i32* bg, i32* d) {
-    *bg = rowMin[j];
-    *d = i32(v) - *bg;
-  });
-  return 0;
+  return RunKernel("SubtOffsets", result, source, background, work,
+                   [](ImageView view, SubtractionOutput* out) {
+                     SubtractRowMinimum(view, out);
+                     return true;
+                   });
 }
 
 i32 SubtLineAveraging(ImageHeaderType* result, const ImageHeaderType* source,
                       ImageHeaderType* background, void* work, i16 useRange, u16 low, u16 high) {
-  if (!CheckItems("SubtLineAveraging", result, source, work)) return 1;
-  const i32 nx = source->nx;
-  std::vector<i32> mean(static_cast<std::size_t>(source->ny));
-  for (i32 j = 0; j < source->ny; ++j) {
-    const u16* row = source->pixelData + std::size_t(j) * nx;
-    i64 all = 0, inside = 0, count = 0;
-    for (i32 i = 0; i < nx; ++i) {
-      all += row[i];
-      if (row[i] >= low && row[i] <= high) {
-        inside += row[i];
-        ++count;
-      }
-    }
-    mean[j] = static_cast<i32>(useRange && count > 0 ? inside / count : all / nx);
-  }
-  Subtract(result, source, background, work, [&](i32, i32 j, u16 v, i32* bg, i32* d) {
-    *bg = mean[j];
-    *d = i32(v) - *bg;
-  });
-  return 0;
+  return RunKernel("SubtLineAveraging", result, source, background, work,
+                   [&](ImageView view, SubtractionOutput* out) {
+                     SubtractRowMean(view, useRange != 0, low, high, out);
+                     return true;
+                   });
 }
 
 i32 NonLinearBackgroundY(ImageHeaderType* result, const ImageHeaderType* source,
                          ImageHeaderType* background, void* work, i16 degree) {
-  if (!CheckItems("NonLinearBackgroundY", result, source, work)) return 1;
-  const i32 nx = source->nx, ny = source->ny;
-  std::vector<f64> means, c;
-  try {
-    means.resize(std::size_t(ny));
-  } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
-    return 1;
-  }
-  for (i32 j = 0; j < ny; ++j) {
-    f64 sum = 0.0;
-    for (i32 i = 0; i < nx; ++i) sum += source->pixelData[std::size_t(j) * nx + i];
-    means[j] = sum / nx;
-  }
-  if (!FitMeans(means, degree, &c)) return 1;
-  std::vector<i32> rowBackground(static_cast<std::size_t>(ny));
-  for (i32 j = 0; j < ny; ++j) rowBackground[j] = Truncate(Polynomial(c, j));
-  Subtract(result, source, background, work, [&](i32, i32 j, u16 v, i32* bg, i32* d) {
-    *bg = rowBackground[j];
-    *d = i32(v) - *bg;
-  });
-  return 0;
+  return RunKernel("NonLinearBackgroundY", result, source, background, work,
+                   [&](ImageView view, SubtractionOutput* out) {
+                     return SubtractPolynomialY(view, degree, out);
+                   });
 }
 
 i32 NonLinearBackgroundX(ImageHeaderType* result, const ImageHeaderType* source,
                          ImageHeaderType* background, void* work, i16 degree) {
-  if (!CheckItems("NonLinearBackgroundX", result, source, work)) return 1;
-  const i32 nx = source->nx, ny = source->ny;
-  std::vector<f64> means, c, fitted;
-  try {
-    means.assign(std::size_t(nx), 0.0);
-    fitted.resize(std::size_t(nx));
-  } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
-    return 1;
-  }
-  for (i32 j = 0; j < ny; ++j)
-    for (i32 i = 0; i < nx; ++i) means[i] += source->pixelData[std::size_t(j) * nx + i];
-  for (f64& m : means) m /= ny;
-  if (!FitMeans(means, degree, &c)) return 1;
-  for (i32 i = 0; i < nx; ++i) fitted[i] = Polynomial(c, i);
-  Subtract(result, source, background, work, [&](i32 i, i32, u16 v, i32* bg, i32* d) {
-    *bg = Truncate(fitted[i]);
-    *d = Truncate(f64(v) - fitted[i]);
-  });
-  return 0;
+  return RunKernel("NonLinearBackgroundX", result, source, background, work,
+                   [&](ImageView view, SubtractionOutput* out) {
+                     return SubtractPolynomialX(view, degree, out);
+                   });
 }
 
 i32 Fit3PointPlane(ImageHeaderType* result, const ImageHeaderType* source,
                    ImageHeaderType* background, void* work, const i16 points[3][2]) {
-  if (!CheckItems("Fit3PointPlane", result, source, work)) return 1;
-  const i32 nx = source->nx, ny = source->ny;
-  f64 a[9], b[3], plane[3] = {0, 0, 0};
-  for (int p = 0; p < 3; ++p) {
-    // Display points outside 0..511 are taken to the image's edge.
-    const i32 x = std::clamp<i32>(points[p][0], 0, 511) * (nx - 1) / 511;
-    const i32 y = std::clamp<i32>(points[p][1], 0, 511) * (ny - 1) / 511;
-    a[3 * p] = x;
-    a[3 * p + 1] = y;
-    a[3 * p + 2] = 1.0;
-    b[p] = source->pixelData[std::size_t(y) * nx + x];
-  }
-  i32 status = kSolveOk;
-  LeastSquaresSolve(a, plane, b, 3, 3, &status);
-  const bool solved = status == kSolveOk;
-  Subtract(result, source, background, work, [&](i32 i, i32 j, u16 v, i32* bg, i32* d) {
-    if (!solved) {
-      *bg = *d = 0;
-      return;
-    }
-    *bg = Truncate(i * plane[0] + (j * plane[1] + plane[2]));
-    *d = i32(v) - *bg;
-  });
-  return 0;
+  return RunKernel("Fit3PointPlane", result, source, background, work,
+                   [&](ImageView view, SubtractionOutput* out) {
+                     // Display points outside 0..511 are taken to the image's edge.
+                     i32 pixels[3][2];
+                     for (int p = 0; p < 3; ++p) {
+                       pixels[p][0] = std::clamp<i32>(points[p][0], 0, 511) * (view.nx - 1) / 511;
+                       pixels[p][1] = std::clamp<i32>(points[p][1], 0, 511) * (view.ny - 1) / 511;
+                     }
+                     SubtractThreePointPlane(view, pixels, out);
+                     return true;
+                   });
 }
 
 i32 FitManualPlane(ImageHeaderType* result, const ImageHeaderType* source,
                    ImageHeaderType* background, void* work, i32 tiltX, i32 tiltY) {
-  if (!CheckItems("FitManualPlane", result, source, work)) return 1;
-  const i32 nx = source->nx, ny = source->ny;
-  const f32 slopeY = static_cast<f32>(tiltY) / static_cast<f32>(ny);
-  Subtract(result, source, background, work, [&](i32 i, i32 j, u16 v, i32* bg, i32* d) {
-    const f64 plane = -(f64(j) * slopeY + f64(i) * tiltX / nx);
-    *bg = Truncate(plane);
-    *d = Truncate(f64(v) - plane);
-  });
-  return 0;
+  return RunKernel("FitManualPlane", result, source, background, work,
+                   [&](ImageView view, SubtractionOutput* out) {
+                     SubtractTiltPlane(view, tiltX, tiltY, out);
+                     return true;
+                   });
 }
 
 // CSubtBack -------------------------------------------------------------------

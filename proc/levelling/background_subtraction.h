@@ -22,10 +22,11 @@ inline constexpr i32 kSubtManualPlane = 9;
 // The dialog's defaults.
 wint_SubtBckgrndParamType DefaultSubtBckgrndParam();
 
-// The subtractors: the background of the source into `background` (when
-// given; 8 bytes per pixel of memory), source minus background stretched
-// into `result`, with `work` (nx x ny entries of 8 bytes) as scratch. Each
-// returns 0, or 1 after reporting missing or mismatched items.
+// The subtractors on items, over the kernels of background_kernels.h: the
+// background of the source into `background` (when given; 8 bytes per pixel
+// of memory), source minus background stretched into `result`, with `work`
+// (nx x ny entries of 8 bytes) as scratch. Each returns 0, or 1 after
+// reporting missing or mismatched items.
 i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source,
                 ImageHeaderType* background, void* work);
 // The row mean; only of the pixels in [low, high] when useRange is set and

@@ -26,6 +26,11 @@ struct TestImage {
   ImageHeaderType* get() { return header.get(); }
 };
 
+// Work values of an nx x ny plane with the rectangle a fit samples.
+PlaneView<const i32> FitArea(const std::vector<i32>& work, int nx, int ny, ImageRect rect) {
+  return PlaneView<const i32>::Whole(work.data(), nx, ny).WithRect(rect);
+}
+
 TEST(ImageLevelling, FitLineFRemovesTheLineAndRefusesShortInput) {
   std::vector<f32> v = {5, 7, 9, 11, 13};
   FitLineF(v.data(), v.data(), 5);  // in place
@@ -85,13 +90,13 @@ TEST(ImageLevelling, PlaneFitSamplingGrid) {
     f64 coef[3] = {-1, -1, -1};
     if (c.spikeColumn < n) {
       for (int r = 0; r < n; ++r) work[r * n + c.spikeColumn] = 90000;
-      FitPlaneData(work.data(), n, n, 0, 0, c.size - 1, c.size - 1, coef);
+      FitPlaneData(FitArea(work, n, n, {0, 0, c.size - 1, c.size - 1}), coef);
       EXPECT_NEAR(coef[0], 500, 1e-9) << c.size;
       EXPECT_NEAR(coef[1], 0, 1e-9) << c.size;
       for (int r = 0; r < n; ++r) work[r * n + c.spikeColumn] = 500;
     }
     for (int r = 0; r < n; ++r) work[r * n + c.gridColumn] = 90000;
-    FitPlaneData(work.data(), n, n, 0, 0, c.size - 1, c.size - 1, coef);
+    FitPlaneData(FitArea(work, n, n, {0, 0, c.size - 1, c.size - 1}), coef);
     EXPECT_GT(std::fabs(coef[1]), 1e-6) << c.size;  // the sampled spike tilts the plane
   }
 }
@@ -99,11 +104,11 @@ TEST(ImageLevelling, PlaneFitSamplingGrid) {
 TEST(ImageLevelling, PlaneFitLeavesCoefficientsWhenItCannotSample) {
   std::vector<i32> work(100 * 100, 1);
   f64 coef[3] = {7, 8, 9};
-  FitPlaneData(work.data(), 100, 100, 5, 5, 5, 50, coef);  // zero width
+  FitPlaneData(FitArea(work, 100, 100, {5, 5, 5, 50}), coef);  // zero width
   EXPECT_EQ(coef[0], 7);
-  FitPlaneData(work.data(), 50, 50, 0, 0, 99, 99, coef);  // grid leaves a 50 x 50 image
+  FitPlaneData(FitArea(work, 50, 50, {0, 0, 99, 99}), coef);  // grid leaves a 50 x 50 image
   EXPECT_EQ(coef[0], 7);
-  FitPlaneData(work.data(), 100, 100, 40, 60, 10, 20, coef);  // reversed corners are fine
+  FitPlaneData(FitArea(work, 100, 100, {40, 60, 10, 20}), coef);  // reversed corners are fine
   EXPECT_NEAR(coef[0], 1, 1e-9);
 }
 
@@ -129,6 +134,19 @@ TEST(ImageLevelling, SubtractingTheFittedPlaneOfAPlaneLeavesZero) {
     EXPECT_LE(hi - lo, 1) << trial;  // truncation of p may differ by one
     for (size_t i = 0; i < work.size(); ++i) ASSERT_LE(std::abs(work[i] - lo), 1);
   }
+}
+
+TEST(ImageLevelling, PlaneRangeOfTheWholePlaneOrOfTheFitRectangle) {
+  // No tilt to remove: the range is that of the values the choice covers.
+  std::vector<i32> work = {-10, 0, 10, 20, 30, 40, 50, 60};
+  const f64 none[3] = {0, 0, 0};
+  const WorkPlane plane = WorkPlane::Whole(work.data(), 4, 2).WithRect({1, 0, 2, 1});
+  const WorkRange whole = SubtractPlaneData(plane, none, PlaneRangeOver::kWholePlane);
+  EXPECT_EQ(whole.low, -10);
+  EXPECT_EQ(whole.high, 60);
+  const WorkRange fitted = SubtractPlaneData(plane, none, PlaneRangeOver::kFitRectangle);
+  EXPECT_EQ(fitted.low, 0);
+  EXPECT_EQ(fitted.high, 50);
 }
 
 TEST(ImageLevelling, SubtractPlaneWithoutFitRescalesOnly) {

@@ -70,7 +70,7 @@ TEST(ImageResample, PlanePaths) {
   auto src = Const(100 * 100, 1000);
   std::vector<u16> dst(128 * 128);
   int rows = 0;
-  ASSERT_TRUE(ResamplePlane(src.data(), 100, 100, dst.data(), 128, [&](i32 r, const u16*) {
+  ASSERT_TRUE(ResamplePlane(ImageView::Whole(src.data(), 100, 100), dst.data(), 128, [&](i32 r, const u16*) {
     EXPECT_EQ(r, rows);
     ++rows;
   }));
@@ -80,13 +80,13 @@ TEST(ImageResample, PlanePaths) {
   for (int from : {512, 256}) {
     auto big = Const(from * from, 777);
     std::vector<u16> small(128 * 128);
-    ResamplePlane(big.data(), from, from, small.data(), 128, nullptr);
+    ResamplePlane(ImageView::Whole(big.data(), from, from), small.data(), 128, nullptr);
     for (u16 v : small) ASSERT_EQ(v, 777) << from;
   }
   for (int to : {256, 512}) {
     auto little = Const(128 * 128, 777);
     std::vector<u16> large(to * to);
-    ResamplePlane(little.data(), 128, 128, large.data(), to, nullptr);
+    ResamplePlane(ImageView::Whole(little.data(), 128, 128), large.data(), to, nullptr);
     for (u16 v : large) ASSERT_EQ(v, 777) << to;
   }
 
@@ -95,7 +95,7 @@ TEST(ImageResample, PlanePaths) {
   for (int r = 0; r < 128; ++r)
     for (int c = 0; c < 256; ++c) wide[r * 256 + c] = static_cast<u16>(r * 256 + c);
   std::vector<u16> sq(256 * 256);
-  ResamplePlane(wide.data(), 256, 128, sq.data(), 256, nullptr);
+  ResamplePlane(ImageView::Whole(wide.data(), 256, 128), sq.data(), 256, nullptr);
   EXPECT_EQ(sq[0], (0 * 127) >> 7);
   EXPECT_EQ(sq[255 * 256 + 5], ((127 * 256 + 5) * 127) >> 7);  // last row: f = 0
   // Row 1: p = 128 * 127 / 255 = 63, between source rows 0 and 1.
@@ -107,7 +107,7 @@ TEST(ImageResample, TwoFoldEnlargementEdges) {
   std::mt19937 rng(2);
   for (auto& v : s) v = static_cast<u16>(rng() & 0xFFFF);
   std::vector<u16> d(256 * 256);
-  ResamplePlane(s.data(), 128, 128, d.data(), 256, nullptr);
+  ResamplePlane(ImageView::Whole(s.data(), 128, 128), d.data(), 256, nullptr);
   const u32 a = s[5 * 128 + 7], b = s[5 * 128 + 8], dd = s[6 * 128 + 7], e = s[6 * 128 + 8];
   EXPECT_EQ(d[10 * 256 + 14], a);
   EXPECT_EQ(d[10 * 256 + 15], (a + b) >> 1);
@@ -124,7 +124,7 @@ TEST(ImageResample, MarkPreservingPlaneNeverBlendsMarks) {
   std::vector<u16> s(10 * 10, 30000);
   s[5 * 10 + 5] = 4 * 256;  // a mark
   std::vector<u16> d(37 * 37);
-  ASSERT_TRUE(ResamplePlaneRC(s.data(), 10, 10, d.data(), 37, nullptr));
+  ASSERT_TRUE(ResamplePlaneRC(ImageView::Whole(s.data(), 10, 10), d.data(), 37, nullptr));
   for (u16 v : d) ASSERT_TRUE(v == 1024 || v > 29000) << v;
   EXPECT_NE(std::count(d.begin(), d.end(), u16{1024}), 0);
 }

@@ -18,16 +18,16 @@ TEST(GeometricTransforms, MirrorsAndHalfTurnsRestoreTheSourceExactly) {
   const int nx = 37, ny = 23;
   const auto s = Random(nx, ny, 1);
   std::vector<u16> a(s.size()), b(s.size());
-  MirrorPixelsX(s.data(), nx, ny, a.data());
-  MirrorPixelsX(a.data(), nx, ny, b.data());
+  MirrorPixelsX(ImageView::Whole(s.data(), nx, ny), a.data());
+  MirrorPixelsX(ImageView::Whole(a.data(), nx, ny), b.data());
   EXPECT_EQ(b, s);
-  MirrorPixelsY(s.data(), nx, ny, a.data());
+  MirrorPixelsY(ImageView::Whole(s.data(), nx, ny), a.data());
   EXPECT_EQ(a[0], s[(ny - 1) * nx]);
-  MirrorPixelsY(a.data(), nx, ny, b.data());
+  MirrorPixelsY(ImageView::Whole(a.data(), nx, ny), b.data());
   EXPECT_EQ(b, s);
-  RotatePixels180(s.data(), nx, ny, a.data());
+  RotatePixels180(ImageView::Whole(s.data(), nx, ny), a.data());
   EXPECT_EQ(a[0], s[s.size() - 1]);
-  RotatePixels180(a.data(), nx, ny, b.data());
+  RotatePixels180(ImageView::Whole(a.data(), nx, ny), b.data());
   EXPECT_EQ(b, s);
 }
 
@@ -35,9 +35,9 @@ TEST(GeometricTransforms, QuarterTurnsAndTransposition) {
   const int nx = 256, ny = 128;
   const auto s = Random(nx, ny, 2);
   std::vector<u16> r90(s.size()), r270(s.size()), t(s.size()), back(s.size());
-  RotatePixels90(s.data(), nx, ny, r90.data());   // 128 wide, 256 high
-  RotatePixels270(s.data(), nx, ny, r270.data());
-  TransposePixels(s.data(), nx, ny, t.data());
+  RotatePixels90(ImageView::Whole(s.data(), nx, ny), r90.data());   // 128 wide, 256 high
+  RotatePixels270(ImageView::Whole(s.data(), nx, ny), r270.data());
+  TransposePixels(ImageView::Whole(s.data(), nx, ny), t.data());
   for (int r = 0; r < nx; ++r)
     for (int c = 0; c < ny; ++c) {
       ASSERT_EQ(r90[r * ny + c], s[c * nx + (nx - 1 - r)]);
@@ -45,9 +45,9 @@ TEST(GeometricTransforms, QuarterTurnsAndTransposition) {
       ASSERT_EQ(t[r * ny + c], s[c * nx + r]);
     }
   // A quarter turn each way, and transposing twice, give the source back.
-  RotatePixels270(r90.data(), ny, nx, back.data());
+  RotatePixels270(ImageView::Whole(r90.data(), ny, nx), back.data());
   EXPECT_EQ(back, s);
-  TransposePixels(t.data(), ny, nx, back.data());
+  TransposePixels(ImageView::Whole(t.data(), ny, nx), back.data());
   EXPECT_EQ(back, s);
 }
 
@@ -55,7 +55,7 @@ TEST(GeometricTransforms, TranslationFillsWithZero) {
   const int nx = 10, ny = 12;
   const auto s = Random(nx, ny, 3);
   std::vector<u16> d(s.size());
-  TranslatePixels(s.data(), nx, ny, -3, 5, d.data());
+  TranslatePixels(ImageView::Whole(s.data(), nx, ny), -3, 5, d.data());
   for (int r = 0; r < ny; ++r)
     for (int c = 0; c < nx; ++c) {
       if (r < 5 || c >= nx - 3)
@@ -63,7 +63,7 @@ TEST(GeometricTransforms, TranslationFillsWithZero) {
       else
         ASSERT_EQ(d[r * nx + c], s[(r - 5) * nx + c + 3]);
     }
-  TranslatePixels(s.data(), nx, ny, 20, 0, d.data());  // shifted out entirely
+  TranslatePixels(ImageView::Whole(s.data(), nx, ny), 20, 0, d.data());  // shifted out entirely
   for (u16 v : d) ASSERT_EQ(v, 0);
 }
 
@@ -76,7 +76,7 @@ TEST(GeometricTransforms, RotationByZeroDegreesCopiesAllButTheLastRowAndColumn) 
   const int nx = 40, ny = 30;
   const auto s = Random(nx, ny, 4);
   std::vector<u16> d(s.size());
-  RotatePixelsAbout(s.data(), nx, ny, x[0], y[0], f, d.data());
+  RotatePixelsAbout(ImageView::Whole(s.data(), nx, ny), x[0], y[0], f, d.data());
   for (int r = 0; r < ny; ++r)
     for (int c = 0; c < nx; ++c)
       ASSERT_EQ(d[r * nx + c], (r == ny - 1 || c == nx - 1) ? 0 : s[r * nx + c]) << r << "," << c;
@@ -92,7 +92,7 @@ TEST(GeometricTransforms, RotationAngleAndQuarterTurnAboutTheCentre) {
   std::vector<u16> s(n * n, 0);
   s[10 * n + 15] = 32000;  // five pixels right of the centre
   std::vector<u16> d(s.size());
-  RotatePixelsAbout(s.data(), n, n, 10, 10, f, d.data());
+  RotatePixelsAbout(ImageView::Whole(s.data(), n, n), 10, 10, f, d.data());
   // The new pixel (10, 5) reads source (10 + 5, 10): the point turned to above the centre.
   EXPECT_EQ(d[5 * n + 10], 32000);
 }
@@ -107,7 +107,7 @@ TEST(GeometricTransforms, DriftCorrectionGeometry) {
   const int nx = 100, ny = 80;
   const auto s = Random(nx, ny, 5);
   std::vector<u16> d(50 * 30);
-  DriftCorrectPixels(s.data(), nx, ny, g, d.data());
+  DriftCorrectPixels(ImageView::Whole(s.data(), nx, ny), g, d.data());
   for (int j = 0; j < 30; ++j)
     for (int i = 0; i < 50; ++i) ASSERT_EQ(d[j * 50 + i], s[(20 + j) * nx + 10 + i]);
 
@@ -119,7 +119,7 @@ TEST(GeometricTransforms, PadCentresTheImage) {
   const int nx = 100, ny = 60, n = 256;
   const auto s = Random(nx, ny, 6);
   std::vector<u16> d(n * n, 1);
-  PadPixels(s.data(), nx, ny, n, d.data());
+  PadPixels(ImageView::Whole(s.data(), nx, ny), n, d.data());
   EXPECT_EQ(d[98 * n + 78], s[0]);
   EXPECT_EQ(d[(98 + 59) * n + 78 + 99], s[s.size() - 1]);
   EXPECT_EQ(d[98 * n + 77], 0);

@@ -1,0 +1,160 @@
+#include "base/levelling_kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "base/errors.h"
+#include "base/linear_solve.h"
+
+void FitLineF(const f32* in, f32* out, i32 n) {
+  if (!in || !out || n < 3) {
+    ReportError(kInternalError, "FitLineF %p %p %d", static_cast<const void*>(in),
+                static_cast<void*>(out), n);
+    return;
+  }
+  f64 s = 0.0, t = 0.0;
+  for (i32 i = 0; i < n; ++i) {
+    s += in[i];
+    t += static_cast<f64>(i) * in[i];
+  }
+  const f64 dn = n;
+  const f64 a = (dn - 1.0) / 2.0 * dn;                // sum of i
+  const f64 bq = (dn - 1.0) / 6.0 * dn * (2 * dn - 1.0);  // sum of i^2
+  const f64 intercept = (t * a - bq * s) / (a * a - dn * bq);
+  const f64 slope = (s - dn * intercept) / a;
+  for (i32 i = 0; i < n; ++i) out[i] = static_cast<f32>(in[i] - (i * slope + intercept));
+}
+
+void RowMinMax(const u16* values, i32 count, u16* minimum, u16* maximum) {
+  if (!values || count < 1) return;
+  u16 lo = values[0], hi = values[0];
+  for (i32 i = 1; i < count; ++i) {
+    lo = std::min(lo, values[i]);
+    hi = std::max(hi, values[i]);
+  }
+  if (minimum) *minimum = lo;
+  if (maximum) *maximum = hi;
+}
+
+bool ViewMinMax(ImageView view, u16* minimum, u16* maximum) {
+  if (view.Empty()) return false;
+  const i32 left = std::max(view.rect.left, 0), top = std::max(view.rect.top, 0);
+  const i32 right = std::min(view.rect.right, view.nx - 1);
+  const i32 bottom = std::min(view.rect.bottom, view.ny - 1);
+  if (left > right || top > bottom) return false;
+  u16 lo = 65535, hi = 0;
+  for (i32 r = top; r <= bottom; ++r) {
+    const u16* row = view.Row(r);
+    for (i32 c = left; c <= right; ++c) {
+      lo = std::min(lo, row[c]);
+      hi = std::max(hi, row[c]);
+    }
+  }
+  if (minimum) *minimum = lo;
+  if (maximum) *maximum = hi;
+  return true;
+}
+
+void FitPlaneData(PlaneView<const i32> work, f64 coefficients[3]) {
+  const i32 x0 = std::min(work.rect.left, work.rect.right);
+  const i32 x1 = std::max(work.rect.left, work.rect.right);
+  const i32 y0 = std::min(work.rect.top, work.rect.bottom);
+  const i32 y1 = std::max(work.rect.top, work.rect.bottom);
+  if (x0 == x1 || y0 == y1 || !work.pixels) return;
+  // The largest grid of at most 64 x 64 samples with whole-pixel steps.
+  const i32 w = x1 - x0 + 1, h = y1 - y0 + 1;
+  i32 s = 128, dx = 0, dy = 0;
+  do {
+    s /= 2;
+    dx = w / s;
+    dy = h / s;
+  } while ((dx == 0 || dy == 0) && s > 1);
+  if (x0 < 0 || y0 < 0 || x0 + (s - 1) * dx > work.nx - 1 || y0 + (s - 1) * dy > work.ny - 1)
+    return;
+
+  f64 sz = 0.0, sxz = 0.0, syz = 0.0;
+  for (i32 j = 0; j < s; ++j) {
+    const i32* row = work.Row(y0 + j * dy) + x0;
+    i64 rz = 0, rxz = 0;
+    for (i32 i = 0; i < s; ++i) {
+      const i64 z = row[i * dx];
+      rz += z;
+      rxz += static_cast<i64>(i) * dx * z;
+    }
+    sz += static_cast<f64>(rz);
+    sxz += static_cast<f64>(rxz);
+    syz += static_cast<f64>(rz) * (static_cast<f64>(j) * dy);
+  }
+  const f64 ds = s;
+  const f64 tri = ds * (ds - 1) / 2;               // sum of the sample indices
+  const f64 sq = (ds - 1) * ds * (2 * ds - 1) / 6;  // sum of their squares
+  const f64 sx = ds * dx * tri, sy = ds * dy * tri;
+  const f64 sxx = ds * dx * dx * sq, syy = ds * dy * dy * sq;
+  const f64 sxy = static_cast<f64>(dx) * dy * tri * tri;
+  f64 m[9] = {ds * ds, -sx, -sy, sx, -sxx, -sxy, sy, -sxy, -syy};
+  const f64 rhs[3] = {sz, sxz, syz};
+  i32 status = 0;
+  LeastSquaresSolve(m, coefficients, rhs, 3, 3, &status);
+}
+
+WorkRange SubtractPlaneData(WorkPlane work, const f64 coefficients[3], PlaneRangeOver over) {
+  const f64 c1 = coefficients[1], c2 = coefficients[2];
+  WorkRange range{std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
+  for (i32 r = 0; r < work.ny; ++r) {
+    i32* row = work.Row(r);
+    for (i32 c = 0; c < work.nx; ++c) {
+      const f64 v = std::trunc(row[c] + c * c1 + r * c2);
+      row[c] = static_cast<i32>(std::clamp(v, -2147483648.0, 2147483647.0));
+      range.low = std::min(range.low, row[c]);
+      range.high = std::max(range.high, row[c]);
+    }
+  }
+  if (over == PlaneRangeOver::kFitRectangle) {
+    range = {std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
+    const i32 ca = std::min(work.rect.left, work.rect.right);
+    const i32 cb = std::max(work.rect.left, work.rect.right);
+    const i32 ra = std::min(work.rect.top, work.rect.bottom);
+    const i32 rb = std::max(work.rect.top, work.rect.bottom);
+    for (i32 r = ra; r <= rb; ++r)
+      for (i32 c = ca; c <= cb; ++c) {
+        range.low = std::min(range.low, work.Row(r)[c]);
+        range.high = std::max(range.high, work.Row(r)[c]);
+      }
+  }
+  return range;
+}
+
+f32 PackWorkRows(const i32* work, u16* pixels, i32 low, i32 high, i32 rowLength, i32 rowCount,
+                 i32 valuesPerRow) {
+  const f32 scale =
+      high != low ? 65535.0f / static_cast<f32>(static_cast<i64>(high) - low) : 0.0f;
+  // The pixels may be the work values' own memory: every value is read
+  // before the 2-byte result lands at or below its position.
+  const unsigned char* src = reinterpret_cast<const unsigned char*>(work);
+  for (i32 r = 0; r < rowCount; ++r) {
+    for (i32 c = 0; c < valuesPerRow; ++c) {
+      const i64 k = static_cast<i64>(r) * rowLength + c;
+      i32 v;
+      std::memcpy(&v, src + k * sizeof(i32), sizeof v);
+      const f32 p = static_cast<f32>(static_cast<i64>(v) - low) * scale;
+      // Clamped before the conversion: out-of-range values saturate.
+      pixels[k] = static_cast<u16>(std::clamp(p, 0.0f, 65535.0f));
+    }
+  }
+  return scale;
+}
+
+void StretchPixels(ImageView source, u16 low, u16 high, u16* out, const PlaneRowSink& rowDone) {
+  const u32 span = static_cast<u32>(high) - low;
+  for (i32 r = 0; r < source.ny; ++r) {
+    const u16* in = source.Row(r);
+    u16* row = out + static_cast<i64>(r) * source.nx;
+    for (i32 c = 0; c < source.nx; ++c)
+      row[c] = span ? static_cast<u16>(std::min<u32>((static_cast<u32>(in[c]) - low) * 65535u / span,
+                                                     65535u))
+                    : 0;
+    if (rowDone) rowDone(r, row);
+  }
+}
