@@ -2,6 +2,8 @@
 #include "base/stm_data_files.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "base/ascii_header.h"
@@ -23,6 +25,19 @@ bool NamesSpectrumFile(const char* path) {
   std::string upper(path);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return upper.find(".SPC") != std::string::npos;
+}
+
+// An image file opened with a raw type: it begins with the image file's
+// TIFF prefix. Any other file of a length no raw dump has is imported as a
+// raw dump all the same, whose import offers to skip the extra leading bytes.
+bool IsTiffImageFile(const char* path) {
+  std::FILE* f = vorlan::platform::OpenFile(path, "rb");
+  if (!f) return false;
+  u8 prefix[4];
+  const bool read = std::fread(prefix, 1, sizeof prefix, f) == sizeof prefix;
+  std::fclose(f);
+  return read && (prefix[0] | prefix[1] << 8) == kTiffByteOrder &&
+         (prefix[2] | prefix[3] << 8) == kTiffMagic;
 }
 
 i32 SaveCurrent(i32 type, const char* path) {
@@ -70,15 +85,14 @@ i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noD
     case kOpenImageFile: return loadImage(path, imageOnly, trace, noDisplay);
     case kOpenSpectrumFile: return LoadSpectrumFile(path, trace, noDisplay);
     case kOpenRawImage:
-      if (IsRawImageLength(vorlan::platform::FileSize(path))) {
-        return ImportRawImage(false, path, trace, noDisplay);
+    case kOpenRawFft: {
+      const bool fft = type == kOpenRawFft;
+      const std::int64_t length = vorlan::platform::FileSize(path);
+      if (!(fft ? IsRawFftLength(length) : IsRawImageLength(length)) && IsTiffImageFile(path)) {
+        return loadImage(path, imageOnly, trace, noDisplay);
       }
-      return loadImage(path, imageOnly, trace, noDisplay);
-    case kOpenRawFft:
-      if (IsRawFftLength(vorlan::platform::FileSize(path))) {
-        return ImportRawImage(true, path, trace, noDisplay);
-      }
-      return loadImage(path, imageOnly, trace, noDisplay);
+      return ImportRawImage(fft, path, trace, noDisplay);
+    }
     case kOpenAsciiImage: return ImportAsciiImage(false, path, trace, noDisplay);
     case kOpenAsciiFft: return ImportAsciiImage(true, path, trace, noDisplay);
     default: ReportError(kInternalError, "OpenSTMData %d", type); return 1;

@@ -7,8 +7,10 @@
 inline constexpr i32 kOpenByExtension = 1;  // ".SPC" anywhere in the path: spectrum
 inline constexpr i32 kOpenImageFile = 2;
 inline constexpr i32 kOpenSpectrumFile = 3;
-inline constexpr i32 kOpenRawImage = 4;  // raw pixel dump when the length fits, else image file
-inline constexpr i32 kOpenRawFft = 5;    // raw FFT dump when the length fits, else image file
+// Raw pixel or FFT dump; a file of a length no dump has is read as an image
+// file when it begins as one, else imported as a longer dump.
+inline constexpr i32 kOpenRawImage = 4;
+inline constexpr i32 kOpenRawFft = 5;
 inline constexpr i32 kOpenAsciiImage = 6;
 inline constexpr i32 kOpenAsciiFft = 7;
 

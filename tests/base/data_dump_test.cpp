@@ -58,9 +58,13 @@ TEST_F(DataDump, ShortFilesAndOtherLengths) {
   EXPECT_EQ(ImportRawImage(false, Path("short.raw").c_str(), false, true), 1);
   EXPECT_EQ(Errors("Data file too short"), 1u);
   EXPECT_EQ(CountItems(), 0u);
-  // Not a raw dump length: opened as an image file, which it is not.
-  Write("odd.raw", Bytes(100000, 0x41));
-  EXPECT_EQ(OpenSTMData(kOpenRawImage, Path("odd.raw").c_str(), false, false, true), 1);
+  // Opened with the raw type: a file of another length that begins as an
+  // image file is read as one (this one's header is bad).
+  Bytes tiff(100000, 0x41);
+  PutLeAt<u16>(tiff, 0, 0x4949);
+  PutLeAt<u16>(tiff, 2, 42);
+  Write("image.bin", tiff);
+  EXPECT_EQ(OpenSTMData(kOpenRawImage, Path("image.bin").c_str(), false, false, true), 1);
   EXPECT_EQ(Errors("Invalid header"), 1u);
   EXPECT_EQ(CountItems(), 0u);
 }
@@ -163,10 +167,10 @@ TEST_F(DataDump, FftDumpsImportAsFftItems) {
   EXPECT_EQ(std::memcmp(text->fftHandle->block, values.data(), raw.size()), 0);
   EXPECT_EQ(std::memcmp(text->pixelData, im->pixelData, 128 * 128 * 2), 0);
 
-  // Another length opens as an image file.
+  // A dump too short for the smallest transform is refused as such.
   Write("odd.bft", Bytes(100000, 0x41));
   EXPECT_EQ(OpenSTMData(5, Path("odd.bft").c_str(), false, false, true), 1);
-  EXPECT_EQ(Errors("Invalid header"), 1u);
+  EXPECT_EQ(Errors("Data file too short"), 1u);
   // A short ASCII FFT dump is refused.
   Write("short.aft", Bytes{'1', ' ', '2', ' '});
   EXPECT_EQ(OpenSTMData(7, Path("short.aft").c_str(), false, false, true), 1);

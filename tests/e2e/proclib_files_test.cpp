@@ -234,6 +234,26 @@ TEST_F(ProclibFiles, SaveNamesAndExtensions) {
   });
 }
 
+TEST_F(ProclibFiles, ARawFileOfNoImageSizeOffersToSkipItsFirstBytes) {
+  Run([&] {
+    // 7232 bytes of something else before a 128 x 128 dump: 40000 in all.
+    const std::string dump = ReadFile(WriteRaw("dump.bin", 128));
+    std::ofstream(home_ / "long.bin", std::ios::binary) << std::string(7232, '\xff') << dump;
+    host_->Ui().QueueAnswer(ui::kIdYes);
+    EXPORT(dl_OpenSTMData)(4, P("long.bin").c_str());
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "32768 bytes expected for\n128x128 image. 40000 encountered. Ignore first bytes ?");
+    const ImageHeaderType* im = EXPORT(dl_GetCurrentImagePtr)();
+    ASSERT_NE(im, nullptr);
+    ASSERT_EQ(im->nx, 128);
+    EXPECT_EQ(Pixels(im)[0], 0);
+    EXPECT_EQ(Pixels(im)[128 * 3 + 5], 5 * 7 + 3 * 131);
+    EXPECT_EQ(Log().find("Invalid header"), std::string::npos);
+  });
+}
+
 TEST_F(ProclibFiles, DescriptorsNamesAndNavigation) {
   Run([&] {
     EXPORT(dl_OpenSTMData)(4, WriteRaw("first.bin", 128).c_str());
