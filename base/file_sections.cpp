@@ -8,6 +8,7 @@
 #include "base/image_file.h"
 #include "base/image_file_io.h"
 #include "base/image_header.h"
+#include "base/messages.h"
 
 namespace {
 
@@ -61,35 +62,40 @@ bool PassOver(std::FILE* f, std::int64_t bytes) {
   return SeekTo(f, Position(f) + bytes);
 }
 
-// Geometry of the mapping section at the file position, checked against the
-// limits of the data set and the bytes present.
+// Geometry of the mapping section at the file position.
 struct MappingGeometry {
   i32 images = 0, cx = 0, cy = 0;
   std::int64_t bytes = 0;
 };
 
-bool ReadMappingGeometry(std::FILE* f, const ImageHeaderType* rec, MappingGeometry* g) {
+enum class Sizing { kSized, kUnsized, kFailed };
+
+// kSized: the section's count and sides lie within the limits of a data set
+// and its bytes are all present. kUnsized: count or sides are out of those
+// limits, so neither the section nor what follows it can be located
+// (reported 0x8009). kFailed: the file ends inside the section (reported).
+Sizing ReadMappingGeometry(std::FILE* f, const ImageHeaderType* rec, MappingGeometry* g) {
   u8 head[8];
   if (Remaining(f) < kMappingHeaderBytes) {
     ReportError(0x8006);
-    return false;
+    return Sizing::kFailed;
   }
-  if (!Peek(f, head, sizeof head)) return false;
+  if (!Peek(f, head, sizeof head)) return Sizing::kFailed;
   g->images = ReadLe<i16>(head + 2);
   g->cx = ReadLe<i16>(head + 4);
   g->cy = ReadLe<i16>(head + 6);
   if (g->images < 1 || g->images > kMaxMappingImages || !IsValidMapSize(g->cx) ||
       !IsValidMapSize(g->cy)) {
     ReportError(0x8009);
-    return false;
+    return Sizing::kUnsized;
   }
   const std::int64_t plane = std::int64_t{g->cx} * g->cy * (rec->packing != 0 ? 1 : 2);
   g->bytes = kMappingHeaderBytes + g->images * (kMappingImageRecordBytes + plane);
   if (g->bytes > Remaining(f)) {
     ReportError(0x8006);
-    return false;
+    return Sizing::kFailed;
   }
-  return true;
+  return Sizing::kSized;
 }
 
 // Passes over the stored reference spectra: each a stored header (shorter
@@ -184,15 +190,29 @@ bool ReadImageFileSections(std::FILE* f, ImageHeaderType* rec, unsigned attachMa
     }
   }
 
+  // A mapping section that cannot be read costs the image its set, not the
+  // image: the section is reported and passed over by its size. One that
+  // cannot even be sized hides the sections after it, which are left out.
   MappingGeometry map;
   bool mapAttached = false;
   if (hasMap) {
-    if (!ReadMappingGeometry(f, rec, &map)) return Fail(rec);
+    switch (ReadMappingGeometry(f, rec, &map)) {
+      case Sizing::kSized: break;
+      case Sizing::kFailed: return Fail(rec);
+      case Sizing::kUnsized:
+        TracePrintf("%s", "loadImage: sections after the SPS mapping data not read\n");
+        rec->nSPSRefData = 0;
+        return true;
+    }
     const ImageFileSectionIo* io = Io(ImageFileSection::kMappingSet);
     if (Wanted(attachMask, ImageFileSection::kMappingSet) && io && io->load) {
+      const std::int64_t start = Position(f);
       rec->mappingSet = 1;
-      if (!io->load(f, rec)) return Fail(rec);
-      mapAttached = true;
+      mapAttached = io->load(f, rec);
+      if (!mapAttached && !SeekTo(f, start + map.bytes)) {
+        ReportError(0x8036);
+        return Fail(rec);
+      }
     } else {
       if (Wanted(attachMask, ImageFileSection::kMappingSet)) {
         NoReader(ImageFileSection::kMappingSet);

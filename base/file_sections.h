@@ -8,7 +8,11 @@
 // image file code calls them in file order. A section whose owner has not
 // registered is not written (its presence word is stored as 0); on reading
 // it is passed over by its size and reported, and a section that cannot be
-// sized from the bytes present rejects the file.
+// sized from the bytes present rejects the file. A mapping section that its
+// reader refuses is passed over the same way: the image is kept without its
+// set. One whose count or sides lie outside a data set's limits is reported
+// (0x8009) and ends the reading: the image is kept without it and without
+// the sections behind it, which cannot be located.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -56,9 +60,9 @@ inline constexpr i32 kMaxMappingImages = 4096;
 // Reads the sections that follow the pixels, from the file position, as the
 // record's presence words say. Sections not in `attachMask` (bit n for
 // ImageFileSection n) are passed over; so are sections whose owner has not
-// registered, which is reported. The presence word of every section not
-// attached is cleared. On failure (reported) whatever was attached is
-// released and false returned.
+// registered, which is reported, and mapping sections their reader refused.
+// The presence word of every section not attached is cleared. On failure
+// (reported) whatever was attached is released and false returned.
 bool ReadImageFileSections(std::FILE* file, ImageHeaderType* record, unsigned attachMask);
 // Releases every attachment a load gave `record`.
 void ReleaseImageFileSections(ImageHeaderType* record);

@@ -149,7 +149,7 @@ TEST_F(FileSections, ReferringSpectraAreCountedAndAsked) {
   EXPECT_EQ(LeAt<i16>(Read("g.tif"), 2774), 0);
 }
 
-TEST_F(FileSections, FailedSectionReleasesWhatWasAttached) {
+TEST_F(FileSections, RefusedMappingSectionKeepsTheImageAndACutOneRejectsIt) {
   RegisterImageFileSection(ImageFileSection::kFftBlock, &kFftIo);
   RegisterImageFileSection(ImageFileSection::kMappingSet, &kFailingMapIo);
   ImageHeaderType* im = ImageWithFft(16);
@@ -162,7 +162,20 @@ TEST_F(FileSections, FailedSectionReleasesWhatWasAttached) {
   PutLeAt<i16>(map, 6, 16);
   f.insert(f.end(), map.begin(), map.end());
   Write("x.tif", f);
-  ExpectRejected("x.tif", "Invalid header");
+  // The reader refuses the set: the image comes with its FFT data.
+  ASSERT_EQ(loadImage(Path("x.tif").c_str(), false, false, true), 0);
+  EXPECT_EQ(Errors("Invalid header"), 1u);
+  ImageHeaderType* got = GetCurrentData();
+  ASSERT_NE(got, im);
+  EXPECT_NE(got->fftHandle, nullptr);
+  EXPECT_EQ(got->mappingSet, 0u);
+  EXPECT_EQ(g_released, 0);
+
+  // A section the file ends inside cannot be passed over: the file is
+  // rejected and what was attached released.
+  f.resize(f.size() - 1);
+  Write("x.tif", f);
+  ExpectRejected("x.tif", "Data file too short");
   EXPECT_EQ(g_released, 1);
 }
 

@@ -288,15 +288,30 @@ TEST_F(ImageFileRead, CorruptHeadersAreRejected) {
     const char* what;
     std::size_t at;
     i16 value;
-  } counts[] = {{"mapping images 5000", map + 2, 5000}, {"mapping images -1", map + 2, -1},
-                {"mapping side 17", map + 4, 17},        {"spectrum points 20000", spec + 82, 20000},
-                {"spectrum revision", spec, 900}};
+  } counts[] = {{"spectrum points 20000", spec + 82, 20000}, {"spectrum revision", spec, 900}};
   for (const auto& c : counts) {
     Bytes f = all;
     PutLeAt<i16>(f, c.at, c.value);
     Write("bad.tif", f);
     SCOPED_TRACE(c.what);
     ExpectRejected("bad.tif", "Invalid header");
+  }
+  // A mapping section whose count or sides are out of range cannot be
+  // located past: the image is kept without it and the sections behind it.
+  const Count mapping[] = {{"mapping images 5000", map + 2, 5000},
+                           {"mapping images -1", map + 2, -1},
+                           {"mapping side 17", map + 4, 17}};
+  for (const auto& c : mapping) {
+    Bytes f = all;
+    PutLeAt<i16>(f, c.at, c.value);
+    Write("bad.tif", f);
+    SCOPED_TRACE(c.what);
+    const std::size_t errors = Errors("Invalid header");
+    ASSERT_EQ(loadImage(Path("bad.tif").c_str(), false, false, true), 0);
+    EXPECT_EQ(Errors("Invalid header"), errors + 1);
+    EXPECT_EQ(GetCurrentData()->mappingSet, 0u);
+    EXPECT_EQ(GetCurrentData()->nSPSRefData, 0);
+    EXPECT_EQ(GetCurrentData()->LMCThresholdHitDataPtr, 0u);
   }
 }
 

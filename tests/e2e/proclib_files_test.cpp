@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/image_header.h"
 #include "host/host.h"
 #include "proc/interface/ap_slots.h"
@@ -251,6 +252,50 @@ TEST_F(ProclibFiles, ARawFileOfNoImageSizeOffersToSkipItsFirstBytes) {
     EXPECT_EQ(Pixels(im)[0], 0);
     EXPECT_EQ(Pixels(im)[128 * 3 + 5], 5 * 7 + 3 * 131);
     EXPECT_EQ(Log().find("Invalid header"), std::string::npos);
+  });
+}
+
+TEST_F(ProclibFiles, AMappingSectionThatCannotBeReadCostsTheSetNotTheImage) {
+  Run([&] {
+    const std::string scan = SavedScan("scan", 128);
+    const std::string image = ReadFile(scan);
+    // The saved image with a mapping section of one 16 x 16 plane appended.
+    const auto with_set = [&](const std::string& name, i16 size_x, u16 adc_gain) {
+      std::string bytes = image;
+      const u32 present = 1;
+      bytes.replace(10 + offsetof(ImageHeaderType, mappingSet), 4,
+                    reinterpret_cast<const char*>(&present), 4);
+      CITSHeaderType set{};
+      set.Revision = 700;
+      set.ImageCount = 1;
+      set.SizeX = size_x;
+      set.SizeY = 16;
+      set.Display.Count = 1;
+      CITSImageRecordType record{};
+      record.AdcGain = adc_gain;
+      record.AmpGain = 1;
+      bytes.append(reinterpret_cast<const char*>(&set), 390);
+      bytes.append(reinterpret_cast<const char*>(&record), kCITSStoredRecordBytes);
+      bytes.append(16 * 16 * 2, '\0');
+      std::ofstream(home_ / name, std::ios::binary) << bytes;
+      return P(name);
+    };
+    for (const auto& [what, path] : {std::pair{"ADC gain 0", with_set("gain.tif", 16, 0)},
+                                     std::pair{"side 48", with_set("side.tif", 48, 1)}}) {
+      SCOPED_TRACE(what);
+      host_->Ui().ClearJournal();
+      const ImageHeaderType* before = EXPORT(dl_GetCurrentImagePtr)();
+      EXPORT(dl_OpenSTMData)(2, path.c_str());
+      const auto boxes = Boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "Invalid header");
+      const ImageHeaderType* im = EXPORT(dl_GetCurrentImagePtr)();
+      ASSERT_NE(im, nullptr);
+      EXPECT_NE(im, before);
+      EXPECT_EQ(std::string(im->path), path);
+      EXPECT_EQ(im->mappingSetData, nullptr);
+      EXPECT_EQ(Pixels(im)[128 * 3 + 5], 5 * 7 + 3 * 131);
+    }
   });
 }
 

@@ -93,9 +93,10 @@ TEST_F(MappingFileSection, SetRoundTripsThroughTheImageFile) {
   EXPECT_EQ(LoadCITSDataSet(nullptr, plain), 1);
 }
 
-TEST_F(MappingFileSection, HostileSetHeadersAndRecordsAreRefused) {
+TEST_F(MappingFileSection, HostileSetHeadersAndRecordsCostTheSetNotTheImage) {
   MappedImage(16, 2);
   ASSERT_EQ(saveTiffImage(GetCurrentData(), Path("good.tif").c_str(), 0), 0);
+  const std::vector<u16> pixels(GetCurrentData()->pixelData, GetCurrentData()->pixelData + 256);
   const Bytes good = Read("good.tif");
   const std::size_t at = SectionAt(16);
   const std::size_t rec = at + 390;
@@ -122,7 +123,15 @@ TEST_F(MappingFileSection, HostileSetHeadersAndRecordsAreRefused) {
     Bytes bad = good;
     std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.offset));
     Write("bad.tif", bad);
-    ExpectRejected("bad.tif", "Invalid header");
+    ImageHeaderType* before = GetCurrentData();
+    const std::size_t errors = Errors("Invalid header");
+    ASSERT_EQ(loadImage(Path("bad.tif").c_str(), false, false, true), 0);
+    ImageHeaderType* got = GetCurrentData();
+    ASSERT_NE(got, before);
+    EXPECT_EQ(Errors("Invalid header"), errors + 1);
+    EXPECT_EQ(got->mappingSetData, nullptr);
+    EXPECT_EQ(got->mappingSet, 0u);
+    EXPECT_EQ(std::vector<u16>(got->pixelData, got->pixelData + 256), pixels);
   }
   // Sizes that differ are refused by the check itself (the file reader
   // already finds the planes of such a header too long for the file).
