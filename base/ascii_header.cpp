@@ -37,7 +37,7 @@ i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
   }
   std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "w");
   if (!f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     return 1;
   }
   DisplayImageInformation(item);

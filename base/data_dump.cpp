@@ -10,6 +10,7 @@
 
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/history.h"
 #include "base/image_file_io.h"
 #include "base/image_file_services.h"
@@ -180,7 +181,7 @@ int ImportRawDump(std::FILE* f, const char* path, bool fft, ImageHeaderType** ou
   }
   ImageHeaderType* item = ReadRawDump(f, side, fft);
   if (!item) return 1;
-  std::snprintf(item->path, sizeof item->path, "%s", path);
+  BuildPath(item->path, {path});
   *out = item;
   return 0;
 }
@@ -309,14 +310,14 @@ i32 SaveImageRawData(const char* path) {
   if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
     ReportError(0x8300);
   } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
   } else {
     const std::size_t n = static_cast<std::size_t>(cur->nx) * cur->ny;
     ok = HasFftBlock(cur) ? WriteAll(f, cur->fftHandle->block, n * 8)
                           : WriteAll(f, cur->pixelData, n * 2);
     ok = ok && WriteMappingPlanes(f, cur, false);
     if (std::fclose(f) != 0) {
-      ReportError(0x8034);
+      ReportFileError(0x8034, path);
       ok = false;
     }
   }
@@ -331,10 +332,10 @@ i32 ImportRawImage(bool fft, const char* path, bool trace, bool noDisplay) {
   int result = 1;
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "rb"); !f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
   } else {
     result = ImportRawDump(f, path, fft, &item);
-    if (std::fclose(f) != 0) ReportError(0x8034);
+    if (std::fclose(f) != 0) ReportFileError(0x8034, path);
   }
   if (result == 0) {
     SetCurrentData(item);
@@ -360,9 +361,11 @@ i32 SaveAsciiData(const char* path) {
     }
     ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true);
     if (std::fclose(f) != 0) {
-      ReportError(0x8034);
+      ReportFileError(0x8034, path);
       ok = false;
     }
+  } else {
+    ReportFileError(0x8035, path);
   }
   TracePrintf(ok ? "Save ASCII image data %s\n" : "Error on saving ASCII image data %s\n", path);
   StatusClear();
@@ -374,7 +377,7 @@ i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
   StatusPrintf("%s", "Loading - Please wait");
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "r"); !f) {
-    ReportError(0x8008);
+    ReportFileError(0x8008, path);
   } else {
     std::vector<u16> pixels;
     std::vector<f32> complex;
@@ -400,7 +403,7 @@ i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
         }
       }
       if (ok) {
-        std::snprintf(item->path, sizeof item->path, "%s", path);
+        BuildPath(item->path, {path});
       } else {
         DropImported(item);
         item = nullptr;
@@ -427,9 +430,9 @@ void WriteMemoryBlockFile(const char* path, const void* block) {
   std::memcpy(&length, block, sizeof length);
   std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wb");
   if (f == nullptr) {
-    ReportError(0x8008);
+    ReportFileError(0x8008, path);
     return;
   }
-  if (WriteFileChecked(f, block, length) != length) ReportError(0x800B);
-  if (std::fclose(f) != 0) ReportError(0x800B);
+  if (WriteFileChecked(f, block, length) != length) ReportFileError(0x800B, path);
+  if (std::fclose(f) != 0) ReportFileError(0x800B, path);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_catalogue.h"
 #include "base/messages.h"
 
 namespace {
@@ -87,6 +88,15 @@ void DisplayCatalogueText(unsigned code, const char* pattern, ...) {
   va_start(args, pattern);
   DisplayErrorTextV(code, pattern, args);
   va_end(args);
+}
+
+bool DisplayFileText(unsigned code, const char* file) {
+  const char* text = vorlan::RuntimeErrorText(code);
+  if (text == nullptr) text = vorlan::GeneralErrorText(code);
+  // A formatted entry takes its own detail, not a file.
+  if (text == nullptr || std::strchr(text, '%') != nullptr) return false;
+  DisplayErrorText(code, "%s  %s", text, file ? file : "");
+  return true;
 }
 
 void DisplayInvalidErrorNumber(unsigned code) {

@@ -1,18 +1,45 @@
 #include "base/file_paths.h"
 
 #include <cstring>
+#include <string>
+
+#include "base/errors.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-void CopyBounded(char* dst, const char* src, std::size_t n) {
-  if (n >= kMaxPathChars) n = kMaxPathChars - 1;
+// `n` characters of `src`; the caller has checked that they fit.
+void CopyPart(char* dst, const char* src, std::size_t n) {
   std::memcpy(dst, src, n);
   dst[n] = '\0';
 }
 
+constexpr unsigned kErrOpenFile = 0x8008;
+
 }  // namespace
+
+bool PathFits(std::string_view path) { return path.size() <= kMaxPathLength; }
+
+bool BuildPath(char* out, std::size_t size, std::initializer_list<std::string_view> parts) {
+  std::string path;
+  for (std::string_view part : parts) path += part;
+  if (out == nullptr || size == 0) return false;
+  if (!PathFits(path) || path.size() >= size) {
+    out[0] = '\0';
+    ReportPathTooLong(path);
+    return false;
+  }
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void ReportPathTooLong(std::string_view path) {
+  const std::string detail = std::string(path) + "  (" + std::to_string(path.size()) +
+                             " characters; a path holds at most " +
+                             std::to_string(kMaxPathLength) + ")";
+  ReportFileError(kErrOpenFile, detail.c_str());
+}
 
 const char* GetFileNamePart(const char* path) {
   if (!path) return nullptr;
@@ -42,8 +69,11 @@ void MakePathName(char* folder, char* name, const char* path) {
       break;
     }
   }
-  if (folder) CopyBounded(folder, path, cut);
-  if (name) CopyBounded(name, path + cut, len - cut);
+  if (folder) folder[0] = '\0';
+  if (name) name[0] = '\0';
+  if (!PathFits(path)) return;
+  if (folder) CopyPart(folder, path, cut);
+  if (name) CopyPart(name, path + cut, len - cut);
 }
 
 const char* SkipPathPart(const char* path) {

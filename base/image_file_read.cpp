@@ -9,6 +9,7 @@
 
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/file_sections.h"
 #include "base/image_file.h"
 #include "base/image_file_io.h"
@@ -292,7 +293,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
   }
   std::FILE* f = vorlan::platform::OpenFile(path, "rb");
   if (!f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     FreeHeader(rec);
     TracePrintf("Error on loading %s\n", path);
     return 1;
@@ -341,7 +342,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
     }
   }
   if (ok) {
-    std::snprintf(rec->path, sizeof rec->path, "%s", path);
+    BuildPath(rec->path, {path});
     item = NewDataItem(GetCurrentData());
     if (item && CopyImageHeader(item, rec, true) != 0) {
       FreeDataItem(item);
@@ -357,7 +358,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
       ok = false;
     }
   }
-  if (std::fclose(f) != 0) ReportError(0x8034);
+  if (std::fclose(f) != 0) ReportFileError(0x8034, path);
   FreeHeader(rec);
   if (!ok) {
     TracePrintf("Error on loading %s\n", path);

@@ -188,7 +188,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   }
   std::FILE* f = vorlan::platform::OpenFile(path, "wb");
   if (!f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     return 1;
   }
 
@@ -225,7 +225,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   const bool eightBit = bitsFlag == 1;
   const u32 pixelEnd = static_cast<u32>(kTiffHeadBytes) + PixelBytes(&head);
   bool ok = WRITE_TIFF_HEADER(f, &head, pixelEnd);
-  if (!ok) ReportError(0x8037);
+  if (!ok) ReportFileError(0x8037, path);
   ok = ok && WritePixels(f, item, eightBit);
   ok = ok && (!fft || fft->save(f, item, 0, 0) >= 0);
   ok = ok && (!map || map->save(f, item, 0, 0) >= 0);
@@ -254,7 +254,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
     ok = false;
   }
   if (std::fclose(f) != 0 && ok) {
-    ReportError(0x8034);
+    ReportFileError(0x8034, path);
     ok = false;
   }
   return ok ? 0 : 1;

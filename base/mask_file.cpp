@@ -96,7 +96,7 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
   } else if (pixels == 0 || pixels % 8 != 0 || nx > 0x7FFF || ny > 0x7FFF) {
     ReportError(kInternalError, "SaveWindowFile %d %d", nx, ny);
   } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
   } else {
     MaskFileHeader h{};
     h.revision = kMaskRevision;
@@ -114,7 +114,7 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
     }
     ok = WriteAll(f, &h, sizeof h) && WriteAll(f, bits.data(), bits.size());
     if (std::fclose(f) != 0) {
-      ReportError(0x8034);
+      ReportFileError(0x8034, path);
       ok = false;
     }
   }
@@ -131,11 +131,11 @@ i32 LoadMask(const char* path, i32 nx, i32 ny, u8* mask) {
   if (!path) path = "";
   bool ok = false;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "rb"); !f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
   } else {
     ok = LoadMaskFrom(f, nx, ny, mask);
     if (std::fclose(f) != 0) {
-      ReportError(0x8034);
+      ReportFileError(0x8034, path);
       ok = false;
     }
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/strings.h"
 #include "display/frame_store.h"
 #include "platform/files.h"
@@ -36,8 +37,8 @@ void DeletePlainFiles(const std::string& folder) {
 
 bool PrepareDataDirectory(const char* folder, bool clear) {
   if (folder == nullptr) return false;
-  char path[260];
-  strncpy0(path, folder, sizeof path);
+  char path[kMaxPathChars];
+  if (!BuildPath(path, {folder})) return false;
   std::size_t length = std::strlen(path);
   if (length > 0 && (path[length - 1] == '\\' || path[length - 1] == '/')) path[--length] = '\0';
   if (length == 0) return false;

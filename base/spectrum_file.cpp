@@ -6,6 +6,7 @@
 #include "base/data_items.h"
 #include "base/dos_calls.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/image_file.h"
 #include "base/image_file_io.h"
 #include "base/image_file_services.h"
@@ -111,12 +112,12 @@ i32 LoadSpectrumFile(const char* path, bool trace, bool noDisplay) {
   if (!path) path = "";
   std::FILE* f = vorlan::platform::OpenFile(path, "rb");
   if (!f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     TracePrintf("Error on loading %s\n", path);
     return 1;
   }
   ImageHeaderType* rec = loadSpec(f);
-  if (std::fclose(f) != 0) ReportError(0x8034);
+  if (std::fclose(f) != 0) ReportFileError(0x8034, path);
   ImageHeaderType* item = nullptr;
   if (rec) {
     item = NewDataItem(GetCurrentData());
@@ -127,7 +128,7 @@ i32 LoadSpectrumFile(const char* path, bool trace, bool noDisplay) {
     if (item) {
       CopyHeaderPointers(item, rec);
       item->groupId = -1;
-      std::snprintf(item->path, sizeof item->path, "%s", path);
+      BuildPath(item->path, {path});
       rec->specData = nullptr;
       FreeHeader(rec);
     } else {
@@ -161,7 +162,7 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
   if (!item || item->kind == kKindImage || !item->specData || item->nx < 1) {
     ReportError(0x8200);
   } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
   } else {
     item->RevNo = kCurrentRevNo;
     item->SubRevNo = kCurrentSubRevNo;
@@ -169,7 +170,7 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
     _dos_getdate(&item->savedDate);
     ok = WriteSpectrumBody(f, item) == 0;
     if (std::fclose(f) != 0) {
-      ReportError(0x8034);
+      ReportFileError(0x8034, path);
       ok = false;
     }
   }
@@ -185,7 +186,7 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
   }
   std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wt");
   if (!f) {
-    ReportError(0x8008);
+    ReportFileError(0x8008, path);
     return 1;
   }
   const char sep = kSpectrumTextSeparator;
@@ -200,7 +201,7 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
   }
   if (std::fclose(f) != 0) ok = false;
   if (!ok) {
-    ReportError(0x800B);
+    ReportFileError(0x800B, path);
     return 1;
   }
   TracePrintf("Write '%.*s' data.\n", static_cast<int>(sizeof item->title), item->title);

@@ -11,6 +11,7 @@
 #include "base/data_items.h"
 #include "base/dos_calls.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/image_file.h"
 #include "base/image_header.h"
 #include "base/message_boxes.h"
@@ -80,6 +81,12 @@ i32 SaveCurrent(i32 type, const char* path) {
 
 i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noDisplay) {
   if (!path) path = "";
+  // A path the library cannot keep would be opened under one name and
+  // remembered under another.
+  if (!PathFits(path)) {
+    ReportPathTooLong(path);
+    return 1;
+  }
   if (type == kOpenByExtension) type = NamesSpectrumFile(path) ? kOpenSpectrumFile : kOpenImageFile;
   switch (type) {
     case kOpenImageFile: return loadImage(path, imageOnly, trace, noDisplay);
@@ -101,6 +108,10 @@ i32 OpenSTMData(i32 type, const char* path, bool imageOnly, bool trace, bool noD
 
 i32 SaveSTMData(i32 type, const char* path, bool askOverwrite) {
   if (!path) path = "";
+  if (!PathFits(path)) {
+    ReportPathTooLong(path);
+    return 1;
+  }
   i32 result = 1;
   DosFindType found;
   if (askOverwrite && _dos_findfirst(path, 0, &found) == 0 &&

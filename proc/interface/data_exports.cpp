@@ -78,20 +78,19 @@ std::int32_t dl_OpenSTMData(int type, const char* path) {
   std::snprintf(trace, sizeof trace, "dl_OpenSTMData: %d '%.32s'", type, path);
   TraceExport(trace);
   char name[kMaxPathChars];
-  _fstrncpy0(name, path, static_cast<int>(sizeof name));
-  OpenSTMData(FileExt2OpenType(name), name, false, false, false);
+  if (BuildPath(name, {path})) OpenSTMData(FileExt2OpenType(name), name, false, false, false);
   return 0;
 }
 
 std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
+  if (path == nullptr) path = "";
+  // The name is checked whole, with the extension the type adds: a name
+  // cut to fit would save one file and report another.
+  const bool add_extension = GetFileNamePart(path) == nullptr;
+  const bool known_type = type >= 1 && type <= 9;
+  if (add_extension && !known_type) ReportError(kInternalError, "dl_SaveData (%d)", type);
   char name[kMaxPathChars];
-  _fstrncpy0(name, path ? path : "", static_cast<int>(sizeof name));
-  if (GetFileNamePart(name) == nullptr) {
-    if (type >= 1 && type <= 9)
-      _fstrncat0(name, kSaveExtensions[type], static_cast<int>(sizeof name));
-    else
-      ReportError(kInternalError, "dl_SaveData (%d)", type);
-  }
+  if (!BuildPath(name, {path, add_extension && known_type ? kSaveExtensions[type] : ""})) return 1;
   char trace[340];
   std::snprintf(trace, sizeof trace, "dl_SaveData: %d '%s' %d", type, name, mark);
   TraceExport(trace);
@@ -99,7 +98,7 @@ std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
   const i32 result = SaveSTMData(type, name, ask);
   if (result == 0 && ask && (type == kSaveImage16 || type == kSaveImage8 || type == kSaveSpectrumFile)) {
     if (ImageHeaderType* cur = GetCurrentData()) {
-      _fstrncpy0(cur->path, name, static_cast<int>(sizeof cur->path));
+      BuildPath(cur->path, {name});
       DisplayCurrentData();
     }
   }
@@ -111,12 +110,12 @@ std::int32_t dl_pb_SaveDataAndRepeat(int type, const char* text, char mark) {
   // The library's code page has single-byte characters only, so no byte
   // starts a two-byte character: only letters, digits and "_" are kept.
   static char name[kMaxPathChars];
-  std::size_t n = 0;
-  for (const char* p = text ? text : ""; *p != 0 && n < kMaxPathChars - 1; ++p) {
+  std::string kept;
+  for (const char* p = text ? text : ""; *p != 0; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '_' || std::isalnum(c)) name[n++] = static_cast<char>(c);
+    if (c == '_' || std::isalnum(c)) kept += static_cast<char>(c);
   }
-  name[n] = 0;
+  if (!BuildPath(name, {kept})) return 1;
   const std::int32_t result = dl_SaveData(type, name, mark, true);
   if (result != 0) return result;
   return dl_SelectDataForSaving() == -1 ? 1 : 0;

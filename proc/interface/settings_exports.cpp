@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
 #include "base/strings.h"
@@ -17,13 +18,21 @@
 
 namespace {
 
-char g_data_folder[260] = "";
-char g_load_folder[260] = "";
-char g_save_folder[260] = "";
+char g_data_folder[kMaxPathChars] = "";
+char g_load_folder[kMaxPathChars] = "";
+char g_save_folder[kMaxPathChars] = "";
 
 constexpr int kShowWindow = 5;
 
 void StoreFolder(const char* key, const char* folder) { WriteSettingString(false, key, folder); }
+
+// A stored folder, whole: one longer than a path can be is reported and
+// gives false rather than a cut folder.
+bool ReadStoredFolder(const char* key, char (&folder)[kMaxPathChars]) {
+  char stored[1024];
+  if (ReadSettingString(false, key, stored, sizeof stored, "") <= 0) return false;
+  return BuildPath(folder, {stored});
+}
 
 }  // namespace
 
@@ -81,7 +90,7 @@ void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement) {
 }
 
 void dl_GetInitFileName(char* buffer) {
-  if (buffer) strncpy0(buffer, GetUserInfoFileName(), 260);
+  if (buffer) BuildPath(buffer, kMaxPathChars, {GetUserInfoFileName()});
 }
 
 void dl_GetUserFileName(char* buffer) {
@@ -128,14 +137,14 @@ void dl_RetriveConfigurationFromDisk() {
 void dl_InitializeDataDirectoryName(char* buffer) {
   PrepareDataDirectory(kProductFolder);
   PrepareDataDirectory(kSettingsFolder);
-  char path[260];
-  if (ReadSettingString(false, "Data Path", path, sizeof path, "") < 0) {
-    std::snprintf(path, sizeof path, "%s%s", kProductFolder, GetUserName());
+  char path[kMaxPathChars];
+  if (!ReadStoredFolder("Data Path", path)) {
+    BuildPath(path, {kProductFolder, GetUserName()});
     PrepareDataDirectory(path);
   }
-  strncpy0(g_data_folder, path, sizeof g_data_folder);
-  strncpy0(g_load_folder, path, sizeof g_load_folder);
-  strncpy0(g_save_folder, path, sizeof g_save_folder);
+  BuildPath(g_data_folder, {path});
+  BuildPath(g_load_folder, {path});
+  BuildPath(g_save_folder, {path});
   PrepareDataDirectory(g_data_folder);
 
   WriteSettingString(false, "Revision", kProcRevision);
@@ -143,7 +152,7 @@ void dl_InitializeDataDirectoryName(char* buffer) {
   StoreFolder("Data Path", g_data_folder);
   StoreFolder("Load Data Path", g_load_folder);
   StoreFolder("Save Data Path", g_save_folder);
-  if (buffer) strncpy0(buffer, path, 260);
+  if (buffer) BuildPath(buffer, kMaxPathChars, {path});
 }
 
 void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which,
@@ -154,20 +163,25 @@ void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t 
   for (std::size_t n = std::strlen(folder); n > 0 && folder[n - 1] == '\\'; --n)
     folder[n - 1] = '\0';
 
-  strncpy0(g_data_folder, folder, sizeof g_data_folder);
+  // A folder that does not fit is refused; the folders stay as they were.
+  if (!PathFits(folder)) {
+    ReportPathTooLong(folder);
+    return;
+  }
+  BuildPath(g_data_folder, {folder});
   PrepareDataDirectory(g_data_folder);
   switch (which) {
     case 0:
-      strncpy0(g_load_folder, g_data_folder, sizeof g_load_folder);
+      BuildPath(g_load_folder, {g_data_folder});
       if (store) StoreFolder("Load Data Path", g_load_folder);
       break;
     case 1:
-      strncpy0(g_save_folder, g_data_folder, sizeof g_save_folder);
+      BuildPath(g_save_folder, {g_data_folder});
       if (store) StoreFolder("Save Data Path", g_save_folder);
       break;
     case 2:
-      strncpy0(g_load_folder, g_data_folder, sizeof g_load_folder);
-      strncpy0(g_save_folder, g_data_folder, sizeof g_save_folder);
+      BuildPath(g_load_folder, {g_data_folder});
+      BuildPath(g_save_folder, {g_data_folder});
       if (store) {
         StoreFolder("Data Path", g_data_folder);
         StoreFolder("Load Data Path", g_load_folder);
@@ -182,10 +196,8 @@ const char* dl_GetDataDirectoryName(std::int16_t which, bool reread) {
   char* folder = which == 0 ? g_load_folder : which == 1 ? g_save_folder : g_data_folder;
   if (reread) {
     const char* key = which == 0 ? "Load Data Path" : which == 1 ? "Save Data Path" : "Data Path";
-    char stored[260];
-    if (ReadSettingString(false, key, stored, sizeof stored, "") > 0 &&
-        std::strcmp(stored, folder) != 0)
-      strncpy0(folder, stored, 260);
+    char stored[kMaxPathChars];
+    if (ReadStoredFolder(key, stored)) BuildPath(folder, kMaxPathChars, {stored});
   }
   return folder;
 }
@@ -195,10 +207,10 @@ const char* dl_GetColorDataDirectoryName() { return GetColourDirectory(); }
 void dl_GetCantiDataDirectoryName(char* buffer) {
   const char* folder = "c:\\Vorlan\\Cantilevers";
   PrepareDataDirectory(folder);
-  if (buffer) std::snprintf(buffer, 260, "%s%s", folder, "\\");
+  if (buffer) BuildPath(buffer, kMaxPathChars, {folder, "\\"});
 }
 
 void dl_GetDataLogFileName(char* buffer, std::uint32_t size) {
   if (buffer == nullptr || size == 0) return;
-  std::snprintf(buffer, size, "%s%s", kProductFolder, "vorlan_datalist.dat");
+  BuildPath(buffer, size, {kProductFolder, "vorlan_datalist.dat"});
 }

@@ -128,7 +128,7 @@ bool FreeFileName(const char* folder, const char* prefix, const char* suffix, co
 // The file carries its own path in its header.
 bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) {
   PrepareDataDirectory(folder);
-  strncpy0(item->path, path, sizeof item->path);
+  BuildPath(item->path, {path});
   return saveTiffImage(item, path, 0) == 0;
 }
 
@@ -151,7 +151,7 @@ ImageHeaderType* LinkedImage(const ImageHeaderType* item) {
 }
 
 bool ResaveLinkedImage(ImageHeaderType* image, char* path) {
-  strncpy0(path, image->path, kMaxPathChars);
+  BuildPath(path, kMaxPathChars, {image->path});
   return saveTiffImage(image, path, 0) == 0;
 }
 
@@ -162,7 +162,7 @@ bool SaveCurve(ImageHeaderType* item, const char* folder, const char* prefix, co
   if (ImageHeaderType* image = LinkedImage(item)) return ResaveLinkedImage(image, path);
   if (!FreeFileName(folder, prefix, suffix, ".spc", 'A', path)) return false;
   PrepareDataDirectory(folder);
-  strncpy0(item->path, path, sizeof item->path);
+  BuildPath(item->path, {path});
   return SaveSpectrumFile(item, path) == 0;
 }
 
@@ -279,7 +279,7 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
       saved = SaveByMode(item, mode, channel, folder, path);
       // The item names its file only when the file was written.
       if (saved)
-        strncpy0(item->path, path, sizeof item->path);
+        BuildPath(item->path, {path});
       else
         item->path[0] = '\0';
     } else {
@@ -309,7 +309,7 @@ void DumpFreqScanDataToTempDirectory(ImageHeaderType* item, i16 notify) {
       ReportError(kErrOpenFile);
     } else if (FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
       PrepareDataDirectory(folder);
-      if (SaveSpectrumFile(item, path) == 0) strncpy0(item->path, path, sizeof item->path);
+      if (SaveSpectrumFile(item, path) == 0) BuildPath(item->path, {path});
     }
   }
   if (notify) ap_NotifyDataChanged();

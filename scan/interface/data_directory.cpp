@@ -1,36 +1,43 @@
 #include "scan/interface/data_directory.h"
 
-#include <cstdio>
-
+#include "base/file_paths.h"
 #include "base/proc_startup.h"
-#include "base/strings.h"
 #include "base/user_settings.h"
 #include "scan/interface/settings_store.h"
 
 using namespace vorlan::scan::settings;
 
 namespace {
-char g_data_directory[kPathChars] = "";
+char g_data_directory[kMaxPathChars] = "";
 }  // namespace
 
 void dl_InitializeDataDirectoryName(char* buffer) {
-  char path[kPathChars];
-  if (LoadSettingString(0, "Data Path", path, sizeof path, "") < 0) {
-    std::snprintf(path, sizeof path, "%s%s", kProductFolder, GetUserName());
+  // A stored folder longer than a path can be is reported and replaced by
+  // the default, never kept cut.
+  char stored[1024];
+  char path[kMaxPathChars];
+  if (LoadSettingString(0, "Data Path", stored, sizeof stored, "") < 0 ||
+      !BuildPath(path, {stored})) {
+    BuildPath(path, {kProductFolder, GetUserName()});
     PrepareDataDirectory(kProductFolder);
     PrepareDataDirectory(path);
   }
-  strncpy0(g_data_directory, path, sizeof g_data_directory);
+  BuildPath(g_data_directory, {path});
   SaveSettingString(0, "Revision", kRevision);
   SaveSettingString(0, "Sub-Revision", kSubRevision);
   SaveSettingString(0, "Data Path", g_data_directory);
-  if (buffer) strncpy0(buffer, g_data_directory, kPathChars);
+  if (buffer) BuildPath(buffer, kMaxPathChars, {g_data_directory});
   PrepareDataDirectory("C:\\Vorlan\\Wallpaper\\");
 }
 
 void dl_SetDataDirectoryName(const char* path) {
   if (path == nullptr) return;
-  strncpy0(g_data_directory, path, sizeof g_data_directory);
+  // A folder that does not fit is refused: the data folder stays as it was.
+  if (!PathFits(path)) {
+    ReportPathTooLong(path);
+    return;
+  }
+  BuildPath(g_data_directory, {path});
   SaveSettingString(0, "Data Path", g_data_directory);
   PrepareDataDirectory(g_data_directory);
 }

@@ -229,6 +229,12 @@ void ReportErrorV(unsigned code, std::va_list args) {
   errno = 0;
 }
 
+void ReportFileError(unsigned code, const char* file) {
+  if (AllInternalMode() || code == 0) return;
+  if (!et::DisplayFileText(code, file)) ReportError(kInternalError, "ReportFileError %x", code);
+  errno = 0;
+}
+
 void dl_Error(unsigned code, ...) {
   std::va_list args;
   va_start(args, code);

@@ -44,10 +44,12 @@ TEST(FilePaths, MakePathNameSplitsAfterLastSeparatorOrColon) {
   EXPECT_STREQ(name, "img.tif");
   MakePathName(nullptr, name, "a\\b");  // either buffer may be missing
   EXPECT_STREQ(name, "b");
-  // A name longer than the buffers is cut to 259 characters.
+  // A path longer than a path can be is not split: a cut part would name
+  // another file.
   const std::string longName = "d\\" + std::string(400, 'x');
   MakePathName(folder, name, longName.c_str());
-  EXPECT_EQ(std::strlen(name), kMaxPathChars - 1);
+  EXPECT_STREQ(folder, "");
+  EXPECT_STREQ(name, "");
 }
 
 TEST(FilePaths, SkipPathPartIgnoresALeadingSeparator) {

@@ -80,6 +80,21 @@ class ProclibFiles : public ::testing::Test {
 #define EXPORT(name) Export<decltype(&name)>(#name)
 
   std::string P(const std::string& name) const { return (home_ / name).string(); }
+
+  // A path of exactly `length` characters ending in `suffix`, its folders
+  // made (each name stays within the file system's 255 bytes).
+  std::string LongPath(std::size_t length, const std::string& suffix) const {
+    std::string dir = home_.string();
+    while (length - dir.size() > 150) dir += "/" + std::string(100, 'd');
+    std::filesystem::create_directories(dir);
+    return dir + "/" + std::string(length - dir.size() - 1 - suffix.size(), 'n') + suffix;
+  }
+  // True when a box showed the catalogue text with the file as its detail.
+  bool BoxNames(const std::string& text, const std::string& file) const {
+    for (const ui::MessageBoxRecord& box : Boxes())
+      if (box.text.rfind(text + "  " + file, 0) == 0) return true;
+    return false;
+  }
   std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
   std::vector<ui::MessageBoxRecord> Boxes() const { return host_->Ui().Journal(); }
 
@@ -402,6 +417,66 @@ TEST_F(ProclibFiles, CanOpenFile) {
     EXPECT_FALSE(std::filesystem::exists(home_ / "new.tif.dum"));
     EXPECT_EQ(can(P("no/such/folder/new.tif").c_str(), 0), 0);
     EXPECT_NE(Boxes().back().text.find("contain an invalid path"), std::string::npos);
+  });
+}
+
+TEST_F(ProclibFiles, PathsThatDoNotFitAreRefusedNeverCut) {
+  Run([&] {
+    const std::string scan = SavedScan("scan", 128);
+    EXPORT(dl_OpenSTMData)(1, scan.c_str());
+    ASSERT_NE(EXPORT(dl_GetCurrentImagePtr)(), nullptr);
+    auto save = EXPORT(dl_SaveData);
+
+    // 259 characters with the extension fit: saved, kept and opened again.
+    const std::string fits = LongPath(259, ".tif");
+    EXPECT_EQ(save(1, fits.substr(0, 255).c_str(), 'x', true), 0);
+    EXPECT_TRUE(std::filesystem::exists(fits));
+    EXPECT_EQ(std::string(EXPORT(dl_GetCurrentImagePtr)()->path), fits);
+
+    // 259 characters before the extension: the name with ".tif" does not
+    // fit and nothing is written, neither whole nor cut.
+    const std::string stem = LongPath(259, "");
+    EXPECT_NE(save(1, stem.c_str(), 'x', true), 0);
+    EXPECT_FALSE(std::filesystem::exists(stem));
+    EXPECT_FALSE(std::filesystem::exists(stem + ".tif"));
+    EXPECT_TRUE(BoxNames("Unable to open file", stem + ".tif"));
+    EXPECT_EQ(std::string(EXPORT(dl_GetCurrentImagePtr)()->path), fits);
+
+    // Opening a path over the limit does not load the file its first 259
+    // characters name.
+    const std::string too_long = LongPath(300, ".tif");
+    std::filesystem::copy_file(scan, too_long.substr(0, 259));
+    const int items = Items();
+    EXPORT(dl_OpenSTMData)(1, too_long.c_str());
+    EXPECT_EQ(Items(), items);
+    EXPECT_TRUE(BoxNames("Unable to open file", too_long));
+
+    // A data folder over the limit is refused; the folders stay.
+    const std::string folder = EXPORT(dl_GetDataDirectoryName)(2, false);
+    EXPORT(dl_SetDataDirectoryName)(std::string(300, 'f').c_str(), "", 2, true);
+    EXPECT_EQ(std::string(EXPORT(dl_GetDataDirectoryName)(2, false)), folder);
+    EXPECT_EQ(std::string(EXPORT(dl_GetDataDirectoryName)(2, true)), folder);
+  });
+}
+
+TEST_F(ProclibFiles, OpenAndSaveFailuresNameTheFile) {
+  Run([&] {
+    EXPORT(dl_OpenSTMData)(2, P("missing.tif").c_str());
+    EXPECT_TRUE(BoxNames("Unable to open file", P("missing.tif")));
+    EXPORT(dl_OpenSTMData)(3, P("missing.spc").c_str());
+    EXPECT_TRUE(BoxNames("Unable to open file", P("missing.spc")));
+
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("scan.bin", 128).c_str());
+    const std::string nowhere = P("no/such/folder/scan");
+    for (int type : {1, 3, 5}) {
+      host_->Ui().ClearJournal();
+      EXPECT_NE(EXPORT(dl_SaveData)(type, nowhere.c_str(), 'x', false), 0) << type;
+      EXPECT_EQ(Boxes().size(), 1u) << type;
+      for (const ui::MessageBoxRecord& box : Boxes())
+        EXPECT_NE(box.text.find(nowhere), std::string::npos) << type << ": " << box.text;
+    }
+    // The log line names the file too.
+    EXPECT_NE(Log().find("ERROR : Unable to open file  " + P("missing.tif")), std::string::npos);
   });
 }
 

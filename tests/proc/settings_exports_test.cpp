@@ -87,8 +87,9 @@ TEST_F(SettingsExports, FixedNames) {
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "Cantilevers"));
   dl_GetDataLogFileName(text, sizeof text);
   EXPECT_STREQ(text, "C:\\Vorlan\\vorlan_datalist.dat");
+  // A buffer too small for the name gets nothing rather than a cut name.
   dl_GetDataLogFileName(text, 8);
-  EXPECT_STREQ(text, "C:\\Vorl");
+  EXPECT_STREQ(text, "");
   dl_GetUserFileName(text);
   EXPECT_STREQ(text, "C:\\Vorlan\\INIT\\VorlanProc310-Lab1.ini");
 }
