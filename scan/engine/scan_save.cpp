@@ -11,6 +11,8 @@
 #include "base/file_paths.h"
 #include "base/image_file.h"
 #include "base/image_header.h"
+#include "base/log_file.h"
+#include "base/message_boxes.h"
 #include "base/memory.h"
 #include "base/proc_startup.h"
 #include "base/spectrum_file.h"
@@ -87,25 +89,10 @@ i32 LastChannelOf(i32 mode) {
   return 1;
 }
 
-// The data directory with a trailing backslash. An empty setting becomes
-// the default folder of the login, created and kept. False when the folder
-// does not fit a path.
-bool DataFolder(char* out, std::size_t size) {
-  if (!dl_GetDataDirectoryName()[0]) dl_InitializeDataDirectoryName(nullptr);
-  if (!dl_GetDataDirectoryName()[0])
-    dl_SetDataDirectoryName((std::string("C:\\Vorlan\\") + GetUserName()).c_str());
-  std::string dir = dl_GetDataDirectoryName();
-  if (dir.empty()) return false;
-  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
-  if (dir.size() >= size) return false;
-  std::memcpy(out, dir.c_str(), dir.size() + 1);
-  return true;
-}
-
 // "<folder><prefix><base><suffix><ext>"; when that file exists one letter
 // "A".."Z" (or "a".."z") goes before the extension, so no file is ever
-// overwritten. False (0x8008 reported) when the path does not fit or every
-// letter is taken.
+// overwritten. False (0x8008 naming the file reported) when the path does
+// not fit or every letter is taken.
 bool FreeFileName(const char* folder, const char* prefix, const char* suffix, const char* ext,
                   char first_letter, char* path) {
   const std::string stem = std::string(folder) + prefix + g_base_name + suffix;
@@ -117,8 +104,12 @@ bool FreeFileName(const char* folder, const char* prefix, const char* suffix, co
     }
     name = stem + letter + ext;
   }
-  if (name.empty() || name.size() >= kMaxPathChars) {
-    ReportError(kErrOpenFile);
+  if (name.empty()) {
+    ReportFileError(kErrOpenFile, (stem + "Z" + ext).c_str());
+    return false;
+  }
+  if (!PathFits(name)) {
+    ReportPathTooLong(name);
     return false;
   }
   std::memcpy(path, name.c_str(), name.size() + 1);
@@ -243,12 +234,47 @@ bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder
   return false;
 }
 
+// After the writer's own report of what failed: the scan is not lost yet.
+void ReportScanNotSaved(const char* file) {
+  const std::string text = std::string("The scan was not saved to ") + file +
+                           "\nIt was kept in memory, not saved: save it under another name or "
+                           "in another folder.";
+  dl_Log2Disk("%s", ("ERROR : " + text).c_str());
+  MessageOK(text.c_str(), true);
+}
+
 void TakeDateTime(DosDateType* date, DosTimeType* time) {
   _dos_getdate(date);
   _dos_gettime(time);
 }
 
 }  // namespace
+
+bool ScanDataFolder(char* out, std::size_t size) {
+  if (!dl_GetDataDirectoryName()[0]) dl_InitializeDataDirectoryName(nullptr);
+  if (!dl_GetDataDirectoryName()[0])
+    dl_SetDataDirectoryName((std::string("C:\\Vorlan\\") + GetUserName()).c_str());
+  std::string dir = dl_GetDataDirectoryName();
+  if (dir.empty()) {
+    ReportError(kErrOpenFile);
+    return false;
+  }
+  // A POSIX folder passes to the file system unchanged, so it takes "/".
+  if (dir.back() != '\\' && dir.back() != '/') dir += dir.front() == '/' ? '/' : '\\';
+  return BuildPath(out, size, {dir});
+}
+
+std::size_t LongestScanFileName(i32 mode) {
+  // The base name: date and time (18 characters) and the mode's tag; every
+  // name may get one letter before its extension.
+  const std::size_t base = 18 + std::strlen(ModeTag(mode)) + 1;
+  if (IsImageMode(mode)) return (mode == 11 ? 10 : 4) + base + 4;  // "SPSMapping", "Mntg"/"Img"
+  if (IsMultiChannelMode(mode)) return 3 + base + 1 + 4;          // "Img", channel letter
+  if (IsCurveMode(mode)) return 4 + base + 4;                     // "Spec"
+  if (mode == 51) return 11 + base + 4;                           // "LMC-Mapping" or "LMC-Spec"+letter
+  if (mode == 52) return 4 + base + 5 + 4;                        // "DPAT", signal tag
+  return 11 + base + 5 + 4;
+}
 
 void MakeScanBaseName(const DosDateType& date, const DosTimeType& time, i32 mode, char* out,
                       std::size_t size) {
@@ -265,7 +291,7 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
     MakeScanBaseName(date, time, mode, g_base_name, sizeof g_base_name);
   }
   char folder[kMaxPathChars] = "";
-  const bool have_folder = DataFolder(folder, sizeof folder);
+  const bool have_folder = ScanDataFolder(folder, sizeof folder);
   bool saved = false;
   char path[kMaxPathChars] = "";
   if (item) {
@@ -275,15 +301,14 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel) {
                   sizeof(u16) + sizeof(LockInSettings));
     lia_GetSettings(&item->lockInModel);
     ap_GetTemperatureInfo(&item->tempValid);
-    if (have_folder) {
-      saved = SaveByMode(item, mode, channel, folder, path);
-      // The item names its file only when the file was written.
-      if (saved)
-        BuildPath(item->path, {path});
-      else
-        item->path[0] = '\0';
+    if (have_folder) saved = SaveByMode(item, mode, channel, folder, path);
+    // The item names its file only when the file was written; one that was
+    // not stays in the list for the user to save elsewhere.
+    if (saved) {
+      BuildPath(item->path, {path});
     } else {
-      ReportError(kErrOpenFile);
+      item->path[0] = '\0';
+      ReportScanNotSaved(path[0] ? path : folder);
     }
     g_all_saved = g_all_saved && saved;
   }
@@ -305,9 +330,7 @@ void DumpFreqScanDataToTempDirectory(ImageHeaderType* item, i16 notify) {
     MakeScanBaseName(date, time, 0, g_base_name, sizeof g_base_name);
     char folder[kMaxPathChars] = "";
     char path[kMaxPathChars] = "";
-    if (!DataFolder(folder, sizeof folder)) {
-      ReportError(kErrOpenFile);
-    } else if (FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
+    if (ScanDataFolder(folder, sizeof folder) && FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
       PrepareDataDirectory(folder);
       if (SaveSpectrumFile(item, path) == 0) BuildPath(item->path, {path});
     }

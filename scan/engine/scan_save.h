@@ -22,6 +22,13 @@ void DumpImageToTempDirectory(ImageHeaderType* item, i32 mode, i32 channel);
 // Saves a frequency sweep as "Freq<base>.spc"; notifies the host when asked.
 void DumpFreqScanDataToTempDirectory(ImageHeaderType* item, i16 notify);
 
+// The data folder the scans are saved in, with a trailing separator; an
+// empty setting becomes the default folder of the login, created and kept.
+// False (reported, naming the folder) when it does not fit a path.
+bool ScanDataFolder(char* out, std::size_t size);
+// The longest file name (without folder) a scan of the mode is saved under.
+std::size_t LongestScanFileName(i32 mode);
+
 // The base name of a measurement: "%04d_%02d%02d_%02d%02d%02d%02d" of the
 // date and time followed by the mode's tag ("_2INPUT_", "_4INPUT_", ...).
 void MakeScanBaseName(const DosDateType& date, const DosTimeType& time, i32 mode, char* out,

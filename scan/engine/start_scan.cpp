@@ -1,6 +1,7 @@
 #include "scan/engine/start_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/errors.h"
@@ -14,6 +15,7 @@
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
+#include "scan/engine/data_folder_check.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
@@ -87,6 +89,16 @@ bool CurveOf(const CSPSParamBlock& p, i32 mode, CurveSettings* out) {
   }
 }
 
+// What the scan's files take on disk: a record per channel and every plane
+// of 16-bit samples (a line holds the channels side by side).
+std::uint64_t ScanFileBytes(i32 mode) {
+  const std::uint64_t channels = FourChannelMode(mode) ? 4 : TwoChannelMode(mode) ? 2 : 1;
+  const std::uint64_t samples = static_cast<std::uint64_t>(std::max<i32>(scan_nx, 0)) *
+                                static_cast<std::uint64_t>(std::max<i32>(scan_ny, 0)) *
+                                static_cast<std::uint64_t>(std::max<i32>(ScanPlanes, 1));
+  return channels * sizeof(ImageHeaderType) + samples * sizeof(u16);
+}
+
 i16 Clamp16(i64 v) { return static_cast<i16>(std::clamp<i64>(v, -32768, 32767)); }
 
 i32 InitialiseSPSSettings(i32 mode, i32 points) {
@@ -128,6 +140,7 @@ void EndAsRequested(i16 repeat) {
 bool PrepareAcquisition(ImageHeaderType** slot, i32 mode, i32 start_point, i32 type) {
   if (InitialiseSTM(mode) == 0) return false;
   if (InitialiseScanVariables(mode) == 0) return false;
+  if (!CheckScanDataFolder(mode, ScanFileBytes(mode))) return false;
   if (!CurveMode(mode)) RunPreScan(type);
   if (InitialiseBuffers2821(mode, mode == 11 ? 0 : start_point) != 0) return false;
   if (mode == 11 || type != kStartResumeTopo) {

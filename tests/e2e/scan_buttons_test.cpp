@@ -5,6 +5,8 @@
 // image, repeated scanning ended by the grab toggle and a grab-and-repeat
 // series.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,12 +46,18 @@ class ScanButtons : public ::testing::Test {
   void TearDown() override { fs::remove_all(home_); }
 
   // Runs `body` in a child process with scanlib started and its scan menu
-  // open (scanlib starts once per process).
-  void Run(const std::function<void(Host&, vorlan::host::ScanTick&)>& body) {
+  // open (scanlib starts once per process). `prepare` runs first in the
+  // child, before any thread is started.
+  void Run(const std::function<void(Host&, vorlan::host::ScanTick&)>& body,
+           const std::function<bool()>& prepare = nullptr) {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      if (prepare && !prepare()) {
+        ADD_FAILURE() << "the child could not be prepared";
+        ::_exit(1);
+      }
       vp::ManualClock clock({2026, 1, 2, 5, 9, 5, 3, 0});
       vp::SetClock(&clock);
       clock_ = &clock;
@@ -109,9 +117,129 @@ class ScanButtons : public ::testing::Test {
     return n;
   }
 
+  // The data folder of the test, set through the export.
+  static void SetDataFolder(Host& host, const std::string& folder) {
+    auto set = host.GetLibrary(Flavour::kScan).Bind<void (*)(const char*)>("dl_SetDataDirectoryName");
+    ASSERT_TRUE(set);
+    set(folder.c_str());
+  }
+  static bool Shown(Host& host, const std::string& start) {
+    for (const auto& box : host.Ui().Journal())
+      if (box.text.rfind(start, 0) == 0) return true;
+    return false;
+  }
+  static bool Scanning(Host& host) {
+    return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished.");
+  }
+
+  // A private mount namespace in which `folder` is a small file system of
+  // its own (gone with the child process); false where this system does
+  // not allow it (no root).
+  static bool MountSmallFolder(const fs::path& folder, unsigned long flags, const char* size) {
+    fs::create_directories(folder);
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("tmpfs", folder.c_str(), "tmpfs", flags, size) == 0;
+  }
+  bool CanMount() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(MountSmallFolder(home_ / "probe-mount", 0, "size=64k") ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+
   fs::path home_;
   vp::ManualClock* clock_ = nullptr;
 };
+
+// A scan whose data cannot be saved is not started: the box names the
+// folder and nothing runs.
+TEST_F(ScanButtons, StartRefusedWhenTheDataFolderCannotTakeTheScan) {
+  Run([&](Host& host, vorlan::host::ScanTick& tick) {
+    auto single = host.GetLibrary(Flavour::kScan).Bind<VoidFn>("dl_pb_SingleScan");
+    ASSERT_TRUE(single);
+
+    // Missing: made by the setting, then removed.
+    const std::string gone = (home_ / "gone").string();
+    SetDataFolder(host, gone);
+    fs::remove_all(gone);
+    single();
+    TickUntil(tick, [] { return false; }, 20);
+    EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
+    EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + gone + "/ does not exist."));
+
+    // A data path of 240 characters leaves no room for the scan's names.
+    const fs::path deep = home_ / std::string(100, 'd') / std::string(240 - home_.string().size() - 102, 'e');
+    ASSERT_EQ(deep.string().size(), 240u);
+    fs::create_directories(deep);
+    SetDataFolder(host, deep.string());
+    single();
+    TickUntil(tick, [] { return false; }, 20);
+    EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
+    EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + deep.string() +
+                                "/ is too long for the scan's file names"));
+    EXPECT_EQ(Images(), 0);
+
+    // Over the limit: refused when set, the last folder stays.
+    SetDataFolder(host, home_.string() + "/" + std::string(260, 'x'));
+    EXPECT_TRUE(Shown(host, "Unable to open file  " + home_.string() + "/xxx"));
+    auto get = host.GetLibrary(Flavour::kScan).Bind<const char* (*)()>("dl_GetDataDirectoryName");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(std::string(get()), deep.string());
+  });
+}
+
+TEST_F(ScanButtons, StartRefusedOnAReadOnlyOrFullDataFolder) {
+  if (!CanMount()) GTEST_SKIP() << "no private mount namespace here (needs root)";
+  struct Case {
+    unsigned long flags;
+    const char* size;
+    const char* reason;
+  };
+  for (const Case& c : {Case{MS_RDONLY, "size=4m", "cannot be written to."},
+                        Case{0, "size=64k", "has no room for the scan's "}}) {
+    const fs::path data = home_ / "data";
+    Run([&](Host& host, vorlan::host::ScanTick& tick) {
+          SetDataFolder(host, data.string());
+          host.GetLibrary(Flavour::kScan).Bind<VoidFn>("dl_pb_SingleScan")();
+          TickUntil(tick, [] { return false; }, 20);
+          EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
+          EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + data.string() +
+                                      "/ " + c.reason))
+              << c.reason;
+          // No probe file is left behind.
+          EXPECT_TRUE(fs::is_empty(data)) << c.reason;
+        },
+        [&] { return MountSmallFolder(data, c.flags, c.size); });
+  }
+}
+
+// A save that fails after the start (the folder became read-only during the
+// scan) names the file and says the scan is kept in memory.
+TEST_F(ScanButtons, ScanThatCannotBeSavedIsKeptAndSaysSo) {
+  if (!CanMount()) GTEST_SKIP() << "no private mount namespace here (needs root)";
+  const fs::path data = home_ / "data";
+  Run([&](Host& host, vorlan::host::ScanTick& tick) {
+        SetDataFolder(host, data.string());
+        host.GetLibrary(Flavour::kScan).Bind<VoidFn>("dl_pb_SingleScan")();
+        ASSERT_TRUE(TickUntil(tick, [&] { return Scanning(host) && Received(host) >= 20; }));
+        ASSERT_EQ(::mount(nullptr, data.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        ASSERT_TRUE(TickUntil(tick, [&] { return !Scanning(host); }));
+        // The writer's report and the scan's both name the file.
+        EXPECT_TRUE(Shown(host, "The scan was not saved to " + data.string() + "/Img"));
+        int naming = 0;
+        bool kept = false;
+        for (const auto& box : host.Ui().Journal()) {
+          naming += box.text.find(data.string() + "/Img") != std::string::npos;
+          kept = kept || box.text.find("It was kept in memory, not saved") != std::string::npos;
+        }
+        EXPECT_GE(naming, 2);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(Images(), 0);
+      },
+      [&] { return MountSmallFolder(data, 0, "size=4m"); });
+}
 
 TEST_F(ScanButtons, PauseContinueAndAbort) {
   Run([&](Host& host, vorlan::host::ScanTick& tick) {
