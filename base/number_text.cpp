@@ -76,16 +76,12 @@ double Str2Double(const char* text) {
   return std::strtod(number.c_str(), nullptr);
 }
 
-const char* dl_Int2Str(int value) {
-  thread_local std::string text;
-  text = Int2Str(value);
-  return text.c_str();
+void dl_Int2Str(int value, HostString* text) {
+  if (text != nullptr) text->Assign(Int2Str(value).c_str());
 }
 
-const char* dl_Double2Str(double value) {
-  thread_local std::string text;
-  text = Double2Str(value);
-  return text.c_str();
+void dl_Double2Str(double value, HostString* text) {
+  if (text != nullptr) text->Assign(Double2Str(value).c_str());
 }
 
 int dl_Str2Int(const char* text) { return Str2Int(text); }

@@ -60,7 +60,11 @@ int Host::Start(Flavour flavour, const std::string& options, bool true_colour) {
   wint_DLLInitialiseType& record = StartUpRecord(flavour);
   FillStartUpRecord(record, options, kHostWindowId, true_colour);
   init_log();
-  return initialise(&For(flavour).Table(), &record);
+  const int answer = initialise(&For(flavour).Table(), &record);
+  using StartUpStringsFn = void (*)(wint_StartUpStringType*);
+  auto start_up_strings = library.Bind<StartUpStringsFn>("dl_GetStartUpStrings");
+  if (answer == 0 && start_up_strings) start_up_strings(&start_up_strings_);
+  return answer;
 }
 
 }  // namespace vorlan::host

@@ -51,9 +51,13 @@ class Host {
   bool Load(Flavour flavour);
   // Loads the library when needed, names its log (dl_InitLogFileName) and
   // starts it (dl_Initialise with its callback table and a start-up record of
-  // `options`). Returns dl_Initialise's answer (0 started, 1 refused), or -1
-  // with Error() set when the library or one of the two exports is missing.
+  // `options`); a started library then fills its texts of the start-up
+  // window (dl_GetStartUpStrings). Returns dl_Initialise's answer (0 started,
+  // 1 refused), or -1 with Error() set when the library or one of the two
+  // exports is missing.
   int Start(Flavour flavour, const std::string& options, bool true_colour = false);
+  // The texts of the start-up window, one record for both libraries.
+  const wint_StartUpStringType& StartUpStrings() const { return start_up_strings_; }
   const std::string& Error() const { return error_; }
 
  private:
@@ -64,6 +68,7 @@ class Host {
   Session proc_{Flavour::kProc, script_};
   wint_DLLInitialiseType scan_record_{};
   wint_DLLInitialiseType proc_record_{};
+  wint_StartUpStringType start_up_strings_;
   std::string error_;
   // Declared last: the libraries are unloaded before the sessions they call.
   Library scan_library_;

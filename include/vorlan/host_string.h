@@ -2,6 +2,13 @@
 // pointer wide. Each record owns its texts: copying a record copies them, so
 // the library's copy and the host's never share storage, and a record frees
 // its texts when it is destroyed. An empty text holds no storage.
+//
+// The one convention for text output: an export whose text result is a
+// string object of the host's framework (dl_GetDataDescriptor,
+// dl_GetImageFileName, dl_Int2Str, dl_Double2Str, ...) takes a `HostString*`
+// out-parameter. The export assigns the whole text, never cut to a size;
+// the caller owns the string; a null pointer asks for no text. Records the
+// host hands over fill their HostString members the same way.
 #pragma once
 #include <cstdlib>
 #include <cstring>

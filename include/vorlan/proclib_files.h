@@ -1,12 +1,13 @@
 // proclib's data-item and file exports: opening and saving data files,
 // stepping through and erasing the items of the data-item list, their
 // descriptions and file names, and the replay of a numbered image series.
-// Output texts are written into the caller's buffer of `size` bytes, always
-// terminated.
+// Output texts are assigned to the caller's string (the convention of
+// vorlan/host_string.h).
 #pragma once
 #include <cstdint>
 
 #include "vorlan/export.h"
+#include "vorlan/host_string.h"
 
 struct ImageHeaderType;
 
@@ -50,12 +51,12 @@ VORLAN_EXPORT void dl_EraseAllDataExceptCurrent();
 
 // Descriptions. dl_GetDataDescriptor: 1 the described item is current, 2 it
 // is not, 4 there is no such item (the text is empty).
-VORLAN_EXPORT std::int16_t dl_GetDataDescriptor(std::int16_t index, char* text, std::uint32_t size,
+VORLAN_EXPORT std::int16_t dl_GetDataDescriptor(std::int16_t index, HostString* text,
                                                 std::int16_t sizeFilter, std::int16_t kind);
 // The item's file path (null item: the current one), optionally without its
 // folder and its four-character extension; empty for software-made items.
-VORLAN_EXPORT void dl_GetImageFileName(ImageHeaderType* item, char* text, std::uint32_t size,
-                                       bool stripFolder, bool stripExtension);
+VORLAN_EXPORT void dl_GetImageFileName(ImageHeaderType* item, HostString* text, bool stripFolder,
+                                       bool stripExtension);
 // The text that squares a length unit in the system's language.
 VORLAN_EXPORT const char* dl_AreaUnits();
 // Non-zero: loaded images are only redisplayed, not announced to the host.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/host_string.h"
+
 #pragma pack(push, 1)
 struct wint_DLLInitialiseType {
   char startUpString[1024];            // zero-terminated start-up and option string
@@ -31,13 +33,17 @@ static_assert(offsetof(wint_DLLInitialiseType, returnValue1) == 1040);
 inline constexpr std::size_t kProcStartUpBytes = 1032;
 
 // The version and notice texts of the host's start-up window, one record for
-// both libraries (each fills its own strings). The original record holds four
-// string objects of the host's framework; here each is a terminated text
-// buffer of kStartUpTextChars bytes.
-inline constexpr std::size_t kStartUpTextChars = 256;
+// both libraries (each fills its own strings): four string objects of the
+// host's framework, one pointer wide each.
+#pragma pack(push, 1)
 struct wint_StartUpStringType {
-  char notice[kStartUpTextChars];
-  char softwareVersion[kStartUpTextChars];
-  char programVersion[kStartUpTextChars];
-  char extra[kStartUpTextChars];
+  HostString notice;           // scanlib: its version line; proclib: a notice line
+  HostString softwareVersion;  // proclib: its software and base-system versions
+  HostString programVersion;   // scanlib: the hardware version; proclib: its version
+  HostString extra;            // scanlib: the Vorlan version
 };
+#pragma pack(pop)
+static_assert(sizeof(wint_StartUpStringType) == 4 * sizeof(HostString));
+static_assert(offsetof(wint_StartUpStringType, softwareVersion) == 1 * sizeof(HostString));
+static_assert(offsetof(wint_StartUpStringType, programVersion) == 2 * sizeof(HostString));
+static_assert(offsetof(wint_StartUpStringType, extra) == 3 * sizeof(HostString));

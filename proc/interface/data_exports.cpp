@@ -37,13 +37,6 @@ constexpr const char* kSaveExtensions[10] = {nullptr, ".tif", ".tif", ".bin", ".
 // The replay series and the number of its files.
 u32 g_replayCount = 0;
 
-void CopyOut(const std::string& text, char* buffer, std::uint32_t size) {
-  if (buffer == nullptr || size == 0) return;
-  const std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = 0;
-}
-
 // The cause number of the host framework's file exception for an errno.
 int FileExceptionCause(int error) {
   switch (error) {
@@ -207,11 +200,11 @@ void dl_EraseAllDataExceptCurrent() {
 
 // Descriptions -------------------------------------------------------------------
 
-std::int16_t dl_GetDataDescriptor(std::int16_t index, char* text, std::uint32_t size,
-                                  std::int16_t sizeFilter, std::int16_t kind) {
+std::int16_t dl_GetDataDescriptor(std::int16_t index, HostString* text, std::int16_t sizeFilter,
+                                  std::int16_t kind) {
   std::string description;
   const int result = GetDataDescriptor(&description, index, sizeFilter != 0, kind);
-  CopyOut(description, text, size);
+  if (text != nullptr) text->Assign(description.c_str());
   char trace[400];
   std::snprintf(trace, sizeof trace, "%d=dl_GetDataDesc(%d,%s)  (n=%d ms=%d md=%d)", result, index,
                 description.c_str(), index, sizeFilter, kind);
@@ -219,7 +212,7 @@ std::int16_t dl_GetDataDescriptor(std::int16_t index, char* text, std::uint32_t 
   return static_cast<std::int16_t>(result);
 }
 
-void dl_GetImageFileName(ImageHeaderType* item, char* text, std::uint32_t size, bool stripFolder,
+void dl_GetImageFileName(ImageHeaderType* item, HostString* text, bool stripFolder,
                          bool stripExtension) {
   if (item == nullptr) item = GetCurrentData();
   std::string name;
@@ -232,7 +225,7 @@ void dl_GetImageFileName(ImageHeaderType* item, char* text, std::uint32_t size, 
     }
     if (stripExtension) name.resize(name.size() > 4 ? name.size() - 4 : 0);
   }
-  CopyOut(name, text, size);
+  if (text != nullptr) text->Assign(name.c_str());
 }
 
 const char* dl_AreaUnits() {

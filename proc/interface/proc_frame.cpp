@@ -66,12 +66,12 @@ int dl_GetRevisionNumber() { return 700; }
 
 void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
   if (strings == nullptr) return;
-  std::snprintf(strings->notice, sizeof strings->notice, "%s",
-                "Vorlan Data Processing - image and spectrum processing library");
-  std::snprintf(strings->softwareVersion, sizeof strings->softwareVersion,
-                "Software Version %s <Base System version %s>", "310", "700");
-  std::snprintf(strings->programVersion, sizeof strings->programVersion,
-                "Vorlan Data Processing Version %s (%02d)\n", "3.10", 18);
+  char text[64];
+  strings->notice.Assign("Vorlan Data Processing - image and spectrum processing library");
+  std::snprintf(text, sizeof text, "Software Version %s <Base System version %s>", "310", "700");
+  strings->softwareVersion.Assign(text);
+  std::snprintf(text, sizeof text, "Vorlan Data Processing Version %s (%02d)\n", "3.10", 18);
+  strings->programVersion.Assign(text);
 }
 
 void dl_OutputDebugString(const char* /*format*/, ...) {}

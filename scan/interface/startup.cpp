@@ -188,12 +188,13 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLIni
 
 void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
   if (!strings) return;
-  std::snprintf(strings->notice, sizeof strings->notice, "Scanning Software v%d.%02d (%02d)", kMajor, kMinor,
-                kSubRevision);
-  std::snprintf(strings->programVersion, sizeof strings->programVersion, "Hardware v5.00 (%s)",
-                "Vorlan SPM Controller");
-  std::snprintf(strings->extra, sizeof strings->extra, "Vorlan Version %d.%02d (%02d)", kMajor, kMinor,
-                kSubRevision);
+  char text[64];
+  std::snprintf(text, sizeof text, "Scanning Software v%d.%02d (%02d)", kMajor, kMinor, kSubRevision);
+  strings->notice.Assign(text);
+  std::snprintf(text, sizeof text, "Hardware v5.00 (%s)", "Vorlan SPM Controller");
+  strings->programVersion.Assign(text);
+  std::snprintf(text, sizeof text, "Vorlan Version %d.%02d (%02d)", kMajor, kMinor, kSubRevision);
+  strings->extra.Assign(text);
 }
 
 i16 FinishScanLibrary() {

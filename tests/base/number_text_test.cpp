@@ -9,12 +9,25 @@
 
 namespace {
 
+// The exports as the host calls them: the text assigned to its string.
+std::string Int2Text(int value) {
+  HostString text;
+  dl_Int2Str(value, &text);
+  return text.c_str();
+}
+std::string Double2Text(double value) {
+  HostString text;
+  text.Assign("stale");
+  dl_Double2Str(value, &text);
+  return text.c_str();
+}
+
 TEST(NumberText, IntegersGetThousandsSeparators) {
   const struct { int value; const char* text; } cases[] = {
       {-1234567, "-1,234,567"}, {999, "999"},   {1000, "1,000"},        {0, "0"},
       {-999, "-999"},           {123456, "123,456"}, {INT_MIN, "-2,147,483,648"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(dl_Int2Str(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(Int2Text(c.value), c.text) << c.value;
 }
 
 TEST(NumberText, DoublesByMagnitude) {
@@ -25,7 +38,7 @@ TEST(NumberText, DoublesByMagnitude) {
       {-987654321.9, "-987,654,321"}, {1e9, "1.000e+09"},    {0.00002, "2.000e-05"},
       {-0.00005, "-5.000e-05"},
   };
-  for (const auto& c : cases) EXPECT_STREQ(dl_Double2Str(c.value), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(Double2Text(c.value), c.text) << c.value;
   EXPECT_EQ(Double2Str(std::nan("")).find("nan"), 0u);
 }
 
@@ -41,7 +54,7 @@ TEST(NumberText, TextsToNumbersIgnoreCommas) {
 }
 
 TEST(NumberText, RoundTripOfGroupedTexts) {
-  for (int v : {0, 7, -1000, 65536, -2000000000}) EXPECT_EQ(dl_Str2Int(dl_Int2Str(v)), v);
+  for (int v : {0, 7, -1000, 65536, -2000000000}) EXPECT_EQ(dl_Str2Int(Int2Text(v).c_str()), v);
 }
 
 TEST(NumberText, FloatEqualityIsRelativeToTheFirstValue) {

@@ -128,8 +128,8 @@ class ProclibFiles : public ::testing::Test {
   }
   int Items() {
     int n = 0;
-    char text[400];
-    while (EXPORT(dl_GetDataDescriptor)(static_cast<std::int16_t>(n), text, sizeof text, 0, 16) != 4) ++n;
+    HostString text;
+    while (EXPORT(dl_GetDataDescriptor)(static_cast<std::int16_t>(n), &text, 0, 16) != 4) ++n;
     return n;
   }
 
@@ -320,24 +320,31 @@ TEST_F(ProclibFiles, DescriptorsNamesAndNavigation) {
     EXPORT(dl_OpenSTMData)(4, WriteRaw("second.bin", 128).c_str());
     ImageHeaderType* second = EXPORT(dl_GetCurrentImagePtr)();
     std::strcpy(second->title, "terraces");
-    char text[200];
-    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(1, text, sizeof text, 0, 16), 1);
-    EXPECT_EQ(std::string(text), "I:(" + std::to_string(second->itemId) + ") second.  \"terraces\"");
-    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(0, text, sizeof text, 0, 8), 2);
-    EXPECT_EQ(std::string(text).rfind("(", 0), 0u);
-    std::strcpy(text, "stale");
-    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(2, text, sizeof text, 0, 16), 4);
-    EXPECT_STREQ(text, "");
+    HostString text;
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(1, &text, 0, 16), 1);
+    EXPECT_EQ(std::string(text.c_str()),
+              "I:(" + std::to_string(second->itemId) + ") second.  \"terraces\"");
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(0, &text, 0, 8), 2);
+    EXPECT_EQ(std::string(text.c_str()).rfind("(", 0), 0u);
+    text.Assign("stale");
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(2, &text, 0, 16), 4);
+    EXPECT_STREQ(text.c_str(), "");
+    EXPECT_EQ(EXPORT(dl_GetDataDescriptor)(1, nullptr, 0, 16), 1);
 
     auto name = EXPORT(dl_GetImageFileName);
+    // A path is handed over whole, however long.
+    const std::string deep = "C:\\" + std::string(200, 'd') + "\\scan0001.tif";
+    std::strcpy(second->path, deep.c_str());
+    name(second, &text, false, false);
+    EXPECT_EQ(std::string(text.c_str()), deep);
     std::strcpy(second->path, "C:\\Data\\scan0001.tif");
-    name(nullptr, text, sizeof text, true, true);
-    EXPECT_STREQ(text, "scan0001");
-    name(second, text, sizeof text, false, true);
-    EXPECT_STREQ(text, "C:\\Data\\scan0001");
+    name(nullptr, &text, true, true);
+    EXPECT_STREQ(text.c_str(), "scan0001");
+    name(second, &text, false, true);
+    EXPECT_STREQ(text.c_str(), "C:\\Data\\scan0001");
     std::strcpy(second->path, "Software generated");
-    name(nullptr, text, sizeof text, true, false);
-    EXPECT_STREQ(text, "");
+    name(nullptr, &text, true, false);
+    EXPECT_STREQ(text.c_str(), "");
 
     EXPORT(dl_PreviousData1)();
     ImageHeaderType* first = EXPORT(dl_GetCurrentImagePtr)();
@@ -364,6 +371,30 @@ TEST_F(ProclibFiles, DescriptorsNamesAndNavigation) {
     EXPORT(dl_EraseDataNext)();
     EXPECT_NE(Log().find("No images in memory"), std::string::npos);
     EXPECT_NE(Log().find(">  DLL_EraseDataPrevious \r\n"), std::string::npos);
+  });
+}
+
+// A host reads the identifiers of the item it is handed at fixed offsets:
+// the group id at 6090, the item id at 6094.
+TEST_F(ProclibFiles, HostReadsGroupAndItemIdsAtTheirOffsets) {
+  Run([&] {
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("first.bin", 128).c_str());
+    EXPORT(dl_OpenSTMData)(4, WriteRaw("second.bin", 128).c_str());
+    std::uint32_t ids[2] = {};
+    for (std::int16_t index : {0, 1}) {
+      EXPORT(dl_SetDataItem)(index);
+      const auto* record = reinterpret_cast<const unsigned char*>(EXPORT(dl_GetCurrentImagePtr)());
+      ASSERT_NE(record, nullptr);
+      std::int32_t group = 0;
+      std::memcpy(&group, record + 6090, sizeof group);
+      std::memcpy(&ids[index], record + 6094, sizeof ids[index]);
+      EXPECT_EQ(group, -1) << index;
+      HostString text;
+      EXPORT(dl_GetDataDescriptor)(index, &text, 0, 16);
+      EXPECT_EQ(std::string(text.c_str()).rfind("I:(" + std::to_string(ids[index]) + ") ", 0), 0u)
+          << text.c_str();
+    }
+    EXPECT_NE(ids[0], ids[1]);
   });
 }
 

@@ -114,13 +114,16 @@ TEST_F(ProclibFrame, StartsOnceWithEverySlotSet) {
     EXPECT_EQ(Log().find("Cmdline"), std::string::npos) << "the start-up did not run again";
 
     EXPECT_EQ(Export<decltype(&dl_GetRevisionNumber)>("dl_GetRevisionNumber")(), 700);
-    wint_StartUpStringType strings{};
-    std::strcpy(strings.extra, "host's own");
+    wint_StartUpStringType strings;
+    strings.extra.Assign("host's own");
     Export<decltype(&dl_GetStartUpStrings)>("dl_GetStartUpStrings")(&strings);
-    EXPECT_STRNE(strings.notice, "");
-    EXPECT_STREQ(strings.softwareVersion, "Software Version 310 <Base System version 700>");
-    EXPECT_STREQ(strings.programVersion, "Vorlan Data Processing Version 3.10 (18)\n");
-    EXPECT_STREQ(strings.extra, "host's own");
+    EXPECT_STRNE(strings.notice.c_str(), "");
+    EXPECT_STREQ(strings.softwareVersion.c_str(), "Software Version 310 <Base System version 700>");
+    EXPECT_STREQ(strings.programVersion.c_str(), "Vorlan Data Processing Version 3.10 (18)\n");
+    EXPECT_STREQ(strings.extra.c_str(), "host's own");
+    // The host's own record of the start-up window got the same texts.
+    EXPECT_STREQ(host_->StartUpStrings().softwareVersion.c_str(),
+                 "Software Version 310 <Base System version 700>");
   });
 }
 

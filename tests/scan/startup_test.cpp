@@ -281,13 +281,12 @@ TEST_F(StartUpTest, NormalExitErasesDataAndRecordsTheEnd) {
 
 TEST_F(StartUpTest, StartUpStrings) {
   wint_StartUpStringType strings;
-  std::memset(&strings, 0, sizeof strings);
-  std::strcpy(strings.softwareVersion, "host text");
+  strings.softwareVersion.Assign("host text");
   dl_GetStartUpStrings(&strings);
-  EXPECT_STREQ(strings.notice, "Scanning Software v7.00 (42)");
-  EXPECT_STREQ(strings.softwareVersion, "host text");
-  EXPECT_EQ(std::string(strings.programVersion).rfind("Hardware v5.00 (", 0), 0u);
-  EXPECT_STREQ(strings.extra, "Vorlan Version 7.00 (42)");
+  EXPECT_STREQ(strings.notice.c_str(), "Scanning Software v7.00 (42)");
+  EXPECT_STREQ(strings.softwareVersion.c_str(), "host text");
+  EXPECT_EQ(std::string(strings.programVersion.c_str()).rfind("Hardware v5.00 (", 0), 0u);
+  EXPECT_STREQ(strings.extra.c_str(), "Vorlan Version 7.00 (42)");
 }
 
 }  // namespace
