@@ -8,10 +8,11 @@
 
 namespace {
 
-// The path without its extension, at most 259 characters.
+// The path without its extension; empty (reported) for a path that does
+// not fit.
 std::string WithoutExtension(const char* path) {
   char buf[kMaxPathChars];
-  std::snprintf(buf, sizeof buf, "%s", path ? path : "");
+  if (!BuildPath(buf, {path ? path : ""})) return std::string();
   if (char* ext = GetFileNamePart(buf)) *ext = '\0';
   return buf;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
 #include "base/strings.h"
@@ -39,7 +40,7 @@ constexpr const char* kSectionSuffix = vorlan::flavour::kScanLib ? "" : "_ENG";
 constexpr unsigned kInvalidDataEntry = 0x800E;
 
 std::string UserFile() {
-  char name[260];
+  char name[kMaxPathChars];
   GetUserIniFileName(0, name);
   return name;
 }
@@ -69,9 +70,8 @@ const char* UserInfoSection(int selector) {
 // The user file of `library` ("VorlanProc" or "VorlanScan") at `revision`
 // for `user`.
 std::string LibraryUserFile(const char* library, const char* revision, const char* user) {
-  char name[260];
-  std::snprintf(name, sizeof name, "%s%s%s%s%s.%s", kSettingsFolder, library, revision, "-", user,
-                "ini");
+  char name[kMaxPathChars];
+  BuildPath(name, {kSettingsFolder, library, revision, "-", user, ".ini"});
   return name;
 }
 
@@ -140,8 +140,7 @@ void GetUserIniFileNameOf(int version, const char* user, char* out) {
   out[0] = '\0';
   const char* revision = version == 0 ? kUserFileRevision : OldVersionName(version);
   if (revision[0] == '\0') return;
-  std::snprintf(out, 260, "%s%s%s%s%s.%s", kSettingsFolder, kUserFileBase, revision, "-",
-                user ? user : "", "ini");
+  BuildPath(out, kMaxPathChars, {kSettingsFolder, kUserFileBase, revision, "-", user ? user : "", ".ini"});
 }
 
 void GetUserIniFileName(int version, char* out) { GetUserIniFileNameOf(version, g_user_name, out); }
@@ -196,8 +195,7 @@ namespace {
 // The path is built, and its folders made, on first use.
 std::string UserInfoFile() {
   if (g_user_info_file[0] == '\0') {
-    std::snprintf(g_user_info_file, sizeof g_user_info_file, "%s%s", kSettingsFolder,
-                  "UserInfo.ini");
+    BuildPath(g_user_info_file, {kSettingsFolder, "UserInfo.ini"});
     PrepareDataDirectory(kProductFolder);
     PrepareDataDirectory(kSettingsFolder);
   }
@@ -249,7 +247,7 @@ void DeleteUserFiles(const char* user) {
 int UpgradeUserSettingsFromOldVersion() {
   if (profile::ReadString(UserFile(), g_config_section, "Revision")) return 0;
 
-  char old_file[260] = "";
+  char old_file[kMaxPathChars] = "";
   std::optional<std::string> revision;
   for (int version = 1; version <= kOldVersionCount; ++version) {
     GetUserIniFileName(version, old_file);

@@ -1,10 +1,9 @@
 // proclib's command log: its file name in the product folder.
-#include <cstdio>
-
+#include "base/file_paths.h"
 #include "base/log_file.h"
 
 void dl_InitLogFileName() {
-  char name[260];
-  std::snprintf(name, sizeof name, "%sVorlanProc%s%s%s.%s", "C:\\Vorlan\\", "310", "", "", "log");
+  char name[kMaxPathChars];
+  BuildPath(name, {"C:\\Vorlan\\", "VorlanProc", "310", ".log"});
   vorlan::InitLogFile(name);
 }

@@ -9,6 +9,7 @@
 #include "base/data_items.h"
 #include "base/dos_calls.h"
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/history.h"
 #include "base/memory.h"
 #include "base/message_boxes.h"
@@ -44,11 +45,10 @@ void CheckRevisionTexts() {
 
 void SetFolders() {
   if (fs::IsDirectory("c:\\image")) fs::SetCurrentDirectory("c:\\image");
-  strncpy0(g_working_dir, fs::CurrentDirectory().c_str(), sizeof g_working_dir);
-  const std::size_t n = std::strlen(g_working_dir);
-  if (n > 0 && g_working_dir[n - 1] == '\\') g_working_dir[n - 1] = '\0';
-  strncpy0(g_colour_dir, g_working_dir, sizeof g_colour_dir);
-  strncat0(g_colour_dir, "\\Col", sizeof g_colour_dir);
+  std::string working = fs::CurrentDirectory();
+  if (!working.empty() && working.back() == '\\') working.pop_back();
+  // A folder that does not fit stays empty (reported) rather than cut.
+  if (BuildPath(g_working_dir, {working})) BuildPath(g_colour_dir, {g_working_dir, "\\Col"});
 }
 
 // Options are whole words: the upper-cased string with a blank appended is

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_paths.h"
 #include "base/messages.h"
 #include "scan/interface/ap_wrappers.h"
 
@@ -22,8 +23,8 @@ void FormatText(char (&out)[kTextSize], const char* format, std::va_list args) {
 }  // namespace
 
 void dl_InitLogFileName() {
-  char name[260];
-  std::snprintf(name, sizeof name, "%sVorlanScan%s%s%s.%s", "C:\\Vorlan\\", "700", "", "", "log");
+  char name[kMaxPathChars];
+  BuildPath(name, {"C:\\Vorlan\\", "VorlanScan", "700", ".log"});
   vorlan::InitLogFile(name);
 }
 

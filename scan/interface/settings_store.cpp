@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/file_paths.h"
 #include "base/user_settings.h"
 #include "platform/profile.h"
 #include "scan/interface/option_flags.h"
@@ -47,7 +48,7 @@ void GetDeviceSettingFileName(int n, char* out) {
   out[0] = '\0';
   const char* revision = n == 0 ? kRevision : OldVersionName(n);
   if (revision[0] == '\0') return;
-  std::snprintf(out, kPathChars, "%sVorlanDeviceSetting%s.ini", kSettingsFolder, revision);
+  BuildPath(out, kPathChars, {kSettingsFolder, "VorlanDeviceSetting", revision, ".ini"});
 }
 
 bool IsAdministratorLogin() { return std::strcmp(GetUserName(), kAdministrator) == 0; }

@@ -59,3 +59,17 @@ TEST(FilePaths, SkipPathPartIgnoresALeadingSeparator) {
   EXPECT_STREQ(SkipPathPart("b.tif"), "b.tif");
   EXPECT_STREQ(SkipPathPart(""), "");
 }
+
+TEST(FilePaths, BuildPathKeepsAPathWholeOrNotAtAll) {
+  char out[kMaxPathChars];
+  const std::string folder = "C:\\" + std::string(247, 'f');
+  EXPECT_TRUE(BuildPath(out, {folder, "\\", "name.tif"}));  // 259 characters
+  EXPECT_EQ(std::string(out), folder + "\\name.tif");
+  EXPECT_FALSE(BuildPath(out, {folder, "\\", "name0.tif"}));  // 260: refused, not cut
+  EXPECT_STREQ(out, "");
+  char small[8];
+  EXPECT_FALSE(BuildPath(small, {"C:\\Vorlan"}));
+  EXPECT_STREQ(small, "");
+  EXPECT_TRUE(BuildPath(small, {"C:\\", "a"}));
+  EXPECT_STREQ(small, "C:\\a");
+}
