@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/flavour.h"
+#include "base/image_file_io.h"
 #include "base/image_header.h"
 #include "display/info_panel.h"
 #include "platform/files.h"
@@ -35,7 +36,8 @@ i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
     ReportError(0x8300);
     return 1;
   }
-  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "w");
+  vorlan::platform::SafeFile file(path ? path : "", vorlan::platform::SafeFile::kText);
+  std::FILE* f = file.get();
   if (!f) {
     ReportFileError(0x8035, path);
     return 1;
@@ -48,6 +50,5 @@ i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
     std::fprintf(f, "Data 0xffff: %.3f\n", static_cast<double>(item->dataAtRaw65535));
   }
   if (const char* name = MeasurementName(item)) std::fprintf(f, "%s\n", name);
-  std::fclose(f);
-  return 0;
+  return CommitWrittenFile(file, path) ? 0 : 1;
 }

@@ -309,17 +309,14 @@ i32 SaveImageRawData(const char* path) {
   ImageHeaderType* cur = GetCurrentData();
   if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
     ReportError(0x8300);
-  } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
+  } else if (vorlan::platform::SafeFile file(path); !file) {
     ReportFileError(0x8035, path);
   } else {
+    std::FILE* f = file.get();
     const std::size_t n = static_cast<std::size_t>(cur->nx) * cur->ny;
     ok = HasFftBlock(cur) ? WriteAll(f, cur->fftHandle->block, n * 8)
                           : WriteAll(f, cur->pixelData, n * 2);
-    ok = ok && WriteMappingPlanes(f, cur, false);
-    if (std::fclose(f) != 0) {
-      ReportFileError(0x8034, path);
-      ok = false;
-    }
+    ok = ok && WriteMappingPlanes(f, cur, false) && CommitWrittenFile(file, path);
   }
   TracePrintf("%s", ok ? "Save image data\n" : "Error on saving image data\n");
   StatusClear();
@@ -355,15 +352,12 @@ i32 SaveAsciiData(const char* path) {
   ImageHeaderType* cur = GetCurrentData();
   if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
     ReportError(0x8300);
-  } else if (std::FILE* f = vorlan::platform::OpenFile(path, "w"); f) {
+  } else if (vorlan::platform::SafeFile file(path, vorlan::platform::SafeFile::kText); file) {
+    std::FILE* f = file.get();
     if ((static_cast<long>(cur->nx) * cur->ny) % 8 != 0) {
       ReportError(kInternalError, "%s", "Number of pixels in image not multiple of 8");
     }
-    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true);
-    if (std::fclose(f) != 0) {
-      ReportFileError(0x8034, path);
-      ok = false;
-    }
+    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true) && CommitWrittenFile(file, path);
   } else {
     ReportFileError(0x8035, path);
   }
@@ -428,11 +422,13 @@ void WriteMemoryBlockFile(const char* path, const void* block) {
   }
   u32 length = 0;
   std::memcpy(&length, block, sizeof length);
-  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wb");
-  if (f == nullptr) {
+  vorlan::platform::SafeFile file(path ? path : "");
+  if (!file) {
     ReportFileError(0x8008, path);
     return;
   }
-  if (WriteFileChecked(f, block, length) != length) ReportFileError(0x800B, path);
-  if (std::fclose(f) != 0) ReportFileError(0x800B, path);
+  if (WriteFileChecked(file.get(), block, length) != length)
+    ReportFileError(0x800B, path);
+  else
+    CommitWrittenFile(file, path, 0x800B);
 }

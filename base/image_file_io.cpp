@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+
+#include "base/errors.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,6 +33,16 @@ std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n)
     if (put < want) break;
   }
   return total;
+}
+
+void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path, unsigned failure) {
+  ReportFileError(file.error() == ENOSPC || file.error() == EDQUOT ? 0x8005u : failure, path);
+}
+
+bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path, unsigned failure) {
+  if (file.Commit()) return true;
+  ReportWriteError(file, path, failure);
+  return false;
 }
 
 std::int64_t SeekFile(std::FILE* file) {

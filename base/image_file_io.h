@@ -4,11 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/safe_file.h"
+
 // Reads n bytes in pieces of at most 32768 until all were read or a piece
 // comes back short; returns the total. Reports nothing: callers compare.
 std::size_t ReadFileChecked(std::FILE* file, void* buffer, std::size_t n);
 // Writes n bytes in the same pieces; returns the total written.
 std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n);
+// Reports a failed write of `file` (at `path`, named in the report): "Not
+// enough disk space" for a full disk, `failure` otherwise.
+void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path,
+                      unsigned failure = 0x8037);
+// Puts a written file in place of the one it replaces (flush, sync to disk,
+// close, rename). On failure the old file stays as it was and the failure is
+// reported as ReportWriteError does. True when the new file is in place.
+bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path,
+                       unsigned failure = 0x8037);
 // Length of the open file; the file position stays where it was. -1 when it
 // cannot be told.
 std::int64_t SeekFile(std::FILE* file);

@@ -186,7 +186,8 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
     ReportError(kInternalError, "%s", "saveTiffImage");
     return 1;
   }
-  std::FILE* f = vorlan::platform::OpenFile(path, "wb");
+  vorlan::platform::SafeFile file(path ? path : "");
+  std::FILE* f = file.get();
   if (!f) {
     ReportFileError(0x8035, path);
     return 1;
@@ -249,15 +250,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
     }
     ok = ok && WriteTiffColourMap(f, item, static_cast<u32>(end)) == 0;
   }
-  if (std::fflush(f) != 0 && ok) {
-    ReportWriteFailure(f);
-    ok = false;
-  }
-  if (std::fclose(f) != 0 && ok) {
-    ReportFileError(0x8034, path);
-    ok = false;
-  }
-  return ok ? 0 : 1;
+  return ok && CommitWrittenFile(file, path) ? 0 : 1;
 }
 
 }  // namespace

@@ -95,9 +95,10 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
     ReportError(0x8505);
   } else if (pixels == 0 || pixels % 8 != 0 || nx > 0x7FFF || ny > 0x7FFF) {
     ReportError(kInternalError, "SaveWindowFile %d %d", nx, ny);
-  } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
+  } else if (vorlan::platform::SafeFile file(path); !file) {
     ReportFileError(0x8035, path);
   } else {
+    std::FILE* f = file.get();
     MaskFileHeader h{};
     h.revision = kMaskRevision;
     h.nx = static_cast<i16>(nx);
@@ -112,11 +113,8 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
         mask[i] = 0xFF;
       }
     }
-    ok = WriteAll(f, &h, sizeof h) && WriteAll(f, bits.data(), bits.size());
-    if (std::fclose(f) != 0) {
-      ReportFileError(0x8034, path);
-      ok = false;
-    }
+    ok = WriteAll(f, &h, sizeof h) && WriteAll(f, bits.data(), bits.size()) &&
+         CommitWrittenFile(file, path);
   }
   TracePrintf(ok ? "Save window %s\n" : "Error on saving window %s\n", path);
   SetImageFileWaitCursor(false);

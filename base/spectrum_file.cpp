@@ -161,18 +161,14 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
   bool ok = false;
   if (!item || item->kind == kKindImage || !item->specData || item->nx < 1) {
     ReportError(0x8200);
-  } else if (std::FILE* f = vorlan::platform::OpenFile(path, "wb"); !f) {
+  } else if (vorlan::platform::SafeFile file(path); !file) {
     ReportFileError(0x8035, path);
   } else {
     item->RevNo = kCurrentRevNo;
     item->SubRevNo = kCurrentSubRevNo;
     _dos_gettime(&item->savedTime);
     _dos_getdate(&item->savedDate);
-    ok = WriteSpectrumBody(f, item) == 0;
-    if (std::fclose(f) != 0) {
-      ReportFileError(0x8034, path);
-      ok = false;
-    }
+    ok = WriteSpectrumBody(file.get(), item) == 0 && CommitWrittenFile(file, path);
   }
   TracePrintf(ok ? "Save spectrum %s\n" : "Error on saving spectrum %s\n", path);
   SetImageFileWaitCursor(false);
@@ -184,7 +180,8 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
     ReportError(0x8200);
     return 1;
   }
-  std::FILE* f = vorlan::platform::OpenFile(path ? path : "", "wt");
+  vorlan::platform::SafeFile file(path ? path : "", vorlan::platform::SafeFile::kText);
+  std::FILE* f = file.get();
   if (!f) {
     ReportFileError(0x8008, path);
     return 1;
@@ -199,11 +196,11 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
     ok = std::fprintf(f, "%d%c%E%c%E\n", i + 1, sep, static_cast<f64>(x[i]), sep,
                       static_cast<f64>(value)) > 0;
   }
-  if (std::fclose(f) != 0) ok = false;
   if (!ok) {
     ReportFileError(0x800B, path);
     return 1;
   }
+  if (!CommitWrittenFile(file, path, 0x800B)) return 1;
   TracePrintf("Write '%.*s' data.\n", static_cast<int>(sizeof item->title), item->title);
   return 0;
 }

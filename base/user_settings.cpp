@@ -12,6 +12,7 @@
 #include "base/proc_startup.h"
 #include "base/strings.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "platform/profile.h"
 
 namespace profile = vorlan::platform::profile;
@@ -82,8 +83,7 @@ std::string LibraryUserFile(const char* library, const char* revision, const cha
 bool CopySettingsFile(const std::string& from, const std::string& to) {
   std::FILE* in = fs::OpenFile(from, "rb");
   if (!in) return false;
-  const std::string temp = to + ".copy";
-  std::FILE* out = fs::OpenFile(temp, "wb");
+  fs::SafeFile out(to);
   if (!out) {
     std::fclose(in);
     return false;
@@ -92,19 +92,14 @@ bool CopySettingsFile(const std::string& from, const std::string& to) {
   char buffer[8192];
   std::size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (std::fwrite(buffer, 1, n, out) != n) {
+    if (std::fwrite(buffer, 1, n, out.get()) != n) {
       ok = false;
       break;
     }
   }
   ok = !std::ferror(in) && ok;
   std::fclose(in);
-  ok = (std::fclose(out) == 0) && ok;
-  if (!ok || !fs::RenameFile(temp, to)) {
-    fs::RemoveFile(temp);
-    return false;
-  }
-  return true;
+  return ok && out.Commit();
 }
 
 bool IsPlainUserName(const char* name) {

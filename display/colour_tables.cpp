@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/errors.h"
+#include "base/image_file_io.h"
 #include "base/flavour.h"
 #include "display/board.h"
 #include "platform/files.h"
@@ -128,21 +129,20 @@ void SetColourTable(i32 table) {
   CheckBoardStatus(SelectOutputLUT(i16(ColourTableNo)));
 }
 
-// Opens the LUT file of a user table (6 or 7 only); reports and gives null
-// otherwise.
-static std::FILE* OpenUserLut(const char* routine, const char* path, const char* mode) {
-  if (ColourTableNo != 6 && ColourTableNo != 7) {
-    ReportError(kInternalError, "%s ColourTableNo=%d", routine, ColourTableNo);
-    return nullptr;
-  }
-  std::FILE* f = path ? vorlan::platform::OpenFile(path, mode) : nullptr;
-  if (!f) ReportError(0x8035);
-  return f;
+// Only the user tables (6 and 7) have LUT files; reports otherwise.
+static bool UserTableSelected(const char* routine) {
+  if (ColourTableNo == 6 || ColourTableNo == 7) return true;
+  ReportError(kInternalError, "%s ColourTableNo=%d", routine, ColourTableNo);
+  return false;
 }
 
 void LoadLUT(const char* path) {
-  std::FILE* f = OpenUserLut("LoadLUT", path, "rb");
-  if (!f) return;
+  if (!UserTableSelected("LoadLUT")) return;
+  std::FILE* f = path ? vorlan::platform::OpenFile(path, "rb") : nullptr;
+  if (!f) {
+    ReportError(0x8035);
+    return;
+  }
   std::array<u8, kLutFileBytes> bytes;
   const std::size_t got = std::fread(bytes.data(), 1, kLutFileBytes, f);
   if (got < kLutFileBytes) {
@@ -163,8 +163,12 @@ void LoadLUT(const char* path) {
 }
 
 void SaveLUT(const char* path) {
-  std::FILE* f = OpenUserLut("SaveLUT", path, "wb");
-  if (!f) return;
+  if (!UserTableSelected("SaveLUT")) return;
+  vorlan::platform::SafeFile file(path ? path : "");
+  if (!file) {
+    ReportError(0x8035);
+    return;
+  }
   std::array<u8, kLutFileBytes> bytes;
   const ColourTableType& t = Current();
   for (int i = 0; i < 256; ++i) {
@@ -172,9 +176,10 @@ void SaveLUT(const char* path) {
     bytes[256 + i] = u8(t.green[i]);
     bytes[512 + i] = u8(t.blue[i]);
   }
-  const std::size_t put = std::fwrite(bytes.data(), 1, kLutFileBytes, f);
-  if (put < kLutFileBytes) ReportError(std::ferror(f) ? 0x8037 : 0x8005);
-  CloseLut(f);
+  if (WriteFileChecked(file.get(), bytes.data(), kLutFileBytes) < kLutFileBytes)
+    ReportWriteError(file, path);
+  else
+    CommitWrittenFile(file, path);
 }
 
 u32 ColourTableRgb(int index) {

@@ -1,13 +1,13 @@
 #include "platform/profile.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/safe_file.h"
 
 namespace vorlan::platform::profile {
 
@@ -46,22 +46,14 @@ bool LoadLines(const std::string& file, std::vector<Line>& lines) {
 }
 
 bool SaveLines(const std::string& file, const std::vector<Line>& lines) {
-  const std::string target = MapPath(file);
-  const std::string temp = target + ".tmp" + std::to_string(::getpid());
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
+  SafeFile out(file, SafeFile::kText);
+  if (!out) return false;
   for (const Line& l : lines) {
-    ok = ok && std::fwrite(l.text.data(), 1, l.text.size(), f) == l.text.size();
-    ok = ok && std::fwrite("\r\n", 1, 2, f) == 2;
+    if (std::fwrite(l.text.data(), 1, l.text.size(), out.get()) != l.text.size() ||
+        std::fputc('\n', out.get()) == EOF)
+      return false;
   }
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  return out.Commit();
 }
 
 // The section name when the line is a section header.

@@ -4,6 +4,7 @@
 
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/image_file_io.h"
 #include "base/image_header.h"
 #include "base/stm_data_files.h"
 #include "base/messages.h"
@@ -81,15 +82,16 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
     ReportError(kInternalError, "dl_SaveWindow swt=%d", static_cast<int>(kind));
     return 1;
   }
-  std::FILE* file = fileName ? vorlan::platform::OpenFile(fileName, "wb") : nullptr;
-  if (file == nullptr) {
+  vorlan::platform::SafeFile file(fileName ? fileName : "");
+  if (!fileName || !file) {
     ReportError(0x8008);
     return 1;
   }
   std::uint32_t length = 0;
   if (bitmap != nullptr) std::memcpy(&length, bitmap, sizeof length);
-  const bool written =
-      bitmap != nullptr && std::fwrite(bitmap, 1, length, file) == length;
-  if (std::fclose(file) != 0 || !written) ReportError(0x800B);
+  if (bitmap == nullptr || WriteFileChecked(file.get(), bitmap, length) != length)
+    ReportError(0x800B);
+  else
+    CommitWrittenFile(file, fileName, 0x800B);
   return 1;
 }

@@ -19,6 +19,7 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "proc/imaging/fft_mask.h"
 #include "proc/interface/configuration.h"
 
@@ -98,6 +99,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   CreateLogMutex();
   GetSystemLanguageCode();
   SetFolders();
+  fs::RemoveStaleTempFiles({"C:\\Vorlan\\", g_working_dir});
 
   char command_line[1025];
   SetOptions(startUpString, command_line);

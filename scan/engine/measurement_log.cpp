@@ -5,6 +5,7 @@
 
 #include "base/types.h"
 #include "platform/files.h"
+#include "platform/safe_file.h"
 #include "platform/ui.h"
 
 namespace {
@@ -31,21 +32,31 @@ void InitMeasurementLog() {
 }
 
 void AppendMeasurementLog(const char* text) {
-  // Opened for update without truncation; created when missing.
-  std::FILE* file = pf::OpenFile(g_log_path, "r+b");
-  if (!file) file = pf::OpenFile(g_log_path, "w+b");
+  const std::size_t n = text ? std::strlen(text) : 0;
+  if (n == 0) return;
+  // The log is written anew with the record added and then replaces the old
+  // one, so a host reading it never meets a cut record.
+  std::string log;
+  if (std::FILE* old = pf::OpenFile(g_log_path, "rb")) {
+    char buffer[8192];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, old)) > 0) log.append(buffer, got);
+    const bool read = !std::ferror(old);
+    std::fclose(old);
+    if (!read) {
+      ShowLogError("Cannot open measurement log file " + g_log_path + ".");
+      return;
+    }
+  }
+  const u32 length = static_cast<u32>(n);
+  const char bytes[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                         static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+  log.append(bytes, sizeof bytes).append(text, n);
+  pf::SafeFile file(g_log_path);
   if (!file) {
     ShowLogError("Cannot open measurement log file " + g_log_path + ".");
     return;
   }
-  const std::size_t n = text ? std::strlen(text) : 0;
-  if (n > 0) {
-    const u32 length = static_cast<u32>(n);
-    const u8 bytes[4] = {static_cast<u8>(length), static_cast<u8>(length >> 8),
-                         static_cast<u8>(length >> 16), static_cast<u8>(length >> 24)};
-    std::fseek(file, 0, SEEK_END);
-    std::fwrite(bytes, 1, sizeof bytes, file);
-    std::fwrite(text, 1, n, file);
-  }
-  std::fclose(file);
+  if (std::fwrite(log.data(), 1, log.size(), file.get()) != log.size() || !file.Commit())
+    ShowLogError("Cannot write measurement log file " + g_log_path + ".");
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/image_file_io.h"
 #include "base/messages.h"
 #include "platform/files.h"
 #include "scan/engine/spm_condition.h"
@@ -96,24 +97,16 @@ void SaveConfigFile(const char* path) {
     ReportError(kErrWriteFile);
     return;
   }
-  const std::string target = path;
-  const std::string temp = target + ".tmp";
-  std::FILE* file = pf::OpenFile(temp, "wb");
+  pf::SafeFile file(path);
   if (!file) {
     ReportError(kErrOpenFile);
     return;
   }
-  const bool written = std::fwrite(image.get(), 1, kConfigFileBytes, file) == kConfigFileBytes;
-  const bool flushed = written && std::fflush(file) == 0;
-  if (std::fclose(file) != 0) {
-    pf::RemoveFile(temp);
-    ReportError(kErrCloseFile);
+  if (WriteFileChecked(file.get(), image.get(), kConfigFileBytes) != kConfigFileBytes) {
+    ReportWriteError(file, path, kErrWriteFile);
     return;
   }
-  if (!flushed || !pf::RenameFile(temp, target)) {
-    pf::RemoveFile(temp);
-    ReportError(kErrWriteFile);
-  }
+  CommitWrittenFile(file, path, kErrWriteFile);
 }
 
 void LoadConfigFile(const char* path) {

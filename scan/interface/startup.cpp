@@ -39,6 +39,7 @@
 #include "scan/interface/run_status.h"
 #include "scan/interface/settings_store.h"
 #include "scan/interface/software_configuration.h"
+#include "scan/interface/stale_files.h"
 #include "scan/interface/start_options.h"
 #include "scan/interface/stored_blocks.h"
 
@@ -156,6 +157,7 @@ i16 StartUpScanLibrary(const char* options) {
   InitLMCantileverDefaults(&LMCantileverParam);
   RetrieveDeviceConfiguration();
   RetrieveSoftwareConfiguration();
+  RemoveStaleScanFiles();
   if (ControllerOpen) CheckPreviousRun();
   dl_SetCommandFlag();
 

@@ -19,13 +19,14 @@ TEST_F(AsciiHeader, InformationLinesThenDataAndMeasurementLines) {
   const Bytes b = Read("h.txt");
   const std::string text(b.begin(), b.end());
   std::string lines;
-  for (i16 i = 0; i < InfoLineCount(); ++i) lines += std::string(InfoLines()[i].text) + "\n";
-  EXPECT_EQ(text, lines + "Data 0x0000: -1.500\nData 0xffff: 2.250\nFM\n");
+  // Lines end with CR LF on disk, as the legacy text-mode files have them.
+  for (i16 i = 0; i < InfoLineCount(); ++i) lines += std::string(InfoLines()[i].text) + "\r\n";
+  EXPECT_EQ(text, lines + "Data 0x0000: -1.500\r\nData 0xffff: 2.250\r\nFM\r\n");
 
   im->spmType = 2;
   ASSERT_EQ(SaveAsciiHeader(im, Path("s.txt").c_str()), 0);
   const Bytes s = Read("s.txt");
-  EXPECT_NE(std::string(s.begin(), s.end()).find("Data 0xffff: 2.250\nCurrent [nA]\n"),
+  EXPECT_NE(std::string(s.begin(), s.end()).find("Data 0xffff: 2.250\r\nCurrent [nA]\r\n"),
             std::string::npos);
 
   im->spmType = 1;

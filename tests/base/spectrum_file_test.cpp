@@ -120,8 +120,11 @@ TEST_F(SpectrumFile, TextFileOfSaveType8) {
   const Bytes b = Read("iv.dat");
   const std::string text(b.begin(), b.end());
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end - at));
+  // Every line ends with CR LF on disk.
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    ASSERT_TRUE(end > at && text[end - 1] == '\r') << text.substr(at, end - at);
+    lines.push_back(text.substr(at, end - at - 1));
+  }
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "No.\tX\tY");
   // X values are 3, 4, 5 (the second half of the block).

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file_fault_support.h"
+#include "platform/safe_file.h"
 #include "platform/ui.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
@@ -156,18 +158,28 @@ TEST_F(ConfigFileTest, NothingWithoutAPathOrAnOpenController) {
   EXPECT_TRUE(vorlan::platform::DefaultUi().Journal().empty());
 }
 
+TEST_F(ConfigFileTest, AFailedSaveKeepsTheFileItReplaces) {
+  file_faults::ExpectEveryFaultKeepsOldFile("TempSetting.cfg", home_ / "TempSetting.cfg", [] {
+    const std::size_t boxes = vorlan::platform::DefaultUi().Journal().size();
+    SaveConfigFile("C:\\Vorlan\\TempSetting.cfg");
+    return vorlan::platform::DefaultUi().Journal().size() == boxes;
+  });
+  EXPECT_TRUE(Reported("Not enough disk space"));
+}
+
 TEST_F(ConfigFileTest, FileErrorsAreReportedAndKeepWhatWasThere) {
   LoadConfigFile("C:\\Vorlan\\missing.cfg");
   EXPECT_TRUE(Reported("Unable to open file"));
 
-  // A target that cannot be replaced: the write is reported, the folder
-  // stays and no temporary file is left behind.
+  // A target that cannot be replaced: the open is refused, the folder stays
+  // and no temporary file is left behind.
   vorlan::platform::DefaultUi().ClearJournal();
   fs::create_directories(home_ / "busy.cfg" / "inside");
   SaveConfigFile("C:\\Vorlan\\busy.cfg");
-  EXPECT_TRUE(Reported("Error occurred on writing to output device"));
+  EXPECT_TRUE(Reported("Unable to open file"));
   EXPECT_TRUE(fs::is_directory(home_ / "busy.cfg" / "inside"));
-  EXPECT_FALSE(fs::exists(home_ / "busy.cfg.tmp"));
+  for (const auto& entry : fs::directory_iterator(home_))
+    EXPECT_FALSE(vorlan::platform::IsSafeFileTempName(entry.path().filename().string()));
 
   vorlan::platform::DefaultUi().ClearJournal();
   SaveConfigFile("C:\\Vorlan\\no\\such\\folder.cfg");

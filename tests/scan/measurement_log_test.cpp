@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/log_test_support.h"
+#include "platform/file_fault_support.h"
 
 namespace {
 
@@ -42,6 +43,17 @@ TEST_F(MeasurementLogTest, AppendCreatesAMissingLog) {
   std::filesystem::remove(home_ / "vorlan_datalist.dat");
   AppendMeasurementLog("a");
   EXPECT_EQ(ReadFile("vorlan_datalist.dat"), Record("a"));
+}
+
+TEST_F(MeasurementLogTest, AFailedAppendKeepsTheLogWhole) {
+  std::filesystem::create_directories(home_);
+  InitMeasurementLog();
+  file_faults::ExpectEveryFaultKeepsOldFile("the measurement log", home_ / "vorlan_datalist.dat", [] {
+    const std::size_t boxes = Boxes().size();
+    AppendMeasurementLog("C:\\Vorlan\\Admin\\Img2024_0302_14030725.tif");
+    return Boxes().size() == boxes;
+  });
+  EXPECT_EQ(Boxes().back().text, "Cannot write measurement log file C:\\Vorlan\\vorlan_datalist.dat.");
 }
 
 TEST_F(MeasurementLogTest, FailuresAreShownInMessageBoxes) {

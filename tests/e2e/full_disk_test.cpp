@@ -1,0 +1,128 @@
+// A save over an existing image on a nearly full disk, as a user met it:
+// the host asks to overwrite, the user answers Yes, the disk fills during
+// the write. The old image must survive whole and the failure be shown.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/image_header.h"
+#include "host/host.h"
+#include "platform/file_fault_support.h"
+#include "platform/ui.h"
+#include "vorlan/proclib_files.h"
+#include "vorlan/proclib_geometry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vorlan::host::Flavour;
+using vorlan::host::Host;
+
+// A private mount namespace with a small tmpfs at `dir`; false when this
+// process may not make one (not root, or a container without the right).
+bool MountSmallDisk(const fs::path& dir, const char* size) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("vorlan-test", dir.c_str(), "tmpfs", 0, size) == 0;
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("VORLAN_TEST_TMP");
+    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
+            ("full-disk-" + std::to_string(::getpid()));
+    fs::remove_all(home_);
+    fs::create_directories(disk_ = home_ / "disk");
+    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+
+  // True when a child process can mount a tmpfs of its own.
+  bool CanMount() const {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(MountSmallDisk(disk_, "size=64k") ? 0 : 1);
+    int status = 1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // Saves an image into the disk folder, then the rotated image over it
+  // with the overwrite question answered Yes; `fill` makes the disk full
+  // before the second save. Runs in a child (proclib cannot be unloaded).
+  void SaveOverOnAFullDisk(const std::function<void()>& prepare, const std::function<void()>& fill) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      prepare();
+      if (!::testing::Test::HasFailure()) {
+        Host host;
+        if (host.Start(Flavour::kProc, "") == 0)
+          SaveTwice(host, fill);
+        else
+          ADD_FAILURE() << "proclib did not start: " << host.Error();
+      }
+      std::fflush(stdout);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  }
+
+  void SaveTwice(Host& host, const std::function<void()>& fill) {
+    auto& lib = host.GetLibrary(Flavour::kProc);
+    std::vector<std::uint16_t> pixels(128 * 128);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 13);
+    std::ofstream(home_ / "scan.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 2));
+    lib.Bind<decltype(&dl_OpenSTMData)>("dl_OpenSTMData")(4, (home_ / "scan.bin").c_str());
+    const std::string target = (disk_ / "scan.tif").string();
+    auto save = lib.Bind<decltype(&dl_SaveData)>("dl_SaveData");
+    ASSERT_EQ(save(1, target.c_str(), 0, false), 0);
+    const std::string old = file_faults::Contents(target);
+    ASSERT_GT(old.size(), 32768u);
+
+    lib.Bind<decltype(&dl_RotateImage90)>("dl_RotateImage90")();
+    fill();
+    host.Ui().ClearJournal();
+    host.Ui().QueueAnswer(vorlan::platform::kIdYes);
+    EXPECT_NE(save(1, target.c_str(), 0, true), 0) << "a failed save reported as success";
+    bool asked = false, told = false;
+    for (const auto& box : host.Ui().Journal()) {
+      asked = asked || box.text.find("File exists. Overwrite ?") != std::string::npos;
+      told = told || box.text.find("Not enough disk space") != std::string::npos;
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(file_faults::Contents(target) == old) << "the old image was damaged";
+    EXPECT_EQ(file_faults::Listing(disk_), std::set<std::string>{"scan.tif"});
+  }
+
+  fs::path home_, disk_;
+};
+
+TEST_F(FullDisk, AnsweringYesToOverwriteKeepsTheOldImage) {
+  if (!CanMount()) GTEST_SKIP() << "no private mount namespace for a small disk here";
+  // 64 KiB holds one image file but not a second one beside it.
+  SaveOverOnAFullDisk([&] { ASSERT_TRUE(MountSmallDisk(disk_, "size=64k")); }, [] {});
+}
+
+TEST_F(FullDisk, ADiskThatFillsDuringTheWriteKeepsTheOldImage) {
+  SaveOverOnAFullDisk([] {}, [] {
+    vorlan::platform::InjectFileFault(vorlan::platform::FileFault::kWrite, 2, ENOSPC);
+  });
+}
+
+}  // namespace
