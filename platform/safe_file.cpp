@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/folder_probe.h"
 
 namespace vorlan::platform {
 
@@ -128,19 +129,27 @@ pid_t ParsePid(const std::string& text) {
   return pid;
 }
 
-// The process that owns a temporary file of this system by its name: ours,
-// or "<file>.tmp<pid>" as settings files were once replaced; 0 for any other
-// name.
+// The owner of "<prefix><pid><separator><n>.tmp"; 0 when the name is not
+// of that form.
+pid_t OwnerByPattern(const std::string& name, const std::string& prefix, char separator) {
+  const std::string suffix = kTempSuffix;
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix))
+    return 0;
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto at = middle.find(separator);
+  if (at == std::string::npos) return 0;
+  const std::string count = middle.substr(at + 1);
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return ParsePid(middle.substr(0, at));
+}
+
+// The process that owns a temporary file of this system by its name: a safe
+// file's, a scan start's folder probe, or "<file>.ini.tmp<pid>" as settings
+// files were once replaced; 0 for any other name.
 pid_t TempOwner(const std::string& name) {
-  const std::string prefix = kTempPrefix, suffix = kTempSuffix;
-  if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
-      name.ends_with(suffix)) {
-    const std::string middle =
-        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto dot = middle.find('.');
-    if (dot == std::string::npos || ParsePid(middle.substr(dot + 1)) == 0) return 0;
-    return ParsePid(middle.substr(0, dot));
-  }
+  if (const pid_t pid = OwnerByPattern(name, kTempPrefix, '.')) return pid;
+  if (const pid_t pid = OwnerByPattern(name, kProbeFilePrefix, '-')) return pid;
   const auto at = name.rfind(".ini.tmp");
   return at == std::string::npos ? 0 : ParsePid(name.substr(at + 8));
 }

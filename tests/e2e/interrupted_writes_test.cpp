@@ -1,8 +1,11 @@
-// A save over an existing image on a nearly full disk, as a user met it:
-// the host asks to overwrite, the user answers Yes, the disk fills during
-// the write. The old image must survive whole and the failure be shown.
+// Saves cut short as a user meets them. A save over an existing image on a
+// nearly full disk: the host asks to overwrite, the user answers Yes, the
+// disk fills during the write; the old image must survive whole and the
+// failure be shown. A save killed part-way: the next start clears what it
+// left, and no cut file ever carries a valid name.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,12 +39,12 @@ bool MountSmallDisk(const fs::path& dir, const char* size) {
          ::mount("vorlan-test", dir.c_str(), "tmpfs", 0, size) == 0;
 }
 
-class FullDisk : public ::testing::Test {
+class InterruptedWrites : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* tmp = std::getenv("VORLAN_TEST_TMP");
     home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("full-disk-" + std::to_string(::getpid()));
+            ("interrupted-writes-" + std::to_string(::getpid()));
     fs::remove_all(home_);
     fs::create_directories(disk_ = home_ / "disk");
     ::setenv("VORLAN_HOME", home_.c_str(), 1);
@@ -110,19 +113,69 @@ class FullDisk : public ::testing::Test {
     EXPECT_EQ(file_faults::Listing(disk_), std::set<std::string>{"scan.tif"});
   }
 
+  // Starts one library in a child process with the stand-in host.
+  void StartOnce(Flavour flavour, const char* options) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      Host host;
+      if (host.Start(flavour, options) != 0) ADD_FAILURE() << "no start: " << host.Error();
+      std::fflush(stdout);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  }
+
+  // A process killed in the middle of replacing `target`.
+  static void KilledWhileWriting(const fs::path& target) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      vorlan::platform::SafeFile file(target.string());
+      std::fputs("the first half of a file", file.get());
+      std::fflush(file.get());
+      ::raise(SIGKILL);
+    }
+    ::waitpid(pid, nullptr, 0);
+  }
+
   fs::path home_, disk_;
 };
 
-TEST_F(FullDisk, AnsweringYesToOverwriteKeepsTheOldImage) {
+TEST_F(InterruptedWrites, AnsweringYesToOverwriteKeepsTheOldImage) {
   if (!CanMount()) GTEST_SKIP() << "no private mount namespace for a small disk here";
   // 64 KiB holds one image file but not a second one beside it.
   SaveOverOnAFullDisk([&] { ASSERT_TRUE(MountSmallDisk(disk_, "size=64k")); }, [] {});
 }
 
-TEST_F(FullDisk, ADiskThatFillsDuringTheWriteKeepsTheOldImage) {
+TEST_F(InterruptedWrites, ADiskThatFillsDuringTheWriteKeepsTheOldImage) {
   SaveOverOnAFullDisk([] {}, [] {
     vorlan::platform::InjectFileFault(vorlan::platform::FileFault::kWrite, 2, ENOSPC);
   });
+}
+
+TEST_F(InterruptedWrites, TheNextStartClearsWhatAKilledSaveLeft) {
+  std::ofstream(home_ / "Img0001.tif", std::ios::binary) << "the old image";
+  const struct {
+    Flavour flavour;
+    const char* options;
+  } starts[] = {{Flavour::kScan, "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM "},
+                {Flavour::kProc, ""}};
+  for (const auto& start : starts) {
+    KilledWhileWriting(home_ / "Img0001.tif");
+    EXPECT_EQ(file_faults::Contents(home_ / "Img0001.tif"), "the old image");
+    int partial = 0;
+    for (const std::string& name : file_faults::Listing(home_))
+      partial += vorlan::platform::IsSafeFileTempName(name) ? 1 : 0;
+    EXPECT_EQ(partial, 1) << "the killed save left its temporary file";
+
+    StartOnce(start.flavour, start.options);
+    for (const std::string& name : file_faults::Listing(home_))
+      EXPECT_FALSE(vorlan::platform::IsSafeFileTempName(name)) << name << " outlived the start";
+    EXPECT_EQ(file_faults::Contents(home_ / "Img0001.tif"), "the old image");
+  }
 }
 
 }  // namespace
