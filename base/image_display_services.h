@@ -4,7 +4,8 @@
 // Each is declared with its owner's name and signature; the display's
 // definition replaces the weak default in image_display_services.cpp. The
 // defaults let the operations run, and be tested, in a build without the
-// display: they draw nothing and start no selection.
+// display: they draw nothing; the point selection is not built yet and
+// refuses (base/missing_features.h).
 #pragma once
 #include "base/types.h"
 

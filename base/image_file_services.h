@@ -3,7 +3,8 @@
 // view. The owner defines each with this name and
 // signature; its definition replaces the weak default in
 // image_file_services.cpp, which keeps loading and saving usable (and
-// testable) in a build without the owner.
+// testable) in a build without the owner. The wait cursor and the 3-D view
+// are not built yet (base/missing_features.h).
 #pragma once
 #include "base/types.h"
 

@@ -4,7 +4,8 @@
 // declared here with its owner's name and signature; the owner's definition
 // replaces the weak default in item_services.cpp. The defaults keep the data
 // items usable, and testable, in a build without the owner: without it there
-// are no attachments of its kind to release and nothing to show.
+// are no attachments of its kind to release and nothing to show. Owners not
+// built yet are listed in base/missing_features.h.
 #pragma once
 #include "base/types.h"
 

@@ -48,7 +48,8 @@ f32 AngleBetweenLines(const i16* xs, const i16* ys);
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour);
 
 // Services of other display and spectroscopy modules; each owner's
-// definition replaces the weak default in image_layout.cpp.
+// definition replaces the weak default in image_layout.cpp. The full view
+// and the mapping display are not built yet (base/missing_features.h).
 void FullDisplay(i32 mode);  // default: the normal redisplay
 void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);  // default: nothing
 void ShowSpectrum(ImageHeaderType* header);  // default: nothing

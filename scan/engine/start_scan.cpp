@@ -9,6 +9,7 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "base/message_boxes.h"
+#include "base/missing_features.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
@@ -101,8 +102,12 @@ std::uint64_t ScanFileBytes(i32 mode) {
 
 i16 Clamp16(i64 v) { return static_cast<i16>(std::clamp<i64>(v, -32768, 32767)); }
 
+// Without the spectroscopy set-up the controller would run the curves with
+// whatever ramp, point count, clock and pixel number it last had: refused.
 i32 InitialiseSPSSettings(i32 mode, i32 points) {
-  return g_links.initialise_sps_settings ? g_links.initialise_sps_settings(mode, points) : 1;
+  if (g_links.initialise_sps_settings) return g_links.initialise_sps_settings(mode, points);
+  RefuseMissingFeature(MissingFeature::kSpectroscopySetUp);
+  return 0;
 }
 
 void RunPreScan(i32 type) {

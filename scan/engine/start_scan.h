@@ -26,7 +26,8 @@ extern SPMCondition ScanCondition;
 extern CSPSParamBlock ScanSPSParam;
 
 // What the start needs of modules built on top of the scan engine. Each owner
-// installs its answer; until then the stated default holds.
+// installs its answer; until then the stated default holds (the modules not
+// built yet are listed in base/missing_features.h).
 struct StartScanLinks {
   // Drift compensation: moves the scan offsets by the known drift; true when
   // it did (the host's parameter displays are then refreshed). Default: no
@@ -37,7 +38,7 @@ struct StartScanLinks {
   void (*do_pre_scan)(i32 run) = nullptr;
   // Spectroscopy set-up of the controller for a curve mode (12-16) or the
   // mapping mode 11 with that many points: 0 when refused (the user declined).
-  // Default: the controller's spectroscopy settings stay as they are (1).
+  // Absent: the start refuses (missing feature "Spectroscopy set-up").
   i32 (*initialise_sps_settings)(i32 mode, i32 points) = nullptr;
   // Montage image count of the mapping display. Default: 16.
   i32 (*mapping_montage_count)() = nullptr;

@@ -35,6 +35,11 @@ class SpectroscopyScan : public ScanEngineTest {
   void SetUp() override {
     ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;  // titled from the window, no prompt
+    InstallSpectroscopySetUpStandIn();
+  }
+  void TearDown() override {
+    SetStartScanLinks({});
+    ScanEngineTest::TearDown();
   }
   // The curves keep the clock they were given.
   static void Mode(u32 mode) {
@@ -42,6 +47,32 @@ class SpectroscopyScan : public ScanEngineTest {
     CaptureSPMCondition();
   }
 };
+
+// Without the spectroscopy set-up a curve or mapping scan would run with
+// whatever ramp, point count, clock and pixel number the controller last
+// had: the start refuses and names the missing feature.
+TEST_F(SpectroscopyScan, CurveAndMappingScansRefuseWithoutTheSpectroscopySetUp) {
+  SetStartScanLinks({});
+  sts_param.iv.nPoints = 300;
+  sts_param.iv.curveCount = 2;
+  sts_param.iv.dataSource = 4;
+  sts_param.mappingPoints = 16;
+  sts_param.SPSAcqMode = 12;
+  for (u32 mode : {12u, 11u}) {
+    Mode(mode);
+    const std::size_t before = ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
+    dl_pb_SingleScan();
+    EXPECT_NE(ScanMode.load(), kScanScanning) << mode;
+    // (A mapping start may ask once more for the curve of its bias pre-scan.)
+    EXPECT_GT(ErrorLines("Program error - Missing feature: Spectroscopy set-up").size(), before) << mode;
+    EXPECT_EQ(GetCurrentData(), nullptr) << mode;
+    for (ImageHeaderType* slot : ScanSlots) EXPECT_EQ(slot, nullptr) << mode;
+  }
+  const std::size_t errors = ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Missing feature: Spectroscopy set-up").size(),
+            2 * errors)
+      << "a trace line and an error line per refusal";
+}
 
 TEST_F(SpectroscopyScan, IVCurveOf300PointsGivesA300PointSpectrum) {
   sts_param.iv.nPoints = 300;

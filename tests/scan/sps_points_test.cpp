@@ -64,6 +64,7 @@ class SPSPoints : public ScanEngineTest {
   void SetUp() override {
     ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;
+    InstallSpectroscopySetUpStandIn();  // the points are measured as curves
     g_queue.clear();
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1) g_queue.push_back({message, wparam, lparam});
@@ -88,6 +89,7 @@ class SPSPoints : public ScanEngineTest {
   }
   void TearDown() override {
     ScanEngineTest::TearDown();
+    SetStartScanLinks({});
     ol::SetHostMessagePeek(nullptr);
     ol::DaqSimSetAbortDelayMs(0);
     sts_param = CSPSParamBlock{};
