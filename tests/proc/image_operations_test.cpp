@@ -132,6 +132,9 @@ TEST_F(ImageOperationsTest, FullHistoryDropsTheOldestCode) {
 TEST_F(ImageOperationsTest, TranslationByPickedVector) {
   ImageHeaderType* src = Source(10, 12);
   PickTranslateVector();
+  // The point selection on the display is not built: the pick refuses and
+  // names it; the test then plays the selection's end.
+  EXPECT_EQ(Logged("Program error - Missing feature: Image point selection"), 1u);
   TranslatePointsX[0] = 5;
   TranslatePointsY[0] = 5;
   TranslatePointsX[1] = 2;
