@@ -8,13 +8,12 @@
 
 namespace {
 
-// The path without its extension; empty (reported) for a path that does
-// not fit.
+// The path without its extension, whole: whoever uses the names of the
+// sequence checks that they fit.
 std::string WithoutExtension(const char* path) {
-  char buf[kMaxPathChars];
-  if (!BuildPath(buf, {path ? path : ""})) return std::string();
-  if (char* ext = GetFileNamePart(buf)) *ext = '\0';
-  return buf;
+  std::string name = path ? path : "";
+  if (const char* ext = GetFileNamePart(name.c_str())) name.resize(static_cast<std::size_t>(ext - name.c_str()));
+  return name;
 }
 
 bool EndsInDigits(const std::string& s, std::size_t n) {

@@ -3,6 +3,7 @@
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "base/file_paths.h"
 #include "base/file_sequence.h"
 #include "display/frame_store.h"
 #include "scan/engine/end_of_scan.h"
@@ -156,6 +157,12 @@ void GrabAndRepeat(const char* name) {
     DataFileName().SetStemChannels(stem);
   else
     DataFileName().StartAtFreeName(stem);
+  // The series' names are all as long as its first: one that does not fit
+  // refuses the series before anything is scanned.
+  if (const std::string& first = DataFileName().FullName(); !PathFits(first)) {
+    ReportPathTooLong(first);
+    return;
+  }
   if (GrabRepeatCount > 0) {
     const i32 count = GrabRepeatCount;
     CommonStart(-1, count);

@@ -181,6 +181,16 @@ TEST_F(ScanButtons, StartRefusedWhenTheDataFolderCannotTakeTheScan) {
                                 "/ is too long for the scan's file names"));
     EXPECT_EQ(Images(), 0);
 
+    // A grab-and-repeat series whose names do not fit is not started.
+    auto grab_and_repeat =
+        host.GetLibrary(Flavour::kScan).Bind<void (*)(const char*, std::int32_t)>("dl_GrabAndRepeat");
+    ASSERT_TRUE(grab_and_repeat);
+    const std::string series = "C:\\Vorlan\\" + std::string(250, 'g');
+    grab_and_repeat((series + ".tif").c_str(), 2);
+    TickUntil(tick, [] { return false; }, 20);
+    EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
+    EXPECT_TRUE(Shown(host, "Unable to open file  " + series + "0000000000.tif"));
+
     // Over the limit: refused when set, the last folder stays.
     SetDataFolder(host, home_.string() + "/" + std::string(260, 'x'));
     EXPECT_TRUE(Shown(host, "Unable to open file  " + home_.string() + "/xxx"));
