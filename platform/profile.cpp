@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "platform/files.h"
 #include "platform/safe_file.h"
@@ -25,14 +28,54 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool LoadLines(const std::string& file, std::vector<Line>& lines) {
+// What the last call on this thread met, and the system's error number.
+thread_local Outcome t_outcome = Outcome::kOk;
+thread_local int t_error = 0;
+
+// Files found unreadable in this process, by their Linux path: left as they
+// are and never written again, so that settings that could not be read are
+// not replaced by the few written since.
+std::mutex g_held_mutex;
+std::set<std::string> g_held;
+
+void Begin() {
+  t_outcome = Outcome::kOk;
+  t_error = 0;
+}
+
+bool Held(const std::string& file) {
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  return g_held.count(MapPath(file)) != 0;
+}
+
+// Holds the file; the outcome tells whether that is news.
+void Hold(const std::string& file, int error) {
+  std::lock_guard<std::mutex> lock(g_held_mutex);
+  t_outcome = g_held.insert(MapPath(file)).second ? Outcome::kUnreadable : Outcome::kHeld;
+  t_error = error;
+}
+
+enum class Load { kLoaded, kMissing, kUnreadable };
+
+Load LoadLines(const std::string& file, std::vector<Line>& lines) {
+  errno = 0;
   std::FILE* f = OpenFile(file, "rb");
-  if (!f) return false;
+  if (!f) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return Load::kMissing;
+    Hold(file, error);
+    return Load::kUnreadable;
+  }
   std::string content;
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+  const int error = std::ferror(f) ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(f);
+  if (error != 0) {
+    Hold(file, error);
+    return Load::kUnreadable;
+  }
   size_t start = 0;
   while (start < content.size()) {
     size_t end = content.find('\n', start);
@@ -42,7 +85,19 @@ bool LoadLines(const std::string& file, std::vector<Line>& lines) {
     lines.push_back(Line{std::move(text)});
     start = end + 1;
   }
-  return true;
+  return Load::kLoaded;
+}
+
+// The lines of a file about to be rewritten: false (nothing to be written)
+// when the file is held or cannot be read now.
+bool LoadForRewrite(const std::string& file, std::vector<Line>& lines, bool* missing) {
+  if (Held(file)) {
+    t_outcome = Outcome::kHeld;
+    return false;
+  }
+  const Load load = LoadLines(file, lines);
+  *missing = load == Load::kMissing;
+  return load != Load::kUnreadable;
 }
 
 bool SaveLines(const std::string& file, const std::vector<Line>& lines) {
@@ -54,6 +109,14 @@ bool SaveLines(const std::string& file, const std::vector<Line>& lines) {
       return false;
   }
   return out.Commit();
+}
+
+bool Rewrite(const std::string& file, const std::vector<Line>& lines) {
+  errno = 0;
+  if (SaveLines(file, lines)) return true;
+  t_outcome = Outcome::kWriteFailed;
+  t_error = errno != 0 ? errno : EIO;
+  return false;
 }
 
 // The section name when the line is a section header.
@@ -115,6 +178,10 @@ int HexDigit(char c) {
 
 }  // namespace
 
+Outcome LastOutcome() { return t_outcome; }
+int LastError() { return t_error; }
+bool IsHeld(const std::string& file) { return Held(file); }
+
 bool ValidName(const std::string& name) {
   if (name.empty() || Trim(name) != name) return false;
   for (char c : name) {
@@ -125,8 +192,9 @@ bool ValidName(const std::string& name) {
 
 std::optional<std::string> ReadString(const std::string& file, const std::string& section,
                                       const std::string& key) {
+  Begin();
   std::vector<Line> lines;
-  if (!LoadLines(file, lines)) return std::nullopt;
+  if (LoadLines(file, lines) != Load::kLoaded) return std::nullopt;
   auto range = FindSection(lines, section);
   if (!range) return std::nullopt;
   auto at = FindKey(lines, *range, key);
@@ -153,17 +221,19 @@ int ReadInt(const std::string& file, const std::string& section, const std::stri
 
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value) {
+  Begin();
   if (!ValidName(section) || !ValidName(key)) return false;
   if (value.find_first_of("\r\n") != std::string::npos) return false;
   std::vector<Line> lines;
-  LoadLines(file, lines);
+  bool missing = false;
+  if (!LoadForRewrite(file, lines, &missing)) return false;
   const std::string text = key + "=" + value;
   auto range = FindSection(lines, section);
   if (!range) {
     if (!lines.empty() && !lines.back().text.empty()) lines.push_back(Line{""});
     lines.push_back(Line{"[" + section + "]"});
     lines.push_back(Line{text});
-    return SaveLines(file, lines);
+    return Rewrite(file, lines);
   }
   if (auto at = FindKey(lines, *range, key)) {
     // The stored spelling of the key is kept, as Windows does.
@@ -177,34 +247,39 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     while (insert > range->header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), Line{text});
   }
-  return SaveLines(file, lines);
+  return Rewrite(file, lines);
 }
 
 bool DeleteKey(const std::string& file, const std::string& section, const std::string& key) {
+  Begin();
   std::vector<Line> lines;
-  if (!LoadLines(file, lines)) return false;
+  bool missing = false;
+  if (!LoadForRewrite(file, lines, &missing) || missing) return false;
   auto range = FindSection(lines, section);
   if (!range) return true;
   auto at = FindKey(lines, *range, key);
   if (!at) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return SaveLines(file, lines);
+  return Rewrite(file, lines);
 }
 
 bool DeleteSection(const std::string& file, const std::string& section) {
+  Begin();
   std::vector<Line> lines;
-  if (!LoadLines(file, lines)) return false;
+  bool missing = false;
+  if (!LoadForRewrite(file, lines, &missing) || missing) return false;
   auto range = FindSection(lines, section);
   if (!range) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
               lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-  return SaveLines(file, lines);
+  return Rewrite(file, lines);
 }
 
 std::vector<std::string> SectionNames(const std::string& file) {
+  Begin();
   std::vector<std::string> out;
   std::vector<Line> lines;
-  if (!LoadLines(file, lines)) return out;
+  if (LoadLines(file, lines) != Load::kLoaded) return out;
   for (const Line& l : lines) {
     if (auto name = SectionOf(l.text)) out.push_back(*name);
   }
@@ -212,9 +287,10 @@ std::vector<std::string> SectionNames(const std::string& file) {
 }
 
 std::vector<std::string> KeyNames(const std::string& file, const std::string& section) {
+  Begin();
   std::vector<std::string> out;
   std::vector<Line> lines;
-  if (!LoadLines(file, lines)) return out;
+  if (LoadLines(file, lines) != Load::kLoaded) return out;
   auto range = FindSection(lines, section);
   if (!range) return out;
   for (size_t i = range->header + 1; i < range->end; ++i) {

@@ -7,6 +7,12 @@
 // Every change rewrites the file through a temporary file and a rename, so a
 // failed write leaves the old file whole. Section and key names must be
 // non-empty single-line text without brackets or '='; other names are refused.
+//
+// A file that exists but cannot be read (no permission, an I/O error) reads
+// as empty and is held: it is left as it is and every change to it is
+// refused for the rest of the process, so that the settings it holds are
+// never replaced by the few keys written since. Callers that report learn
+// what the last call met through LastOutcome.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -14,6 +20,20 @@
 #include <vector>
 
 namespace vorlan::platform::profile {
+
+// What the last call of this thread met in its file.
+enum class Outcome {
+  kOk,           // nothing to tell (a missing file or key is no fault)
+  kUnreadable,   // the file exists but could not be read: held from now on
+  kHeld,         // the file was held earlier: a change was refused, or it
+                 // still cannot be read
+  kWriteFailed,  // the rewrite failed; the file is as it was
+};
+Outcome LastOutcome();
+// The system's error number behind kUnreadable and kWriteFailed.
+int LastError();
+// True once the file was found unreadable in this process.
+bool IsHeld(const std::string& file);
 
 // The value of `key`, or nothing when the file, section or key is missing.
 // Surrounding blanks are trimmed, and one pair of matching quotes removed.

@@ -107,3 +107,32 @@ TEST_F(Profile, DeletesKeysAndSections) {
   EXPECT_TRUE(profile::DeleteSection(file_, "a"));
   EXPECT_EQ(profile::SectionNames(file_), std::vector<std::string>{"B"});
 }
+
+TEST_F(Profile, AFileThatCannotBeReadIsHeldForTheRestOfTheProcess) {
+  // A missing file is no fault: the first change makes it.
+  EXPECT_FALSE(profile::ReadString(file_, "A", "k"));
+  EXPECT_EQ(profile::LastOutcome(), profile::Outcome::kOk);
+  ASSERT_TRUE(profile::WriteString(file_, "A", "k", "1"));
+
+  // Something that cannot be read stands where another file belongs.
+  const std::string other = "C:\\Vorlan\\INIT\\held.ini";
+  fs::create_directories(home_ / "INIT" / "held.ini");
+  EXPECT_FALSE(profile::ReadString(other, "A", "k"));
+  EXPECT_EQ(profile::LastOutcome(), profile::Outcome::kUnreadable);
+  EXPECT_NE(profile::LastError(), 0);
+  EXPECT_TRUE(profile::IsHeld(other));
+  EXPECT_FALSE(profile::ReadString(other, "A", "k"));
+  EXPECT_EQ(profile::LastOutcome(), profile::Outcome::kHeld) << "told once";
+
+  // Readable again, it is read, but never changed in this process.
+  fs::remove(home_ / "INIT" / "held.ini");
+  std::ofstream(home_ / "INIT" / "held.ini", std::ios::binary) << "[A]\r\nk=2\r\n";
+  EXPECT_EQ(profile::ReadString(other, "A", "k"), "2");
+  for (bool wrote : {profile::WriteString(other, "A", "k", "3"), profile::DeleteKey(other, "A", "k"),
+                     profile::DeleteSection(other, "A")}) {
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(profile::LastOutcome(), profile::Outcome::kHeld);
+  }
+  EXPECT_EQ(profile::ReadString(other, "A", "k"), "2");
+  EXPECT_FALSE(profile::IsHeld(file_));
+}
