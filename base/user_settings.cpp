@@ -10,12 +10,11 @@
 #include "base/file_paths.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
+#include "base/settings_file.h"
 #include "base/strings.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
-#include "platform/profile.h"
 
-namespace profile = vorlan::platform::profile;
 namespace fs = vorlan::platform;
 
 namespace {
@@ -81,6 +80,7 @@ std::string LibraryUserFile(const char* library, const char* revision, const cha
 // Copies a whole file through a temporary file and a rename, so that a
 // failed copy leaves the destination as it was.
 bool CopySettingsFile(const std::string& from, const std::string& to) {
+  if (IsSettingsFileHeld(to)) return false;
   std::FILE* in = fs::OpenFile(from, "rb");
   if (!in) return false;
   fs::SafeFile out(to);
@@ -152,25 +152,20 @@ void SetConfigurationSection() {
 const char* GetConfigurationSection() { return g_config_section; }
 
 bool ReadSettingStruct(bool windowPlace, const char* key, void* data, std::size_t size) {
-  if (key == nullptr || data == nullptr) return false;
-  return profile::ReadStruct(UserFile(), SectionOf(windowPlace), key, data, size);
+  return ReadSettingsBlock(UserFile(), SectionOf(windowPlace), key, data, size);
 }
 
 bool WriteSettingStruct(bool windowPlace, const char* key, const void* data, std::size_t size) {
-  if (key == nullptr || data == nullptr) return false;
-  return profile::WriteStruct(UserFile(), SectionOf(windowPlace), key, data, size);
+  return WriteSettingsBlock(UserFile(), SectionOf(windowPlace), key, data, size);
 }
 
 bool WriteSettingString(bool windowPlace, const char* key, const char* value) {
-  if (key == nullptr) return false;
-  if (value == nullptr) return profile::DeleteKey(UserFile(), SectionOf(windowPlace), key);
-  return profile::WriteString(UserFile(), SectionOf(windowPlace), key, value);
+  return WriteSettingsText(UserFile(), SectionOf(windowPlace), key, value);
 }
 
 int ReadSettingString(bool windowPlace, const char* key, char* buffer, std::size_t size,
                       const char* fallback) {
-  std::optional<std::string> value;
-  if (key != nullptr) value = profile::ReadString(UserFile(), SectionOf(windowPlace), key);
+  const std::optional<std::string> value = ReadSettingsText(UserFile(), SectionOf(windowPlace), key);
   if (!value) {
     CopyOut(buffer, size, fallback ? fallback : "");
     return -1;
@@ -180,7 +175,7 @@ int ReadSettingString(bool windowPlace, const char* key, char* buffer, std::size
 
 bool DeleteSettingKey(const char* key) {
   if (key == nullptr) return false;
-  return profile::DeleteKey(UserFile(), g_config_section, key);
+  return WriteSettingsText(UserFile(), g_config_section, key, nullptr);
 }
 
 const char* GetUserInfoFileName() { return g_user_info_file; }
@@ -204,21 +199,17 @@ void SaveUserInfoString(int selector, const char* key, const char* value) {
   const std::string file = UserInfoFile();
   if (section == nullptr) return;
   if (key == nullptr) {
-    if (value == nullptr) profile::DeleteSection(file, section);
+    if (value == nullptr) DeleteSettingsSection(file, section);
     return;
   }
-  if (value == nullptr)
-    profile::DeleteKey(file, section, key);
-  else
-    profile::WriteString(file, section, key, value);
+  WriteSettingsText(file, section, key, value);
 }
 
 u32 LoadUserInfoString(int selector, const char* key, char* buffer, std::size_t size,
                        const char* fallback) {
   const char* section = UserInfoSection(selector);
   const std::string file = UserInfoFile();
-  std::optional<std::string> value;
-  if (section != nullptr && key != nullptr) value = profile::ReadString(file, section, key);
+  const std::optional<std::string> value = ReadSettingsText(file, section, key);
   return static_cast<u32>(CopyOut(buffer, size, value ? *value : (fallback ? fallback : "")));
 }
 
@@ -234,20 +225,22 @@ void DeleteUserFiles(const char* user) {
   fs::RemoveFile(LibraryUserFile("VorlanScan", vorlan::flavour::kScanLib ? "700" : "310", name));
   fs::RemoveFile(LibraryUserFile("VorlanProc", "310", name));
   const std::string file = UserInfoFile();
-  profile::WriteString(file, kGeneralSection, "LastLoginName_Processing", kDefaultUserName);
-  profile::WriteString(file, kGeneralSection, "LastLoginName_Scanning", kDefaultUserName);
-  profile::DeleteSection(file, name);
+  WriteSettingsText(file, kGeneralSection, "LastLoginName_Processing", kDefaultUserName);
+  WriteSettingsText(file, kGeneralSection, "LastLoginName_Scanning", kDefaultUserName);
+  DeleteSettingsSection(file, name);
 }
 
 int UpgradeUserSettingsFromOldVersion() {
-  if (profile::ReadString(UserFile(), g_config_section, "Revision")) return 0;
+  // A current file that cannot be read is kept, not replaced by an old one.
+  if (ReadSettingsText(UserFile(), g_config_section, "Revision") || IsSettingsFileHeld(UserFile()))
+    return 0;
 
   char old_file[kMaxPathChars] = "";
   std::optional<std::string> revision;
   for (int version = 1; version <= kOldVersionCount; ++version) {
     GetUserIniFileName(version, old_file);
     if (old_file[0] == '\0') break;
-    revision = profile::ReadString(old_file, g_config_section, "Revision");
+    revision = ReadSettingsText(old_file, g_config_section, "Revision");
     if (revision) break;
   }
   if (!revision || revision->empty()) return 0;
@@ -270,9 +263,9 @@ int UpgradeUserSettingsFromOldVersion() {
     ReportError(0x800B);
     return 0;
   }
-  profile::WriteString(current, g_config_section, "Revision", "310");
-  profile::WriteString(current, g_config_section, "Sub-Revision", "18");
-  if (number < 300) profile::DeleteKey(current, g_config_section, "Fonts");
-  profile::DeleteKey(current, g_config_section, "Wallpaper");
+  WriteSettingsText(current, g_config_section, "Revision", "310");
+  WriteSettingsText(current, g_config_section, "Sub-Revision", "18");
+  if (number < 300) WriteSettingsText(current, g_config_section, "Fonts", nullptr);
+  WriteSettingsText(current, g_config_section, "Wallpaper", nullptr);
   return 1;
 }

@@ -112,26 +112,31 @@ void SetDefaultFontFace(DisplayFontType* font) {
 }
 
 void StoreConfigurationToDisk() {
+  if (GetConfigurationSection()[0] == '\0') return;  // no user named: nowhere to store
   CollectDisplayParam();
-  WriteSettingString(false, "Revision", "310");
-  WriteSettingString(false, "Sub-Revision", "18");
-  WriteSettingStruct(false, "SPS Mapping Display", &DefaultCITSDisplayParam,
-                     sizeof DefaultCITSDisplayParam);
-  WriteSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
-  WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
-  WriteSettingStruct(false, "Kernel 3x3", UserKernels.k3x3, sizeof UserKernels.k3x3);
-  WriteSettingStruct(false, "Kernel 5x5", UserKernels.k5x5, sizeof UserKernels.k5x5);
-  WriteSettingStruct(false, "Elastic Modulus", &ElasticModulusParam, sizeof ElasticModulusParam);
-  WriteSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings,
-                     sizeof MultiSpecPlotSettings);
+  // Every key is tried; a failure has been reported, and the log says
+  // whether the configuration was stored.
+  bool stored = WriteSettingString(false, "Revision", "310");
+  stored &= WriteSettingString(false, "Sub-Revision", "18");
+  stored &= WriteSettingStruct(false, "SPS Mapping Display", &DefaultCITSDisplayParam,
+                               sizeof DefaultCITSDisplayParam);
+  stored &= WriteSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
+  stored &= WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  stored &= WriteSettingStruct(false, "Kernel 3x3", UserKernels.k3x3, sizeof UserKernels.k3x3);
+  stored &= WriteSettingStruct(false, "Kernel 5x5", UserKernels.k5x5, sizeof UserKernels.k5x5);
+  stored &= WriteSettingStruct(false, "Elastic Modulus", &ElasticModulusParam,
+                               sizeof ElasticModulusParam);
+  stored &= WriteSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings,
+                               sizeof MultiSpecPlotSettings);
   LutPlanes lut;
   for (int n = 0; n < kStoredLuts; ++n) {
     CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut.red, lut.green, lut.blue));
     char key[8];
     LutKey(key, n);
-    WriteSettingStruct(false, key, &lut, sizeof lut);
+    stored &= WriteSettingStruct(false, key, &lut, sizeof lut);
   }
-  TracePrintf("%s", "Store software configuration on disk\n");
+  TracePrintf("%s", stored ? "Store software configuration on disk\n"
+                           : "Error on storing software configuration on disk\n");
 }
 
 void RetrieveConfigurationFromDisk() {

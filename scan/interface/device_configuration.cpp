@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/messages.h"
+#include "base/settings_file.h"
 #include "base/user_settings.h"
-#include "platform/profile.h"
 #include "platform/ui.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/calibration_exports.h"
@@ -19,7 +19,6 @@
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stored_blocks.h"
 
-namespace profile = vorlan::platform::profile;
 namespace ui = vorlan::platform;
 using namespace vorlan::scan::settings;
 
@@ -39,14 +38,14 @@ int Box(const char* text, u32 style) { return ShowMessageOrTrace(1, nullptr, tex
 void Warn(const char* text) { Box(text, ui::kMbOk | ui::kMbIconExclamation); }
 
 std::optional<int> ReadNumber(const std::string& file, const char* section, const char* key) {
-  const std::optional<std::string> text = profile::ReadString(file, section, key);
+  const std::optional<std::string> text = ReadSettingsText(file, section, key);
   if (!text) return std::nullopt;
   return std::atoi(text->c_str());
 }
 
 bool ImportStage() {
   wint_CoarseStageAdvParamType stage;
-  if (!profile::ReadStruct(kOldDeviceFile, "Calibration", "Coarse Stage Advanced", &stage, sizeof stage))
+  if (!ReadSettingsBlock(kOldDeviceFile, "Calibration", "Coarse Stage Advanced", &stage, sizeof stage))
     return false;
   CoarseStageAdvParam = stage;
   return true;
@@ -54,7 +53,7 @@ bool ImportStage() {
 
 bool ImportScannerCalibration() {
   wint_SPMCalType old[kScannerCount];
-  if (!profile::ReadStruct(kOldDeviceFile, "Calibration", "Scanner Calibration", old, sizeof old))
+  if (!ReadSettingsBlock(kOldDeviceFile, "Calibration", "Scanner Calibration", old, sizeof old))
     return false;
   for (int i = 0; i < kScannerCount; ++i) {
     u8 kept[kKeptCalibrationBytes];
@@ -77,7 +76,7 @@ bool ImportOptions(int oldSubRevision) {
   const bool long_block = oldSubRevision >= kOldLongOptionsSubRevision;
   u8 old[32];
   const std::size_t size = long_block ? 32 : 30;
-  if (!profile::ReadStruct(kOldUserFile, GetConfigurationSection(), "OptionFlags", old, size)) return false;
+  if (!ReadSettingsBlock(kOldUserFile, GetConfigurationSection(), "OptionFlags", old, size)) return false;
   std::memcpy(&OptionFlag, old, 30);
   if (long_block)
     std::memcpy(&OptionFlag.DeviceOption, old + 30, sizeof OptionFlag.DeviceOption);

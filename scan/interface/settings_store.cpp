@@ -8,10 +8,9 @@
 #include "base/errors.h"
 #include "base/file_paths.h"
 #include "base/user_settings.h"
-#include "platform/profile.h"
+#include "base/settings_file.h"
 #include "scan/interface/option_flags.h"
 
-namespace profile = vorlan::platform::profile;
 using namespace vorlan::scan::settings;
 
 namespace {
@@ -60,16 +59,16 @@ void SetUserID() {
 
 void DeleteUserID(const char* login) { DeleteUserFiles(login); }
 
-void SaveSettingStruct(int windowFlag, const char* key, const void* buffer, u32 size) {
-  WriteSettingStruct(windowFlag == 1, key, buffer, size);
+bool SaveSettingStruct(int windowFlag, const char* key, const void* buffer, u32 size) {
+  return WriteSettingStruct(windowFlag == 1, key, buffer, size);
 }
 
 u32 LoadSettingStruct(int windowFlag, const char* key, void* buffer, u32 size) {
   return ReadSettingStruct(windowFlag == 1, key, buffer, size) ? 1u : 0u;
 }
 
-void SaveSettingString(int windowFlag, const char* key, const char* text) {
-  WriteSettingString(windowFlag == 1, key, text);
+bool SaveSettingString(int windowFlag, const char* key, const char* text) {
+  return WriteSettingString(windowFlag == 1, key, text);
 }
 
 i32 LoadSettingString(int windowFlag, const char* key, char* buffer, u32 size,
@@ -78,27 +77,20 @@ i32 LoadSettingString(int windowFlag, const char* key, char* buffer, u32 size,
 }
 
 void SaveDeviceConfigStruct(const char* section, const char* key, const void* buffer, u32 size) {
-  if (section == nullptr || key == nullptr || buffer == nullptr) return;
-  profile::WriteStruct(DeviceFile(), section, key, buffer, size);
+  WriteSettingsBlock(DeviceFile(), section, key, buffer, size);
 }
 
 u32 LoadDeviceConfigStruct(const char* section, const char* key, void* buffer, u32 size) {
-  if (section == nullptr || key == nullptr || buffer == nullptr) return 0;
-  return profile::ReadStruct(DeviceFile(), section, key, buffer, size) ? 1u : 0u;
+  return ReadSettingsBlock(DeviceFile(), section, key, buffer, size) ? 1u : 0u;
 }
 
 void SaveDeviceConfigString(const char* section, const char* key, const char* text) {
-  if (section == nullptr || key == nullptr) return;
-  if (text == nullptr)
-    profile::DeleteKey(DeviceFile(), section, key);
-  else
-    profile::WriteString(DeviceFile(), section, key, text);
+  WriteSettingsText(DeviceFile(), section, key, text);
 }
 
 i32 LoadDeviceConfigString(const char* section, const char* key, char* buffer, u32 size,
                            const char* fallback) {
-  std::optional<std::string> value;
-  if (section != nullptr && key != nullptr) value = profile::ReadString(DeviceFile(), section, key);
+  const std::optional<std::string> value = ReadSettingsText(DeviceFile(), section, key);
   if (!value) {
     CopyOut(buffer, size, fallback ? fallback : "");
     return -1;

@@ -43,11 +43,12 @@ void DeleteUserID(const char* login);
 // Blocks and texts of the user settings file: windowFlag 0 the user
 // section, 1 "WINDOWPLACE_ENG". A block reads only when exactly `size`
 // bytes with a good checksum are stored (non-zero result); otherwise the
-// buffer keeps its content.
-void SaveSettingStruct(int windowFlag, const char* key, const void* buffer, u32 size);
+// buffer keeps its content. The saves are true when written; a failure is
+// reported (base/settings_file.h).
+bool SaveSettingStruct(int windowFlag, const char* key, const void* buffer, u32 size);
 u32 LoadSettingStruct(int windowFlag, const char* key, void* buffer, u32 size);
 // A null text deletes the key.
-void SaveSettingString(int windowFlag, const char* key, const char* text);
+bool SaveSettingString(int windowFlag, const char* key, const char* text);
 // The number of characters read, or -1 when the file, section or key is
 // missing (the buffer then holds the default).
 i32 LoadSettingString(int windowFlag, const char* key, char* buffer, u32 size,

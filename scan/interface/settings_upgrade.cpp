@@ -9,11 +9,10 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/user_settings.h"
-#include "platform/profile.h"
+#include "base/settings_file.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/interface/settings_store.h"
 
-namespace profile = vorlan::platform::profile;
 using namespace vorlan::scan::settings;
 
 namespace {
@@ -33,7 +32,7 @@ std::optional<OldFile> FindOldFile(FileNameOf nameOf, const char* section) {
   for (int n = 1; n <= kOldVersionCount; ++n) {
     char name[kPathChars];
     nameOf(n, name);
-    const std::optional<std::string> revision = profile::ReadString(name, section, "Revision");
+    const std::optional<std::string> revision = ReadSettingsText(name, section, "Revision");
     if (!revision) continue;
     if (revision->empty()) return std::nullopt;
     return OldFile{name, *revision};
@@ -68,7 +67,8 @@ bool Ask(const char* what, const std::string& version) {
 bool UpgradeDevice() {
   char current[kPathChars];
   GetDeviceSettingFileName(0, current);
-  if (profile::ReadString(current, "REVISION", "Revision")) return false;
+  // A current file that cannot be read is kept, not replaced by an old one.
+  if (ReadSettingsText(current, "REVISION", "Revision") || IsSettingsFileHeld(current)) return false;
   const std::optional<OldFile> old = FindOldFile(GetDeviceSettingFileName, "REVISION");
   if (!old) return false;
   if (!Ask("device", DottedVersion(Between(old->name, "Setting", ".ini"))))
@@ -86,7 +86,7 @@ bool UpgradeUser() {
   const char* section = GetConfigurationSection();
   char current[kPathChars];
   GetUserSettingFileName(0, current);
-  if (profile::ReadString(current, section, "Revision")) return false;
+  if (ReadSettingsText(current, section, "Revision") || IsSettingsFileHeld(current)) return false;
   const std::optional<OldFile> old = FindOldFile(GetUserSettingFileName, section);
   if (!old) return false;
 

@@ -130,24 +130,27 @@ void StoreSoftwareConfiguration() {
   CaptureSPMCondition();
   LimitCurveSources();
 
-  SaveSettingString(0, "Revision", kRevision);
-  SaveSettingString(0, "Sub-Revision", kSubRevision);
-  SaveSettingStruct(0, "STM Parameters", &qvSTM, sizeof qvSTM);
-  SaveSettingStruct(0, "STM Parameters1", SavedSPMConditions, sizeof SavedSPMConditions);
-  SaveSettingStruct(0, "SPS Parameters", &sts_param, sizeof sts_param);
-  SaveSettingStruct(0, "Oscilloscope", &OscilParam, sizeof OscilParam);
-  SaveSettingStruct(0, "Prescan Settings", &PreScanSettings, sizeof PreScanSettings);
-  SaveSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);
-  SaveSettingStruct(0, "Display Param", &ScanDisplayParam, sizeof ScanDisplayParam);
-  SaveSettingStruct(0, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
-  SaveSettingStruct(0, "LMC Parameters", &LMCantileverParam, sizeof LMCantileverParam);
+  // Every key is tried; a failure has been reported, and the log says
+  // whether the configuration was stored.
+  bool stored = SaveSettingString(0, "Revision", kRevision);
+  stored &= SaveSettingString(0, "Sub-Revision", kSubRevision);
+  stored &= SaveSettingStruct(0, "STM Parameters", &qvSTM, sizeof qvSTM);
+  stored &= SaveSettingStruct(0, "STM Parameters1", SavedSPMConditions, sizeof SavedSPMConditions);
+  stored &= SaveSettingStruct(0, "SPS Parameters", &sts_param, sizeof sts_param);
+  stored &= SaveSettingStruct(0, "Oscilloscope", &OscilParam, sizeof OscilParam);
+  stored &= SaveSettingStruct(0, "Prescan Settings", &PreScanSettings, sizeof PreScanSettings);
+  stored &= SaveSettingStruct(0, "SPS Mapping Display", &CITSDisplayParam, sizeof CITSDisplayParam);
+  stored &= SaveSettingStruct(0, "Display Param", &ScanDisplayParam, sizeof ScanDisplayParam);
+  stored &= SaveSettingStruct(0, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  stored &= SaveSettingStruct(0, "LMC Parameters", &LMCantileverParam, sizeof LMCantileverParam);
   for (int n = 0; n < kStoredLuts; ++n) {
     CheckBoardStatus(GetOutputLUT(static_cast<i16>(n), lut->red, lut->green, lut->blue));
     char key[16];
     LutKey(key, sizeof key, n);
-    SaveSettingStruct(0, key, lut.get(), sizeof *lut);
+    stored &= SaveSettingStruct(0, key, lut.get(), sizeof *lut);
   }
-  TracePrintf("%s", "Store software configuration on disk\n");
+  TracePrintf("%s", stored ? "Store software configuration on disk\n"
+                           : "Error on storing software configuration on disk\n");
 }
 
 void RetrieveSoftwareConfiguration() {

@@ -186,14 +186,15 @@ TEST_F(UserSettingsTest, UpgradeFromVersion215DropsTheFonts) {
   EXPECT_FALSE(profile::ReadString(Win("VorlanProc310-Lab2.ini"), "Configuration-Lab2_ENG", "Fonts"));
 }
 
-TEST_F(UserSettingsTest, FailedUpgradeCopyStampsNothing) {
+TEST_F(UserSettingsTest, UnreadableCurrentFileIsNotReplacedByAnOldOne) {
   dl_UserID("Lab3");
   WriteText(Init("VorlanProc300-Lab3.ini"), "[Configuration-Lab3_ENG]\r\nRevision=300\r\n");
-  // The current file's place is taken by a folder: the copy cannot land.
+  // The current file's place is taken by something that cannot be read.
   std::filesystem::create_directories(Init("VorlanProc310-Lab3.ini") / "sub");
-  ui_.QueueAnswer(vorlan::platform::kIdYes);
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(), 0);
-  EXPECT_EQ(ErrorsWith("Error occurred on writing to output device"), 1u);
+  ASSERT_EQ(ui_.Journal().size(), 1u) << "no copy offered";
+  EXPECT_EQ(ui_.Journal()[0].text, "Error on reading configuration file");
+  EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(Init("VorlanProc310-Lab3.ini")));
   EXPECT_EQ(*profile::ReadString(Win("VorlanProc300-Lab3.ini"), "Configuration-Lab3_ENG", "Revision"),
             "300");

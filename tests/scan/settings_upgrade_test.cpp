@@ -37,12 +37,13 @@ TEST_F(SettingsUpgrade, NewestOlderDeviceFileIsCopiedOnYes) {
   EXPECT_EQ(*profile::ReadString(DeviceFile(), "Calibration", "Keep"), "1");
 }
 
-TEST_F(SettingsUpgrade, FailedCopyIsReportedAndStampsNothing) {
+TEST_F(SettingsUpgrade, UnreadableCurrentFileIsNotReplacedByAnOldOne) {
   WriteText(Init("VorlanDeviceSetting607.ini"), "[REVISION]\r\nRevision=607\r\n");
+  // The current file's place is taken by something that cannot be read.
   std::filesystem::create_directories(Init("VorlanDeviceSetting700.ini") / "sub");
-  ui::DefaultUi().QueueAnswer(ui::kIdYes);
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(true, false), 0);
-  EXPECT_EQ(ErrorsWith("Error occurred on writing to output device"), 1u);
+  EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 1u);
+  EXPECT_EQ(ErrorsWith("Error occurred on writing to output device"), 0u);
   EXPECT_TRUE(std::filesystem::is_directory(Init("VorlanDeviceSetting700.ini")));
   EXPECT_EQ(*profile::ReadString(Win("VorlanDeviceSetting607.ini"), "REVISION", "Revision"), "607");
 }
