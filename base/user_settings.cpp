@@ -260,7 +260,7 @@ int UpgradeUserSettingsFromOldVersion() {
 
   const std::string current = UserFile();
   if (!CopySettingsFile(old_file, current)) {
-    ReportError(0x800B);
+    ReportFileError(0x800B, current.c_str());
     return 0;
   }
   WriteSettingsText(current, g_config_section, "Revision", "310");

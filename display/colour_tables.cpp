@@ -140,7 +140,7 @@ void LoadLUT(const char* path) {
   if (!UserTableSelected("LoadLUT")) return;
   std::FILE* f = path ? vorlan::platform::OpenFile(path, "rb") : nullptr;
   if (!f) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     return;
   }
   std::array<u8, kLutFileBytes> bytes;
@@ -166,7 +166,7 @@ void SaveLUT(const char* path) {
   if (!UserTableSelected("SaveLUT")) return;
   vorlan::platform::SafeFile file(path ? path : "");
   if (!file) {
-    ReportError(0x8035);
+    ReportFileError(0x8035, path);
     return;
   }
   std::array<u8, kLutFileBytes> bytes;

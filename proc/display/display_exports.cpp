@@ -84,13 +84,13 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
   }
   vorlan::platform::SafeFile file(fileName ? fileName : "");
   if (!fileName || !file) {
-    ReportError(0x8008);
+    ReportFileError(0x8008, fileName);
     return 1;
   }
   std::uint32_t length = 0;
   if (bitmap != nullptr) std::memcpy(&length, bitmap, sizeof length);
   if (bitmap == nullptr || WriteFileChecked(file.get(), bitmap, length) != length)
-    ReportError(0x800B);
+    ReportFileError(0x800B, fileName);
   else
     CommitWrittenFile(file, fileName, 0x800B);
   return 1;

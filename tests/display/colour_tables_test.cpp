@@ -87,7 +87,7 @@ TEST_F(ColourTables, LoadingReadsOnlyWholeFilesAndKeepsTheReservedEntries) {
   EXPECT_EQ(Host().red[200], 200);
 
   LoadLUT(LutPath("missing.lut").c_str());
-  EXPECT_EQ(Errors().back(), "Unable to open file");
+  EXPECT_EQ(Errors().back(), "Unable to open file  " + LutPath("missing.lut"));
   SetColourTable(4);
   LoadLUT(good.c_str());
   EXPECT_EQ(Errors().back(), "Program error - LoadLUT ColourTableNo=4");
