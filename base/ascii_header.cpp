@@ -7,7 +7,7 @@
 #include "base/flavour.h"
 #include "base/image_file_io.h"
 #include "base/image_header.h"
-#include "display/info_panel.h"
+#include "base/item_services.h"
 #include "platform/files.h"
 
 namespace {
@@ -43,8 +43,7 @@ i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
     return 1;
   }
   DisplayImageInformation(item);
-  const InfoLineType* lines = InfoLines();
-  for (i16 i = 0; i < InfoLineCount(); ++i) std::fprintf(f, "%s\n", lines[i].text);
+  for (i16 i = 0; i < InfoLineCount(); ++i) std::fprintf(f, "%s\n", InfoLineText(i));
   if (vorlan::flavour::kScanLib || item->kind == kKindImage) {
     std::fprintf(f, "Data 0x0000: %.3f\n", static_cast<double>(item->dataAtRaw0));
     std::fprintf(f, "Data 0xffff: %.3f\n", static_cast<double>(item->dataAtRaw65535));

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/ap.h"
+#include "base/host_services.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
 #include "base/flavour.h"
@@ -12,8 +12,6 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/prompts.h"
-#include "display/frame_store.h"
 #include "platform/clock.h"
 
 namespace {
@@ -35,24 +33,6 @@ void StampSaved(ImageHeaderType* im) {
                               static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
 }
 
-// Host services that differ between the libraries: scanlib's erase does not
-// tell its host, its host picks no items, and the two text prompts take
-// their arguments in different forms.
-#if defined(VORLAN_SCANLIB)
-void NotifyHostErased(u32) {}
-int HostPickItem(bool, int) { return -1; }
-i16 PromptTitle(char* title, const char* caption, void* owner) {
-  return PromptText(owner, "Enter title :", caption, title, 39);
-}
-#else
-i16 PromptTitle(char* title, const char* caption, void*) {
-  return PromptText(title, "Enter title :", caption, title, 39);
-}
-void NotifyHostErased(u32 id) { ap_NotifyDataErased(id); }
-int HostPickItem(bool sameSize, int type) {
-  return ap_SelectDataItem(static_cast<u16>(sameSize), static_cast<u16>(type));
-}
-#endif
 
 bool PassesType(const ImageHeaderType* im, int type, const ImageHeaderType* ref) {
   switch (type) {
@@ -164,7 +144,7 @@ ImageHeaderType* NewTempHeader(ImageHeaderType* src) {
 
 void FreeTempHeader(ImageHeaderType* im) {
   if (im == nullptr) return;
-  RemoveFSContents(im);
+  NotifyItemReleased(im);
   FreeItemData(im);
   FreeHeader(im);
 }
@@ -205,7 +185,7 @@ ImageHeaderType* FreeDataItem(ImageHeaderType* im) {
 
 ImageHeaderType* FreeDataItemAll(ImageHeaderType* im) {
   if (im == nullptr) return nullptr;
-  RemoveFSContents(im);
+  NotifyItemReleased(im);
   FreeSpecMem(im->specData);
   im->specData = nullptr;
   return FreeDataItem(im);
@@ -219,7 +199,7 @@ void EraseCurrentData(ImageHeaderType* im) {
   const bool wasCurrent = im == g_current;
   ImageHeaderType* neighbour = nullptr;
   if (IsImage(im)) {
-    RemoveFSContents(im);
+    NotifyItemReleased(im);
     if (!kScan && im->fftHandle != nullptr) {
       FreeImageMem(im->fftHandle->allocated, im->fftHandle->block);
       efree(im->fftHandle);
@@ -227,7 +207,7 @@ void EraseCurrentData(ImageHeaderType* im) {
     }
     FreeImageCITSDataSet(im);
     EraseSPSRefSpec(im);
-    if (!kScan) NotifyHostErased(im->itemId);
+    HostNotifyDataErased(im->itemId);
     FreeItemData(im);
     neighbour = FreeDataItem(im);
   } else if (IsSpectrum(im)) {
@@ -256,7 +236,7 @@ int EraseAllData() {
   }
   if (g_current == nullptr) g_current = g_head;
   ClearDisplayWindow();
-  ap_ClearOverlay();
+  HostClearOverlay();
   TracePrintf("Close all data.\n");
   return 1;
 }
@@ -312,7 +292,7 @@ void SelectDataItem(int n, bool sameSize, int type) {
 }
 
 ImageHeaderType* SelectDataItemFromHost(bool sameSize, int type) {
-  const int index = HostPickItem(sameSize, type);
+  const int index = HostSelectDataItem(sameSize, type);
   if (index < 0) return nullptr;
   return GetPtr2DataItem(index, sameSize, type, false, false, g_current);
 }
@@ -344,20 +324,6 @@ int GetDataDescriptor(std::string* text, int n, bool sameSize, int type) {
     *text += '"';
   }
   return im == g_current ? 1 : 2;
-}
-
-void SelectFromFS(int x, int y, int buttons) {
-  ImageHeaderType* im = GetFSContentsCoords(x, y);
-  if (im == nullptr) {
-    ap_ClearOverlay();
-  } else if (buttons & (2 | 4)) {
-    DisplayImageInformation(im);
-  } else if (buttons & 1) {
-    g_current = im;
-    DisplayCurrentData();
-  } else {
-    ReportError(kInternalError, "SelectFromFS but=%d", buttons);
-  }
 }
 
 void PreviousData() {
@@ -465,7 +431,7 @@ i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner) {
     ReportError(0x8300);
     return 0;
   }
-  const i16 answer = PromptTitle(im->title, caption, owner);
+  const i16 answer = HostPromptText("Enter title :", caption, im->title, 39, owner);
   im->title[sizeof im->title - 1] = 0;
   for (std::size_t n = std::strlen(im->title); n > 0 && im->title[n - 1] == ' '; --n) im->title[n - 1] = 0;
   return answer;

@@ -70,9 +70,6 @@ void SelectDataItem(int n, bool sameSize, int type);
 // The item the user picks in the host's list (proclib's host; scanlib's host
 // offers no pick and gets null). The item does not become current.
 ImageHeaderType* SelectDataItemFromHost(bool sameSize, int type);
-// A click on the frame at (x, y): bit 2 or 4 shows the information of the
-// item there, bit 1 makes it current and shows it.
-void SelectFromFS(int x, int y, int buttons);
 // Describes the n-th matching item into `text` (when given): 1 when it is
 // the current item, 2 when not, 4 when there is none.
 int GetDataDescriptor(std::string* text, int n, bool sameSize, int type);

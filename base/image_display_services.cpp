@@ -8,6 +8,7 @@
 VORLAN_WEAK void PrepareImageDisplay(i32, i32, i32, const ImageHeaderType*) {}
 VORLAN_WEAK void DisplayImageLine(i32, const u16*) {}
 VORLAN_WEAK void DisplayImageFrame() {}
+VORLAN_WEAK void SetFSContents(ImageHeaderType*, u32) {}
 VORLAN_WEAK i16 SelectImagePoints(i32, i32, i16*, i16*, i32) {
   RefuseMissingFeature(MissingFeature::kImagePointSelection);
   return 1;

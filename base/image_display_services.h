@@ -18,6 +18,9 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 colourImage, const ImageHeaderType*
 void DisplayImageLine(i32 row, const u16* values);
 // Draws the frame of the displayed image.
 void DisplayImageFrame();
+// Records `item` as shown in the display area of the current frame store
+// (with the area's bounds when keepArea is non-zero).
+void SetFSContents(ImageHeaderType* item, u32 keepArea);
 // Starts the selection of `count` points on the displayed image for
 // `operation`; the points land in x[] and y[] as image pixels and the
 // operation is called with the end flags when the user finishes. Returns 0

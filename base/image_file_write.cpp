@@ -15,9 +15,9 @@
 #include "base/image_file_io.h"
 #include "base/image_file_services.h"
 #include "base/image_header.h"
+#include "base/item_services.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "display/colour_tables.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -320,8 +320,8 @@ i32 WriteTiffColourMap(std::FILE* f, const ImageHeaderType* item, u32 offset) {
     return 1;
   }
   // The colour table currently selected for display.
-  const ColourTableType& current = ColourTables[ColourTableNo & (kColourTables - 1)];
-  const u16* table[3] = {current.red, current.green, current.blue};
+  const u16* table[3] = {};
+  ReadSelectedColourTable(&table[0], &table[1], &table[2]);
   const u32 per = entries / 256 ? entries / 256 : 1;
   for (u32 v = 0; v < entries; ++v) {
     u32 k = v / per;

@@ -8,7 +8,7 @@
 #include "base/image_display_services.h"
 #include "base/image_header.h"
 #include "base/item_view.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 
 namespace {
 

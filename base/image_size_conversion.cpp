@@ -12,7 +12,6 @@
 #include "base/item_view.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "display/frame_store.h"
 
 namespace {
 

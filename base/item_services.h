@@ -14,6 +14,15 @@ struct ImageHeaderType;
 // Display board (defined there, no default): the colour table a new record
 // starts with, output table 0 as three byte planes of 256 entries.
 void ReadOutputTable0(u8* red, u8* green, u8* blue);
+// Colour tables (defined there, no default): the table selected for display,
+// three planes of 256 entries.
+void ReadSelectedColourTable(const u16** red, const u16** green, const u16** blue);
+// Information panel (defined there, no default): the number of lines the last
+// DisplayImageInformation built, and the text of one of them.
+i16 InfoLineCount();
+const char* InfoLineText(i16 index);
+// Spectrum plot (defined there, no default): shows a spectrum item.
+void ShowSpectrum(ImageHeaderType* item);
 
 // Image display: show the current item; clear the display window.
 void DisplayCurrentData();

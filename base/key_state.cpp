@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "display/board.h"
 #include "platform/keys.h"
 
 namespace keys = vorlan::platform;
@@ -20,10 +19,6 @@ void WaitEscReleased() {
 }
 
 int GetKeyDown() { return keys::KeyDown(keys::kKeyShift) ? 1 : 0; }
-
-void MoveCrossCursor(int x, int y) {
-  CheckBoardStatus(MoveCursor(static_cast<u16>(y), static_cast<u16>(x)));
-}
 
 void Beep() {
   std::fputs("\a\n", stdout);

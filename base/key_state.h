@@ -7,8 +7,5 @@ int IsEscPressed();
 void WaitEscReleased();
 // 1 while Shift is down, else 0.
 int GetKeyDown();
-// Moves the display board's cross-hair cursor to (x, y); a failing move is
-// reported through CheckBoardStatus.
-void MoveCrossCursor(int x, int y);
 // Writes the bell character and a line end to the standard output.
 void Beep();

@@ -11,7 +11,6 @@
 #include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/messages.h"
-#include "display/frame_store.h"
 
 namespace {
 u32 g_itemCounter = 0;
@@ -109,12 +108,22 @@ ImageHeaderType* AllocateHeader() {
   return im;
 }
 
+namespace {
+ItemReleasedNotice g_itemReleased = nullptr;
+}  // namespace
+
+void SubscribeItemReleased(ItemReleasedNotice notice) { g_itemReleased = notice; }
+
+void NotifyItemReleased(const ImageHeaderType* item) {
+  if (g_itemReleased) g_itemReleased(item);
+}
+
 void FreeHeader(ImageHeaderType* im) {
   if (im == nullptr) {
     ReportError(kInternalError, "FreeHeader");
     return;
   }
-  if (!vorlan::flavour::kScanLib) RemoveFSContents(im);
+  if (!vorlan::flavour::kScanLib) NotifyItemReleased(im);
   efree(im->lmcThresholdHitData);
   SetLMCThresholdHitData(im, nullptr);
   std::free(im);

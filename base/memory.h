@@ -48,6 +48,12 @@ void FreeAndClear(T** block) {
   *block = nullptr;
 }
 
+// The frame stores keep pointers to the items they show; they subscribe here
+// to forget an item before its memory goes (one subscriber).
+using ItemReleasedNotice = void (*)(const ImageHeaderType* item);
+void SubscribeItemReleased(ItemReleasedNotice notice);
+void NotifyItemReleased(const ImageHeaderType* item);
+
 // A zeroed record initialised for 0 x 0 with the next item identifier, or
 // null (0x8001). In scanlib the identifier is the counter's current value;
 // the scan engine advances the counter after each stored acquisition.

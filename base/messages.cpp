@@ -9,7 +9,7 @@
 #include <new>
 #include <thread>
 
-#include "base/ap.h"
+#include "base/host_services.h"
 #include "base/flavour.h"
 #include "platform/ui.h"
 
@@ -149,7 +149,7 @@ void DrawTextPrintf(u16 x, i16 y, const char* format, ...) {
   va_start(args, format);
   FormatText(text, format, args);
   va_end(args);
-  ap_DrawText(x, static_cast<u16>(y * 2 / 3), text);
+  HostDrawText(x, static_cast<u16>(y * 2 / 3), text);
 }
 
 int InfoWindowPrintf(u32 handle, u16 row, u16 column, const char* format, ...) {
@@ -158,7 +158,7 @@ int InfoWindowPrintf(u32 handle, u16 row, u16 column, const char* format, ...) {
   va_start(args, format);
   const int length = FormatText(text, format, args);
   va_end(args);
-  ap_InfoWindowText(handle, row, column, text);
+  HostInfoWindowText(handle, row, column, text);
   return length;
 }
 
@@ -168,12 +168,12 @@ void StatusPrintf(const char* format, ...) {
   va_start(args, format);
   FormatText(text, format, args);
   va_end(args);
-  if (StatusMessageShown) ap_CloseStatusMessage();
-  ap_ShowStatusMessage(text);
+  if (StatusMessageShown) HostCloseStatusMessage();
+  HostShowStatusMessage(text);
   StatusMessageShown = 1;
 }
 
 void StatusClear() {
-  ap_CloseStatusMessage();
+  HostCloseStatusMessage();
   StatusMessageShown = 0;
 }

@@ -8,7 +8,6 @@
 #include "base/errors.h"
 #include "base/file_paths.h"
 #include "base/strings.h"
-#include "display/frame_store.h"
 #include "platform/files.h"
 
 namespace fs = vorlan::platform;
@@ -54,11 +53,6 @@ bool PrepareDataDirectory(const char* folder, bool clear) {
   if (!fs::IsDirectory(path) && !fs::MakeDirectories(path)) return false;
   if (clear) DeletePlainFiles(path);
   return true;
-}
-
-i16 ClearFSContents() {
-  SetFSContentsAll(nullptr);
-  return 0;
 }
 
 i32 LanguageCodeFromLocale(const char* locale) {

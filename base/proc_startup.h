@@ -12,8 +12,6 @@
 // operations report their own. True when the folder exists afterwards.
 bool PrepareDataDirectory(const char* folder, bool clear = false);
 
-// Clears the contents map of the current frame store; returns 0.
-i16 ClearFSContents();
 
 // The language code of the system's default locale (first two letters,
 // any case): en 1, ja 2, ko 3, zh 4, sv 5, de 6, fr 7, nb 8, da 9, nl 10,

@@ -14,8 +14,7 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "display/physical_values.h"
-#include "display/spectrum_plot.h"
+#include "base/physical_values.h"
 #include "platform/files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "base/ap.h"
+#include "display/frame_memory.h"
 #include "display/display_list.h"
 #include "display/frame_store.h"
 #include "platform/device_context.h"
@@ -28,7 +28,7 @@ void BM_FrameOfRowsInMemory(benchmark::State& state) {
   for (int x = 0; x < 512; ++x) row[x] = u8(35 + x / 4);
   for (auto _ : state) {
     BeginFrameDrawing();
-    for (int y = 0; y < 512; ++y) ap_PutLine(row.data(), 512, 0, y);
+    for (int y = 0; y < 512; ++y) FramePutLine(row.data(), 512, 0, y);
     EndFrameDrawing();
     benchmark::DoNotOptimize(frame.rgb.data());
   }

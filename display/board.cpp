@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/ap.h"
+#include "display/frame_memory.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/item_services.h"
@@ -39,7 +39,7 @@ bool ValidTable(i16 table) {
 
 void SendPalette() {
   const OutputLut& lut = g.luts[g.active];
-  ap_SetPalette(lut.red, lut.green, lut.blue);
+  FrameSetPalette(lut.red, lut.green, lut.blue);
 }
 
 // One arm through the save-under line primitive, at frame coordinates
@@ -166,8 +166,8 @@ u16 ClearFrameStore() {
   BeginFrameDrawing();
   const i32 flag = g.displayFlag;
   if constexpr (!vorlan::flavour::kScanLib) g.displayFlag = 0;
-  for (int row = 0; row < kFrameSize; ++row) ap_FillLine(0, kFrameSize, 0, row);
-  if (EndFrameDrawing() == 0) ap_UpdateRect(0, 0, 511, 511);
+  for (int row = 0; row < kFrameSize; ++row) FrameFillLine(0, kFrameSize, 0, row);
+  if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, 511, 511);
   if constexpr (!vorlan::flavour::kScanLib) g.displayFlag = flag;
   VFSType* current = CurrentVFS();
   if (current && current->displayList) {
@@ -232,3 +232,7 @@ u16 MoveCursor(u16 y, u16 x) {
 void ReadOutputTable0(u8* red, u8* green, u8* blue) { GetOutputLUT8(0, red, green, blue); }
 
 void ResetBoard() { g = BoardState{}; }
+
+void MoveCrossCursor(int x, int y) {
+  CheckBoardStatus(MoveCursor(static_cast<u16>(y), static_cast<u16>(x)));
+}

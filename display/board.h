@@ -35,6 +35,9 @@ u16 SetCursorColour(u16 colour);
 u16 GetCursorColour(u16* colour);
 // Row first, then column.
 u16 MoveCursor(u16 y, u16 x);
+// Moves the cross-hair cursor to (x, y); a failing move is reported through
+// CheckBoardStatus.
+void MoveCrossCursor(int x, int y);
 bool CursorShown();
 
 // The display flag of the display settings ("Display Param").

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <array>
 
+#include "base/item_services.h"
 #include "base/errors.h"
 #include "base/image_file_io.h"
 #include "base/flavour.h"
@@ -186,4 +187,11 @@ u32 ColourTableRgb(int index) {
   const ColourTableType& t = Current();
   const int i = index & 0xFF;
   return (t.red[i] & 0xFFu) | ((t.green[i] & 0xFFu) << 8) | ((t.blue[i] & 0xFFu) << 16);
+}
+
+void ReadSelectedColourTable(const u16** red, const u16** green, const u16** blue) {
+  const ColourTableType& current = ColourTables[ColourTableNo & (kColourTables - 1)];
+  *red = current.red;
+  *green = current.green;
+  *blue = current.blue;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/flavour.h"
+#include "base/host_services.h"
 #include "display/display_list.h"
 #include "display/frame_store.h"
 
@@ -151,4 +153,41 @@ void PutPixelRGB(u32 colour, u8 blend, i16 x, i16 y) {
     p[1] = green;
     p[2] = red;
   }
+}
+
+namespace {
+
+// A number as the library's host receives it.
+int AsHostWord(int v) {
+  return vorlan::flavour::kScanLib ? int(static_cast<u16>(v)) : int(static_cast<i16>(v));
+}
+
+}  // namespace
+
+void FramePutLine(const u8* pixels, int count, int x, int y) {
+  count = AsHostWord(count), x = AsHostWord(x), y = AsHostWord(y);
+  if (!FrameMemoryPutLine(pixels, count, x, y)) HostPutLine(pixels, count, x, y);
+}
+
+void FrameFillLine(int value, int count, int x, int y) {
+  value = AsHostWord(value), count = AsHostWord(count), x = AsHostWord(x), y = AsHostWord(y);
+  if (!FrameMemoryFillLine(value, count, x, y)) HostFillLine(value, count, x, y);
+}
+
+void FramePutPixel(int value, int blend, int x, int y) {
+  value = AsHostWord(value), x = AsHostWord(x), y = AsHostWord(y);
+  blend = vorlan::flavour::kScanLib ? 0 : static_cast<u8>(blend);
+  if (!FrameMemoryPutPixel(value, blend, x, y)) HostPutPixel(value, blend, x, y);
+}
+
+void FrameSetPalette(const u16* red, const u16* green, const u16* blue) {
+  HostSetPalette(red, green, blue);
+  FrameMemorySetPalette(red, green, blue);
+}
+
+void FrameUpdateRect(int x0, int y0, int x1, int y1) {
+  x0 = static_cast<u16>(x0), y0 = static_cast<u16>(y0);
+  x1 = static_cast<u16>(x1), y1 = static_cast<u16>(y1);
+  HostUpdateRect(x0, y0, x1, y1);
+  FrameMemoryUpdateRect(x0, y0, x1, y1);
 }

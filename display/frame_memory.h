@@ -7,8 +7,21 @@
 #pragma once
 #include "base/types.h"
 
+// The pixel output of the display modules: into the frame store's buffers
+// while drawing in memory, otherwise to the host. Coordinates, counts and
+// values reach both as the library's host takes them (16-bit: scanlib's
+// unsigned, proclib's signed).
+void FramePutLine(const u8* pixels, int count, int x, int y);
+void FrameFillLine(int value, int count, int x, int y);
+void FramePutPixel(int value, int blend, int x, int y);
+// Sends the palette to the host and keeps it as the memory look-up tables.
+void FrameSetPalette(const u16* red, const u16* green, const u16* blue);
+// The host refreshes the rectangle; then, while nothing is being drawn in
+// memory, the display list is replayed over it.
+void FrameUpdateRect(int x0, int y0, int x1, int y1);
+
 // Each returns true when it wrote into the frame store's buffers; false
-// means the wrapper calls the host instead.
+// means the caller sends the output to the host instead.
 bool FrameMemoryPutLine(const u8* pixels, int count, int x, int y);
 bool FrameMemoryFillLine(int value, int count, int x, int y);
 // blend non-zero: each 24-bit component gets a third of the colour added,

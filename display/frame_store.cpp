@@ -3,10 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "base/data_items.h"
 #include "base/errors.h"
+#include "base/host_services.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
+#include "base/memory.h"
 #include "display/board.h"
 #include "display/display_list.h"
 
@@ -261,6 +264,12 @@ void RemoveFSContents(const ImageHeaderType* item) {
   for (VFSType* p = g_head; p; p = p->next) forget(p->contents);
 }
 
+namespace {
+// The contents maps hold item pointers: every copy of the display forgets an
+// item before the item list frees it.
+[[maybe_unused]] const bool g_forgetsReleasedItems = (SubscribeItemReleased(&RemoveFSContents), true);
+}  // namespace
+
 FSContentsParamType* GetFSContentsParamPtrCoords(int x, int y) {
   if (x < 0 || y < 0 || x >= kFrameSize || y >= kFrameSize) {
     ReportError(kInternalError, "GetFSContentsParamPtrCoords (%d %d)", x, y);
@@ -307,4 +316,23 @@ void ResetFrameStores() {
   DisplayState = InitialDisplayState();
   std::memset(FSContents, 0, sizeof FSContents);
   g_firstOpen = true;
+}
+
+i16 ClearFSContents() {
+  SetFSContentsAll(nullptr);
+  return 0;
+}
+
+void SelectFromFS(int x, int y, int buttons) {
+  ImageHeaderType* im = GetFSContentsCoords(x, y);
+  if (im == nullptr) {
+    HostClearOverlay();
+  } else if (buttons & (2 | 4)) {
+    DisplayImageInformation(im);
+  } else if (buttons & 1) {
+    SetCurrentData(im);
+    DisplayCurrentData();
+  } else {
+    ReportError(kInternalError, "SelectFromFS but=%d", buttons);
+  }
 }

@@ -159,3 +159,9 @@ FSContentsParamType (*GetFSContentsMap(i16 number))[kContentsRows];
 
 // Back to the state at load: every frame store closed, counter 0.
 void ResetFrameStores();
+
+// A click on the frame at (x, y): bit 2 or 4 shows the information of the
+// item there, bit 1 makes it current and shows it.
+void SelectFromFS(int x, int y, int buttons);
+// Clears the contents map of the current frame store; returns 0.
+i16 ClearFSContents();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ap.h"
+#include "display/frame_memory.h"
 #include "base/flavour.h"
 #include "display/chart.h"
 #include "display/colour_tables.h"
@@ -364,11 +364,11 @@ void gr_DrawGlyph(const u8 rows[8], i32 x, i32 y, i16 mode, i16 foreground, i16 
   for (i32 r = 0; r < 8; ++r) {
     if (mode == 1) {
       for (i32 c = 0; c < 8; ++c)
-        if (gr_BitSet(rows[r], c)) ApPutPixel(foreground, 0, left + c, top + r);
+        if (gr_BitSet(rows[r], c)) FramePutPixel(foreground, 0, left + c, top + r);
     } else {
       u8 line[8];
       for (i32 c = 0; c < 8; ++c) line[c] = u8(gr_BitSet(rows[r], c) ? foreground : background);
-      ap_PutLine(line, 8, i16(left), i16(top + r));
+      FramePutLine(line, 8, i16(left), i16(top + r));
     }
   }
 }

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/ap.h"
+#include "base/host_services.h"
+#include "display/frame_memory.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -227,7 +228,7 @@ void DisplayAxisLabels(i16 left, i16 top, i16 right, i16 bottom, const ImageHead
   else
     std::snprintf(text, sizeof text, "%.*f um", GetDecimalPlaces(l / 1000), static_cast<f64>(l) / 1000);
   DrawText(left + 9, bottom - 9, 1, text, 0, 0);
-  if (EndFrameDrawing() == 0) ap_UpdateRect(left, top, right, bottom);
+  if (EndFrameDrawing() == 0) FrameUpdateRect(left, top, right, bottom);
 }
 
 void DrawDisplayAreaOutline(u16 colour, i16 left, i16 top, i16 right, i16 bottom) {
@@ -285,7 +286,7 @@ i16 DisplayImageInWindow(ImageHeaderType* header, u32 useMappingSet, u32 infoPan
     st.imageShown = 1;
     DisplayImageFrame();
     SetFSContents(header, 1);
-    if (EndFrameDrawing() == 0) ap_UpdateRect(st.areaLeft, st.areaTop, st.areaRight, st.areaBottom);
+    if (EndFrameDrawing() == 0) FrameUpdateRect(st.areaLeft, st.areaTop, st.areaRight, st.areaBottom);
   }
   InfoPanelSwitch = saved;
   return r;
@@ -327,7 +328,7 @@ void DisplayCurrentData() {
 void ClearDisplayWindow() {
   CheckBoardStatus(ClearFrameStore());
   SetFSContentsAll(nullptr);
-  ap_ClearOverlay();
+  HostClearOverlay();
   DisplayStateType& st = DisplayState;
   st.originX = st.originY = st.tileRowHeight = 0;
   st.areaLeft = st.areaTop = st.areaRight = st.areaBottom = 0;
@@ -417,7 +418,7 @@ f32 AngleBetweenLines(const i16* xs, const i16* ys) {
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour) {
   const i64 cx = x, cy = y, rr = r;
   for (i64 v = cy - rr; v <= cy + rr; ++v)
-    if (cx >= 0 && cx < kFrameSize && v >= 0 && v < kFrameSize) ApPutPixel(colour, 0, int(cx), int(v));
+    if (cx >= 0 && cx < kFrameSize && v >= 0 && v < kFrameSize) FramePutPixel(colour, 0, int(cx), int(v));
   for (i64 u = cx - rr; u <= cx + rr; ++u)
-    if (u >= 0 && u < kFrameSize && cy >= 0 && cy < kFrameSize) ApPutPixel(colour, 0, int(u), int(cy));
+    if (u >= 0 && u < kFrameSize && cy >= 0 && cy < kFrameSize) FramePutPixel(colour, 0, int(u), int(cy));
 }

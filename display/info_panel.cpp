@@ -8,14 +8,15 @@
 #include <cstring>
 #include <string>
 
-#include "base/ap.h"
+#include "base/item_services.h"
+#include "base/host_services.h"
 #include "base/flavour.h"
 #include "base/history.h"
 #include "base/image_header.h"
 #include "base/strings.h"
 #include "display/display_settings.h"
 #include "display/mode_texts.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 
 u32 InfoPanelSwitch = 1;
 
@@ -470,7 +471,7 @@ void PrintInfoLine(i16 row, i16 column, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (row < 0) row = 0;
-  ap_DrawText(static_cast<u16>(row), static_cast<u16>(column * 2 / 3), text);
+  HostDrawText(static_cast<u16>(row), static_cast<u16>(column * 2 / 3), text);
   if (g_count >= kInfoLines) return;
   InfoLineType& line = g_lines[g_count++];
   line.row = row;
@@ -481,11 +482,14 @@ void PrintInfoLine(i16 row, i16 column, const char* format, ...) {
 void ClearInfoLines() {
   g_count = 0;
   std::memset(g_lines, 0, sizeof g_lines);
-  ap_ClearOverlay();
+  HostClearOverlay();
 }
 
 i16 InfoLineCount() { return g_count; }
 const InfoLineType* InfoLines() { return g_lines; }
+const char* InfoLineText(i16 index) {
+  return index >= 0 && index < g_count ? g_lines[index].text : "";
+}
 
 void DisplayImageInformation(ImageHeaderType* h) {
   if (!kScan && InfoPanelSwitch == 0) return;

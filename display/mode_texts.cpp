@@ -7,7 +7,7 @@
 #include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/strings.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 
 namespace {
 

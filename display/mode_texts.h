@@ -2,7 +2,7 @@
 // mapping, AFM-mode and bias-target texts, the title of the data source,
 // unit texts by power of ten and the number of decimals to print. Pure
 // look-ups over one header and the conversion switches of the calibration
-// in use (display/physical_values.h); nothing is drawn.
+// in use (base/physical_values.h); nothing is drawn.
 //
 // Out-of-range inputs are reported as internal errors (0x8003) naming the
 // routine and its argument, and give the empty text.

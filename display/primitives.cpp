@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "base/ap.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "display/board.h"
@@ -41,7 +40,7 @@ CVfs* CurrentList() {
   return current ? current->displayList : nullptr;
 }
 
-void SetFramePixel(int colour, int x, int y) { ApPutPixel(colour, 0, x, y); }
+void SetFramePixel(int colour, int x, int y) { FramePutPixel(colour, 0, x, y); }
 
 u8 ReadFramePixel(int x, int y) {
   u16 value = 0;
@@ -183,7 +182,7 @@ i16 LineToPixels(f64 x, f64 y) {
   const int colour = g.drawingColour;
   if (t.y == c.y) {
     const int count = Trunc(std::fabs(t.x - c.x) + 1);
-    ap_FillLine(colour, count, Trunc(std::min(t.x, c.x)), Trunc(t.y));
+    FrameFillLine(colour, count, Trunc(std::min(t.x, c.x)), Trunc(t.y));
   } else if (t.x == c.x) {
     const int x0 = Trunc(t.x);
     for (int yy = Trunc(std::min(t.y, c.y)); yy < Trunc(std::max(t.y, c.y)); ++yy)
@@ -233,7 +232,7 @@ i16 PutPixel(f64 x, f64 y) {
 
 i16 PutPixelMode(f64 x, f64 y, i16 mode) {
   if (!InViewportRel(x, y)) return 1;
-  ApPutPixel(g.drawingColour, mode, Trunc(g.originX + x), Trunc(g.originY + y));
+  FramePutPixel(g.drawingColour, mode, Trunc(g.originX + x), Trunc(g.originY + y));
   return 1;
 }
 
@@ -262,7 +261,7 @@ i16 DrawRectangle(i16 mode, f64 x0, f64 y0, f64 x1, f64 y1) {
       LineToDouble(x1, y0, 1);
       LineToDouble(x0, y0, 1);
       if (EndFrameDrawing() == 0)
-        ap_UpdateRect(Trunc(ox + x0), Trunc(oy + y0), Trunc(ox + x1), Trunc(oy + y1));
+        FrameUpdateRect(Trunc(ox + x0), Trunc(oy + y0), Trunc(ox + x1), Trunc(oy + y1));
     }
     return 1;
   }
@@ -278,8 +277,8 @@ i16 DrawRectangle(i16 mode, f64 x0, f64 y0, f64 x1, f64 y1) {
   const int width = Trunc(x1 - x0 + 1);
   BeginFrameDrawing();
   for (int line = Trunc(y0); line <= y1; ++line)
-    ap_FillLine(g.drawingColour, width, Trunc(x0), line);
-  if (EndFrameDrawing() == 0) ap_UpdateRect(Trunc(x0), Trunc(y0), Trunc(x1), Trunc(y1));
+    FrameFillLine(g.drawingColour, width, Trunc(x0), line);
+  if (EndFrameDrawing() == 0) FrameUpdateRect(Trunc(x0), Trunc(y0), Trunc(x1), Trunc(y1));
   return 1;
 }
 
@@ -420,7 +419,7 @@ i16 FloodFill(i32 x, i32 y, i16 connectivity) {
   }
   if (EndFrameDrawing() == 0 && fill.PaintedAny()) {
     const Rect b = fill.Bounds();
-    ap_UpdateRect(b.left, b.top, b.right, b.bottom);
+    FrameUpdateRect(b.left, b.top, b.right, b.bottom);
   }
   return 1;
 }
@@ -522,7 +521,7 @@ void FillQuadSpans() {
     i16* row = g.quadTable[line];
     int n = 0;
     while (n < 4 && row[n] != kQuadEmpty) ++n;
-    auto span = [&](int a, int b) { ap_FillLine(colour, b - a + 1, a, line); };
+    auto span = [&](int a, int b) { FrameFillLine(colour, b - a + 1, a, line); };
     switch (n) {
       case 1: SetFramePixel(colour, row[0], line); break;
       case 2: span(row[0], row[1]); break;

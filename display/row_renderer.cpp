@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ap.h"
+#include "display/frame_memory.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
@@ -31,13 +31,13 @@ bool IsPowerStep(i32 z) { return z == 2 || z == 4 || z == 8 || z == 16 || z == 3
 void PutRow(const u8* row, i32 n, i32 x, i32 y) {
   if (y < 0 || y >= kFrameSize || x < 0 || x >= kFrameSize) return;
   n = std::min(n, kFrameSize - x);
-  if (n > 0) ap_PutLine(row, n, x, y);
+  if (n > 0) FramePutLine(row, n, x, y);
 }
 
 void FillRow(i32 colour, i32 n, i32 x, i32 y) {
   if (y < 0 || y >= kFrameSize || x < 0 || x >= kFrameSize) return;
   n = std::min(n, kFrameSize - x);
-  if (n > 0) ap_FillLine(colour, n, x, y);
+  if (n > 0) FrameFillLine(colour, n, x, y);
 }
 
 // Render modes 1 to 4 over the levels in g_level, with the row above in P.
@@ -210,7 +210,7 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
     }
     if (vertical) {
       for (i32 k = 0; k < n; ++k)
-        if (ox + row < kFrameSize && oy + k < kFrameSize) ApPutPixel(g_out[k], 0, ox + row, oy + k);
+        if (ox + row < kFrameSize && oy + k < kFrameSize) FramePutPixel(g_out[k], 0, ox + row, oy + k);
     } else {
       PutRow(g_out, n, ox + xs, oy + row);
     }

@@ -7,7 +7,7 @@
 #include "base/image_header.h"
 #include "base/strings.h"
 #include "display/mode_texts.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 
 using vorlan::flavour::kScanLib;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/ap.h"
+#include "display/frame_memory.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -18,7 +18,7 @@
 #include "display/display_settings.h"
 #include "display/graphics.h"
 #include "display/image_layout.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "display/primitives.h"
 #include "display/spec_axis_titles.h"
 
@@ -55,7 +55,7 @@ void BeginPlotDrawing() {
 // Closes the display list; the outermost caller refreshes the rectangle.
 void EndPlotDrawing(i32 x0, i32 y0, i32 width, i32 height) {
   if (CVfs* list = CurrentList()) list->FinishDrawing();
-  if (EndFrameDrawing() == 0) ap_UpdateRect(u16(x0), u16(y0), u16(x0 + width - 1), u16(y0 + height - 1));
+  if (EndFrameDrawing() == 0) FrameUpdateRect(u16(x0), u16(y0), u16(x0 + width - 1), u16(y0 + height - 1));
 }
 
 bool IsValidFloat(f32 v) { return std::isfinite(v); }

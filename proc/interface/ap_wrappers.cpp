@@ -4,6 +4,7 @@
 #include "base/code_page.h"
 #include "display/frame_memory.h"
 #include "proc/interface/ap_slots.h"
+#include "proc/interface/host_services.h"
 
 namespace ap = vorlan::proc::ap;
 
@@ -28,11 +29,11 @@ bool ApCopyCallbackTable(const ApCallbackFunctionTableType* table) {
     g_slots[ApSlot(offset)] = slot;
     if (!slot && ap::IsRequired(offset)) complete = false;
   }
+  InstallProcHostServices();
   return complete;
 }
 
 void ap_PutLine(const u8* pixels, i16 count, i16 x, i16 y) {
-  if (FrameMemoryPutLine(pixels, count, x, y)) return;
   Call<ap::PutLineFn>(ap::kPutLine, pixels, count, x, y);
 }
 
@@ -41,23 +42,19 @@ void ap_GetLine(u8* pixels, u16 count, u16 x, u16 y) {
 }
 
 void ap_FillLine(i16 value, i16 count, i16 x, i16 y) {
-  if (FrameMemoryFillLine(value, count, x, y)) return;
   Call<ap::FillLineFn>(ap::kFillLine, value, count, x, y);
 }
 
 void ap_PutPixel(i16 value, u8 blend, i16 x, i16 y) {
-  if (FrameMemoryPutPixel(value, blend, x, y)) return;
   Call<ap::PutPixelFn>(ap::kPutPixel, value, blend, x, y);
 }
 
 void ap_SetPalette(const u16* red, const u16* green, const u16* blue) {
   Call<ap::SetPaletteFn>(ap::kSetPalette, red, green, blue);
-  FrameMemorySetPalette(red, green, blue);
 }
 
 void ap_UpdateRect(u16 x1, u16 y1, u16 x2, u16 y2) {
   Call<ap::UpdateRectFn>(ap::kUpdateRect, x1, y1, x2, y2);
-  FrameMemoryUpdateRect(x1, y1, x2, y2);
 }
 
 void ap_OpenGraphWindow(u32 width, u32 height, const char* title) {

@@ -12,7 +12,7 @@
 #include "base/strings.h"
 #include "base/user_settings.h"
 #include "base/value_conversions.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "proc/interface/code_conversions.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proclib.h"

@@ -15,6 +15,7 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
+#include "display/frame_store.h"
 #include "base/strings.h"
 #include "display/board.h"
 #include "display/colour_tables.h"

@@ -11,6 +11,7 @@
 #include "base/image_header.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "display/frame_memory.h"
 #include "display/display_settings.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
@@ -60,8 +61,7 @@ void DrawMontageSeparators() {
   const i32 length = scan_nx * MontageAcross - 2;
   if (length <= 0) return;
   for (i32 k = 1; k < MontageDown; ++k)
-    ap_FillLine(32, static_cast<u16>(length), static_cast<u16>(DisplayOriginX + 1),
-                static_cast<u16>(DisplayOriginY + k * scan_ny));
+    FrameFillLine(32, length, DisplayOriginX + 1, DisplayOriginY + k * scan_ny);
 }
 
 // The single scan is processed; then the engine repeats (2048) or stays

@@ -4,6 +4,7 @@
 #include "base/code_page.h"
 #include "display/frame_memory.h"
 #include "scan/interface/ap_slots.h"
+#include "scan/interface/host_services.h"
 
 namespace ap = vorlan::scan::ap;
 
@@ -28,36 +29,32 @@ bool ApCopyCallbackTable(const ApCallbackFunctionTableType* table) {
     g_slots[ApSlot(offset)] = slot;
     if (!slot) complete = false;
   }
+  InstallScanHostServices();
   return complete;
 }
 
 void ap_PutLine(const u8* pixels, u16 count, u16 x, u16 y) {
-  if (FrameMemoryPutLine(pixels, count, x, y)) return;
   Call<ap::PutLineFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutLine : ap::kPutLine, pixels, count,
                       x, y);
 }
 
 void ap_FillLine(u16 colour, u16 count, u16 x, u16 y) {
-  if (FrameMemoryFillLine(colour, count, x, y)) return;
   Call<ap::FillLineFn>(CurrentFrameIsBrowser() ? ap::kBrowserFillLine : ap::kFillLine, colour,
                        count, x, y);
 }
 
 void ap_PutPixel(u16 colour, u16 x, u16 y) {
-  if (FrameMemoryPutPixel(colour, 0, x, y)) return;
   Call<ap::PutPixelFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutPixel : ap::kPutPixel, colour, x,
                        y);
 }
 
 void ap_SetPalette(const u16* red, const u16* green, const u16* blue) {
   Call<ap::SetPaletteFn>(ap::kSetPalette, red, green, blue);
-  FrameMemorySetPalette(red, green, blue);
 }
 
 void ap_UpdateRect(u16 x0, u16 y0, u16 x1, u16 y1) {
   Call<ap::UpdateRectFn>(CurrentFrameIsBrowser() ? ap::kBrowserUpdateRect : ap::kUpdateRect, x0,
                          y0, x1, y1);
-  FrameMemoryUpdateRect(x0, y0, x1, y1);
 }
 
 void ap_BrowserPutLine(const u8* pixels, u16 count, u16 x, u16 y) {

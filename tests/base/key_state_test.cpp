@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "base/key_state.h"
-#include "display/board.h"
 #include "platform/ui.h"
 #include "platform/keys.h"
 
@@ -31,16 +30,6 @@ TEST(KeyState, ShiftIgnoresPastPresses) {
   EXPECT_EQ(GetKeyDown(), 1);
   SetKeyDown(kKeyShift, false);
   EXPECT_EQ(GetKeyDown(), 0);
-}
-
-TEST(KeyState, CrossCursorMovesOrReportsTheBoardStatus) {
-  auto& ui = DefaultUi();
-  ui.ClearJournal();
-  MoveCrossCursor(100, 200);
-  EXPECT_TRUE(ui.Journal().empty());
-  MoveCrossCursor(600, 10);  // outside the 512 x 512 frame
-  ASSERT_EQ(ui.Journal().size(), 1u);
-  EXPECT_EQ(ui.Journal()[0].text, "Invalid parameter passed to FG routine");
 }
 
 }  // namespace

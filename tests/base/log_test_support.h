@@ -61,6 +61,18 @@ class LogTest : public ::testing::Test {
     return lines;
   }
 
+  // The reported errors, in order, as logged (trailing blanks cut).
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    const std::string marker = "ERROR : ";
+    for (std::string line : LinesWith(ReadFile("VorlanProc310.log"), marker)) {
+      line = line.substr(line.find(marker) + marker.size());
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out.push_back(line);
+    }
+    return out;
+  }
+
   std::filesystem::path home_;
   vorlan::platform::ManualClock clock_{{2026, 1, 2, 5, 9, 5, 3, 0}};
   vorlan::platform::Clock* previous_clock_ = nullptr;

@@ -1,5 +1,6 @@
 // Display-board emulation: output look-up tables and the cross-hair cursor.
 #include "display_test_support.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -126,6 +127,16 @@ TEST_F(Board, ClearingTheFrameStoreFillsItAndRestartsItsDisplayList) {
             (std::vector<int>{512, 599}));
   EXPECT_EQ(list.Items()[1].right, 511);
   EXPECT_EQ(list.Items()[1].colour, 0xFFFFFFu);
+}
+
+TEST(BoardCursor, CrossCursorMovesOrReportsTheBoardStatus) {
+  auto& ui = vorlan::platform::DefaultUi();
+  ui.ClearJournal();
+  MoveCrossCursor(100, 200);
+  EXPECT_TRUE(ui.Journal().empty());
+  MoveCrossCursor(600, 10);  // outside the 512 x 512 frame
+  ASSERT_EQ(ui.Journal().size(), 1u);
+  EXPECT_EQ(ui.Journal()[0].text, "Invalid parameter passed to FG routine");
 }
 
 }  // namespace

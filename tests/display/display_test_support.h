@@ -17,8 +17,7 @@
 #include "display/frame_store.h"
 #include "display/primitives.h"
 #include "platform/device_context.h"
-#include "proc/interface/ap_slots.h"
-#include "proc/interface/ap_wrappers.h"
+#include "base/host_services.h"
 
 struct HostRecord {
   std::vector<std::string> calls;
@@ -52,50 +51,33 @@ class DisplayTest : public LogTest {
     LogTest::TearDown();
   }
 
-  static void Unused() {}
+  // A host that records the pixel output it receives.
   static void InstallHost() {
-    namespace ap = vorlan::proc::ap;
-    ApCallbackFunctionTableType table{};
-    for (auto& slot : table.slot) slot = &Unused;
-    auto set = [&](int offset, auto fn) {
-      table.slot[ApSlot(offset)] = reinterpret_cast<ApCallbackSlot>(fn);
-    };
-    set(ap::kPutLine, +[](const u8*, i16 n, i16 x, i16 y) {
+    HostServices host{};
+    host.PutLine = [](const u8*, int n, int x, int y) {
       Host().calls.push_back("line " + std::to_string(n) + " " + std::to_string(x) + " " +
                              std::to_string(y));
-    });
-    set(ap::kFillLine, +[](i16 v, i16 n, i16 x, i16 y) {
+    };
+    host.FillLine = [](int v, int n, int x, int y) {
       Host().calls.push_back("fill " + std::to_string(v) + " " + std::to_string(n) + " " +
                              std::to_string(x) + " " + std::to_string(y));
-    });
-    set(ap::kPutPixel, +[](i16 v, u8 blend, i16 x, i16 y) {
+    };
+    host.PutPixel = [](int v, int blend, int x, int y) {
       Host().calls.push_back("pixel " + std::to_string(v) + " " + std::to_string(blend) + " " +
                              std::to_string(x) + " " + std::to_string(y));
-    });
-    set(ap::kSetPalette, +[](const u16* r, const u16* g, const u16* b) {
+    };
+    host.SetPalette = [](const u16* r, const u16* g, const u16* b) {
       auto& h = Host();
       std::copy(r, r + 256, h.red);
       std::copy(g, g + 256, h.green);
       std::copy(b, b + 256, h.blue);
       ++h.palettes;
-    });
-    set(ap::kUpdateRect, +[](u16 x0, u16 y0, u16 x1, u16 y1) {
+    };
+    host.UpdateRect = [](int x0, int y0, int x1, int y1) {
       Host().calls.push_back("update " + std::to_string(x0) + " " + std::to_string(y0) + " " +
                              std::to_string(x1) + " " + std::to_string(y1));
-    });
-    ASSERT_TRUE(ApCopyCallbackTable(&table));
-  }
-
-  // The reported errors, in order, as logged (trailing blanks cut).
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> out;
-    const std::string marker = "ERROR : ";
-    for (std::string line : LinesWith(ReadFile("VorlanProc310.log"), marker)) {
-      line = line.substr(line.find(marker) + marker.size());
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      out.push_back(line);
-    }
-    return out;
+    };
+    InstallHostServices(&host);
   }
 
   // Opens frame store `number` over this fixture's buffers (or its own

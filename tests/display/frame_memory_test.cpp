@@ -16,7 +16,7 @@ class FrameMemory : public DisplayTest {
     VFS_set_current_vfs(1);
     u16 red[256] = {}, green[256] = {}, blue[256] = {};
     for (int i = 0; i < 256; ++i) red[i] = u16(i), green[i] = u16(255 - i), blue[i] = 0x1FF;
-    ap_SetPalette(red, green, blue);
+    FrameSetPalette(red, green, blue);
     Host().calls.clear();
   }
   const u8* Rgb(int x, int y) const { return &rgb_[3 * (std::size_t(511 - y) * 512 + x)]; }
@@ -25,13 +25,13 @@ class FrameMemory : public DisplayTest {
 };
 
 TEST_F(FrameMemory, WithoutFrameDrawingOrABufferThePixelsGoToTheHost) {
-  ap_PutPixel(5, 0, 1, 2);
+  FramePutPixel(5, 0, 1, 2);
   BeginFrameDrawing();
   VFS_close_vfs(1);
   vorlan::platform::SurfaceWindow other(512, 512);
   std::vector<u8> index(512 * 512);
   ASSERT_EQ(Open(2, &other, index.data(), nullptr), 0);  // current, buffers not yet loaded
-  ap_FillLine(6, 10, 0, 0);
+  FrameFillLine(6, 10, 0, 0);
   EndFrameDrawing();
   EXPECT_EQ(Host().calls, (std::vector<std::string>{"pixel 5 0 1 2", "fill 6 10 0 0"}));
   EXPECT_EQ(index[511 * 512], 0);
@@ -40,9 +40,9 @@ TEST_F(FrameMemory, WithoutFrameDrawingOrABufferThePixelsGoToTheHost) {
 TEST_F(FrameMemory, RowsAreStoredBottomUpAndMirroredThroughThePaletteBytes) {
   BeginFrameDrawing();
   const u8 row[3] = {10, 20, 30};
-  ap_PutLine(row, 3, 4, 0);
-  ap_FillLine(200, 2, 0, 511);
-  ap_PutPixel(100, 0, 511, 511);
+  FramePutLine(row, 3, 4, 0);
+  FrameFillLine(200, 2, 0, 511);
+  FramePutPixel(100, 0, 511, 511);
   EndFrameDrawing();
   EXPECT_EQ(index_[511 * 512 + 4], 10);
   EXPECT_EQ(index_[511 * 512 + 6], 30);
@@ -55,8 +55,8 @@ TEST_F(FrameMemory, RowsAreStoredBottomUpAndMirroredThroughThePaletteBytes) {
 
 TEST_F(FrameMemory, BlendAddsAThirdOfTheColourAndSaturates) {
   BeginFrameDrawing();
-  ap_PutPixel(90, 0, 7, 7);  // blue 255, green 165, red 90
-  ap_PutPixel(90, 1, 7, 7);
+  FramePutPixel(90, 0, 7, 7);  // blue 255, green 165, red 90
+  FramePutPixel(90, 1, 7, 7);
   PutPixelRGB(0x00204060, 0, 8, 8);
   PutPixelRGB(0x00204060, 1, 8, 8);
   EndFrameDrawing();
@@ -72,12 +72,12 @@ TEST_F(FrameMemory, BlendAddsAThirdOfTheColourAndSaturates) {
 TEST_F(FrameMemory, EveryWriteIsClippedToTheFrame) {
   BeginFrameDrawing();
   std::vector<u8> row(600, 77);
-  ap_PutLine(row.data(), 600, -50, 3);
-  ap_FillLine(66, 1000, 500, 4);
-  ap_FillLine(66, 10, 0, 512);
-  ap_FillLine(66, 10, 0, -1);
-  ap_PutPixel(66, 0, 512, 0);
-  ap_PutPixel(66, 0, -1, 0);
+  FramePutLine(row.data(), 600, -50, 3);
+  FrameFillLine(66, 1000, 500, 4);
+  FrameFillLine(66, 10, 0, 512);
+  FrameFillLine(66, 10, 0, -1);
+  FramePutPixel(66, 0, 512, 0);
+  FramePutPixel(66, 0, -1, 0);
   PutPixelRGB(1, 0, 0, -5);
   EndFrameDrawing();
   EXPECT_EQ(Pixel(0, 3), 77);
@@ -105,10 +105,10 @@ TEST_F(FrameMemory, ARefreshReplaysTheDisplayListOnlyWhenTheCounterIsZero) {
   CVfs& list = *CurrentVFS()->displayList;
   BeginFrameDrawing();
   list.DrawLine(10, 10, 50, 10, 0xFF, 1);
-  ap_UpdateRect(0, 0, 100, 100);
+  FrameUpdateRect(0, 0, 100, 100);
   EXPECT_TRUE(window_.Surface().Journal().empty());
   EndFrameDrawing();
-  ap_UpdateRect(0, 0, 100, 100);
+  FrameUpdateRect(0, 0, 100, 100);
   EXPECT_EQ(Host().calls, (std::vector<std::string>{"update 0 0 100 100", "update 0 0 100 100"}));
   EXPECT_EQ(window_.Surface().JournalText(),
             std::vector<std::string>{"line 10 10 50 10 c=0000ff w=1"});
@@ -122,7 +122,7 @@ TEST_F(FrameMemory, AFrameStoreReplaysIntoAPicture) {
   for (int y = 0; y < 512; ++y) {
     std::vector<u8> row(512);
     for (int x = 0; x < 512; ++x) row[x] = u8(35 + ((x + y) / 4) % 128);
-    ap_PutLine(row.data(), 512, 0, y);
+    FramePutLine(row.data(), 512, 0, y);
   }
   EndFrameDrawing();
   SetPixelColour(4);

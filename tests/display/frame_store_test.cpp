@@ -70,7 +70,7 @@ TEST_F(FrameStores, TrueColourWithoutAHostRgbBufferGetsOneOfItsOwn) {
   }
   VFS_set_current_vfs(4);
   BeginFrameDrawing();
-  ap_FillLine(40, 512, 0, 0);
+  FrameFillLine(40, 512, 0, 0);
   EndFrameDrawing();
   EXPECT_EQ(index[511 * 512], 40);
   EXPECT_EQ(CurrentRgbBuffer(), FindVFS(4)->rgbBuffer);

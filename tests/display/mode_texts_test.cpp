@@ -4,7 +4,7 @@
 
 #include "base/image_header.h"
 #include "display/mode_texts.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "display_test_support.h"
 #include "image_display_support.h"
 

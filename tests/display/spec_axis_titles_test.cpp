@@ -6,7 +6,7 @@
 #include "base/image_header.h"
 #include "chart_test_support.h"
 #include "display/mode_texts.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "display/spec_axis_titles.h"
 
 namespace {

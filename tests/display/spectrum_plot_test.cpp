@@ -11,7 +11,7 @@
 #include "chart_test_support.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "display/spectrum_plot.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The data-item parameter record of the host's dialog, the cantilever record
 // and calibration block, and the lateral-modulation cantilever values.
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 #include "vorlan/proclib.h"
 
 #include <cstring>

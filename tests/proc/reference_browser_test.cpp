@@ -12,6 +12,8 @@
 #include "display/display_test_support.h"
 #include "display/image_layout.h"
 #include "display/spectrum_plot.h"
+#include "proc/interface/ap_slots.h"
+#include "proc/interface/ap_wrappers.h"
 #include "vorlan/proclib_spectra.h"
 #include "proc/interface/library_records.h"
 #include "proc/spectra/reference_browser.h"
@@ -218,6 +220,8 @@ TEST_F(ReferenceBrowser, ImageDisplayMarksTheChainAndTheGroupMembers) {
   EXPECT_EQ(Texts("S-V"), 1);
 }
 
+void Unused() {}
+
 std::vector<i32>& DialogsAsked() {
   static std::vector<i32> asked;
   return asked;
@@ -226,7 +230,7 @@ std::vector<i32>& DialogsAsked() {
 TEST_F(ReferenceBrowser, ShowSPSSpectrumOpensTheItemDialogOnlyForAttachedSpectra) {
   namespace ap = vorlan::proc::ap;
   ApCallbackFunctionTableType table{};
-  for (auto& slot : table.slot) slot = &Unused;
+  for (auto& slot : table.slot) slot = reinterpret_cast<ApCallbackSlot>(&Unused);
   table.slot[ApSlot(ap::kShowSelectItemDialog)] = reinterpret_cast<ApCallbackSlot>(+[](i32 kind) {
     DialogsAsked().push_back(kind);
     return i32{0};

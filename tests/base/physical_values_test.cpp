@@ -3,16 +3,17 @@
 
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "display/physical_values.h"
-#include "display_test_support.h"
-#include "image_display_support.h"
+#include "base/physical_values.h"
+#include "base/log_file.h"
+#include "base/log_test_support.h"
 
 namespace {
 
-class PhysicalValuesTest : public DisplayTest {
+class PhysicalValuesTest : public LogTest {
  protected:
   void SetUp() override {
-    DisplayTest::SetUp();
+    LogTest::SetUp();
+    dl_InitLogFileName();
     ResetConversionCalibration();
     InitImageHeader(h_.get(), 4, 4);
     h_->kind = 1;
@@ -22,7 +23,7 @@ class PhysicalValuesTest : public DisplayTest {
   }
   void TearDown() override {
     ResetConversionCalibration();
-    DisplayTest::TearDown();
+    LogTest::TearDown();
   }
   void Range(f32 lo, f32 hi) {
     h_->dataAtRaw0 = lo;
@@ -57,7 +58,7 @@ TEST_F(PhysicalValuesTest, LinearAndLogarithmicSources) {
   EXPECT_TRUE(Errors().empty());
   h_->source = 28;
   EXPECT_EQ(GetImageDataValue(1, 10, h_.get()), 0.0f);
-  EXPECT_EQ(WithoutPrefix(Errors()), std::vector<std::string>{"GetImageDataValue DataSource=28"});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"Program error - GetImageDataValue DataSource=28"});
 }
 
 TEST_F(PhysicalValuesTest, ForceGroupWithGuards) {

@@ -1,4 +1,4 @@
-#include "base/prompts.h"
+#include "proc/interface/prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,6 @@
-#include "base/prompts.h"
+#include "proc/interface/prompts.h"
 
-#include "base/ap.h"
-
-#if defined(VORLAN_SCANLIB)
-
-i16 PromptNumber(void* parent, const char* caption, const char* default_text, char* answer,
-                 u16 length) {
-  return ap_InputValue(parent, caption, default_text, answer, length);
-}
-
-i16 PromptText(void* parent, const char* prompt, const char* default_text, char* answer,
-               u16 length) {
-  return ap_InputText(parent, prompt, default_text, answer, length);
-}
-
-#else
+#include "proc/interface/ap_wrappers.h"
 
 i16 PromptValue(const char* initial, const char* prompt, const char* title, char* result,
                 u16 length) {
@@ -35,4 +21,3 @@ i16 PromptNumber(u32 initial, const char* prompt, const char* title, u32* result
   return ap_InputValue(initial, prompt, title, reinterpret_cast<i32*>(result), digits);
 }
 
-#endif

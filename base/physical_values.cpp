@@ -1,4 +1,4 @@
-#include "display/physical_values.h"
+#include "base/physical_values.h"
 
 #include <cmath>
 
