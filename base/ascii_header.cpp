@@ -33,13 +33,13 @@ const char* MeasurementName(const ImageHeaderType* im) {
 
 i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
   if (!item) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
     return 1;
   }
   vorlan::platform::SafeFile file(path ? path : "", vorlan::platform::SafeFile::kText);
   std::FILE* f = file.get();
   if (!f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     return 1;
   }
   DisplayImageInformation(item);

@@ -39,7 +39,7 @@ CITSHeaderType* GetCITSHeader(i32 images, i32 nx, i32 ny) {
   }
   void* block = emalloc(BlockBytes(images));
   if (block == nullptr) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return nullptr;
   }
   std::memset(block, 0, BlockBytes(images));

@@ -26,7 +26,7 @@ constexpr u8 kCodeFft = 61;
 
 bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
   if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? 0x8037u : 0x8005u);
+  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
   return false;
 }
 
@@ -88,7 +88,7 @@ void BuildFftDisplayImage(ImageHeaderType* im) {
 bool AttachFftData(ImageHeaderType* item, MemHandleType block) {
   auto* handle = static_cast<MemHandleType*>(emalloc(sizeof(MemHandleType)));
   if (handle == nullptr) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     FreeImageMem(block.allocated, block.block);
     return false;
   }
@@ -129,7 +129,7 @@ ImageHeaderType* ReadRawDump(std::FILE* f, int side, bool fft) {
   const std::size_t values = static_cast<std::size_t>(side) * side;
   if (!fft) {
     if (ReadFileChecked(f, item->pixelData, values * 2) != values * 2) {
-      ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+      ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
       DropImported(item);
       return nullptr;
     }
@@ -141,7 +141,7 @@ ImageHeaderType* ReadRawDump(std::FILE* f, int side, bool fft) {
     return nullptr;
   }
   if (ReadFileChecked(f, block.block, values * 8) != values * 8) {
-    ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+    ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
     FreeImageMem(block.allocated, block.block);
     DropImported(item);
     return nullptr;
@@ -159,7 +159,7 @@ int ImportRawDump(std::FILE* f, const char* path, bool fft, ImageHeaderType** ou
   const std::int64_t length = SeekFile(f);
   const int side = RawSide(length, bytesPerValue);
   if (side == 0) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return 1;
   }
   const std::int64_t expected = std::int64_t{side} * side * bytesPerValue;
@@ -172,7 +172,7 @@ int ImportRawDump(std::FILE* f, const char* path, bool fft, ImageHeaderType** ou
       case 0: return -1;
       case 2:
         if (std::fseek(f, static_cast<long>(length - expected), SEEK_SET) != 0) {
-          ReportError(0x8036);
+          ReportError(err::kDataFileRead);
           return 1;
         }
         break;
@@ -197,7 +197,7 @@ bool WriteText(std::FILE* f, std::size_t count, std::size_t perWrite, Format for
       used += format(text + used, sizeof text - used, k);
     }
     if (used == 0 || std::fputs(text, f) < 0) {
-      ReportError(0x800B);
+      ReportError(err::kWriteOutput);
       return false;
     }
   }
@@ -308,9 +308,9 @@ i32 SaveImageRawData(const char* path) {
   bool ok = false;
   ImageHeaderType* cur = GetCurrentData();
   if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
   } else if (vorlan::platform::SafeFile file(path); !file) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   } else {
     std::FILE* f = file.get();
     const std::size_t n = static_cast<std::size_t>(cur->nx) * cur->ny;
@@ -329,10 +329,10 @@ i32 ImportRawImage(bool fft, const char* path, bool trace, bool noDisplay) {
   int result = 1;
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "rb"); !f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   } else {
     result = ImportRawDump(f, path, fft, &item);
-    if (std::fclose(f) != 0) ReportFileError(0x8034, path);
+    if (std::fclose(f) != 0) ReportFileError(err::kDataFileClose, path);
   }
   if (result == 0) {
     SetCurrentData(item);
@@ -351,7 +351,7 @@ i32 SaveAsciiData(const char* path) {
   bool ok = false;
   ImageHeaderType* cur = GetCurrentData();
   if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
   } else if (vorlan::platform::SafeFile file(path, vorlan::platform::SafeFile::kText); file) {
     std::FILE* f = file.get();
     if ((static_cast<long>(cur->nx) * cur->ny) % 8 != 0) {
@@ -359,7 +359,7 @@ i32 SaveAsciiData(const char* path) {
     }
     ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true) && CommitWrittenFile(file, path);
   } else {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   }
   TracePrintf(ok ? "Save ASCII image data %s\n" : "Error on saving ASCII image data %s\n", path);
   StatusClear();
@@ -371,7 +371,7 @@ i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
   StatusPrintf("%s", "Loading - Please wait");
   ImageHeaderType* item = nullptr;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "r"); !f) {
-    ReportFileError(0x8008, path);
+    ReportFileError(err::kOpenFile, path);
   } else {
     std::vector<u16> pixels;
     std::vector<f32> complex;
@@ -383,7 +383,7 @@ i32 ImportAsciiImage(bool fft, const char* path, bool trace, bool noDisplay) {
       if (count == static_cast<std::size_t>(s) * s) side = s;
     }
     if (!stored || side == 0) {
-      ReportError(0x8006);
+      ReportError(err::kDataFileTooShort);
     } else if ((item = NewImportItem(side)) != nullptr) {
       bool ok = true;
       if (!fft) {
@@ -424,11 +424,11 @@ void WriteMemoryBlockFile(const char* path, const void* block) {
   std::memcpy(&length, block, sizeof length);
   vorlan::platform::SafeFile file(path ? path : "");
   if (!file) {
-    ReportFileError(0x8008, path);
+    ReportFileError(err::kOpenFile, path);
     return;
   }
   if (WriteFileChecked(file.get(), block, length) != length)
-    ReportFileError(0x800B, path);
+    ReportFileError(err::kWriteOutput, path);
   else
-    CommitWrittenFile(file, path, 0x800B);
+    CommitWrittenFile(file, path, err::kWriteOutput);
 }

@@ -68,7 +68,7 @@ bool KnownType(int type) {
 
 void AskAndErase(ImageHeaderType* cur, bool previous) {
   if (cur == nullptr) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
     return;
   }
   const char* question = IsImage(cur) ? "Close current image ?  " : "Close current spectrum ?  ";
@@ -428,7 +428,7 @@ u32 GetCurrentDataFlags() {
 
 i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner) {
   if (im == nullptr) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
     return 0;
   }
   const i16 answer = HostPromptText("Enter title :", caption, im->title, 39, owner);

@@ -1,16 +1,15 @@
-// The message texts of the error catalogue that both libraries share: the C
-// run-time error numbers and the general, spectrum, image, pointer-input,
-// frame-grabber, lock-in, coarse-stage and graphics-board ranges. The two
-// libraries know slightly different sets (scanlib adds scanning and board
-// library codes, proclib a few spectrum and image codes); each lookup
-// answers for the library it is built into.
+// Lookups in the error catalogue that both libraries share (the table with
+// its names is base/error_codes.h): the C run-time error numbers and the
+// general, spectrum, image, pointer-input, frame-grabber, lock-in,
+// coarse-stage and graphics-board ranges. Each lookup answers for the library
+// it is built into.
 #pragma once
+#include "base/error_codes.h"
 
 namespace vorlan {
 
 // The legacy run-time text of one of the 14 C run-time error numbers that
-// the catalogue knows (2, 7, 8, 9, 12, 13, 17, 18, 22, 24, 28, 33, 34, 36),
-// or nullptr for any other number. The numbers are the legacy ones; translate
+// the catalogue knows (VORLAN_RUNTIME_ERRORS), or nullptr for any other number. The numbers are the legacy ones; translate
 // a Linux errno first (ErrnoCode).
 const char* RuntimeErrorText(unsigned number);
 

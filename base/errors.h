@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "base/error_codes.h"
 #include "vorlan/export.h"
 
 // Looks the code up in the library's catalogue, shows the text in a message
@@ -40,8 +41,9 @@ void DisplayErrorTextV(unsigned code, const char* format, std::va_list args)
 // log path; 0x9001 takes a printf format and its arguments.
 VORLAN_EXPORT void dl_Error(unsigned code, ...);
 
-// Internal error: shorthand used everywhere for ReportError(0x8003, fmt, ...).
-inline constexpr unsigned kInternalError = 0x8003;
+// Internal error ("Program error - ..."), used everywhere without the
+// namespace: ReportError(kInternalError, fmt, ...).
+using vorlan::err::kInternalError;
 
 namespace vorlan {
 

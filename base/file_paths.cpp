@@ -15,7 +15,6 @@ void CopyPart(char* dst, const char* src, std::size_t n) {
   dst[n] = '\0';
 }
 
-constexpr unsigned kErrOpenFile = 0x8008;
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void ReportPathTooLong(std::string_view path) {
   const std::string detail = std::string(path) + "  (" + std::to_string(path.size()) +
                              " characters; a path holds at most " +
                              std::to_string(kMaxPathLength) + ")";
-  ReportFileError(kErrOpenFile, detail.c_str());
+  ReportFileError(err::kOpenFile, detail.c_str());
 }
 
 const char* GetFileNamePart(const char* path) {

@@ -49,14 +49,14 @@ bool Peek(std::FILE* f, void* buf, std::size_t n) {
   std::clearerr(f);
   SeekTo(f, here);
   if (got == n) return true;
-  ReportError(failed ? 0x8036u : 0x8006u);
+  ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
   return false;
 }
 
 // Passes over `bytes` bytes; false (0x8006) when the file is shorter.
 bool PassOver(std::FILE* f, std::int64_t bytes) {
   if (bytes > Remaining(f)) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return false;
   }
   return SeekTo(f, Position(f) + bytes);
@@ -77,7 +77,7 @@ enum class Sizing { kSized, kUnsized, kFailed };
 Sizing ReadMappingGeometry(std::FILE* f, const ImageHeaderType* rec, MappingGeometry* g) {
   u8 head[8];
   if (Remaining(f) < kMappingHeaderBytes) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return Sizing::kFailed;
   }
   if (!Peek(f, head, sizeof head)) return Sizing::kFailed;
@@ -86,13 +86,13 @@ Sizing ReadMappingGeometry(std::FILE* f, const ImageHeaderType* rec, MappingGeom
   g->cy = ReadLe<i16>(head + 6);
   if (g->images < 1 || g->images > kMaxMappingImages || !IsValidMapSize(g->cx) ||
       !IsValidMapSize(g->cy)) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return Sizing::kUnsized;
   }
   const std::int64_t plane = std::int64_t{g->cx} * g->cy * (rec->packing != 0 ? 1 : 2);
   g->bytes = kMappingHeaderBytes + g->images * (kMappingImageRecordBytes + plane);
   if (g->bytes > Remaining(f)) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return Sizing::kFailed;
   }
   return Sizing::kSized;
@@ -110,7 +110,7 @@ bool PassOverRefSpectra(std::FILE* f, i32 count) {
     const i16 rev = ReadLe<i16>(head);
     const i16 nx = ReadLe<i16>(head + 82);
     if (rev < 0 || rev > 700 || nx < 3 || nx > 8192) {
-      ReportError(0x8009);
+      ReportError(err::kInvalidHeader);
       return false;
     }
     const std::int64_t headerBytes = static_cast<std::int64_t>(LegacyHeaderBytes(rev));
@@ -178,7 +178,7 @@ bool ReadImageFileSections(std::FILE* f, ImageHeaderType* rec, unsigned attachMa
     const std::int64_t bytes = std::int64_t{rec->nx} * rec->ny * 8;
     const ImageFileSectionIo* io = Io(ImageFileSection::kFftBlock);
     if (bytes > Remaining(f)) {
-      ReportError(0x8006);
+      ReportError(err::kDataFileTooShort);
       return Fail(rec);
     }
     if (Wanted(attachMask, ImageFileSection::kFftBlock) && io && io->load) {
@@ -210,7 +210,7 @@ bool ReadImageFileSections(std::FILE* f, ImageHeaderType* rec, unsigned attachMa
       rec->mappingSet = 1;
       mapAttached = io->load(f, rec);
       if (!mapAttached && !SeekTo(f, start + map.bytes)) {
-        ReportError(0x8036);
+        ReportError(err::kDataFileRead);
         return Fail(rec);
       }
     } else {
@@ -238,12 +238,12 @@ bool ReadImageFileSections(std::FILE* f, ImageHeaderType* rec, unsigned attachMa
     // The block has one record per point of the mapping set; without the set
     // it cannot be sized or used.
     if (!hasMap) {
-      ReportError(0x8009);
+      ReportError(err::kInvalidHeader);
       return Fail(rec);
     }
     const std::int64_t bytes = std::int64_t{map.cx} * map.cy * kLmcRecordBytes;
     if (bytes > Remaining(f)) {
-      ReportError(0x8006);
+      ReportError(err::kDataFileTooShort);
       return Fail(rec);
     }
     const ImageFileSectionIo* io = Io(ImageFileSection::kLmcBlock);

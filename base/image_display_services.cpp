@@ -18,7 +18,7 @@ VORLAN_WEAK bool CheckDistinctPoints(const i16* x, const i16* y, i32 count, bool
   for (i32 i = 0; i < count; ++i)
     for (i32 j = i + 1; j < count; ++j)
       if (x[i] == x[j] && y[i] == y[j]) {
-        if (report) ReportError(0x800E);
+        if (report) ReportError(err::kInvalidDataEntry);
         return false;
       }
   return true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/error_codes.h"
 #include "platform/safe_file.h"
 
 // Reads n bytes in pieces of at most 32768 until all were read or a piece
@@ -14,12 +15,12 @@ std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n)
 // Reports a failed write of `file` (at `path`, named in the report): "Not
 // enough disk space" for a full disk, `failure` otherwise.
 void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path,
-                      unsigned failure = 0x8037);
+                      unsigned failure = err::kDataFileWrite);
 // Puts a written file in place of the one it replaces (flush, sync to disk,
 // close, rename). On failure the old file stays as it was and the failure is
 // reported as ReportWriteError does. True when the new file is in place.
 bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path,
-                       unsigned failure = 0x8037);
+                       unsigned failure = err::kDataFileWrite);
 // Length of the open file; the file position stays where it was. -1 when it
 // cannot be told.
 std::int64_t SeekFile(std::FILE* file);

@@ -37,7 +37,7 @@ T ReadLe(const u8* p) {
 
 // Reports a read that brought fewer bytes than asked: 0x8036 when the read
 // failed, else 0x8006.
-void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? 0x8036u : 0x8006u); }
+void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort); }
 
 std::int64_t Remaining(std::FILE* f) {
   const std::int64_t here = ::ftello(f), end = SeekFile(f);
@@ -78,7 +78,7 @@ bool ReadPlainPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char
   const std::size_t want = n * (eightBit ? 1 : 2);
   if (static_cast<std::int64_t>(want) > Remaining(f)) {
     ReadFailed(who, 0, want);
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return false;
   }
   const std::size_t got = ReadFileChecked(f, r->pixelData, want);
@@ -100,7 +100,7 @@ bool ReadBitPixels(std::FILE* f, ImageHeaderType* r, const char* who) {
   const std::size_t want = (n + 7) / 8;
   if (static_cast<std::int64_t>(want) > Remaining(f)) {
     ReadFailed(who, 0, want);
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return false;
   }
   const std::size_t got = ReadFileChecked(f, r->pixelData, want);
@@ -126,7 +126,7 @@ bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* wh
   try {
     packed.resize(want);
   } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   const std::size_t got = ReadFileChecked(f, packed.data(), want);
@@ -142,7 +142,7 @@ bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* wh
                           shift);
     if (n == 0) {
       ReadFailed(who, got, used);
-      ReportError(0x8006);
+      ReportError(err::kDataFileTooShort);
       return false;
     }
     used += n;
@@ -156,7 +156,7 @@ bool ReadPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char* who
   if (r->packing == 16) return ReadBitPixels(f, r, who);
   const i32 shift = DeltaShift(r);
   if (shift < 0) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return false;
   }
   return ReadDeltaPixels(f, r, shift, who);
@@ -219,11 +219,11 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
   if (!tiff) {
     const i32 rev = static_cast<i16>(order);
     if (!(rev == 0 || rev == 100 || (rev >= 103 && rev <= 700))) {
-      ReportError(0x8009);
+      ReportError(err::kInvalidHeader);
       return false;
     }
     if (::fseeko(f, 0, SEEK_SET) != 0) {
-      ReportError(0x8036);
+      ReportError(err::kDataFileRead);
       return false;
     }
   }
@@ -235,7 +235,7 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
     const bool enough = (rev >= 0 && rev <= 303 && got >= 902) ||
                         (rev >= 0 && rev <= 404 && got >= 1872);
     if (failed || !enough) {
-      ReportError(failed ? 0x8036u : 0x8006u);
+      ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
       return false;
     }
   }
@@ -247,23 +247,23 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
   }
   if (!CheckValidImageHeader(r) ||
       !(r->bitsPerPixel == 0 || r->bitsPerPixel == 8 || r->bitsPerPixel == 16)) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return false;
   }
   if (!IsKnownImageRevision(rev)) {
-    ReportError(0x8027);
+    ReportError(err::kInvalidRevision);
     return false;
   }
   std::int64_t pixels = static_cast<std::int64_t>(LegacyHeaderBytes(rev));
   if (tiff) {
     pixels = std::int64_t{directory} + gap;
     if (pixels < static_cast<std::int64_t>(kTiffHeaderOffset + kStoredHeaderBytes)) {
-      ReportError(0x8009);  // the pixels cannot lie inside the head
+      ReportError(err::kInvalidHeader);  // the pixels cannot lie inside the head
       return false;
     }
   }
   if (::fseeko(f, pixels, SEEK_SET) != 0) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return false;
   }
   return true;
@@ -293,7 +293,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
   }
   std::FILE* f = vorlan::platform::OpenFile(path, "rb");
   if (!f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     FreeHeader(rec);
     TracePrintf("Error on loading %s\n", path);
     return 1;
@@ -315,7 +315,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
     std::memset(reinterpret_cast<u8*>(rec) + kLegacyMoreDataAt, 0, 4);
   }
   if (ok && MinPixelBytes(rec) > Remaining(f)) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     ok = false;
   }
   if (ok) ok = AllocImageData(rec);
@@ -335,7 +335,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
     // Whatever its stored kind word says, only an image can be shown, saved
     // and closed as one.
     if (rec->kind != kKindImage) {
-      ReportError(0x8009);
+      ReportError(err::kInvalidHeader);
       ReleaseImageFileSections(rec);
       FreePixels(rec);
       ok = false;
@@ -358,7 +358,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
       ok = false;
     }
   }
-  if (std::fclose(f) != 0) ReportFileError(0x8034, path);
+  if (std::fclose(f) != 0) ReportFileError(err::kDataFileClose, path);
   FreeHeader(rec);
   if (!ok) {
     TracePrintf("Error on loading %s\n", path);

@@ -38,7 +38,7 @@ void PutLe(u8* p, T v) {
 
 // A short write is "Not enough disk space"; any other failed write 0x8037.
 void ReportWriteFailure(std::FILE* f) {
-  ReportError(std::ferror(f) && errno != ENOSPC ? 0x8037u : 0x8005u);
+  ReportError(std::ferror(f) && errno != ENOSPC ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
 }
 
 bool WriteAll(std::FILE* f, const void* buf, std::size_t n) {
@@ -162,7 +162,7 @@ bool WritePixels(std::FILE* f, const ImageHeaderType* im, bool eightBit) {
   try {
     row.resize(nx);
   } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   for (std::size_t y = 0; y < ny; ++y) {
@@ -175,7 +175,7 @@ bool WritePixels(std::FILE* f, const ImageHeaderType* im, bool eightBit) {
 
 i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   if (!item) {
-    ReportError(0x8300);
+    ReportError(err::kNoImages);
     return 1;
   }
   if (bitsFlag != 0 && bitsFlag != 1) {
@@ -189,7 +189,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   vorlan::platform::SafeFile file(path ? path : "");
   std::FILE* f = file.get();
   if (!f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     return 1;
   }
 
@@ -226,7 +226,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   const bool eightBit = bitsFlag == 1;
   const u32 pixelEnd = static_cast<u32>(kTiffHeadBytes) + PixelBytes(&head);
   bool ok = WRITE_TIFF_HEADER(f, &head, pixelEnd);
-  if (!ok) ReportFileError(0x8037, path);
+  if (!ok) ReportFileError(err::kDataFileWrite, path);
   ok = ok && WritePixels(f, item, eightBit);
   ok = ok && (!fft || fft->save(f, item, 0, 0) >= 0);
   ok = ok && (!map || map->save(f, item, 0, 0) >= 0);
@@ -316,7 +316,7 @@ i32 WriteTiffColourMap(std::FILE* f, const ImageHeaderType* item, u32 offset) {
   try {
     map.resize(3 * std::size_t{entries});
   } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return 1;
   }
   // The colour table currently selected for display.

@@ -197,7 +197,7 @@ bool AllocImageData(ImageHeaderType* im) {
   // A record with a negative size gets no block: nx*ny of two negative sizes
   // would otherwise allocate a block that matches neither.
   if (im->nx < 0 || im->ny < 0) {
-    ReportError(0x801D);
+    ReportError(err::kNoMemoryForImage);
     return false;
   }
   if (!AllocateImageMem(static_cast<std::size_t>(PixelCount(im)), sizeof(u16), &handle)) return false;

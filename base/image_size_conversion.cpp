@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr unsigned kNotEnoughMemory = 0x8001;
-constexpr unsigned kNoImages = 0x8300;
 // The largest side of an image item.
 constexpr i32 kMaxSide = 4096;
 
@@ -24,7 +22,7 @@ template <typename Resample>
 ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resample,
                          bool markPreserving) {
   if (item == nullptr) {
-    ReportError(kNoImages);
+    ReportError(err::kNoImages);
     return nullptr;
   }
   if (n < 1 || n > kMaxSide || item->pixelData == nullptr || item->nx < 1 || item->ny < 1) {
@@ -53,7 +51,7 @@ ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resamp
   PlaneRowSink drawRow;
   if (show) drawRow = [](i32 row, const u16* values) { DisplayImageLine(row, values); };
   if (!resample(ViewOfImage(item), im->pixelData, n, drawRow)) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     FreeItemData(im);
     FreeDataItem(im);
     return nullptr;

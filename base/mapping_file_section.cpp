@@ -38,7 +38,7 @@ class WaitCursor {
 
 bool Write(std::FILE* f, const void* data, std::size_t n) {
   if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(0x8005);
+  ReportError(err::kNotEnoughDiskSpace);
   return false;
 }
 
@@ -121,7 +121,7 @@ i32 SaveCITSDataSet(std::FILE* f, ImageHeaderType* image) {
     try {
       bytes.resize(values);
     } catch (const std::bad_alloc&) {
-      ReportError(0x8001);
+      ReportError(err::kNotEnoughMemory);
       return 0;
     }
   }
@@ -151,13 +151,13 @@ i32 LoadCITSDataSet(std::FILE* f, ImageHeaderType* image) {
   SetMappingSet(image, nullptr);  // the stored word only announced the section
   u8 head[kMappingHeaderBytes];
   if (!Read(f, head, sizeof head)) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     return 0;
   }
   CITSHeaderType stored{};
   std::memcpy(&stored, head, sizeof head);
   if (!CheckValidCITSHeader(&stored)) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return 0;
   }
   CITSHeaderType* set = AllocateCITSDataSet(stored.ImageCount, stored.SizeX, stored.SizeY);
@@ -172,7 +172,7 @@ i32 LoadCITSDataSet(std::FILE* f, ImageHeaderType* image) {
     const bool whole = Read(f, record, kCITSStoredRecordBytes);
     UpdateCITSImageHeader(image, set, record);
     if (!whole || !IsValidCITSImageRecord(record)) {
-      ReportError(whole ? 0x8009u : 0x8006u);
+      ReportError(whole ? err::kInvalidHeader : err::kDataFileTooShort);
       DropSet(image);
       return 0;
     }
@@ -182,7 +182,7 @@ i32 LoadCITSDataSet(std::FILE* f, ImageHeaderType* image) {
   for (i32 i = 0; i < set->ImageCount; ++i) {
     u16* plane = static_cast<u16*>(CITSRecord(set, i)->Plane.block);
     if (!Read(f, plane, packed ? values : values * 2)) {
-      ReportError(0x8006);
+      ReportError(err::kDataFileTooShort);
       DropSet(image);
       return 0;
     }
@@ -285,12 +285,12 @@ i32 LoadLMCThresholdHitData(std::FILE* f, ImageHeaderType* image) {
   if (AllocateHeaderMemory_LMCThresholdHitDataPtr(image, cx, cy) != 0) return 0;
   const std::size_t bytes = static_cast<std::size_t>(cx) * cy * kLMCHitRecordBytes;
   if (!Read(f, image->lmcThresholdHitData, bytes)) {
-    ReportError(0x8006);
+    ReportError(err::kDataFileTooShort);
     DropBlock(image);
     return 1;
   }
   if (CheckLMCThresholdHitData(image) != 0) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     DropBlock(image);
     return 1;
   }

@@ -24,7 +24,7 @@ bool IsLegacyMaskRevision(i32 r) {
 
 bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
   if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? 0x8037u : 0x8005u);
+  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
   return false;
 }
 
@@ -35,7 +35,7 @@ bool ReadMaskBody(std::FILE* f, bool packed, std::size_t pixels, u8* into) {
   const std::size_t got = ReadFileChecked(f, body.data(), want);
   if (got != want) {
     if (DebugFlag) TracePrintf("loadMask %d %d\n", static_cast<int>(got), static_cast<int>(want));
-    ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+    ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
     return false;
   }
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -49,7 +49,7 @@ bool LoadMaskFrom(std::FILE* f, i32 nx, i32 ny, u8* mask) {
   MaskFileHeader h;
   const std::size_t got = ReadFileChecked(f, &h, sizeof h);
   if (got < kLegacyMaskOffset) {
-    ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+    ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
     return false;
   }
   bool packed = true;
@@ -59,26 +59,26 @@ bool LoadMaskFrom(std::FILE* f, i32 nx, i32 ny, u8* mask) {
     width = h.packed;  // the legacy width word
     height = h.ny;
     if (std::fseek(f, kLegacyMaskOffset, SEEK_SET) != 0) {
-      ReportError(0x8036);
+      ReportError(err::kDataFileRead);
       return false;
     }
   } else if (h.revision != kMaskRevision) {
-    ReportError(0x8027);
+    ReportError(err::kInvalidRevision);
     return false;
   } else if (got < sizeof h) {
-    ReportError(std::ferror(f) ? 0x8036u : 0x8006u);
+    ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
     return false;
   } else if (h.packed != 1) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return false;
   }
   if (!IsMaskSide(width) || !IsMaskSide(height)) {
     if (DebugFlag) TracePrintf("Mask x=%d y=%d\n", width, height);
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     return false;
   }
   if (width != nx || height != ny) {
-    ReportError(0x8303);
+    ReportError(err::kWindowWrongSize);
     return false;
   }
   return ReadMaskBody(f, packed, static_cast<std::size_t>(nx) * ny, mask);
@@ -96,7 +96,7 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
   } else if (pixels == 0 || pixels % 8 != 0 || nx > 0x7FFF || ny > 0x7FFF) {
     ReportError(kInternalError, "SaveWindowFile %d %d", nx, ny);
   } else if (vorlan::platform::SafeFile file(path); !file) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   } else {
     std::FILE* f = file.get();
     MaskFileHeader h{};
@@ -129,11 +129,11 @@ i32 LoadMask(const char* path, i32 nx, i32 ny, u8* mask) {
   if (!path) path = "";
   bool ok = false;
   if (std::FILE* f = vorlan::platform::OpenFile(path, "rb"); !f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   } else {
     ok = LoadMaskFrom(f, nx, ny, mask);
     if (std::fclose(f) != 0) {
-      ReportFileError(0x8034, path);
+      ReportFileError(err::kDataFileClose, path);
       ok = false;
     }
   }

@@ -45,7 +45,7 @@ bool AllocateMemNoErr(std::size_t count, std::size_t size, MemHandleType* handle
 
 bool AllocateImageMem(std::size_t count, std::size_t size, MemHandleType* handle) {
   const bool ok = AllocateMemNoErr(count, size, handle);
-  if (!ok && handle != nullptr) ReportError(0x801D);
+  if (!ok && handle != nullptr) ReportError(err::kNoMemoryForImage);
   return ok;
 }
 
@@ -59,7 +59,7 @@ bool ReallocateImageMem(std::size_t count, std::size_t size, MemHandleType* hand
   void* block = nullptr;
   if (handle != nullptr && BlockBytes(count, size, &bytes)) block = std::realloc(handle->block, bytes);
   if (block == nullptr) {
-    ReportError(0x801E);
+    ReportError(err::kNoMemoryForProcessing);
     return false;
   }
   handle->block = block;
@@ -69,13 +69,13 @@ bool ReallocateImageMem(std::size_t count, std::size_t size, MemHandleType* hand
 
 f32* AllocateSpecMem(long n) {
   void* block = n >= 0 ? std::malloc(static_cast<std::size_t>(n) * 8) : nullptr;
-  if (block == nullptr) ReportError(0x8204);
+  if (block == nullptr) ReportError(err::kTooManySpectra);
   return static_cast<f32*>(block);
 }
 
 f32* ReallocSpecMem(f32* block, long n) {
   void* resized = n >= 0 ? std::realloc(block, static_cast<std::size_t>(n) * 8) : nullptr;
-  if (resized == nullptr) ReportError(0x8204);
+  if (resized == nullptr) ReportError(err::kTooManySpectra);
   return static_cast<f32*>(resized);
 }
 
@@ -100,7 +100,7 @@ void AdvanceItemCounter() { ++g_itemCounter; }
 ImageHeaderType* AllocateHeader() {
   auto* im = static_cast<ImageHeaderType*>(std::calloc(1, sizeof(ImageHeaderType)));
   if (im == nullptr) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return nullptr;
   }
   InitImageHeader(im, 0, 0);
@@ -146,7 +146,7 @@ int AllocateHeaderMemory_LMCThresholdHitDataPtr(ImageHeaderType* im, int cx, int
   const long points = cx > 0 && cy > 0 ? static_cast<long>(cx) * cy : 0;
   u8* block = static_cast<u8*>(std::calloc(static_cast<std::size_t>(points), kLMCHitRecordBytes));
   if (block == nullptr) {
-    ReportError(0x803F);
+    ReportError(err::kNoMemoryForThreshold);
     return -1;
   }
   constexpr f32 kLargest = FLT_MAX;

@@ -45,7 +45,7 @@ bool PrepareDataDirectory(const char* folder, bool clear) {
   if (fs::PathExists(path) && !fs::IsDirectory(path)) {
     // Only a file in the folders this product owns may give way.
     if (!InsideProductFolder(fs::MapPath(path))) {
-      ReportError(0x8008);
+      ReportError(err::kOpenFile);
       return false;
     }
     fs::RemoveFile(path);

@@ -12,8 +12,6 @@ namespace profile = vorlan::platform::profile;
 
 namespace {
 
-constexpr unsigned kReadError = 0x801A;   // "Error on reading configuration file"
-constexpr unsigned kWriteError = 0x8037;  // "Error occurred on writing to output device"
 
 // Files whose last write failed and was reported.
 std::mutex g_mutex;
@@ -34,7 +32,7 @@ void Report(const std::string& file, bool wrote) {
       TracePrintf("Settings file %s cannot be read (%s): it is left as it is and not written in "
                   "this session\n",
                   file.c_str(), std::strerror(profile::LastError()));
-      ReportError(kReadError);
+      ReportError(err::kConfigurationRead);
       return;
     case profile::Outcome::kWriteFailed: {
       const int error = profile::LastError();
@@ -44,7 +42,7 @@ void Report(const std::string& file, bool wrote) {
       }
       TracePrintf("Settings file %s not written (%s): it is as it was\n", file.c_str(),
                   std::strerror(error));
-      ReportError(kWriteError);
+      ReportError(err::kDataFileWrite);
       return;
     }
   }

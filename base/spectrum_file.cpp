@@ -19,7 +19,7 @@
 
 namespace {
 
-void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? 0x8036u : 0x8006u); }
+void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort); }
 
 void FreeSpecRecord(ImageHeaderType* rec) {
   if (rec->specData) FreeSpecMem(rec->specData);
@@ -30,7 +30,7 @@ void FreeSpecRecord(ImageHeaderType* rec) {
 // Writes n bytes; a short write is 0x8005, a failed one 0x8037.
 bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
   if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? 0x8037u : 0x8005u);
+  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
   return false;
 }
 
@@ -51,7 +51,7 @@ ImageHeaderType* loadSpec(std::FILE* f) {
                         (rev >= 0 && rev <= 404 && got >= 1872);
     if (failed || !enough) {
       if (DebugFlag) TracePrintf("loadSpec %d %d\n", static_cast<int>(got), static_cast<int>(kStoredHeaderBytes));
-      ReportError(failed ? 0x8036u : 0x8006u);
+      ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
       FreeHeader(rec);
       return nullptr;
     }
@@ -61,7 +61,7 @@ ImageHeaderType* loadSpec(std::FILE* f) {
     const std::size_t keep = LegacyHeaderBytes(rev);
     std::clearerr(f);
     if (std::fseek(f, -static_cast<long>(got - keep), SEEK_CUR) != 0) {
-      ReportError(0x8036);
+      ReportError(err::kDataFileRead);
       FreeHeader(rec);
       return nullptr;
     }
@@ -69,12 +69,12 @@ ImageHeaderType* loadSpec(std::FILE* f) {
     if (rev > 303) ReadOutputTable0(rec->colourRed, rec->colourGreen, rec->colourBlue);
   }
   if (!CheckValidSpecHeader(rec)) {
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     FreeHeader(rec);
     return nullptr;
   }
   if (!IsKnownImageRevision(rev)) {
-    ReportError(0x8027);
+    ReportError(err::kInvalidRevision);
     FreeHeader(rec);
     return nullptr;
   }
@@ -82,7 +82,7 @@ ImageHeaderType* loadSpec(std::FILE* f) {
   if (!IsSpectrumKind(rec->kind)) {
     // An image header (or no known kind) in a spectrum file has no data
     // block this reader knows, and an item of no kind could never be closed.
-    ReportError(0x8009);
+    ReportError(err::kInvalidHeader);
     FreeHeader(rec);
     return nullptr;
   }
@@ -111,12 +111,12 @@ i32 LoadSpectrumFile(const char* path, bool trace, bool noDisplay) {
   if (!path) path = "";
   std::FILE* f = vorlan::platform::OpenFile(path, "rb");
   if (!f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     TracePrintf("Error on loading %s\n", path);
     return 1;
   }
   ImageHeaderType* rec = loadSpec(f);
-  if (std::fclose(f) != 0) ReportFileError(0x8034, path);
+  if (std::fclose(f) != 0) ReportFileError(err::kDataFileClose, path);
   ImageHeaderType* item = nullptr;
   if (rec) {
     item = NewDataItem(GetCurrentData());
@@ -159,9 +159,9 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
   SetImageFileWaitCursor(true);
   bool ok = false;
   if (!item || item->kind == kKindImage || !item->specData || item->nx < 1) {
-    ReportError(0x8200);
+    ReportError(err::kNoSpectra);
   } else if (vorlan::platform::SafeFile file(path); !file) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
   } else {
     item->RevNo = kCurrentRevNo;
     item->SubRevNo = kCurrentSubRevNo;
@@ -176,13 +176,13 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
 
 i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
   if (!item || !item->specData || item->nx < 1) {
-    ReportError(0x8200);
+    ReportError(err::kNoSpectra);
     return 1;
   }
   vorlan::platform::SafeFile file(path ? path : "", vorlan::platform::SafeFile::kText);
   std::FILE* f = file.get();
   if (!f) {
-    ReportFileError(0x8008, path);
+    ReportFileError(err::kOpenFile, path);
     return 1;
   }
   const char sep = kSpectrumTextSeparator;
@@ -196,10 +196,10 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
                       static_cast<f64>(value)) > 0;
   }
   if (!ok) {
-    ReportFileError(0x800B, path);
+    ReportFileError(err::kWriteOutput, path);
     return 1;
   }
-  if (!CommitWrittenFile(file, path, 0x800B)) return 1;
+  if (!CommitWrittenFile(file, path, err::kWriteOutput)) return 1;
   TracePrintf("Write '%.*s' data.\n", static_cast<int>(sizeof item->title), item->title);
   return 0;
 }

@@ -50,14 +50,14 @@ i32 SaveCurrent(i32 type, const char* path) {
       case kSaveRawDump: return SaveImageRawData(path);
       case kSaveRawFftDump:
         if (cur->fftHandle == nullptr) {
-          ReportError(0x8302);
+          ReportError(err::kNotFftImage);
           return 1;
         }
         return SaveImageRawData(path);
       case kSaveAsciiDump: return SaveAsciiData(path);
       case kSaveAsciiFftDump:
         if (cur->fftHandle == nullptr) {
-          ReportError(0x8302);
+          ReportError(err::kNotFftImage);
           return 1;
         }
         return SaveAsciiData(path);
@@ -73,7 +73,7 @@ i32 SaveCurrent(i32 type, const char* path) {
       default: ReportError(kInternalError, "SaveSTMData Spec %d", type); return 1;
     }
   }
-  ReportError(0x8300);
+  ReportError(err::kNoImages);
   return 1;
 }
 

@@ -37,7 +37,6 @@ static_assert(sizeof kProcOldVersions / sizeof *kProcOldVersions == 7);
 constexpr const char* kUserFileBase = vorlan::flavour::kScanLib ? "VorlanScan" : "VorlanProc";
 constexpr const char* kSectionSuffix = vorlan::flavour::kScanLib ? "" : "_ENG";
 
-constexpr unsigned kInvalidDataEntry = 0x800E;
 
 std::string UserFile() {
   char name[kMaxPathChars];
@@ -215,7 +214,7 @@ u32 LoadUserInfoString(int selector, const char* key, char* buffer, std::size_t 
 
 void DeleteUserFiles(const char* user) {
   if (!IsPlainUserName(user)) {
-    ReportError(kInvalidDataEntry);
+    ReportError(err::kInvalidDataEntry);
     return;
   }
   char name[kUserNameChars];
@@ -260,7 +259,7 @@ int UpgradeUserSettingsFromOldVersion() {
 
   const std::string current = UserFile();
   if (!CopySettingsFile(old_file, current)) {
-    ReportFileError(0x800B, current.c_str());
+    ReportFileError(err::kWriteOutput, current.c_str());
     return 0;
   }
   WriteSettingsText(current, g_config_section, "Revision", "310");

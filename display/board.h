@@ -7,10 +7,11 @@
 // number outside 0 to 7 (already reported), 0x8864 a colour above 255 or a
 // position outside the frame.
 #pragma once
+#include "base/error_codes.h"
 #include "base/types.h"
 
 inline constexpr int N_OLUTS = 8;
-inline constexpr u16 kBoardInvalidParameter = 0x8864;
+inline constexpr u16 kBoardInvalidParameter = err::kFgInvalidParameter;
 inline constexpr int kCursorArm = 24;  // pixels to either side of the centre
 
 // Reports a non-zero status; returns it unchanged.

@@ -127,7 +127,7 @@ Transformed GraphTransformData(const f32* x, const f32* y, i32 n) {
     t.x.assign(x, x + n);
     t.y.assign(y, y + n);
   } catch (const std::bad_alloc&) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return t;
   }
   ChartContext& c = Cur();

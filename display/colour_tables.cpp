@@ -71,7 +71,7 @@ ColourTableType& Current() { return ColourTables[ColourTableNo & 7]; }
 // Reports a failing close; true when the file closed.
 bool CloseLut(std::FILE* f) {
   if (std::fclose(f) != 0) {
-    ReportError(0x8034);
+    ReportError(err::kDataFileClose);
     return false;
   }
   return true;
@@ -141,13 +141,13 @@ void LoadLUT(const char* path) {
   if (!UserTableSelected("LoadLUT")) return;
   std::FILE* f = path ? vorlan::platform::OpenFile(path, "rb") : nullptr;
   if (!f) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     return;
   }
   std::array<u8, kLutFileBytes> bytes;
   const std::size_t got = std::fread(bytes.data(), 1, kLutFileBytes, f);
   if (got < kLutFileBytes) {
-    ReportError(std::ferror(f) ? 0x8036 : 0x8006);
+    ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
     CloseLut(f);
     return;
   }
@@ -167,7 +167,7 @@ void SaveLUT(const char* path) {
   if (!UserTableSelected("SaveLUT")) return;
   vorlan::platform::SafeFile file(path ? path : "");
   if (!file) {
-    ReportFileError(0x8035, path);
+    ReportFileError(err::kDataFileOpen, path);
     return;
   }
   std::array<u8, kLutFileBytes> bytes;

@@ -95,7 +95,7 @@ i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i1
   }
   VFSType* record = new (std::nothrow) VFSType{};
   if (!record) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return 1;
   }
   const std::size_t pixels = std::size_t(width) * std::size_t(height);
@@ -111,7 +111,7 @@ i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i1
         record->ownRgb.assign(pixels * 3, 0);
       } catch (const std::bad_alloc&) {
         delete record;
-        ReportError(0x8001);
+        ReportError(err::kNotEnoughMemory);
         return 1;
       }
       record->rgbBuffer = record->ownRgb.data();
@@ -123,7 +123,7 @@ i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i1
   record->displayList = new (std::nothrow) CVfs(window, width, height, windowWidth, windowHeight);
   if (!record->displayList) {
     delete record;
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return 1;
   }
   VFSType** tail = &g_head;

@@ -37,7 +37,6 @@ VORLAN_WEAK void DrawLineSPSMarkers(i16, i16, i16, i16, i32, i32, i32, i32) {}
 namespace {
 
 constexpr bool kScan = vorlan::flavour::kScanLib;
-constexpr unsigned kNoImages = 0x8300;
 
 u16 g_prepareStatus = 0;
 i32 g_preparedX = 0, g_preparedY = 0;
@@ -262,7 +261,7 @@ void DrawDisplayAreaOutline(u16 colour, i16 left, i16 top, i16 right, i16 bottom
 
 i16 DisplayImage(ImageHeaderType* header, u32 useMappingSet) {
   if (!CheckHeaderIsImageType(header) || header->pixelData == nullptr) {
-    ReportError(kNoImages);
+    ReportError(err::kNoImages);
     return 1;
   }
   if (useMappingSet && header->mappingSet) {

@@ -297,7 +297,7 @@ void DrawArc(i32 centreY, i32 centreX, i32 angle) {
   const DPoint start = GetCurrentPointRel();
   const f32 r = f32(std::hypot(start.x - centreX, start.y - centreY));
   if (r > 511 || !InViewportRel(centreX, centreY)) {
-    ReportError(0x8864);
+    ReportError(err::kFgInvalidParameter);
     return;
   }
   if (r < 1) {
@@ -353,7 +353,7 @@ class SeedFill {
       try {
         stack_.reserve(stack_.capacity() + 30);
       } catch (const std::bad_alloc&) {
-        ReportError(0x8001);
+        ReportError(err::kNotEnoughMemory);
         stack_.clear();
         return false;
       }

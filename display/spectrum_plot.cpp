@@ -174,7 +174,7 @@ void SetSpecPlotRanges(ImageHeaderType* item, i32 first, i32 n) {
   n = std::clamp(n, 0, i32(item->nx) - first);
   Arrays a(n);
   if (!a.ok()) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     SpecPlot.logX = SpecPlot.logY = 0;
     return;
   }
@@ -306,11 +306,11 @@ void ShowSpectrum(ImageHeaderType* item) {
   const i32 n = item->nx > 0 ? item->nx : 0;
   Arrays a(n);
   if (!a.ok()) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return;
   }
   if (!CheckHeaderIsSpecType(item) || !item->specData) {
-    ReportError(0x8200);
+    ReportError(err::kNoSpectra);
     return;
   }
   char yTitle[kTitleBytes];

@@ -20,7 +20,6 @@ using vorlan::proc::TraceExport;
 
 namespace {
 
-constexpr unsigned kNoImages = 0x8300;
 
 // The current item as a 16-bit TIFF image file, marked to open in the 3-D
 // view: its display mode is 4 for the save (the writer takes the mode from
@@ -29,7 +28,7 @@ constexpr unsigned kNoImages = 0x8300;
 int SaveCurrentAsTiff(const char* fileName) {
   ImageHeaderType* cur = GetCurrentData();
   if (cur == nullptr) {
-    ReportError(kNoImages);
+    ReportError(err::kNoImages);
     return 1;
   }
   u8* const flag = reinterpret_cast<u8*>(cur) + kView3DShownOffset;
@@ -84,14 +83,14 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
   }
   vorlan::platform::SafeFile file(fileName ? fileName : "");
   if (!fileName || !file) {
-    ReportFileError(0x8008, fileName);
+    ReportFileError(err::kOpenFile, fileName);
     return 1;
   }
   std::uint32_t length = 0;
   if (bitmap != nullptr) std::memcpy(&length, bitmap, sizeof length);
   if (bitmap == nullptr || WriteFileChecked(file.get(), bitmap, length) != length)
-    ReportFileError(0x800B, fileName);
+    ReportFileError(err::kWriteOutput, fileName);
   else
-    CommitWrittenFile(file, fileName, 0x800B);
+    CommitWrittenFile(file, fileName, err::kWriteOutput);
   return 1;
 }

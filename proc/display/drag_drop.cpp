@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr unsigned kErrorHeaderRevision = 0x8027;
-constexpr unsigned kErrorPickUpSize = 0x803D;
 
 // The mapping entries as the record counts them: the set's fixed part and
 // 173 bytes per image record, then one entry per image plane from entry 3.
@@ -64,7 +62,7 @@ void FreeDroppedItem(ImageHeaderType* im) {
 bool CheckSize(const VFSPickUpType* record, int entry, std::size_t expected) {
   if (record->sizes[entry] == expected && (expected == 0 || record->pointers[entry] != nullptr))
     return true;
-  ReportError(kErrorPickUpSize);
+  ReportError(err::kPasteFormat);
   return false;
 }
 
@@ -80,7 +78,7 @@ bool DropImageData(ImageHeaderType* im, const VFSPickUpType* record) {
   if (!CheckSize(record, 2, 0) || !CheckSize(record, 3, fft_bytes)) return false;
   auto* handle = static_cast<MemHandleType*>(emalloc(sizeof(MemHandleType)));
   if (handle == nullptr) {
-    ReportError(0x8001);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   *handle = MemHandleType{};
@@ -98,12 +96,12 @@ bool DropImageData(ImageHeaderType* im, const VFSPickUpType* record) {
 bool DropMappingSet(ImageHeaderType* im, const VFSPickUpType* record) {
   const auto* picked = static_cast<const CITSHeaderType*>(record->pointers[2]);
   if (picked == nullptr) {
-    ReportError(kErrorPickUpSize);
+    ReportError(err::kPasteFormat);
     return false;
   }
   const i32 ni = picked->ImageCount;
   if (ni < 1 || ni > kCITSMaxImages) {
-    ReportError(kErrorPickUpSize);
+    ReportError(err::kPasteFormat);
     return false;
   }
   if (!CheckSize(record, 2, std::size_t(ni) * kPickedImageRecordBytes + kPickedSetHeaderBytes))
@@ -174,7 +172,7 @@ int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record) {
 int dl_VFS_drop_image(const VFSPickUpType* record) {
   if (record == nullptr) return 1;
   if (record->pointers[0] == nullptr) {
-    ReportError(kErrorPickUpSize);
+    ReportError(err::kPasteFormat);
     return 1;
   }
   // The picked header is read through a copy: it may belong to another
@@ -189,7 +187,7 @@ int dl_VFS_drop_image(const VFSPickUpType* record) {
   } release{picked};
 
   if (picked->RevNo > kCurrentRevNo || picked->SubRevNo >= 43) {
-    ReportError(kErrorHeaderRevision);
+    ReportError(err::kInvalidRevision);
     return 1;
   }
   const bool spectrum = IsSpectrumItem(picked);
@@ -197,7 +195,7 @@ int dl_VFS_drop_image(const VFSPickUpType* record) {
   if (picked->RevNo < kCurrentRevNo) UpdateOldImageHeader(picked, spectrum);
   if (record->sizes[0] != kStoredHeaderBytes || (spectrum && picked->nx <= 0) ||
       (image && (picked->nx <= 0 || picked->ny <= 0))) {
-    ReportError(kErrorPickUpSize);
+    ReportError(err::kPasteFormat);
     return 1;
   }
   const bool has_fft = image && picked->fftData != 0;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned kNotEnoughMemory = 0x8001;
 
 // Packs values linearly from their minimum (0) to their maximum (65535); a
 // zero span packs everything to 0.
@@ -61,7 +60,7 @@ void FitPoly(const f64* x, const f64* y, i32 n, i32 degree, f64* coefficients) {
     solution.assign(p, 0.0);
     matrix.assign(static_cast<size_t>(p) * p, 0.0);
   } catch (const std::bad_alloc&) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     return;
   }
   powerSums[0] = n;
@@ -107,7 +106,7 @@ bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
     // which have no room for doubles.
     if (withBackground) surface.resize(pixels);
   } catch (const std::bad_alloc&) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
 

@@ -25,13 +25,6 @@ i16 DriftPointsX[4], DriftPointsY[4];
 
 namespace {
 
-constexpr unsigned kInvalidEntry = 0x800E;
-constexpr unsigned kNoImages = 0x8300;
-constexpr unsigned kTooLarge = 0x8301;
-constexpr unsigned kFftImage = 0x8307;
-constexpr unsigned kTooSmall = 0x8308;
-constexpr unsigned kAlreadyThisSize = 0x8309;
-constexpr unsigned kMappingImage = 0x8313;
 constexpr i32 kMaxSide = 4096;
 
 // The item made when the rotation picking starts, and its source.
@@ -52,15 +45,15 @@ ImageHeaderType* CheckedCurrentImage(bool refuseFftAndMapping) {
   ImageHeaderType* im = GetCurrentData();
   if (im == nullptr || !CheckHeaderIsImageType(im) || im->pixelData == nullptr || im->nx < 1 ||
       im->ny < 1) {
-    ReportError(kNoImages);
+    ReportError(err::kNoImages);
     return nullptr;
   }
   if (refuseFftAndMapping && HasFft(im)) {
-    ReportError(kFftImage);
+    ReportError(err::kFftImage);
     return nullptr;
   }
   if (refuseFftAndMapping && HasMappingSet(im)) {
-    ReportError(kMappingImage);
+    ReportError(err::kMappingImage);
     return nullptr;
   }
   return im;
@@ -160,7 +153,7 @@ void Interpolate(u16 n, u8 code) {
   ImageHeaderType* src = CheckedCurrentImage(true);
   if (src == nullptr) return;
   if (src->nx == n && src->ny == n) {
-    ReportError(kAlreadyThisSize);
+    ReportError(err::kAlreadyThisSize);
     return;
   }
   ImageHeaderType* im = ConvertImageSize(src, n, 1);
@@ -268,7 +261,7 @@ void RotateImageByAngle(i16 endFlags) {
   f32 sizeX, sizeY;
   turned(src->scanSizeX, src->scanSizeY, &sizeX, &sizeY);
   if (!(sizeX > 0.0f) || !(sizeY > 0.0f)) {
-    ReportError(kInvalidEntry);
+    ReportError(err::kInvalidDataEntry);
     DropRotationItem();
     StatusClear();
     return;
@@ -299,11 +292,11 @@ void DriftCorrect(i16 endFlags) {
   if (!CheckDistinctPoints(x, y, 3, true)) return;
   const DriftGeometry g = MeasureDrift(x, y);
   if (g.newNx < 5 || g.newNy < 5) {
-    ReportError(kTooSmall);
+    ReportError(err::kImageTooSmall);
     return;
   }
   if (g.newNx > kMaxSide || g.newNy > kMaxSide) {
-    ReportError(kTooLarge);
+    ReportError(err::kImageTooLarge);
     return;
   }
   ImageHeaderType* im = NewSizedCopy(src, g.newNx, g.newNy);
@@ -334,11 +327,11 @@ void DriftCorrect(i16 endFlags) {
 void PadToPoints(i32 n) {
   ImageHeaderType* src = GetCurrentData();
   if (src == nullptr || !CheckHeaderIsImageType(src) || src->pixelData == nullptr) {
-    ReportError(kNoImages);
+    ReportError(err::kNoImages);
     return;
   }
   if (!(src->nx < n && src->ny < n) || n > kMaxSide) {
-    ReportError(kTooLarge);
+    ReportError(err::kImageTooLarge);
     return;
   }
   if (CheckedCurrentImage(true) == nullptr) return;

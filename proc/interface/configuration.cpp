@@ -149,7 +149,7 @@ void RetrieveConfigurationFromDisk() {
     return;
   }
   if (std::atoi(revision) != 310) {
-    ReportError(0x801A);
+    ReportError(err::kConfigurationRead);
     return;
   }
 

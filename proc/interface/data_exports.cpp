@@ -243,7 +243,7 @@ int dl_ReplayInitialise(const char* firstPath) {
   ClearDisplayWindow();
   g_replayCount = FindNextSeqFile(DataFileName(), firstPath ? firstPath : "");
   if (g_replayCount < 1) {
-    ReportError(0x831B);
+    ReportError(err::kInvalidReplayPath);
     return 0;
   }
   return static_cast<int>(g_replayCount);

@@ -13,14 +13,13 @@ namespace et = vorlan::error_text;
 // Formatted entries: the caller's format widened behind this prefix.
 const char* FormattedEntryPrefix(unsigned code) {
   switch (code) {
-    case 0x8003: return "Program error - ";
-    case 0x8030: return "Command line - ";
-    case 0x8904: return "Lock-In-Amp: ";
+    case err::kInternalError: return "Program error - ";
+    case err::kCommandLine: return "Command line - ";
+    case err::kLockInMessage: return "Lock-In-Amp: ";
     default: return nullptr;
   }
 }
 
-constexpr unsigned kTigaError = 0x8D00;
 
 void ComposeWidened(char (&out)[et::kSize], const char* prefix, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
@@ -53,7 +52,7 @@ void ReportErrorV(unsigned code, std::va_list args) {
     et::ComposeWidenedFormat(text, prefix, format, args);
     DisplayErrorText(code, "%s", text);
   } else if (const char* text = vorlan::GeneralErrorText(code)) {
-    if (code == kTigaError)
+    if (code == err::kTigaError)
       et::DisplayCatalogueText(code, text, code);  // the pattern shows the code itself
     else
       DisplayErrorText(code, "%s", text);
@@ -73,22 +72,22 @@ void dl_Error(unsigned code, ...) {
   std::va_list args;
   va_start(args, code);
   switch (code) {
-    case 0x9001: {
+    case err::kHostApplicationError: {
       const char* format = va_arg(args, const char*);
       char text[et::kSize];
       et::ComposeWidenedFormat(text, "Application Error: ", format, args);
       DisplayErrorText(code, "%s", text);
       break;
     }
-    case 0x9005:
+    case err::kHostHelpFile:
       DisplayErrorText(code,
                        "Error on loading help file. Please try again, and also ensure %s is "
                        "installed. ",
                        "Adobe Acrobat Reader DC 2021 (v21.7.xxxxx.xxxxxx) or later");
       break;
-    case 0x9010: DisplayErrorText(code, "%s", "Failed to load Multi Spectra Display file."); break;
-    case 0x9011: DisplayErrorText(code, "%s", "Failed to save Multi Spectra Display file."); break;
-    case 0x9012: DisplayErrorText(code, "%s", "Failed to export Measure data."); break;
+    case err::kHostLoadFile: DisplayErrorText(code, "%s", "Failed to load Multi Spectra Display file."); break;
+    case err::kHostSaveFile: DisplayErrorText(code, "%s", "Failed to save Multi Spectra Display file."); break;
+    case err::kHostExportMeasure: DisplayErrorText(code, "%s", "Failed to export Measure data."); break;
     default: ReportInvalidErrorNumber(code); break;
   }
   va_end(args);

@@ -102,7 +102,7 @@ void dl_GetUserFileName(char* buffer) {
 void dl_UserID(const char* userId) {
   vorlan::proc::TraceExport("dl_UserId");
   if (!SetUserName(userId)) {
-    ReportError(0x800E);
+    ReportError(err::kInvalidDataEntry);
     return;
   }
   SetConfigurationSection();

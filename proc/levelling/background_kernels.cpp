@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr unsigned kNotEnoughMemory = 0x8001;
 
 // Walks every pixel: `background(i, j, v, &bg, &d)` gives pixel (i, j) of
 // value v its background and difference, which land in the output with
@@ -60,7 +59,7 @@ bool FitMeans(const std::vector<f64>& means, i16 degree, std::vector<f64>* coeff
     index.resize(means.size());
     coefficients->assign(std::size_t(degree) + 1, 0.0);
   } catch (const std::bad_alloc&) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   for (std::size_t n = 0; n < index.size(); ++n) index[n] = f64(n);
@@ -106,7 +105,7 @@ bool SubtractPolynomialY(ImageView source, i16 degree, SubtractionOutput* out) {
   try {
     means.resize(std::size_t(ny));
   } catch (const std::bad_alloc&) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   for (i32 j = 0; j < ny; ++j) {
@@ -131,7 +130,7 @@ bool SubtractPolynomialX(ImageView source, i16 degree, SubtractionOutput* out) {
     means.assign(std::size_t(nx), 0.0);
     fitted.resize(std::size_t(nx));
   } catch (const std::bad_alloc&) {
-    ReportError(kNotEnoughMemory);
+    ReportError(err::kNotEnoughMemory);
     return false;
   }
   for (i32 j = 0; j < ny; ++j)

@@ -185,7 +185,7 @@ i32 CSubtBack::Initialise(ImageHeaderType* item) {
     return 1;
   }
   if (item->kind != kKindImage || !item->pixelData || item->nx <= 0 || item->ny <= 0) {
-    ReportError(0x831A);
+    ReportError(err::kWrongImageType);
     return 1;
   }
   work_ = emalloc(Pixels(item) * 8);

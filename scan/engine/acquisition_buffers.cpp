@@ -135,7 +135,7 @@ u32 InitialiseBuffers2821(i32 mode, i32 start_point) {
     }
     const OlStatus queued = ol::olDaPutBuffer(DAQBoard.ad, buffer);
     if (queued == kQueueNoMemory) {
-      ReportError(0x801C, "%s", "");
+      ReportError(err::kImageLock, "%s", "");
       CheckOLError(9, 0, ol::olDmFreeBuffer(buffer));
       BufferHandles[i] = 0;
       BufferAddresses[i] = nullptr;

@@ -150,7 +150,7 @@ MemHandleType CCCCimage(const ImageHeaderType* item, i32 source) {
                              static_cast<std::size_t>(std::max<i16>(set->SizeY, 0));
   MemHandleType image{};
   if (!AllocateImageMem(values, sizeof(u16), &image)) {
-    ReportError(0x8315);
+    ReportError(err::kSlowCapacitiveCorrection);
     return MemHandleType{};
   }
   StatusPrintf("%s", "Please wait for initialisation of capacitive coupling correction");

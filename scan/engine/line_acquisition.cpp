@@ -115,7 +115,7 @@ i16 LineArrived() {
       } else if (mode == 21) {
         TracePrintf("%s", "OVER-RUN ERROR IN DDS - ABORT AND START AGAIN\n");
       } else {
-        ReportError(0x703D, "%s", "");
+        ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");
         TracePrintf("%s", "OVER-RUN ERROR - ABORT AND START AGAIN\n");
       }
       return 0;

@@ -100,7 +100,7 @@ u32 InitialiseScanModule() {
       FinishScanMenu();
       FreeScanTables();
       ScanMode = kScanClosed;
-      ReportError(0x8001);
+      ReportError(err::kNotEnoughMemory);
     } else {
       std::fill_n(BufferHandles, kMaxScanBuffers, 0u);
       std::fill_n(BufferAddresses, kMaxScanBuffers, nullptr);
@@ -135,7 +135,7 @@ i16 FinishScanMenu() {
     AT_AbortScan();
     ScanMode = kScanClosed;
   } else {
-    ReportError(0x8011);
+    ReportError(err::kSpmNotPresent);
   }
   FreeScanTables();
   EmptySlots();

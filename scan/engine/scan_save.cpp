@@ -31,7 +31,6 @@ namespace {
 
 namespace pf = vorlan::platform;
 
-constexpr unsigned kErrOpenFile = 0x8008;
 
 // The measurement being saved: its base name and whether every save of it
 // succeeded so far.
@@ -105,7 +104,7 @@ bool FreeFileName(const char* folder, const char* prefix, const char* suffix, co
     name = stem + letter + ext;
   }
   if (name.empty()) {
-    ReportFileError(kErrOpenFile, (stem + "Z" + ext).c_str());
+    ReportFileError(err::kOpenFile, (stem + "Z" + ext).c_str());
     return false;
   }
   if (!PathFits(name)) {
@@ -256,7 +255,7 @@ bool ScanDataFolder(char* out, std::size_t size) {
     dl_SetDataDirectoryName((std::string("C:\\Vorlan\\") + GetUserName()).c_str());
   std::string dir = dl_GetDataDirectoryName();
   if (dir.empty()) {
-    ReportError(kErrOpenFile);
+    ReportError(err::kOpenFile);
     return false;
   }
   // A POSIX folder passes to the file system unchanged, so it takes "/".

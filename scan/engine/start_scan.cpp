@@ -467,7 +467,7 @@ i16 InitialiseSTM(i32 mode) {
     setAcqMode(static_cast<u32>(mode));
     stm_setpixelno(mode);
     if (stm_get_pix_no(static_cast<i32>(qvSTM.clockIndex), mode) < 0) {
-      ReportError(0x8601, "%s", "");
+      ReportError(err::kClockTooFast, "%s", "");
       return 0;
     }
   } else if (mode == 11) {

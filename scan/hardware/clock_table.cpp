@@ -207,13 +207,13 @@ bool LoadSPSParamBlock(CSPSParamBlock& target, const void* bytes, std::size_t si
     delete copy;
     if (ok) return true;
   }
-  ReportError(0x801A);
+  ReportError(err::kConfigurationRead);
   return false;
 }
 
 bool LoadClockIndex(u8& index, i32 stored) {
   if (stored < 0 || stored >= CClockTable::kEntries) {
-    ReportError(0x801A);
+    ReportError(err::kConfigurationRead);
     return false;
   }
   index = static_cast<u8>(stored);

@@ -142,7 +142,7 @@ i16 stm_init() {
   if (CheckOLError(43, 0, ConfigureDAQBoard()) != 0) ControllerOpen = 0;
   if (!Offline() && CheckOLError(45, 0, ol::olDaPutSingleValue(DAQBoard.dout, 0, 0, 1.0)) != 0)
     ControllerOpen = 0;
-  if (!ControllerOpen.load()) ReportError(0x8011);
+  if (!ControllerOpen.load()) ReportError(err::kSpmNotPresent);
   ControllerRegisterShadow.Clear();
   // The amplifier unit is set up inside the defaults, on this port and lock.
   SendControllerDefaults();

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr unsigned kSpmNotPresent = 0x8011;
 
 // The 7265 after the controller came back: its display and output set-up,
 // with the outcome of opening it as the first lock-in's enable flag.
@@ -48,7 +47,7 @@ void SetUpLockInAmp7265() {
 
 i16 stm_resetController() {
   if (NoSpmFlag.load()) {
-    ReportError(kSpmNotPresent);
+    ReportError(err::kSpmNotPresent);
     return 0;
   }
   if (!AskOkCancel("Reset SPM Controller ?  ", true, false)) return 0;

@@ -130,7 +130,7 @@ i32 InitialiseDAQBoard() {
   const i32 type = DAQBoardTypeFromName(name);
   if (type < 0) {
     TracePrintf("Invalid dt2821 board type\n");
-    ReportError(0x8020);
+    ReportError(err::kDt2821Configuration);
     return 1;
   }
   DAQBoard.type = type;
@@ -306,9 +306,9 @@ OlStatus CheckOLError(i32 site, i32 fatal, OlStatus status) {
   if (Offline()) return 0;
   if (status == 0) return 0;
   if (Debug())
-    ReportError(0x7000 + status, "(cn=%d wu=%d) ", site, fatal);
+    ReportError(err::DriverStatus(status), "(cn=%d wu=%d) ", site, fatal);
   else
-    ReportError(0x7000 + status, "%s", "");
+    ReportError(err::DriverStatus(status), "%s", "");
   if (fatal) {
     WindUpScan(nullptr, 1, 1);
     ScanMode = kScanAborted;

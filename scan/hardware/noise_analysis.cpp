@@ -93,7 +93,7 @@ void BlockDone() {
 
 void StartNoiseAnalysis() {
   if (!ControllerOpen.load() || NoSpmFlag.load()) {
-    ReportError(0x8011);
+    ReportError(err::kSpmNotPresent);
     return;
   }
   if (SetupNoiseAnalysis() != 0) return;
@@ -156,7 +156,7 @@ void ProcessNoiseAnalysis() {
       case ol::kOlMsgQueueDone:
         break;
       case ol::kOlMsgOverrun:
-        ReportError(0x703D, "%s", "");  // a driver status takes a format and its text
+        ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");  // a driver status takes a format and its text
         break;
       case 1124: case 1125: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135:
         ReportMessage(true, message, wparam, lparam);

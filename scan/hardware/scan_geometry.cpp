@@ -134,7 +134,7 @@ f64 CalcAchievableScanSize(f64 nm, i16 speed_correction) {
   for (int axis = 0; axis < 2; ++axis) {
     f64 v;
     if (a[axis] == 0.0 && b[axis] == 0.0) {
-      ReportError(0x8033);
+      ReportError(err::kInvalidCoefficient);
       return 0.0;
     }
     if (a[axis] == 0.0) {
@@ -142,7 +142,7 @@ f64 CalcAchievableScanSize(f64 nm, i16 speed_correction) {
     } else {
       const f64 d = b[axis] * b[axis] + 4.0 * a[axis] * s;
       if (d < 0.0) {
-        ReportError(0x8032);
+        ReportError(err::kInvalidSquareRoot);
         return 0.0;
       }
       v = (-b[axis] + std::sqrt(d)) / (2.0 * a[axis]);
@@ -150,7 +150,7 @@ f64 CalcAchievableScanSize(f64 nm, i16 speed_correction) {
     const f64 q = std::trunc(v * 65535.0 / span) * span / 65535.0;
     const f64 axis_size = a[axis] * q * q + b[axis] * q;
     if (!std::isfinite(axis_size)) {
-      ReportError(0x8033);
+      ReportError(err::kInvalidCoefficient);
       return 0.0;
     }
     size = axis == 0 ? axis_size : std::min(size, axis_size);

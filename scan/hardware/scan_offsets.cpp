@@ -15,8 +15,6 @@ f64 MirroredRotationFactorTable[90];
 
 namespace {
 
-constexpr unsigned kSqrtError = 0x8032;
-constexpr unsigned kCoefficientError = 0x8033;
 
 // Registers of the scan generator (low byte; the high byte follows).
 constexpr u8 kCompCosX = 16, kCompSinX = 18, kCompCosY = 20, kCompSinY = 22;
@@ -47,14 +45,14 @@ f64 SolveDrive(f64 linear, f64 quadratic, f64 d) {
   f64 v;
   if (quadratic == 0.0) {
     if (linear == 0.0) {
-      ReportError(kCoefficientError);
+      ReportError(err::kInvalidCoefficient);
       return 0.0;
     }
     v = d / linear;
   } else {
     const f64 disc = linear * linear + 4.0 * quadratic * d;
     if (disc < 0.0) {
-      ReportError(kSqrtError);
+      ReportError(err::kInvalidSquareRoot);
       return 0.0;
     }
     v = (-linear + std::sqrt(disc)) / (2.0 * quadratic);

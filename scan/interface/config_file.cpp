@@ -35,13 +35,6 @@ static_assert(kAtSavedConditions == 791 && kAtSpsParams == 6279 && kAtLIAOptions
               kAtLIAParams == 24362);
 static_assert(kAtLIAParams + sizeof(LIAParamBlock) == kConfigFileBytes);
 
-enum : unsigned {
-  kErrReadConfig = 0x801A,
-  kErrCloseFile = 0x8034,
-  kErrOpenFile = 0x8035,
-  kErrWriteFile = 0x8037,
-};
-
 // A stored controller state is taken only with a channel count and clock
 // index that the controller code can index with. The fields are read from
 // the bytes: a record built in memory would set up the controller.
@@ -94,44 +87,44 @@ void SaveConfigFile(const char* path) {
   KeepSelectableSources();
   const std::unique_ptr<u8[]> image = BuildConfigImage();
   if (!image) {
-    ReportError(kErrWriteFile);
+    ReportError(err::kDataFileWrite);
     return;
   }
   pf::SafeFile file(path);
   if (!file) {
-    ReportError(kErrOpenFile);
+    ReportError(err::kDataFileOpen);
     return;
   }
   if (WriteFileChecked(file.get(), image.get(), kConfigFileBytes) != kConfigFileBytes) {
-    ReportWriteError(file, path, kErrWriteFile);
+    ReportWriteError(file, path, err::kDataFileWrite);
     return;
   }
-  CommitWrittenFile(file, path, kErrWriteFile);
+  CommitWrittenFile(file, path, err::kDataFileWrite);
 }
 
 void LoadConfigFile(const char* path) {
   if (!ControllerOpen || !path || !path[0]) return;
   std::FILE* file = pf::OpenFile(path, "rb");
   if (!file) {
-    ReportError(kErrOpenFile);
+    ReportError(err::kDataFileOpen);
     return;
   }
   // One byte more than a configuration file holds tells a longer file.
   std::unique_ptr<u8[]> image(new (std::nothrow) u8[kConfigFileBytes + 1]);
   const std::size_t got = image ? std::fread(image.get(), 1, kConfigFileBytes + 1, file) : 0;
   if (std::fclose(file) != 0) {
-    ReportError(kErrCloseFile);
+    ReportError(err::kDataFileClose);
     return;
   }
   if (got < sizeof kRevision + sizeof kSubRevision) {
-    ReportError(kErrReadConfig);
+    ReportError(err::kConfigurationRead);
     return;
   }
   char revision[sizeof kRevision + 1] = {};
   std::memcpy(revision, image.get(), sizeof kRevision);
   if (std::atoi(revision) < kOldestRevision || got != kConfigFileBytes ||
       !PlausibleStates(image.get())) {
-    ReportError(kErrReadConfig);
+    ReportError(err::kConfigurationRead);
     return;
   }
   // The spectroscopy block is checked before anything is taken, so a bad

@@ -9,14 +9,13 @@
 
 namespace {
 
-constexpr unsigned kInvalidDataEntry = 0x800E;
 constexpr u32 kWindowPlacementBytes = 44;
 
 // Host text that goes into a settings file as a name or a value.
 bool AcceptHostText(std::initializer_list<const char*> texts) {
   for (const char* text : texts) {
     if (!IsSafeSettingText(text)) {
-      ReportError(kInvalidDataEntry);
+      ReportError(err::kInvalidDataEntry);
       return false;
     }
   }
@@ -29,7 +28,7 @@ void TraceSettingsExport(const char* name) { ShowMessageOrTrace(2, nullptr, name
 
 void dl_UserID(const char* userId) {
   if (!SetUserName(userId)) {
-    ReportError(kInvalidDataEntry);
+    ReportError(err::kInvalidDataEntry);
     return;
   }
   SetUserID();

@@ -17,7 +17,6 @@ using namespace vorlan::scan::settings;
 
 namespace {
 
-constexpr unsigned kWriteError = 0x800B;
 constexpr std::uint32_t kAskStyle = 0x2034;  // Yes/No, exclamation, task-modal
 
 using FileNameOf = void (*)(int, char*);
@@ -74,7 +73,7 @@ bool UpgradeDevice() {
   if (!Ask("device", DottedVersion(Between(old->name, "Setting", ".ini"))))
     return false;
   if (!CopySettingsFile(old->name, current)) {
-    ReportError(kWriteError);
+    ReportError(err::kWriteOutput);
     return false;
   }
   SaveDeviceConfigString("REVISION", "Revision", kRevision);
@@ -93,7 +92,7 @@ bool UpgradeUser() {
   bool copied = false;
   if (Ask("User", DottedVersion(Between(old->name, "VorlanScan", "-")))) {
     if (!CopySettingsFile(old->name, current)) {
-      ReportError(kWriteError);
+      ReportError(err::kWriteOutput);
     } else {
       if (std::atoi(old->revision.c_str()) < kRevisionNumber) SaveSettingString(0, "Fonts", nullptr);
       SaveSettingString(0, "Revision", kRevision);

@@ -26,8 +26,6 @@ using namespace vorlan::scan::settings;
 
 namespace {
 
-constexpr unsigned kNotEnoughMemory = 0x8001;
-constexpr unsigned kConfigurationReadError = 0x801A;
 constexpr int kStoredFonts = 8;
 constexpr int kStoredLuts = 7;
 constexpr u32 kMappingPoints = 128;
@@ -37,7 +35,7 @@ void LutKey(char* key, std::size_t size, int n) { std::snprintf(key, size, "LUT%
 // The work buffer of a colour table; null (and 0x8001) when there is none.
 std::unique_ptr<ColourTableType> TakeLutBuffer() {
   std::unique_ptr<ColourTableType> buffer(new (std::nothrow) ColourTableType);
-  if (!buffer) ReportError(kNotEnoughMemory);
+  if (!buffer) ReportError(err::kNotEnoughMemory);
   return buffer;
 }
 
@@ -83,7 +81,7 @@ void ReadControllerStates() {
     if (Plausible(stored[0]))
       std::memcpy(static_cast<void*>(&qvSTM), stored.data(), sizeof qvSTM);
     else
-      ReportError(kConfigurationReadError);
+      ReportError(err::kConfigurationRead);
   }
   SPMCondition* sets = stored.data() + 1;
   if (LoadSettingStruct(0, "STM Parameters1", sets, sizeof SavedSPMConditions)) {
@@ -92,7 +90,7 @@ void ReadControllerStates() {
     if (plausible)
       std::memcpy(static_cast<void*>(SavedSPMConditions), sets, sizeof SavedSPMConditions);
     else
-      ReportError(kConfigurationReadError);
+      ReportError(err::kConfigurationRead);
   }
 }
 
@@ -104,7 +102,7 @@ void ReadLMCParameters() {
   if (stored->lmcClock.IsValid() && stored->topoClock.IsValid())
     std::memcpy(static_cast<void*>(&LMCantileverParam), stored.get(), sizeof LMCantileverParam);
   else
-    ReportError(kConfigurationReadError);
+    ReportError(err::kConfigurationRead);
 }
 
 // Curve sources the instrument does not offer are stored as topography (1).
@@ -167,7 +165,7 @@ void RetrieveSoftwareConfiguration() {
     return;
   }
   if (std::atoi(revision) < kRevisionNumber) {
-    ReportError(kConfigurationReadError);
+    ReportError(err::kConfigurationRead);
     StoreSoftwareConfiguration();
     return;
   }

@@ -19,9 +19,6 @@ LockInLinkState LockInLink;
 
 namespace {
 
-constexpr unsigned kLiaOpenError = 0x8900;
-constexpr unsigned kLiaCommError = 0x8904;
-constexpr unsigned kLiaInvalidReply = 0x8906;
 constexpr u32 kBytePauseMs = 10;
 
 bool Simulated() { return IntLiaFlag != 0; }
@@ -102,7 +99,7 @@ i16 OpenLockInAmp() {
     if (fd < 0) {
       TracePrintf("OPEN: CREATE: Comm%d LastError=0x%x (CreateFile '%s')\n", LockInLink.comPort[0],
                   vorlan::ErrnoCode(errno), device);
-      if (Debug()) ReportError(kLiaOpenError);
+      if (Debug()) ReportError(err::kLockInOpen1);
       LockInLink.open = 0;
     } else {
       LockInLink.port[0] = fd;
@@ -125,7 +122,7 @@ void lia_Identify() {
     // A peer that answers but not as the configured model is not driven
     // with lock-in commands.
     if (result == 0 && !AnswersAsModel(reply, Model())) {
-      ReportError(kLiaInvalidReply);
+      ReportError(err::kLockInInvalidReply);
       result = 1;
     }
     LockInLink.open = result == 0 ? 1 : 0;
@@ -147,7 +144,7 @@ i16 CloseLockInAmp1(i32 n) {
   }
   if (!ValidLockIn(n) || LockInLink.port[n] == kLiaPortClosed) return 1;
   if (!Simulated() && !ClosePort(LockInLink.port[n])) {
-    ReportError(0x8902 + static_cast<unsigned>(n));
+    ReportError(err::kLockInClose1 + static_cast<unsigned>(n));
     return 1;
   }
   LockInLink.port[n] = kLiaPortClosed;
@@ -224,7 +221,7 @@ i16 lia_SendStr(i32 n, const char* text) {
   std::snprintf(detail, sizeof detail, "WRITE COM%d LastError=0x%x nb=%d nbw=%d(lia_SendStr %s)",
                 LockInLink.comPort[n], vorlan::ErrnoCode(errno), static_cast<int>(length),
                 static_cast<int>(written), text);
-  ReportError(kLiaCommError, "%s", detail);
+  ReportError(err::kLockInMessage, "%s", detail);
   return 1;
 }
 
@@ -278,7 +275,7 @@ i16 lia_ReceiveStr(i32 n, char* out, i32 max) {
         std::snprintf(detail, sizeof detail,
                       "Communication error(COM%d). Please retry after check the connection.",
                       LockInLink.comPort[n]);
-        ReportError(kLiaCommError, "%s", detail);
+        ReportError(err::kLockInMessage, "%s", detail);
       }
       LIAOptions.live[n].enabled = 0;
       break;

@@ -37,7 +37,7 @@ const ImageFileSectionIo kFftIo{SaveFft, LoadFft, ReleaseFft, nullptr};
 
 bool LoadMappingFails(std::FILE*, ImageHeaderType* im) {
   im->mappingSet = 0;
-  ReportError(0x8009);
+  ReportError(err::kInvalidHeader);
   return false;
 }
 const ImageFileSectionIo kFailingMapIo{nullptr, LoadMappingFails, nullptr, nullptr};

@@ -44,8 +44,8 @@ TEST_F(RecordOps, HandlesAreValidOnlyWithFlagAndBlock) {
   EXPECT_FALSE(AllocateMemNoErr(1, 1, nullptr));
   EXPECT_EQ(Reports("AllocateMemNoErr"), 1u);
   const std::string log = ReadFile("VorlanProc310.log");
-  EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(0x801E)).size(), 1u);
-  EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(0x801D)).size(), 1u);
+  EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(err::kNoMemoryForProcessing)).size(), 1u);
+  EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(err::kNoMemoryForImage)).size(), 1u);
   FreeSpecMem(nullptr);
   EXPECT_EQ(Reports("FreeSpecMem"), 1u);
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/error_codes.h"
 #include "host/host.h"
 
 namespace {
@@ -47,8 +48,8 @@ TEST(TwoLibraries, EachReportsThroughItsOwnCatalogueAndLog) {
       << "the two libraries' exports stay apart";
 
   // The same host code means a different thing in each library.
-  scan_error(0x9010u);
-  proc_error(0x9010u);
+  scan_error(err::kHostLoadFile);
+  proc_error(err::kHostLoadFile);
 
   const auto boxes = host.Ui().Journal();
   ASSERT_EQ(boxes.size(), 2u);

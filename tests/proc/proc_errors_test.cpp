@@ -18,14 +18,14 @@ class ProcErrors : public LogTest {
   }
   // Shows a plain error so that the next internal error starts a new run.
   void RestartInternalErrorRun() {
-    ReportError(0x8005);
+    ReportError(err::kNotEnoughDiskSpace);
     vorlan::platform::DefaultUi().ClearJournal();
   }
 };
 
 TEST_F(ProcErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
   errno = 5;
-  ReportError(0x8035);
+  ReportError(err::kDataFileOpen);
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Unable to open file");
@@ -56,7 +56,7 @@ TEST_F(ProcErrors, OnlyEveryTwelfthInternalErrorInARowIsShown) {
   // Any shown error starts the count again.
   vorlan::platform::DefaultUi().ClearJournal();
   for (int i = 0; i < 5; ++i) ReportError(kInternalError, "again");
-  ReportError(0x8005);
+  ReportError(err::kNotEnoughDiskSpace);
   for (int i = 0; i < 11; ++i) ReportError(kInternalError, "again");
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Not enough disk space");
@@ -71,15 +71,15 @@ TEST_F(ProcErrors, CatalogueTexts) {
   } cases[] = {
       {2, "No such file or directory"},
       {36, "Resource deadlock avoided"},
-      {0x8001, "Not enough memory"},
-      {0x803F, "Not enough memory for Threshold Data"},
-      {0x8205, "Spectrum must be of type FFT"},
-      {0x8209, "Spectroscopy ramp is one direction only"},
-      {0x8313, "Unable to perform this function on image of type SPS Mapping "},
-      {0x831D, "The user selected profile is too short."},
-      {0x888A, "dt2851 driver/subroutine revision mismatch"},
-      {0x8A03, "Coarse Stage Scan Timeout exceeded"},
-      {0x8D00, " Error with TIGA 8d00"},
+      {err::kNotEnoughMemory, "Not enough memory"},
+      {err::kNoMemoryForThreshold, "Not enough memory for Threshold Data"},
+      {err::kNotFftSpectrum, "Spectrum must be of type FFT"},
+      {err::kOneDirectionRamp, "Spectroscopy ramp is one direction only"},
+      {err::kMappingImage, "Unable to perform this function on image of type SPS Mapping "},
+      {err::kProfileTooShort, "The user selected profile is too short."},
+      {err::kFgRevisionMismatch, "dt2851 driver/subroutine revision mismatch"},
+      {err::kStageTimeout, "Coarse Stage Scan Timeout exceeded"},
+      {err::kTigaError, " Error with TIGA 8d00"},
   };
   for (const auto& c : cases) {
     vorlan::platform::DefaultUi().ClearJournal();
@@ -94,10 +94,10 @@ TEST_F(ProcErrors, CodesWithoutEntryAreInternalErrors) {
   // the host's codes all become "Invalid error number" under 0x8003, worded
   // and padded like every other internal error.
   RestartInternalErrorRun();
-  for (unsigned code : {0x8021u, 0x802Au, 0x8210u, 0x9010u, 1u, 3u, 0x8600u, 0x8040u})
+  for (unsigned code : {0x8021u, 0x802Au, 0x8210u, err::kHostLoadFile, 1u, 3u, err::kScanInProgress, err::kOldConfiguration})
     ReportError(code);
   errno = 7;
-  dl_Error(0x8001);
+  dl_Error(err::kNotEnoughMemory);
   EXPECT_EQ(errno, 7);
   EXPECT_TRUE(Boxes().empty());
   const auto lines = LinesWith(ReadFile(kLog), "ERROR : Program error - Invalid error number ");
@@ -127,8 +127,8 @@ TEST_F(ProcErrors, LinuxErrnoIsTranslatedToTheLegacyNumber) {
 }
 
 TEST_F(ProcErrors, FormattedEntriesWidenTheFormatAndShowPerCentLiterally) {
-  ReportError(0x8030, "file %s", "a%sb");
-  ReportError(0x8904, "gain %d", 3);
+  ReportError(err::kCommandLine, "file %s", "a%sb");
+  ReportError(err::kLockInMessage, "gain %d", 3);
   RestartInternalErrorRun();
   for (int i = 0; i < 12; ++i) ReportError(kInternalError, "VFS_open_vfs %d", 9);
   const auto boxes = Boxes();
@@ -141,8 +141,8 @@ TEST_F(ProcErrors, FormattedEntriesWidenTheFormatAndShowPerCentLiterally) {
 }
 
 TEST_F(ProcErrors, MessagesAreCutAtTheFirstLineFeedAndAt511Characters) {
-  ReportError(0x8030, "first\nsecond");
-  ReportError(0x8030, "%s", std::string(600, 'x').c_str());
+  ReportError(err::kCommandLine, "first\nsecond");
+  ReportError(err::kCommandLine, "%s", std::string(600, 'x').c_str());
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Command line - first");
@@ -156,11 +156,11 @@ TEST_F(ProcErrors, MessagesAreCutAtTheFirstLineFeedAndAt511Characters) {
 
 TEST_F(ProcErrors, HostCodesOfDlError) {
   errno = 7;
-  dl_Error(0x9001, "saving %s", "a.tif");
-  dl_Error(0x9005);
-  dl_Error(0x9010);
-  dl_Error(0x9011);
-  dl_Error(0x9012);
+  dl_Error(err::kHostApplicationError, "saving %s", "a.tif");
+  dl_Error(err::kHostHelpFile);
+  dl_Error(err::kHostLoadFile);
+  dl_Error(err::kHostSaveFile);
+  dl_Error(err::kHostExportMeasure);
   EXPECT_EQ(errno, 7);
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 5u);
@@ -175,11 +175,11 @@ TEST_F(ProcErrors, HostCodesOfDlError) {
 }
 
 TEST_F(ProcErrors, LogIsNamedInTheProductFolderAndClearedForEachRun) {
-  ReportError(0x8035);
+  ReportError(err::kDataFileOpen);
   ASSERT_TRUE(std::filesystem::exists(home_ / kLog));
   dl_InitLogFileName();
   EXPECT_FALSE(std::filesystem::exists(home_ / kLog));
-  ReportError(0x8008);
+  ReportError(err::kOpenFile);
   EXPECT_EQ(ReadFile(kLog), "09:05:03.007>  ERROR : Unable to open file\r\n");
 }
 

@@ -25,7 +25,7 @@ class RawConversionTest : public ControllerTest {
 
 TEST_F(RawConversionTest, OffsetBinaryPixelsAverageTheirSamples) {
   Encoding(200);
-  const std::vector<u16> raw = {0x7FFF, 0x8001, 0x9000, 0x9000, 0x9000, 0xFFFF};
+  const std::vector<u16> raw = {0x7FFF, 0x8001, 0x9000, 0x9000, 0x9000, 0xFFFF};  // not an error code
   u16 out[3] = {};
   ConvertRawData2Im(out, raw.data(), 2, 2);
   EXPECT_EQ(out[0], 0x8000);
@@ -44,7 +44,7 @@ TEST_F(RawConversionTest, TwosComplementSamplesBecomeOffsetBinaryPixels) {
   u16 out[4] = {};
   ConvertRawData2Im(out, raw, 4, 1);
   EXPECT_EQ(out[0], 0x7FFF);
-  EXPECT_EQ(out[1], 0x8001);
+  EXPECT_EQ(out[1], 0x8001);  // not an error code
   EXPECT_EQ(out[2], 0x0000);
   EXPECT_EQ(out[3], 0xFFFF);
   EXPECT_EQ(ConvertRawSample2Im(S(0)), 0x8000);

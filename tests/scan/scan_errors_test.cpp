@@ -5,7 +5,10 @@
 
 #include "base/errors.h"
 #include "base/log_test_support.h"
+#include "platform/daq_board.h"
 #include "scan/interface/scan_error_hooks.h"
+
+namespace ol = vorlan::platform;
 
 namespace {
 
@@ -28,13 +31,13 @@ class ScanErrors : public LogTest {
     LogTest::TearDown();
   }
   void RestartInternalErrorRun() {
-    ReportError(0x8005);
+    ReportError(err::kNotEnoughDiskSpace);
     vorlan::platform::DefaultUi().ClearJournal();
   }
 };
 
 TEST_F(ScanErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
-  ReportError(0x8035);
+  ReportError(err::kDataFileOpen);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Unable to open file");
   EXPECT_EQ(Boxes()[0].caption, "Vorlan");
@@ -43,10 +46,10 @@ TEST_F(ScanErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
 }
 
 TEST_F(ScanErrors, DriverStatusesNameTheBoard) {
-  ReportError(0x703D, "%s", "");  // no board installed yet: the default name
+  ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");  // no board installed yet: the default name
   vorlan::scan::SetScanErrorHooks({.daq_board_name = Dt3034});
-  ReportError(0x7014, "%s", "abc");
-  ReportError(0x70CB, "buffer %d", 4);
+  ReportError(err::DriverStatus(ol::kOlSubsystemInUse), "%s", "abc");
+  ReportError(err::DriverStatus(ol::kOlBufferNotLocked), "buffer %d", 4);
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, "DT3016: A/D Overrun Error  ");
@@ -61,13 +64,13 @@ TEST_F(ScanErrors, AllInternalModeIsSilent) {
   vorlan::scan::SetScanErrorHooks({.all_internal_mode = Offline});
   g_offline = true;
   errno = 9;
-  ReportError(0x8035);
+  ReportError(err::kDataFileOpen);
   for (int i = 0; i < 12; ++i) ReportError(kInternalError, "x");
   EXPECT_EQ(errno, 9);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ReadFile(kLog), "");
 
-  dl_Error(0x9010);  // the host's codes ignore the mode
+  dl_Error(err::kHostLoadFile);  // the host's codes ignore the mode
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, "Failed to load macro file.");
 }
@@ -78,12 +81,12 @@ TEST_F(ScanErrors, CatalogueTextsOfScanlib) {
     const char* text;
   } cases[] = {
       {2, "No such file or directory"},
-      {0x8040,
+      {err::kOldConfiguration,
        "Configuration settings taken from an old installation. See c:\\Vorlan\\VorlanScanxxx.log "
        "for more information. Use File->Save Configuration to save these parameters."},
-      {0x8601, "Clock speed too fast"},
-      {0x8B95, "DT3851 DLL error 8b95"},
-      {0x8D00, " Error with TIGA 8d00"},
+      {err::kClockTooFast, "Clock speed too fast"},
+      {err::kDt3851DllError95, "DT3851 DLL error 8b95"},
+      {err::kTigaError, " Error with TIGA 8d00"},
   };
   for (const auto& c : cases) {
     vorlan::platform::DefaultUi().ClearJournal();
@@ -94,8 +97,8 @@ TEST_F(ScanErrors, CatalogueTextsOfScanlib) {
 }
 
 TEST_F(ScanErrors, DetailIsFormattedBeforeItIsWidened) {
-  ReportError(0x8904, "gain %d", 3);
-  ReportError(0x8030, "file %s", "a%sb\nrest");
+  ReportError(err::kLockInMessage, "gain %d", 3);
+  ReportError(err::kCommandLine, "file %s", "a%sb\nrest");
   ASSERT_EQ(Boxes().size(), 2u);
   EXPECT_EQ(Boxes()[0].text, "Lock - In - Amp: gain 3" + std::string(64, ' '));
   EXPECT_EQ(Boxes()[1].text, "Command line - file a%sb");
@@ -107,9 +110,9 @@ TEST_F(ScanErrors, DetailIsFormattedBeforeItIsWidened) {
 
 TEST_F(ScanErrors, CodesWithoutEntryAreInternalErrors) {
   RestartInternalErrorRun();
-  for (unsigned code : {0x7035u, 0x7100u, 0x8205u, 0x831Du, 0x8021u}) ReportError(code);
+  for (unsigned code : {0x7035u, 0x7100u, err::kNotFftSpectrum, err::kProfileTooShort, 0x8021u}) ReportError(code);
   dl_Error(0x9008);
-  dl_Error(0x9012);
+  dl_Error(err::kHostExportMeasure);
   EXPECT_TRUE(Boxes().empty());
   const auto lines = LinesWith(ReadFile(kLog), "ERROR : Invalid error number ");
   ASSERT_EQ(lines.size(), 7u);
@@ -118,9 +121,9 @@ TEST_F(ScanErrors, CodesWithoutEntryAreInternalErrors) {
 }
 
 TEST_F(ScanErrors, HostCodesOfDlError) {
-  dl_Error(0x9001, "macro %s", "m1");
-  dl_Error(0x9004);
-  dl_Error(0x9011);
+  dl_Error(err::kHostApplicationError, "macro %s", "m1");
+  dl_Error(err::kHostInvalidReceiveCode);
+  dl_Error(err::kHostSaveFile);
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[0].text, "Application error: macro m1" + std::string(62, ' '));

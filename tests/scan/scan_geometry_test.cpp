@@ -84,7 +84,7 @@ TEST_F(GeometryTest, FineXYWords) {
   u16 words[4];
   stm_calcFineXYWords(0.0, 1000.0, words);
   const i32 y = static_cast<i32>((0.5 + 20.0 / 400.0) * 65535.0);
-  EXPECT_EQ(words[0], 0x7000 + 0xFF);
+  EXPECT_EQ(words[0], 0x7000 + 0xFF);  // not an error code
   EXPECT_EQ(words[1], 0x7100 + 0x7F);
   EXPECT_EQ(words[2], 0x7200 + (y & 0xFF));
   EXPECT_EQ(words[3], 0x7300 + (y >> 8));

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Fails when a catalogue error code is written as a number outside the
+# tables that name it. Every code the system reports or compares is spelled
+# by its name (err::kNoImages, err::DriverStatus(status)); the numbers stand
+# only beside their texts in the table headers listed below. Comments may
+# quote numbers, and a line that uses such a number as plain data says so
+# with the comment "not an error code". Prints each finding as file:line and exits 1 on any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The headers that define the codes and may hold their numbers.
+tables=(
+  base/error_codes.h
+  scan/interface/driver_status_texts.h
+)
+
+# Every defined code: the catalogue rows X(name, 0x8001, ...), the host's
+# codes and the driver statuses.
+codes=$(perl -ne 'print "$1\n" while /(?:X\(\w+,\s*|=\s*|\{)(0x[0-9A-Fa-f]{4})\b/g' "${tables[@]}" |
+        sort -u | tr '\n' ' ')
+
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v -x -F -f <(printf '%s\n' "${tables[@]}"))
+
+CODES="$codes" perl -e '
+  my %code = map { (hex($_) => 1) } split " ", $ENV{CODES};
+  my $found = 0;
+  for my $file (@ARGV) {
+    open(my $fh, "<", $file) or die "$file: $!";
+    my $in_block = 0;
+    while (my $line = <$fh>) {
+      # Leave out comments and the insides of string literals.
+      next if $line =~ m{//.*not an error code};
+      my $text = $line;
+      if ($in_block) {
+        if ($text =~ s{^.*?\*/}{}) { $in_block = 0 } else { next }
+      }
+      $text =~ s{"(?:[^"\\]|\\.)*"}{""}g;
+      $text =~ s{/\*.*?\*/}{}g;
+      $text =~ s{//.*}{};
+      if ($text =~ s{/\*.*}{}) { $in_block = 1 }
+      my @hits;
+      while ($text =~ /\b0[xX]([0-9A-Fa-f]+)[uUlL]*\b/g) {
+        push @hits, "0x$1" if $code{hex($1)};
+      }
+      push @hits, "ReportError($1)" if $text =~ /\bReportError\(\s*([1-9][0-9]*)\s*[,)]/;
+      for my $hit (@hits) {
+        print "$file:$.: error code $hit written as a number\n";
+        $found = 1;
+      }
+    }
+    close $fh;
+  }
+  exit $found;
+' "${files[@]}"
