@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/acquisition_modes.h"
 #include "base/data_dump.h"
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -248,8 +249,8 @@ f32 CITSData2Current(const CITSImageRecordType* record, u16 stored) {
 bool IsVoltageAxisData(const ImageHeaderType* image) {
   if (image == nullptr) return false;
   const u32 mode = image->mappingMode;
-  if (mode == 12 || mode == 13 || mode == 60) return true;
-  if (vorlan::flavour::kScanLib || mode != 51) return false;
+  if (mode == acq::kIVCurve || mode == acq::kSVCurve || mode == acq::kFVCurve) return true;
+  if (vorlan::flavour::kScanLib || mode != acq::kLmc) return false;
   u32 sweep = 0;
   std::memcpy(&sweep, reinterpret_cast<const u8*>(image) + 3328, sizeof sweep);
   return sweep == 2;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/acquisition_modes.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -32,19 +33,19 @@ f64 NonZero(f64 v) { return !kScan && v == 0.0 ? 1.0 : v; }
 enum class Group { kNone, kForce, kFriction, kAmplitude, kReturnInput };
 
 Group GroupFor(u32 mode, u32 source) {
-  if (mode == 21) return Group::kReturnInput;
+  if (mode == acq::kFrequencySweep) return Group::kReturnInput;
   if constexpr (kScan) {
-    if (mode == 15) return source == 8 || source == 9 || source == 17 ? Group::kForce : Group::kNone;
-    if (mode == 16) return source == 5 || source == 10 ? Group::kFriction : Group::kNone;
+    if (mode == acq::kForceCurve) return source == 8 || source == 9 || source == 17 ? Group::kForce : Group::kNone;
+    if (mode == acq::kFrictionForceCurve) return source == 5 || source == 10 ? Group::kFriction : Group::kNone;
     if (source == 8 || source == 9) return Group::kForce;
     if (source == 10) return Group::kFriction;
     return Group::kNone;
   }
-  if (mode == 15 || mode == 60) {
+  if (mode == acq::kForceCurve || mode == acq::kFVCurve) {
     if (source == 8 || source == 9 || source == 17) return Group::kForce;
     return source == 18 ? Group::kAmplitude : Group::kNone;
   }
-  if (mode == 16) {
+  if (mode == acq::kFrictionForceCurve) {
     if (source == 5 || source == 10) return Group::kFriction;
     return source == 18 ? Group::kAmplitude : Group::kNone;
   }

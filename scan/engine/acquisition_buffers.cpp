@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
@@ -50,22 +51,22 @@ double BoardGain(u32 gain) {
 
 }  // namespace
 
-bool IsBufferedAcqMode(i32 mode) { return (mode >= 1 && mode <= 20) || (mode >= 22 && mode <= 32); }
+bool IsBufferedAcqMode(i32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kPrepareForSps) || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64); }
 
 i32 AcqModeChannelCount(i32 mode) {
   switch (mode) {
-    case 9: case 26: case 27: case 29: case 30: case 31: return 2;
-    case 10: case 23: case 24: case 25: return 4;
-    case 11: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 20:
-    case 22: case 28: case 32: return 1;
+    case acq::kTwoInputs: case acq::kSkpm: case acq::kFfm: case acq::kTwoInputs512: case acq::kScfm: case acq::kMfmLiftLine: return 2;
+    case acq::kFourInputs: case acq::kVeAfm: case acq::kMfm: case acq::kLmFfm: return 4;
+    case acq::kSpsMapping: case acq::kLine1024: case acq::kMirrorImage: case acq::kImage512: case acq::kImage256: case acq::kImage128: case acq::kLine512: case acq::kLine256: case acq::kLine128:
+    case acq::kIVCurve: case acq::kSVCurve: case acq::kISCurve: case acq::kForceCurve: case acq::kFrictionForceCurve: case acq::kMontage128: case acq::kMontage256: case acq::kPrepareForSps:
+    case acq::kMirrorImage512: case acq::kImage1024: case acq::kImage64: return 1;
     default: return 0;
   }
 }
 
 u32 InitialiseBuffers2821(i32 mode, i32 start_point) {
   if (Debug()) TracePrintf("InitialiseBuffers2821 mode = %d.  StartPoint = %d\n", mode, start_point);
-  if (mode == 50) return 0;
+  if (mode == acq::kCoarseStageScan) return 0;
   if (!IsBufferedAcqMode(mode)) {
     ReportError(kInternalError, "InitialiseBuffers2821 mode=%d", mode);
     return 1;
@@ -212,7 +213,7 @@ void DeallocateBuffers2821(i32 mode) {
     }
     if (Debug()) TracePrintf("Finished. Got %d buffers. Error code=%d\n", got, static_cast<int>(last));
     if (NBuff >= 1 && BufferFree) std::fill_n(BufferFree, kMaxScanBuffers, u8{1});
-  } else if (mode != 50) {
+  } else if (mode != acq::kCoarseStageScan) {
     ReportError(kInternalError, "DeallocateBuffers2821 %d", mode);
   }
   NBuff = -1;
@@ -249,7 +250,7 @@ u16 setip_ADC(i32 mode) {
     return channel;
   };
   const i32 channels = AcqModeChannelCount(mode);
-  if (mode == 11) {
+  if (mode == acq::kSpsMapping) {
     const i32 ch = entry(0, ScanChannels[1].source, 536, 537);
     if (Debug()) TracePrintf("ADC Channel No %d\n", ch);
     status |= CheckOLError(538, 0, ol::olDaSetChannelListSize(ad, 1));

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -43,36 +44,34 @@ void Put(ImageHeaderType* im, std::size_t offset, T value) {
 
 const CSPSCurveParam* CurveRecord(i32 mode) {
   switch (mode) {
-    case 12: case 60: return &sts_param.iv;
-    case 14: return &sts_param.is;
-    case 15: return &sts_param.fc;
-    case 16: return &sts_param.ffc;
+    case acq::kIVCurve: case acq::kFVCurve: return &sts_param.iv;
+    case acq::kISCurve: return &sts_param.is;
+    case acq::kForceCurve: return &sts_param.fc;
+    case acq::kFrictionForceCurve: return &sts_param.ffc;
     default: return nullptr;
   }
 }
 u32 CurveSource(i32 mode) {
-  if (mode == 13) return sts_param.sv.dataSource;
+  if (mode == acq::kSVCurve) return sts_param.sv.dataSource;
   const CSPSCurveParam* c = CurveRecord(mode);
   return c ? c->dataSource : 1;
 }
 const CClockTable& CurveClock(i32 mode) {
-  if (mode == 13) return sts_param.sv.clock;
+  if (mode == acq::kSVCurve) return sts_param.sv.clock;
   const CSPSCurveParam* c = CurveRecord(mode);
   return c ? c->clock : ScanClockTable;
 }
 
-bool IsImageMode(i32 m) { return (m >= 1 && m <= 11) || m == 17 || m == 18 || m == 20 || (m >= 22 && m <= 32); }
-bool IsCurveMode(i32 m) { return (m >= 12 && m <= 16) || m == 60; }
 
 f32 ClockPeriod(i32 mode, i32 nx) {
   const f64 indexed = ScanClockTable.GetClock_ms(stm_getClockIndex());
-  if (IsImageMode(mode)) return static_cast<f32>(indexed);
-  if (IsCurveMode(mode))
+  if (acq::IsImageItemMode(mode)) return static_cast<f32>(indexed);
+  if (acq::IsSpectrumItemMode(mode))
     return static_cast<f32>(nx < 256 ? 1000.0 * SPSSettleTime() : CurveClock(mode).GetCurrentClock_ms());
   switch (mode) {
-    case 21: return 9.765625e-06f;
-    case 40: return 4.8828125e-06f;
-    case 51: return static_cast<f32>(ScanClockTable.GetCurrentClock_ms());
+    case acq::kFrequencySweep: return 9.765625e-06f;
+    case acq::kPhaseShift: return 4.8828125e-06f;
+    case acq::kLmc: return static_cast<f32>(ScanClockTable.GetCurrentClock_ms());
     default:
       ReportError(kInternalError, "InitialiseRawDataBuffer Acq mode=%d", mode);
       return static_cast<f32>(indexed);
@@ -184,7 +183,7 @@ bool AttachMappingSet(ImageHeaderType* im, i32 mode) {
     record->AdcOffset = static_cast<i16>(offset);
     record->AdcGain = static_cast<u16>(gain);
     record->AmpGain = amp;
-    if (mode == 11) record->Voltage = stm_getbias_scan_lvl(11, i, ScanPlanes);
+    if (mode == acq::kSpsMapping) record->Voltage = stm_getbias_scan_lvl(11, i, ScanPlanes);
     record->DataMin = ADC2real(low, source, gain, offset, amp);
     record->DataMax = ADC2real(high, source, gain, offset, amp);
     record->DataSource = static_cast<u32>(source);
@@ -206,20 +205,20 @@ bool AttachMappingSet(ImageHeaderType* im, i32 mode) {
 bool PutKind(ImageHeaderType* im, i32 mode, u32 first_source, bool* alloc_failed) {
   u32 kind = 1, source = first_source;
   bool spectrum = false, mapping = false;
-  if ((mode >= 1 && mode <= 10) || mode == 20 || (mode >= 22 && mode <= 32)) {
-  } else if (mode == 11) {
+  if ((mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kPrepareForSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64)) {
+  } else if (mode == acq::kSpsMapping) {
     mapping = true;
-  } else if (IsCurveMode(mode)) {
+  } else if (acq::IsSpectrumItemMode(mode)) {
     kind = 2, source = CurveSource(mode), spectrum = true;
-  } else if (mode == 21) {
+  } else if (mode == acq::kFrequencySweep) {
     kind = 5, spectrum = true;
-  } else if (mode == 40) {
+  } else if (mode == acq::kPhaseShift) {
     kind = 7, spectrum = true;
-  } else if (mode == 41) {
+  } else if (mode == acq::kLineTrace) {
     kind = 8, spectrum = true;
-  } else if (mode == 52) {
+  } else if (mode == acq::kDpat) {
     kind = 9, spectrum = true;
-  } else if (mode == 51) {
+  } else if (mode == acq::kLmc) {
     i32 lmc = LMCModeOfObject();
     if (lmc != 1 && lmc != 2 && lmc != 4 && lmc != 8) {
       ReportError(kInternalError, "InitialiseRawDataBuffer  LMCantileverParam.LMCMode = ");
@@ -227,7 +226,7 @@ bool PutKind(ImageHeaderType* im, i32 mode, u32 first_source, bool* alloc_failed
     }
     if (lmc == 8) mapping = true;
     else kind = 2, spectrum = true;
-  } else if (mode == 17 || mode == 18 || mode == 50) {
+  } else if (mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kCoarseStageScan) {
     return true;
   } else {
     ReportError(kInternalError, "InitialiseRawDataBuffer");

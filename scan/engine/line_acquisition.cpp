@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
@@ -37,16 +38,15 @@ bool Debug() { return DebugFlag.load() != 0; }
 constexpr u32 kWmUser = 0x400;
 
 bool SingleChannelMode(i32 mode) {
-  return mode == 1 || (mode >= 3 && mode <= 8) || (mode >= 12 && mode <= 16) || mode == 22 || mode == 28 ||
-         mode == 32;
+  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) || (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) || mode == acq::kMirrorImage512 || mode == acq::kImage1024 ||
+         mode == acq::kImage64;
 }
-bool TwoChannelMode(i32 mode) { return mode == 9 || (mode >= 26 && mode <= 27) || (mode >= 29 && mode <= 31); }
-bool FourChannelMode(i32 mode) { return mode == 10 || (mode >= 23 && mode <= 25); }
+bool TwoChannelMode(i32 mode) { return mode == acq::kTwoInputs || (mode >= acq::kSkpm && mode <= acq::kFfm) || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine); }
+bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm); }
 
-bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
 
 // Image modes an over-run restarts from the top.
-bool RestartsAfterOverrun(i32 mode) { return (mode >= 1 && mode <= 16) || mode == 19 || (mode >= 22 && mode <= 32); }
+bool RestartsAfterOverrun(i32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kFrictionForceCurve) || mode == acq::kSingleSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64); }
 
 // Each buffer of a curve acquisition is one curve: the controller is armed
 // again for the next one.
@@ -112,7 +112,7 @@ i16 LineArrived() {
         // the start would refuse to overwrite) may survive into it.
         AbortAndFreeScanImages(mode);
         StartScan(&ScanSlots[ScanSlotIndex], repeat, 0, kStartNormal);
-      } else if (mode == 21) {
+      } else if (mode == acq::kFrequencySweep) {
         TracePrintf("%s", "OVER-RUN ERROR IN DDS - ABORT AND START AGAIN\n");
       } else {
         ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");
@@ -154,7 +154,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       StopScan();
       return 0;
     }
-    if (handle == 0 && mode == 20) {
+    if (handle == 0 && mode == acq::kPrepareForSps) {
       if (Debug()) TracePrintf("%s", "GetNewScanLine next_buff_no = 0\n");
       return 0;
     }
@@ -173,7 +173,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
     }
     if (CheckOLError(1013, 1, ol::olDmGetValidSamples(handle, &n)) != 0) return 0;
   } else {
-    n = static_cast<u32>(mode == 11 ? scan_nx * (CITSPlanes + 1) : scan_nx);
+    n = static_cast<u32>(mode == acq::kSpsMapping ? scan_nx * (CITSPlanes + 1) : scan_nx);
   }
   u16* src = BufferAddresses[k];
   if (!src) return 0;
@@ -192,7 +192,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
     ConvertRawData2ImSigned(dst, src, static_cast<u32>(p * scan_pa), scan_pa);
     if (ScanChannels[0].direction == 2) ReverseLine(dst, static_cast<u32>(p));
     InvertChannelLine(dst, p, 1, 0, ScanChannels[0].source);
-  } else if (mode == 2) {
+  } else if (mode == acq::kMirrorImage) {
     p = static_cast<i32>(n) / scan_pa;
     if (n % static_cast<u32>(scan_nx) != 0 || scan_nx != 512 || scan_ny != 512)
       ReportError(kInternalError, "GetNewScanLine ndata_in_buf=%d scan_nx=%d scan_ny=%d", n, scan_nx, scan_ny);
@@ -225,8 +225,8 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       if (ScanChannels[i].direction == 2) ReverseLine(dst + len * i, static_cast<u32>(fit));
       InvertChannelLine(dst, p, c, static_cast<u32>(i), ScanChannels[i].source);
     }
-    if (mode == 23 || mode == 25) std::fill_n(dst + len * 3, fit, u16{0});
-    if (mode == 24) {
+    if (mode == acq::kVeAfm || mode == acq::kLmFfm) std::fill_n(dst + len * 3, fit, u16{0});
+    if (mode == acq::kMfm) {
       for (i32 j = 0; j < fit; ++j) {
         const auto a = static_cast<i16>(dst[j]), d = static_cast<i16>(dst[len * 3 + j]);
         const auto b = static_cast<i16>(dst[len + j]), e = static_cast<i16>(dst[len * 2 + j]);
@@ -234,7 +234,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
         dst[len + j] = dst[len * 2 + j] = static_cast<u16>((b + e) / 2);
       }
     }
-  } else if (mode == 11) {
+  } else if (mode == acq::kSpsMapping) {
     // One topography sample, then one sample per plane, for every pixel.
     const i32 s = scan_pl / scan_nx;
     if (scan_pl < 1 || n % static_cast<u32>(scan_pl) != 0)
@@ -253,7 +253,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
         for (i32 j = 0; j < p; ++j) plane[CurPointRecv + j] = InvertCITSSample(item, src[s * j + 1 + q]);
       }
     }
-  } else if (mode == 20) {
+  } else if (mode == acq::kPrepareForSps) {
     // The first buffer after a resume starts at the column where the
     // spectroscopy point interrupted the line (a pixel column: scan_pa
     // samples each).
@@ -263,14 +263,14 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
     if (ScanChannels[0].direction == 2) ReverseLine(dst + x, static_cast<u32>(p - x));
     InvertChannelLine(dst + x, p - x, 1, 0, ScanChannels[0].source);
     RestartState.column = 0;
-  } else if (mode == 17 || mode == 18) {
+  } else if (mode == acq::kMontage128 || mode == acq::kMontage256) {
     p = 0;
   } else {
     ReportError(kInternalError, "GetNewScanLine - AD_DA=%d mode=%d scan_pa=%d", DAQBoard.type, mode, scan_pa);
   }
   CurBufRecv += 1;
   CurPointRecv += p;
-  if (CurveMode(mode)) {
+  if (acq::IsCurveMode(mode)) {
     if (CurPointRecv < total) RearmForNextCurve();
     DisplayNewScanLine(item);
   }

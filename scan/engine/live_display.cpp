@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -36,15 +37,14 @@ u8 g_mapped[kFrameSize];
 u16 g_topography_line[kMaxRawLine];
 std::vector<u16> g_plane_lines;  // the scaled line of every mapping plane
 
-bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
 bool ImageMode(i32 mode) {
-  return mode == 1 || (mode >= 3 && mode <= 8) || mode == 17 || mode == 18 || mode == 20 || mode == 22 ||
-         mode == 28 || mode == 32;
+  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 ||
+         mode == acq::kImage1024 || mode == acq::kImage64;
 }
 bool TwoChannelMode(i32 mode) {
-  return mode == 9 || mode == 24 || mode == 26 || mode == 27 || (mode >= 29 && mode <= 31);
+  return mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm || mode == acq::kFfm || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine);
 }
-bool FourChannelMode(i32 mode) { return mode == 10 || mode == 23 || mode == 25; }
+bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || mode == acq::kVeAfm || mode == acq::kLmFfm; }
 
 i32 AcqMode() { return static_cast<i32>(ScanCondition.acqMode); }
 
@@ -157,7 +157,7 @@ void DrawChannelLines(const i16* line, i32 line_index, i32 channels) {
 // display parameters choose, the topography line where they ask for it.
 void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
   const i32 mode = AcqMode();
-  if (mode == 51) {
+  if (mode == acq::kLmc) {
     const i32 lmc = LMCModeOfObject();
     if (lmc != 8) {
       ReportError(kInternalError, "DisplayNewScanLine mode=%d LMC=%p LMCScanMode=%d", static_cast<int>(mode),
@@ -294,7 +294,7 @@ void DisplayScanLine(i32 channel, i32 n, i32 line, const i16* in, u16* out) {
   if (channel < 0 || channel >= kScanChannelCount || n <= 0) return;
   n = std::min(n, kMaxRawLine);
   const i32 display_mode = static_cast<i32>(ScanCondition.displayMode);
-  if (CurveMode(AcqMode()) || (display_mode == 1 && ScanChannels[channel].source != 1)) {
+  if (acq::IsCurveMode(AcqMode()) || (display_mode == 1 && ScanChannels[channel].source != 1)) {
     i16 lo, hi;
     Extremes(in, n, &lo, &hi);
     for (i32 k = 0; k < n; ++k) g_values[k] = in[k];
@@ -385,15 +385,15 @@ void DisplayNewScanLine(ImageHeaderType* item) {
     const i16* values = reinterpret_cast<const i16*>(item->pixelData) + static_cast<std::size_t>(line) * scan_nx;
     if (ImageMode(mode)) {
       DrawImageLine(values, line, 3);
-    } else if (mode == 2) {
+    } else if (mode == acq::kMirrorImage) {
       DrawMirrorLine(values, line);
     } else if (TwoChannelMode(mode)) {
       DrawChannelLines(values, line, 2);
     } else if (FourChannelMode(mode)) {
       DrawChannelLines(values, line, 4);
-    } else if (CurveMode(mode)) {
+    } else if (acq::IsCurveMode(mode)) {
       DrawImageLine(values, line, 4);
-    } else if (mode == 11 || mode == 51) {
+    } else if (mode == acq::kSpsMapping || mode == acq::kLmc) {
       DrawMappingLine(item, values, line);
     } else {
       ReportError(kInternalError, "DisplayNewScanLine mode = %d", static_cast<int>(mode));

@@ -1,5 +1,6 @@
 #include "scan/engine/main_scan.h"
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
@@ -53,7 +54,7 @@ bool Offline() { return AllInternalFlag.load() != 0; }
 bool BudgetLeft() { return GlobalElapsedTime() < kScanTickBudgetMs; }
 
 // CITS and the curve modes.
-bool SpectroscopyAcq(u32 mode) { return mode >= 11 && mode <= 16; }
+bool SpectroscopyAcq(u32 mode) { return mode >= acq::kSpsMapping && mode <= acq::kFrictionForceCurve; }
 
 ImageHeaderType** CurrentSlot() {
   const i16 index = ScanSlotIndex >= 0 && ScanSlotIndex < kScanSlotCount ? ScanSlotIndex : 0;
@@ -84,11 +85,11 @@ f64 SamplingPeriodMs() { return ScanClockTable.GetClock_ms(static_cast<i32>(qvST
 u32 ComputeOfflineLineTime(u32 mode) {
   const f64 period = SamplingPeriodMs();
   const f64 hmask = CurrentSPMCal().xOverScan;
-  if (mode >= 12 && mode <= 16) {
+  if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
     CClockTable* clock = sts_param.ClockOfMode(static_cast<i32>(mode));
     return clock ? static_cast<u32>(clock->GetCurrentClock_ms() * sts_param.iv.nPoints) : 0;
   }
-  if (mode == 11) {
+  if (mode == acq::kSpsMapping) {
     f64 time_s = 0.0;
     TipVelocity(11, period, qvSTM.scanSize, 1, &time_s, 0);
     return scan_ny > 0 ? static_cast<u32>(time_s * 1000.0 / scan_ny) : 0;

@@ -1,5 +1,6 @@
 #include "scan/engine/scan_actions.h"
 
+#include "base/acquisition_modes.h"
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
@@ -153,7 +154,7 @@ void GrabAndRepeat(const char* name) {
   }
   const u32 mode = AcqMode.load();
   const char* stem = name ? name : "";
-  if (mode == 9 || mode == 10 || mode == 29)
+  if (mode == acq::kTwoInputs || mode == acq::kFourInputs || mode == acq::kTwoInputs512)
     DataFileName().SetStemChannels(stem);
   else
     DataFileName().StartAtFreeName(stem);
@@ -204,7 +205,7 @@ void AT_AbortScan() {
     ScanSlotIndex = 0;
   }
   const u32 mode = AcqMode.load();
-  if (mode >= 11 && mode <= 16) stm_resetScan(1);
+  if (mode >= acq::kSpsMapping && mode <= acq::kFrictionForceCurve) stm_resetScan(1);
 }
 
 void SetStopAtEndOfScan(i32 flag) {

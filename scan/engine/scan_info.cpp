@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "scan/engine/live_display.h"
 #include "scan/engine/raw_conversion.h"
@@ -55,8 +56,8 @@ void SetTitles(ScanInfoBlock* info, bool noise) {
 // the captured controller state.
 i32 SourceReference() {
   const i32 mode = static_cast<i32>(ScanCondition.acqMode);
-  if (mode == 12) return static_cast<i32>(sts_param.iv.gainOrFlag);
-  if (mode == 14) return static_cast<i32>(sts_param.is.gainOrFlag);
+  if (mode == acq::kIVCurve) return static_cast<i32>(sts_param.iv.gainOrFlag);
+  if (mode == acq::kISCurve) return static_cast<i32>(sts_param.is.gainOrFlag);
   return ScanCondition.ampGain;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 
+#include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -214,7 +215,7 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
     first = ny - lines;
     last = ny - 1;
   }
-  if (levelling == 1 && source == 1 && mode != 50 && !IsLMCThresholdImage(item)) {
+  if (levelling == 1 && source == 1 && mode != acq::kCoarseStageScan && !IsLMCThresholdImage(item)) {
     i16 result = 0;
     if (SubtractScanPlane(item, first, last, minimum, maximum, coefficients, &result))
       return result;
@@ -272,7 +273,7 @@ void RecordAFMSignal(ImageHeaderType* item) {
   if (item->afmConversion != 0.0 || item->cantileverAmplitude != 0.0) item->afmSignalValid = 1;
 }
 
-bool IsLineMode(i32 mode) { return mode == 1 || mode == 6 || mode == 7 || mode == 8; }
+bool IsLineMode(i32 mode) { return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 || mode == acq::kLine128; }
 
 void AnnounceNone(u16 window) { ap_AnnounceDataItem(nullptr, window); }
 
@@ -417,7 +418,7 @@ void ProcessSingleImage(ImageHeaderType** slot, i32 mode, i16 primary) {
   CaptureScanCondition();
   ImageHeaderType* raw = *slot;
   SetScanHeader(raw, mode);
-  if (mode == 2) raw->biasVoltage2 = static_cast<f32>(ScanCondition.backBias);
+  if (mode == acq::kMirrorImage) raw->biasVoltage2 = static_cast<f32>(ScanCondition.backBias);
   raw->scanDirection = static_cast<i16>(ScanChannels[0].direction);
   LapScanPreProcessing(slot);
   raw = *slot;
@@ -454,7 +455,7 @@ void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* defaul
     UpdateStatusLine();
     ap_ShowDisplayWindow(0, 1);
     DisplayCurrentData();
-    if (mode == 20) {
+    if (mode == acq::kPrepareForSps) {
       for (ImageHeaderType* p = GetDataListHead(); p; p = p->next)
         if (p->groupId == std::numeric_limits<i32>::min()) p->groupId = static_cast<i32>(item->itemId);
     }
@@ -471,24 +472,24 @@ void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* defaul
 
 i32 ImagesOfMode(i32 mode) {
   switch (mode) {
-    case 23:
-    case 25: return 3;
-    case 10: return 4;
+    case acq::kVeAfm:
+    case acq::kLmFfm: return 3;
+    case acq::kFourInputs: return 4;
     default: return 2;
   }
 }
 
 const char* DefaultChannelTitle(i32 mode) {
   switch (mode) {
-    case 9: return "Topo x 2";
-    case 10: return "Topo x 4";
-    case 23: return "VE-AFM";
-    case 24: return LiftFlag ? "MFM (P by P)" : "MFM (L by L)";
-    case 25: return "LM-FFM";
-    case 26: return "SKPM";
-    case 27: return "FFM";
-    case 30: return "EFM";
-    case 31: return "MFM (L by L)";
+    case acq::kTwoInputs: return "Topo x 2";
+    case acq::kFourInputs: return "Topo x 4";
+    case acq::kVeAfm: return "VE-AFM";
+    case acq::kMfm: return LiftFlag ? "MFM (P by P)" : "MFM (L by L)";
+    case acq::kLmFfm: return "LM-FFM";
+    case acq::kSkpm: return "SKPM";
+    case acq::kFfm: return "FFM";
+    case acq::kScfm: return "EFM";
+    case acq::kMfmLiftLine: return "MFM (L by L)";
     default: return "";
   }
 }
@@ -538,7 +539,7 @@ void ProcessChannels(ImageHeaderType** slot, i32 mode, i16 primary) {
   const ImageHeaderType* raw = *slot;
   if (!raw || !raw->pixelData || static_cast<i32>(ChannelNx) * n > raw->nx) return;
   for (i32 k = 0; k < n; ++k) {
-    const i32 c = mode == 24 ? n - 1 - k : k;
+    const i32 c = mode == acq::kMfm ? n - 1 - k : k;
     ImageHeaderType* item = SplitChannel(raw, mode, c);
     if (!item) break;
     ScaleChannel(item, mode, c, ScanChannels[c].source);
@@ -586,8 +587,8 @@ bool ForceCurveInZVolts() { return ScanSPSParam.fc.gainOrFlag != 0; }
 // "/PREAMP" the I-V and I-S curves keep their own preamplifier gain.
 i32 CurveAmplifierGain(i32 curve_mode) {
   if (PreampFlag) {
-    if (curve_mode == 12) return static_cast<i32>(ScanSPSParam.iv.gainOrFlag);
-    if (curve_mode == 14) return static_cast<i32>(ScanSPSParam.is.gainOrFlag);
+    if (curve_mode == acq::kIVCurve) return static_cast<i32>(ScanSPSParam.iv.gainOrFlag);
+    if (curve_mode == acq::kISCurve) return static_cast<i32>(ScanSPSParam.is.gainOrFlag);
   }
   return qvSTM.ampGain;
 }
@@ -628,16 +629,16 @@ f64 PlaneVoltage(u32 curve_mode, i32 i, i32 planes, bool calc) {
   f64 table = 0.0;
   if (!calc && MeasuredRamp(i, &table)) {
     switch (curve_mode) {
-      case 12:
-      case 13: return table;
-      case 14: return ZCode2nm(table);
-      case 15: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
-      case 16: return -ZVolts2nmNonLinear(table);
+      case acq::kIVCurve:
+      case acq::kSVCurve: return table;
+      case acq::kISCurve: return ZCode2nm(table);
+      case acq::kForceCurve: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
+      case acq::kFrictionForceCurve: return -ZVolts2nmNonLinear(table);
       default: return 0.0;
     }
   }
   const f64 level = stm_getBiasScanLevel(curve_mode, i, planes);
-  return (curve_mode == 12 || curve_mode == 13) && stm_getHighBias() ? 20.0 * level : level;
+  return (curve_mode == acq::kIVCurve || curve_mode == acq::kSVCurve) && stm_getHighBias() ? 20.0 * level : level;
 }
 
 void WaitForEscapeUp() {
@@ -723,10 +724,10 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
     ShowProcessingStatus();
   }
   if (!ScaleMappingPlanes(raw, mode, set)) return;
-  if (curve_mode == 12 || curve_mode == 13 || curve_mode == 14) {
+  if (curve_mode == acq::kIVCurve || curve_mode == acq::kSVCurve || curve_mode == acq::kISCurve) {
     SortCITSDataSet(set, true);
     const u32 first = CITSRecord(set, 0)->DataSource;
-    if (curve_mode == 12 && (first == 16 || first == 256)) raw->mappingMode = 60;
+    if (curve_mode == acq::kIVCurve && (first == 16 || first == 256)) raw->mappingMode = acq::kFVCurve;
   }
   DescribeMapping(raw, set);
   KeepImage(slot, mode, primary, "SPS Mapping");
@@ -740,10 +741,10 @@ constexpr i32 kPreScanSource = 0x40000;
 
 const char* DefaultCurveTitle(i32 mode) {
   switch (mode) {
-    case 12: return "I-V";
-    case 13: return "S-V";
-    case 14: return "I-S";
-    case 15: return "F-C";
+    case acq::kIVCurve: return "I-V";
+    case acq::kSVCurve: return "S-V";
+    case acq::kISCurve: return "I-S";
+    case acq::kForceCurve: return "F-C";
     default: return "FFC";
   }
 }
@@ -754,16 +755,16 @@ f64 CurveX(i32 mode, i32 i, i32 n, bool calc) {
   f64 table = 0.0;
   if (!calc && MeasuredRamp(i, &table)) {
     switch (mode) {
-      case 12:
-      case 13: return table;
-      case 14: return ZCode2nm(table);
-      case 15: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
+      case acq::kIVCurve:
+      case acq::kSVCurve: return table;
+      case acq::kISCurve: return ZCode2nm(table);
+      case acq::kForceCurve: return -(ForceCurveInZVolts() ? ZVolts2nm(table) : ZCode2nm(table));
       default: return ZVolts2nmNonLinear(table);
     }
   }
   const f64 level = stm_getBiasScanLevel(static_cast<u32>(mode), i, n);
-  if (mode == 12 || mode == 13) return stm_getHighBias() ? 20.0 * level : level;
-  if (mode == 15 || mode == 16) return -level;
+  if (mode == acq::kIVCurve || mode == acq::kSVCurve) return stm_getHighBias() ? 20.0 * level : level;
+  if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) return -level;
   return level;
 }
 
@@ -777,7 +778,7 @@ f64 CurveY(i32 mode, i32 i, i32 n, i32 average, bool pre_scan, i32 source, i32 g
     if (stm_getHighBias()) y = -y;
   } else {
     y = ADC2Volts(code, gain, offset);
-    if (mode == 15) y = -y;
+    if (mode == acq::kForceCurve) y = -y;
   }
   return stm_getHighBias() ? -20.0 * y : y;
 }
@@ -812,7 +813,7 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
   const bool calc = !IsSPMConditionUnchanged();
   const i32 source = ScanChannels[0].source;
   const bool pre_scan = source == kPreScanSource;
-  const bool trace = DebugFlag && mode == 12;
+  const bool trace = DebugFlag && mode == acq::kIVCurve;
   u32 gain = 1;
   i32 offset = 0;
   ScanCondition.adc.GetGainOffset(&gain, &offset, source);
@@ -838,14 +839,14 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
     y_min = std::min(y_min, ys[i]);
     y_max = std::max(y_max, ys[i]);
   }
-  if (mode == 12 && CouplingCorrectionOn) {
+  if (mode == acq::kIVCurve && CouplingCorrectionOn) {
     const f32 zero = FindZeroCrossingValue(spectrum, n, n >= 256 ? 32 : 0);
     if (zero != std::numeric_limits<f32>::max()) {
       for (i32 i = 0; i < n; ++i) ys[i] -= zero;
       y_min -= zero;
       y_max -= zero;
     }
-  } else if (mode == 13 && !pre_scan && source == 1) {
+  } else if (mode == acq::kSVCurve && !pre_scan && source == 1) {
     for (i32 i = 0; i < n; ++i) ys[i] -= y_min;
     y_max -= y_min;
     y_min = 0.0f;
@@ -926,8 +927,8 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   ImageHeaderType* raw = slot ? *slot : nullptr;
   CouplingCorrectionOn =
       !NoCCCFlag && ScanChannels[0].source != 0x40000 && raw &&
-      ((mode == 11 && ScanChannels[1].source == 4 && raw->mappingMode == 12) ||
-       (mode == 12 && ScanChannels[0].source == 4));
+      ((mode == acq::kSpsMapping && ScanChannels[1].source == 4 && raw->mappingMode == acq::kIVCurve) ||
+       (mode == acq::kIVCurve && ScanChannels[0].source == 4));
   ScanMode = kScanIdle;
   if (raw) {
     std::snprintf(raw->comment[0], sizeof raw->comment[0], "Measured by %s",
@@ -937,13 +938,13 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (raw) RecordAFMSignal(raw);
 
   if (raw) {
-    if ((mode >= 1 && mode <= 8) || mode == 20 || mode == 22 || mode == 28) {
+    if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 || mode == acq::kImage1024) {
       ProcessSingleImage(slot, mode, primary);
-    } else if (mode == 9 || mode == 10 || (mode >= 23 && mode <= 27) || (mode >= 29 && mode <= 31)) {
+    } else if (mode == acq::kTwoInputs || mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kFfm) || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine)) {
       ProcessChannels(slot, mode, primary);
-    } else if (mode == 11) {
+    } else if (mode == acq::kSpsMapping) {
       ProcessMapping(slot, mode, primary);
-    } else if (mode >= 12 && mode <= 16) {
+    } else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
       ProcessCurves(slot, mode, primary);
     } else {
       ReportError(kInternalError, "Process switch mode %d", mode);

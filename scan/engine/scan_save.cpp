@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/acquisition_modes.h"
 #include "base/data_items.h"
 #include "base/dos_calls.h"
 #include "base/errors.h"
@@ -39,16 +40,16 @@ bool g_all_saved = false;
 
 const char* ModeTag(i32 mode) {
   switch (mode) {
-    case 9:
-    case 29: return "_2INPUT_";
-    case 10: return "_4INPUT_";
-    case 23: return "_VEAFM_";
-    case 24:
-    case 31: return "_MFM_";
-    case 25: return "_LMFFM_";
-    case 26: return "_SKPM_";
-    case 27: return "_FFM_";
-    case 30: return "_SCFM_";
+    case acq::kTwoInputs:
+    case acq::kTwoInputs512: return "_2INPUT_";
+    case acq::kFourInputs: return "_4INPUT_";
+    case acq::kVeAfm: return "_VEAFM_";
+    case acq::kMfm:
+    case acq::kMfmLiftLine: return "_MFM_";
+    case acq::kLmFfm: return "_LMFFM_";
+    case acq::kSkpm: return "_SKPM_";
+    case acq::kFfm: return "_FFM_";
+    case acq::kScfm: return "_SCFM_";
     default: return "";
   }
 }
@@ -73,18 +74,14 @@ const char* SignalTag(u32 source, i32 channel) {
 }
 
 bool IsImageMode(i32 mode) {
-  return (mode >= 1 && mode <= 8) || mode == 11 || mode == 17 || mode == 18 || mode == 20 ||
-         mode == 22 || mode == 28 || mode == 50;
+  return (mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kSpsMapping || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kCoarseStageScan;
 }
-bool IsMultiChannelMode(i32 mode) {
-  return mode == 9 || mode == 10 || (mode >= 23 && mode <= 27) || (mode >= 29 && mode <= 31);
-}
-bool IsCurveMode(i32 mode) { return (mode >= 12 && mode <= 16) || mode == 19 || mode == 41; }
 
 // The channel after which a multi-channel measurement is complete.
 i32 LastChannelOf(i32 mode) {
-  if (mode == 10) return 3;
-  if (mode == 23 || mode == 25) return 2;
+  if (mode == acq::kFourInputs) return 3;
+  if (mode == acq::kVeAfm || mode == acq::kLmFfm) return 2;
   return 1;
 }
 
@@ -125,9 +122,9 @@ bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) 
 // Flag at header offset 2776: the item is the second pass of a two-pass
 // acquisition.
 u16 SecondPassFlag(const ImageHeaderType* item, i32 mode, i32 channel) {
-  if (mode == 10 && item->scanModeWord == 64) return channel == 0 || channel == 3;
-  if (mode == 10 && item->scanModeWord == 128) return item->source != 1;
-  if (mode == 24 || mode == 31) return channel != 0;
+  if (mode == acq::kFourInputs && item->scanModeWord == 64) return channel == 0 || channel == 3;
+  if (mode == acq::kFourInputs && item->scanModeWord == 128) return item->source != 1;
+  if (mode == acq::kMfm || mode == acq::kMfmLiftLine) return channel != 0;
   return 0;
 }
 
@@ -169,18 +166,18 @@ void NotifyAndShow(u16 window) {
 void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
   if (IsImageMode(mode)) {
     if (g_all_saved) NotifyAndShow(0);
-  } else if (IsMultiChannelMode(mode)) {
+  } else if (acq::IsMultiChannelMode(mode)) {
     if (channel == LastChannelOf(mode) && g_all_saved) Notify();
-  } else if ((mode >= 12 && mode <= 16) || mode == 19) {
+  } else if ((mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) || mode == acq::kSingleSps) {
     if (g_all_saved) NotifyAndShow(4);
-  } else if (mode == 41 || mode == 52) {
+  } else if (mode == acq::kLineTrace || mode == acq::kDpat) {
     if (g_all_saved) {
       Notify();
       const u16 window = static_cast<u16>(channel + 5);
       ap_AnnounceDataItem(item, window);
       ap_ShowDisplayWindow(window, 1);
     }
-  } else if (mode == 51) {
+  } else if (mode == acq::kLmc) {
     switch (LMCModeOfObject()) {
       case 1:
         ap_ShowDisplayWindow(static_cast<u16>(channel + 9), 1);
@@ -200,17 +197,17 @@ void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
 // without a file report an internal error.
 bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder, char* path) {
   if (IsImageMode(mode)) {
-    const char* prefix = mode == 11 ? "SPSMapping" : (mode == 17 || mode == 18) ? "Mntg" : "Img";
+    const char* prefix = mode == acq::kSpsMapping ? "SPSMapping" : (mode == acq::kMontage128 || mode == acq::kMontage256) ? "Mntg" : "Img";
     return FreeFileName(folder, prefix, "", ".tif", 'A', path) &&
            SaveImageFile(item, folder, path);
   }
-  if (IsMultiChannelMode(mode)) {
+  if (acq::IsMultiChannelMode(mode)) {
     const char letter[2] = {static_cast<char>('A' + (channel < 0 ? 0 : channel & 3)), '\0'};
     return FreeFileName(folder, "Img", letter, ".tif", 'A', path) &&
            SaveImageFile(item, folder, path);
   }
-  if (IsCurveMode(mode)) return SaveCurve(item, folder, "Spec", "", path);
-  if (mode == 51) {
+  if (acq::IsSavedAsCurve(mode)) return SaveCurve(item, folder, "Spec", "", path);
+  if (mode == acq::kLmc) {
     if (LMCModeOfObject() == 8) {
       return FreeFileName(folder, "LMC-Mapping", "", ".tif", 'A', path) &&
              SaveImageFile(item, folder, path);
@@ -218,7 +215,7 @@ bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder
     const char letter[2] = {static_cast<char>('A' + (channel & 3)), '\0'};
     return SaveCurve(item, folder, "LMC-Spec", channel >= 0 ? letter : "", path);
   }
-  if (mode == 52) {
+  if (mode == acq::kDpat) {
     // A line trace: its image is saved again, the trace goes beside it as
     // a text file.
     bool saved = true;
@@ -267,11 +264,11 @@ std::size_t LongestScanFileName(i32 mode) {
   // The base name: date and time (18 characters) and the mode's tag; every
   // name may get one letter before its extension.
   const std::size_t base = 18 + std::strlen(ModeTag(mode)) + 1;
-  if (IsImageMode(mode)) return (mode == 11 ? 10 : 4) + base + 4;  // "SPSMapping", "Mntg"/"Img"
-  if (IsMultiChannelMode(mode)) return 3 + base + 1 + 4;          // "Img", channel letter
-  if (IsCurveMode(mode)) return 4 + base + 4;                     // "Spec"
-  if (mode == 51) return 11 + base + 4;                           // "LMC-Mapping" or "LMC-Spec"+letter
-  if (mode == 52) return 4 + base + 5 + 4;                        // "DPAT", signal tag
+  if (IsImageMode(mode)) return (mode == acq::kSpsMapping ? 10 : 4) + base + 4;  // "SPSMapping", "Mntg"/"Img"
+  if (acq::IsMultiChannelMode(mode)) return 3 + base + 1 + 4;          // "Img", channel letter
+  if (acq::IsSavedAsCurve(mode)) return 4 + base + 4;                     // "Spec"
+  if (mode == acq::kLmc) return 11 + base + 4;                           // "LMC-Mapping" or "LMC-Spec"+letter
+  if (mode == acq::kDpat) return 4 + base + 5 + 4;                        // "DPAT", signal tag
   return 11 + base + 5 + 4;
 }
 

@@ -1,5 +1,6 @@
 #include "scan/engine/scan_status_record.h"
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "scan/engine/scan_state.h"
@@ -26,7 +27,7 @@ void SetWord(wint_MainScanFunctionType* r, int word, i32 value) {
 
 // Image acquisition modes (the single- and multi-channel rasters) keep the
 // host's word-23 control while idle.
-bool ImageAcqMode(u32 mode) { return (mode >= 1 && mode <= 10) || mode == 28 || mode == 29; }
+bool ImageAcqMode(u32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kImage1024 || mode == acq::kTwoInputs512; }
 
 }  // namespace
 

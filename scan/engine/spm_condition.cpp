@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/acquisition_modes.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -187,17 +188,17 @@ u32 BiasDataMode = 0;
 
 CSPSCurveParam* CurveParam(i32 mode) {
   switch (mode) {
-    case 12: return &sts_param.iv;
-    case 14: return &sts_param.is;
-    case 15: return &sts_param.fc;
-    case 16: return &sts_param.ffc;
+    case acq::kIVCurve: return &sts_param.iv;
+    case acq::kISCurve: return &sts_param.is;
+    case acq::kForceCurve: return &sts_param.fc;
+    case acq::kFrictionForceCurve: return &sts_param.ffc;
     default: return nullptr;
   }
 }
 
 // Points of one curve of a curve mode (12-16), or -1.
 i32 CurvePoints(i32 mode) {
-  if (mode == 13) return static_cast<i32>(sts_param.sv.nPoints);
+  if (mode == acq::kSVCurve) return static_cast<i32>(sts_param.sv.nPoints);
   const CSPSCurveParam* c = CurveParam(mode);
   return c ? static_cast<i32>(c->nPoints) : -1;
 }
@@ -250,13 +251,13 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
     if (BiasDataTable) std::fill_n(BiasDataTable, kBiasDataValues, std::numeric_limits<f32>::max());
 
     i32 curve = mode, points = 0;
-    if (mode == 11) {
+    if (mode == acq::kSpsMapping) {
       curve = static_cast<i32>(sts_param.SPSAcqMode);
       points = static_cast<i32>(sts_param.mappingPoints);
       setAcqMode(static_cast<u32>(curve));
       SlowSetSpot(0, 0, -1, -1, 1);
       stm_setScanEnable(1);
-    } else if (mode >= 12 && mode <= 16) {
+    } else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
       points = CurvePoints(mode);
     } else {
       ReportError(kInternalError, "BiasData_pre_post m==%d", mode);
@@ -324,9 +325,9 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
 i32 GetBiasData(i32 start_type) {
   const i32 mode = static_cast<i32>(qvSTM.acqMode);
   i32 points = 0;
-  if (mode == 11)
+  if (mode == acq::kSpsMapping)
     points = static_cast<i32>(sts_param.mappingPoints);
-  else if (mode >= 12 && mode <= 16)
+  else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve)
     points = CurvePoints(mode);
   else {
     ReportError(kInternalError, "GetBiasData(qvSTM.mode=%d)", mode);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
@@ -45,33 +46,31 @@ StartScanLinks g_links;
 bool Debug() { return DebugFlag.load() != 0; }
 bool Offline() { return AllInternalFlag.load() != 0; }
 
-bool CurveMode(i32 mode) { return mode >= 12 && mode <= 16; }
-
 // Modes that go through the common start path.
 bool CommonPathMode(i32 mode) {
-  return (mode >= 1 && mode <= 10) || CurveMode(mode) || mode == 17 || mode == 18 || mode == 20 ||
-         (mode >= 22 && mode <= 31);
+  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || acq::IsCurveMode(mode) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+         (mode >= acq::kMirrorImage512 && mode <= acq::kMfmLiftLine);
 }
 
 bool ImageMode(i32 mode) {
-  return (mode >= 1 && mode <= 10) || mode == 17 || mode == 18 || mode == 20 || (mode >= 22 && mode <= 32);
+  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64);
 }
-bool TwoChannelMode(i32 mode) { return mode == 9 || mode == 26 || mode == 27 || mode == 29 || mode == 30 || mode == 31; }
-bool FourChannelMode(i32 mode) { return mode == 10 || (mode >= 23 && mode <= 25); }
+bool TwoChannelMode(i32 mode) { return mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kTwoInputs512 || mode == acq::kScfm || mode == acq::kMfmLiftLine; }
+bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm); }
 
 // Image size of a single-channel image mode, 0 for another mode.
 i16 SingleChannelSize(i32 mode) {
   switch (mode) {
-    case 1: case 20: case 28: return 1024;
-    case 2: case 3: case 6: case 22: return 512;
-    case 4: case 7: case 18: return 256;
-    case 5: case 8: case 17: return 128;
-    case 32: return 64;
+    case acq::kLine1024: case acq::kPrepareForSps: case acq::kImage1024: return 1024;
+    case acq::kMirrorImage: case acq::kImage512: case acq::kLine512: case acq::kMirrorImage512: return 512;
+    case acq::kImage256: case acq::kLine256: case acq::kMontage256: return 256;
+    case acq::kImage128: case acq::kLine128: case acq::kMontage128: return 128;
+    case acq::kImage64: return 64;
     default: return 0;
   }
 }
 // Modes whose image the up-down option never doubles.
-bool NoUpDown(i32 mode) { return mode == 2 || mode == 17 || mode == 18 || mode == 20 || mode == 32; }
+bool NoUpDown(i32 mode) { return mode == acq::kMirrorImage || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || mode == acq::kImage64; }
 
 // The spectroscopy settings of a curve mode: points per curve, curves, source.
 struct CurveSettings {
@@ -81,11 +80,11 @@ struct CurveSettings {
 };
 bool CurveOf(const CSPSParamBlock& p, i32 mode, CurveSettings* out) {
   switch (mode) {
-    case 12: *out = {p.iv.nPoints, p.iv.curveCount, p.iv.dataSource}; return true;
-    case 13: *out = {p.sv.nPoints, p.sv.curveCount, p.sv.dataSource}; return true;
-    case 14: *out = {p.is.nPoints, p.is.curveCount, p.is.dataSource}; return true;
-    case 15: *out = {p.fc.nPoints, p.fc.curveCount, p.fc.dataSource}; return true;
-    case 16: *out = {p.ffc.nPoints, p.ffc.curveCount, p.ffc.dataSource}; return true;
+    case acq::kIVCurve: *out = {p.iv.nPoints, p.iv.curveCount, p.iv.dataSource}; return true;
+    case acq::kSVCurve: *out = {p.sv.nPoints, p.sv.curveCount, p.sv.dataSource}; return true;
+    case acq::kISCurve: *out = {p.is.nPoints, p.is.curveCount, p.is.dataSource}; return true;
+    case acq::kForceCurve: *out = {p.fc.nPoints, p.fc.curveCount, p.fc.dataSource}; return true;
+    case acq::kFrictionForceCurve: *out = {p.ffc.nPoints, p.ffc.curveCount, p.ffc.dataSource}; return true;
     default: return false;
   }
 }
@@ -146,9 +145,9 @@ bool PrepareAcquisition(ImageHeaderType** slot, i32 mode, i32 start_point, i32 t
   if (InitialiseSTM(mode) == 0) return false;
   if (InitialiseScanVariables(mode) == 0) return false;
   if (!CheckScanDataFolder(mode, ScanFileBytes(mode))) return false;
-  if (!CurveMode(mode)) RunPreScan(type);
-  if (InitialiseBuffers2821(mode, mode == 11 ? 0 : start_point) != 0) return false;
-  if (mode == 11 || type != kStartResumeTopo) {
+  if (!acq::IsCurveMode(mode)) RunPreScan(type);
+  if (InitialiseBuffers2821(mode, mode == acq::kSpsMapping ? 0 : start_point) != 0) return false;
+  if (mode == acq::kSpsMapping || type != kStartResumeTopo) {
     if (InitialiseRawDataBuffer(slot, mode) != 0) {
       DeallocateBuffers2821(mode);
       return false;
@@ -172,7 +171,7 @@ void CommonPath(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type, i
       break;
     case kStartRestart:
       stm_setPause(0);
-      if (CurveMode(mode)) stm_resetScan(1);
+      if (acq::IsCurveMode(mode)) stm_resetScan(1);
       label = "Restart ";
       break;
     case kStartSPS:
@@ -188,11 +187,11 @@ void CommonPath(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type, i
   }
   if (!PrepareAcquisition(slot, mode, start_point, type)) return;
 
-  if (CurveMode(mode) && scan_nx >= 256) {
+  if (acq::IsCurveMode(mode) && scan_nx >= 256) {
     ScanWindUpSnapshot.sampleHoldChanged = 1;
     u32 hold = 1;
-    if (mode == 13) hold = 0;
-    if (mode == 16) hold = ScanSPSParam.ffc.gainOrFlag != 0 ? 1 : 0;
+    if (mode == acq::kSVCurve) hold = 0;
+    if (mode == acq::kFrictionForceCurve) hold = ScanSPSParam.ffc.gainOrFlag != 0 ? 1 : 0;
     stm_setMainSampleHold(hold);
   }
   DebugDump(label);
@@ -200,7 +199,7 @@ void CommonPath(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type, i
     AbortAndFreeScanImages(mode);
     return;
   }
-  if (type == kStartRestart && !CurveMode(mode))
+  if (type == kStartRestart && !acq::IsCurveMode(mode))
     stm_restartScan();
   else
     stm_resetScan(0);
@@ -276,7 +275,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   OscilStop();
   CaptureSPMCondition();
   const i32 mode = static_cast<i32>(qvSTM.acqMode);
-  if (mode == 11) {
+  if (mode == acq::kSpsMapping) {
     if (StartScanLevel == 1) GetBiasData(kStartNormal);
     MappingPath(slot, repeat, type);
     return;
@@ -285,7 +284,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
     ReportError(kInternalError, "Start Scan 1 - %d", mode);
     return;
   }
-  if (CurveMode(mode) && StartScanLevel == 1) {
+  if (acq::IsCurveMode(mode) && StartScanLevel == 1) {
     switch (GetBiasData(type)) {
       case 0: return;
       case 1: type = kStartNormal; break;
@@ -308,12 +307,12 @@ i32 InitialiseScanVariables(i32 mode) {
   GetScanVariables(mode, stm_getADFilterSelect(), &scan_nx, &scan_ny, &ScanPlanes, &scan_pa, &scan_pl, &UpDownScan,
                    &ChannelNx, &ChannelNy);
   ChannelLineLength = ChannelNx;
-  CITSPlanes = mode == 11 ? ScanPlanes : 0;
-  stm_setScanModeBit2(mode == 2 ? 1 : UpDownScan);
+  CITSPlanes = mode == acq::kSpsMapping ? ScanPlanes : 0;
+  stm_setScanModeBit2(mode == acq::kMirrorImage ? 1 : UpDownScan);
 
-  const bool valid = (mode >= 1 && mode <= 10) || (mode >= 12 && mode <= 18) || mode == 20 ||
-                     (mode >= 22 && mode <= 32) || mode == 50;
-  if (mode == 11) {
+  const bool valid = (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || (mode >= acq::kIVCurve && mode <= acq::kMontage256) || mode == acq::kPrepareForSps ||
+                     (mode >= acq::kMirrorImage512 && mode <= acq::kImage64) || mode == acq::kCoarseStageScan;
+  if (mode == acq::kSpsMapping) {
     const i32 montage = g_links.mapping_montage_count ? g_links.mapping_montage_count() : 16;
     LiveDisplayPlanes = static_cast<i16>(std::clamp(montage, 1, 16));
   } else if (!valid) {
@@ -337,7 +336,7 @@ void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16
 
   if (const i16 size = SingleChannelSize(mode)) {
     *nx = *ny = *channel_nx = *channel_ny = size;
-    if (mode == 32) {
+    if (mode == acq::kImage64) {
       *pa = 1;
       *pl = *nx;
       return;
@@ -351,7 +350,7 @@ void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16
     return;
   }
   if (TwoChannelMode(mode) || FourChannelMode(mode)) {
-    const i16 size = mode == 29 ? 512 : 256;
+    const i16 size = mode == acq::kTwoInputs512 ? 512 : 256;
     *channel_nx = *channel_ny = size;
     *nx = static_cast<i16>((TwoChannelMode(mode) ? 2 : 4) * size);
     *ny = size;
@@ -365,7 +364,7 @@ void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16
     *pl = Clamp16(static_cast<i64>(*nx) * *pa);
     return;
   }
-  if (mode == 11) {
+  if (mode == acq::kSpsMapping) {
     const u32 bias_count = sts_param.mappingPoints;
     *planes = static_cast<i16>(bias_count > 16 ? std::min<u32>(bias_count, 4096) : 16);
     *nx = *ny = *channel_nx = *channel_ny = 128;
@@ -381,7 +380,7 @@ void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16
     *pl = *nx;
     return;
   }
-  if (mode == 50) return;
+  if (mode == acq::kCoarseStageScan) return;
   ReportError(kInternalError, "GetScanVariables %d", mode);
 }
 
@@ -403,21 +402,21 @@ void InitialiseDisplay(i32 mode) {
       }
     }
   };
-  if ((mode >= 1 && mode <= 8) || mode == 20 || mode == 22 || mode == 28 || mode == 29 || mode == 32) {
+  if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kTwoInputs512 || mode == acq::kImage64) {
     single(true);
-  } else if (mode == 9 || mode == 24 || mode == 26 || mode == 27 || mode == 30 || mode == 31) {
+  } else if (mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kScfm || mode == acq::kMfmLiftLine) {
     DisplayNx = static_cast<i16>(2 * ChannelNx);
     DisplayNy = static_cast<i16>(UpDownScan ? 2 * ChannelNy : ChannelNy);
-  } else if (mode == 10 || mode == 23 || mode == 25) {
+  } else if (mode == acq::kFourInputs || mode == acq::kVeAfm || mode == acq::kLmFfm) {
     DisplayNx = static_cast<i16>(2 * ChannelNx);
     DisplayNy = static_cast<i16>(2 * ChannelNy);
-  } else if (mode == 11) {
+  } else if (mode == acq::kSpsMapping) {
     const i16 planes = std::max<i16>(LiveDisplayPlanes, 1);
     MontageAcross = static_cast<i16>(std::max(1, std::min<i32>(planes, 512 / std::max<i16>(scan_nx, 1))));
     MontageDown = static_cast<i16>(std::max(1, planes / MontageAcross));
     DisplayNx = static_cast<i16>(MontageAcross * scan_nx);
     DisplayNy = static_cast<i16>(MontageDown * scan_ny);
-  } else if (CurveMode(mode) || mode == 51) {
+  } else if (acq::IsCurveMode(mode) || mode == acq::kLmc) {
     single(false);
   } else {
     ReportError(kInternalError, "InitialiseDisplay %d", mode);
@@ -453,12 +452,12 @@ i16 InitialiseSTM(i32 mode) {
     static constexpr i32 k23[] = {1, 1024, 2048, 1}, k24[] = {512, 1, 1, 512}, k26[] = {1, 4096},
                          k27[] = {1, 32}, k30[] = {1, 1024}, k31[] = {1, 512};
     switch (mode) {
-      case 23: case 25: fixed = k23; break;
-      case 24: fixed = k24; break;
-      case 26: fixed = k26; break;
-      case 27: fixed = k27; break;
-      case 30: fixed = k30; break;
-      case 31: fixed = k31; break;
+      case acq::kVeAfm: case acq::kLmFfm: fixed = k23; break;
+      case acq::kMfm: fixed = k24; break;
+      case acq::kSkpm: fixed = k26; break;
+      case acq::kFfm: fixed = k27; break;
+      case acq::kScfm: fixed = k30; break;
+      case acq::kMfmLiftLine: fixed = k31; break;
       default: break;
     }
     for (i32 i = 0; i < n; ++i) ScanChannels[i].source = fixed ? fixed[i] : ADCChannels.GetSrc(i);
@@ -470,7 +469,7 @@ i16 InitialiseSTM(i32 mode) {
       ReportError(err::kClockTooFast, "%s", "");
       return 0;
     }
-  } else if (mode == 11) {
+  } else if (mode == acq::kSpsMapping) {
     sts_param.mappingPoints = std::min<u32>(sts_param.mappingPoints, 4096);
     if (InitialiseSPSSettings(11, static_cast<i32>(sts_param.mappingPoints)) == 0) return 0;
     ScanChannels[0].source = ADCChannels.GetSrc(0);
@@ -482,11 +481,11 @@ i16 InitialiseSTM(i32 mode) {
       ScanChannels[1].source = 4;
     }
     setAcqMode(11);
-  } else if (CurveMode(mode)) {
+  } else if (acq::IsCurveMode(mode)) {
     CurveSettings curve{};
     CurveOf(sts_param, mode, &curve);
     if (InitialiseSPSSettings(mode, static_cast<i32>(curve.points)) == 0) return 0;
-  } else if (mode != 50) {
+  } else if (mode != acq::kCoarseStageScan) {
     ReportError(kInternalError, "InitialiseSTM %d", mode);
     return 0;
   }
@@ -495,11 +494,11 @@ i16 InitialiseSTM(i32 mode) {
   u8 selector = 0;
   for (i32 i = 0; i < kScanChannelCount && ScanChannels[i].source != 0; ++i) {
     i32 direction = 1;
-    if (!(spm_mode == 64 || spm_mode == 128 || mode == 11)) direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
+    if (!(spm_mode == 64 || spm_mode == 128 || mode == acq::kSpsMapping)) direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
     ScanChannels[i].direction = direction;
     selector = static_cast<u8>(selector | direction);
   }
-  if (mode == 2) selector = 3;
+  if (mode == acq::kMirrorImage) selector = 3;
   stm_setADFilterSelect(selector);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "scan/hardware/clock_table.h"
@@ -48,9 +49,9 @@ bool ForceZLimit() { return sts_param.fc.gainOrFlag != 0; }
 // Nanometres of a Z level of a distance sweep, volts otherwise.
 f64 ConvertLevel(u32 mode, f64 value) {
   switch (mode) {
-    case 14: return LinkedZCode2nm(value);
-    case 15: return ForceZLimit() ? LinkedZVolts2nm(value) : LinkedZCode2nm(value);
-    case 16: return LinkedZVolts2nmNonLinear(value);
+    case acq::kISCurve: return LinkedZCode2nm(value);
+    case acq::kForceCurve: return ForceZLimit() ? LinkedZVolts2nm(value) : LinkedZCode2nm(value);
+    case acq::kFrictionForceCurve: return LinkedZVolts2nmNonLinear(value);
     default: return value;
   }
 }
@@ -133,8 +134,8 @@ void stm_setBiasScanOffset(u32 raw_mv) {
 
 void stm_setBiasScanAmp(u32 mode, f64 amplitude_mv) {
   f64 full = 20000.0, divisor = 2.0;
-  if (mode == 14) full = 10000.0, divisor = 1.0;
-  else if (mode == 15 || mode == 16) full = 10000.0;
+  if (mode == acq::kISCurve) full = 10000.0, divisor = 1.0;
+  else if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) full = 10000.0;
   const f64 raw = std::trunc(amplitude_mv * 4095.0 / divisor / full);
   // Read as an unsigned 16-bit number, a negative amplitude lies far above
   // the 12-bit range and ends at the top like a too large one.
@@ -227,10 +228,10 @@ void stm_setLargeSTSBiasScanValues(u32 mode, f64 start, f64 end, f64 rest, u16 p
   const f64 l = std::log(15.0 * q + 1.0);
   for (int j = 0; j < 16; ++j) put(rest + (start - rest) * std::log(j * q + 1.0) / l);
   switch (mode) {
-    case 12: case 13: case 14:
+    case acq::kIVCurve: case acq::kSVCurve: case acq::kISCurve:
       for (int j = 0; j <= n + 15; ++j) put(start + (end - start) * j / (n + 15));
       break;
-    case 15: case 16: {
+    case acq::kForceCurve: case acq::kFrictionForceCurve: {
       const int h = n / 2;
       for (int j = 0; j <= h + 15; ++j) put(start + (end - start) * j / (h + 15));
       // Back to the start; a single return point stands at the end.
@@ -258,7 +259,7 @@ f32 stm_getLargeSTSBiasScanValues(i32 index) {
 }
 
 f64 stm_getZscan_ofsV(u32 mode) {
-  if (mode < 14 || mode > 16) {
+  if (mode < acq::kISCurve || mode > acq::kFrictionForceCurve) {
     ReportError(kInternalError, "stm_getZscan_ofsV m=%d", static_cast<int>(mode));
     return 0.0;
   }
@@ -267,10 +268,10 @@ f64 stm_getZscan_ofsV(u32 mode) {
 
 void stm_setZscan_ofsV(u32 mode, f64 value) {
   i32 code = 0;
-  if (mode >= 14 && mode <= 16) {
+  if (mode >= acq::kISCurve && mode <= acq::kFrictionForceCurve) {
     const f64 raw = std::trunc((value + 5.0) * 4095.0 / 10.0);
     code = std::isfinite(raw) ? static_cast<i32>(std::clamp(raw, -1.0, 65536.0)) : 65536;
-  } else if (mode == 19) {
+  } else if (mode == acq::kSingleSps) {
     // The largest float asks for the stored bias.
     const f64 mv = value == static_cast<f64>(std::numeric_limits<f32>::max()) ? BiasValues.bias : value * 1000.0;
     const i32 whole = std::isfinite(mv) ? static_cast<i32>(std::clamp(mv, -2e9, 2e9)) : INT32_MAX;
@@ -289,25 +290,25 @@ void stm_setZscan_ofsV(u32 mode, f64 value) {
 
 f32 stm_getbias_scan_lvl(u32 mode, i32 index, i32 points) {
   const bool down = stm_getSweepDownwards() != 0;
-  if (mode < 11 || mode > 16) {
+  if (mode < acq::kSpsMapping || mode > acq::kFrictionForceCurve) {
     ReportError(kInternalError, down ? "stm_getbias_scan_lvl 1 %d" : "stm_getbias_scan_lvl 2 %d",
                 static_cast<int>(mode));
     return 0.0f;
   }
-  const f64 full = mode >= 14 ? 10.0 : 20.0;
-  const f64 divisor = mode == 14 ? 1.0 : 2.0;
+  const f64 full = mode >= acq::kISCurve ? 10.0 : 20.0;
+  const f64 divisor = mode == acq::kISCurve ? 1.0 : 2.0;
   const f64 amp = Read12(kRegSweepAmpLo, kRegSweepAmpHi) * divisor * full / 4095.0;
   const f64 half = amp / 2.0;
   const f64 n = points + 16.0;
   f64 offset;
-  if (mode <= 13)
+  if (mode <= acq::kSVCurve)
     offset = stm_getreg16(kRegSweepOfsLo, kRegSweepOfsHi) * 20.0 / 65535.0 - 10.0;
-  else if (mode == 15)
+  else if (mode == acq::kForceCurve)
     offset = stm_getZscan_ofsV(ForceZLimit() ? 15 : 14);
   else
     offset = stm_getZscan_ofsV(mode);
   i32 k = index;
-  if (mode >= 15) {
+  if (mode >= acq::kForceCurve) {
     // Out and back: the second half of the points returns.
     k = 2 * index;
     if (k >= points) k = 2 * points - 1 - 2 * index;
@@ -318,22 +319,22 @@ f32 stm_getbias_scan_lvl(u32 mode, i32 index, i32 points) {
 
 f64 stm_getBiasScanLevel(u32 mode, i32 index, i32 points) {
   if (points < 256) {
-    if (mode >= 11 && mode <= 13) return stm_getbias_scan_lvl(mode, index, points);
-    if (mode == 14) return stm_getbias_scan_lvl(mode, index, points) * 4.0;
-    if (mode == 15 || mode == 16) return stm_getbias_scan_lvl(mode, index, points) * 2.0;
+    if (mode >= acq::kSpsMapping && mode <= acq::kSVCurve) return stm_getbias_scan_lvl(mode, index, points);
+    if (mode == acq::kISCurve) return stm_getbias_scan_lvl(mode, index, points) * 4.0;
+    if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) return stm_getbias_scan_lvl(mode, index, points) * 2.0;
     return 0.0;
   }
   return ConvertLevel(mode, stm_getLargeSTSBiasScanValues(index));
 }
 
 i32 GetSPSModeSetting(i32 mode) {
-  if (mode == 60) mode = 12;
+  if (mode == acq::kFVCurve) mode = acq::kIVCurve;
   switch (mode) {
-    case 12: return static_cast<i32>(sts_param.iv.curveCount);
-    case 13: return static_cast<i32>(sts_param.sv.curveCount);
-    case 14: return static_cast<i32>(sts_param.is.curveCount);
-    case 15: return static_cast<i32>(sts_param.fc.curveCount);
-    case 16: return static_cast<i32>(sts_param.ffc.curveCount);
+    case acq::kIVCurve: return static_cast<i32>(sts_param.iv.curveCount);
+    case acq::kSVCurve: return static_cast<i32>(sts_param.sv.curveCount);
+    case acq::kISCurve: return static_cast<i32>(sts_param.is.curveCount);
+    case acq::kForceCurve: return static_cast<i32>(sts_param.fc.curveCount);
+    case acq::kFrictionForceCurve: return static_cast<i32>(sts_param.ffc.curveCount);
     default: return -1;
   }
 }

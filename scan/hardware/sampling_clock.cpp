@@ -1,5 +1,6 @@
 #include "scan/hardware/sampling_clock.h"
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
@@ -180,7 +181,7 @@ i16 stm_pixNoChanged(i32 mode, i32 i) {
 }
 
 void stm_setpixelno(i32 mode) {
-  const bool one = mode == 9 || mode == 26 || mode == 27 || mode == 30 || mode == 31;
+  const bool one = mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kScfm || mode == acq::kMfmLiftLine;
   SetRegisterBits(kRegControl, 0x03, one ? 1 : 2);
 }
 

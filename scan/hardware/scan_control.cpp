@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/number_utils.h"
@@ -129,19 +130,21 @@ u32 stm_getSPMScanMode() { return g_spm_scan_mode; }
 
 i16 stm_isLiftScanAcq(i32 acq_mode) {
   if (LinkedActiveDialogue() == 1 || g_spm_scan_mode != 128) return 0;
-  return acq_mode == 9 || acq_mode == 29 ? 1 : 0;
+  return acq_mode == acq::kTwoInputs || acq_mode == acq::kTwoInputs512 ? 1 : 0;
 }
 
 i16 stm_isScanning() {
   const i32 state = ScanMode.load();
   if (state != kScanScanning && state != kScanPaused && state != kScanNoise && state != kScanRepeat) return 0;
   const u32 mode = AcqMode.load();
-  return mode >= 1 && mode <= 31 && mode != 21 ? 1 : 0;
+  return mode >= acq::kLine1024 && mode <= acq::kMfmLiftLine && mode != acq::kFrequencySweep ? 1 : 0;
 }
 
-i16 stm_isLineAcqMode(i32 mode) { return mode == 1 || mode == 6 || mode == 7 || mode == 8 ? 1 : 0; }
-i16 stm_isCurveAcqMode(i32 mode) { return mode >= 12 && mode <= 16 ? 1 : 0; }
-i16 stm_isCurveOrLMCMode(i32 mode) { return stm_isCurveAcqMode(mode) || mode == 51 ? 1 : 0; }
+i16 stm_isLineAcqMode(i32 mode) {
+  return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 || mode == acq::kLine128 ? 1 : 0;
+}
+i16 stm_isCurveAcqMode(i32 mode) { return acq::IsCurveMode(mode) ? 1 : 0; }
+i16 stm_isCurveOrLMCMode(i32 mode) { return stm_isCurveAcqMode(mode) || mode == acq::kLmc ? 1 : 0; }
 
 void stm_setDisplayMode(u32 mode) { g_display_mode = mode; }
 u32 stm_getDisplayMode() { return g_display_mode; }

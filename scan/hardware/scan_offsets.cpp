@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
@@ -99,14 +100,14 @@ void WritePair(u8 lo, i32 value) {
 
 i32 ScanLinesOfMode(u32 mode) {
   switch (mode) {
-    case 2: case 4: case 9: case 10: case 18: case 22: case 23: case 24: case 25: case 26: case 27:
-    case 30: case 31:
+    case acq::kMirrorImage: case acq::kImage256: case acq::kTwoInputs: case acq::kFourInputs: case acq::kMontage256: case acq::kMirrorImage512: case acq::kVeAfm: case acq::kMfm: case acq::kLmFfm: case acq::kSkpm: case acq::kFfm:
+    case acq::kScfm: case acq::kMfmLiftLine:
       return 256;
-    case 3: case 29:
+    case acq::kImage512: case acq::kTwoInputs512:
       return 512;
-    case 5: case 11: case 17:
+    case acq::kImage128: case acq::kSpsMapping: case acq::kMontage128:
       return 128;
-    case 32:
+    case acq::kImage64:
       return 64;
     default:
       return 1024;

@@ -1,6 +1,7 @@
 #include "scan/hardware/signal_sources.h"
 
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/timers.h"
@@ -129,16 +130,16 @@ i32 DataSource2Index(i32 source) {
 
 i32 GetDataSource(i32 source, i32 mode) {
   switch (source) {
-    case 512: return mode == 24 || mode == 31 ? 12 : 11;
+    case 512: return mode == acq::kMfm || mode == acq::kMfmLiftLine ? 12 : 11;
     case 1024:
       switch (mode) {
-        case 23: return 13;
-        case 26: return 16;
-        case 30: return 20;
-        case 25: return 15;
+        case acq::kVeAfm: return 13;
+        case acq::kSkpm: return 16;
+        case acq::kScfm: return 20;
+        case acq::kLmFfm: return 15;
         default: return 4;
       }
-    case 2048: return mode == 23 ? 14 : 5;
+    case 2048: return mode == acq::kVeAfm ? 14 : 5;
     case 1: case 4: case 8: case 16: case 32: case 128: case 256: case 4096: case 0x20000: case 0x40000:
     case 0x400000:
       return DataSource2Index(source);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/code_page.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
@@ -44,11 +45,11 @@ void Put(char* field, const char* format, ...) {
 // The curves averaged by a spectroscopy mode's curve; -1 for other modes.
 i16 CurvesOfMode(u32 mode) {
   switch (mode) {
-    case 12: return static_cast<i16>(sts_param.iv.curveCount);
-    case 13: return static_cast<i16>(sts_param.sv.curveCount);
-    case 14: return static_cast<i16>(sts_param.is.curveCount);
-    case 15: return static_cast<i16>(sts_param.fc.curveCount);
-    case 16: return static_cast<i16>(sts_param.ffc.curveCount);
+    case acq::kIVCurve: return static_cast<i16>(sts_param.iv.curveCount);
+    case acq::kSVCurve: return static_cast<i16>(sts_param.sv.curveCount);
+    case acq::kISCurve: return static_cast<i16>(sts_param.is.curveCount);
+    case acq::kForceCurve: return static_cast<i16>(sts_param.fc.curveCount);
+    case acq::kFrictionForceCurve: return static_cast<i16>(sts_param.ffc.curveCount);
     default: return -1;
   }
 }
@@ -82,7 +83,7 @@ void FillActivity(char* field, const wint_SPMCalType& cal) {
       return;
   }
   const bool paused = state == kScanPaused;
-  if (qvSTM.acqMode >= 12 && qvSTM.acqMode <= 16) return Put(field, "%s", paused ? "Pausing" : "Measuring");
+  if (qvSTM.acqMode >= acq::kIVCurve && qvSTM.acqMode <= acq::kFrictionForceCurve) return Put(field, "%s", paused ? "Pausing" : "Measuring");
   const i32 width = ChannelNx;
   const i32 height = ChannelNy;
   const bool masking = LMCModeOfObject() != 0 ? CurPointRecv == width * height / 2 : CurLineProc == 0;

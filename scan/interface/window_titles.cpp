@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/acquisition_modes.h"
 #include "base/image_header.h"
 #include "display/mode_texts.h"
 #include "scan/engine/scan_actions.h"
@@ -11,34 +12,34 @@ namespace {
 
 const char* ImageModeName(u32 mode) {
   switch (mode) {
-    case 24: return LiftFlag ? "MFM(P-P)" : "MFM(L-L)";
-    case 51: return "LMC Scan";
+    case acq::kMfm: return LiftFlag ? "MFM(P-P)" : "MFM(L-L)";
+    case acq::kLmc: return "LMC Scan";
     default: return ImageScanModeName(mode);
   }
 }
 
 const char* MappingName(u32 mode, bool long_form) {
   switch (mode) {
-    case 12: return "I-V Mapping(CITS)";
-    case 13: return "S-V Mapping";
-    case 14: return "I-S Mapping";
-    case 15: return long_form ? "Force Curve Mapping" : "FC Mapping";
-    case 16: return long_form ? "Friction Force Curve Mapping" : "FFC Mapping";
-    case 51: return "LMC-FC Mapping";
-    case 60: return "F-V Mapping";
+    case acq::kIVCurve: return "I-V Mapping(CITS)";
+    case acq::kSVCurve: return "S-V Mapping";
+    case acq::kISCurve: return "I-S Mapping";
+    case acq::kForceCurve: return long_form ? "Force Curve Mapping" : "FC Mapping";
+    case acq::kFrictionForceCurve: return long_form ? "Friction Force Curve Mapping" : "FFC Mapping";
+    case acq::kLmc: return "LMC-FC Mapping";
+    case acq::kFVCurve: return "F-V Mapping";
     default: return nullptr;
   }
 }
 
 const char* SpectrumName(const ImageHeaderType* item) {
   switch (qvSTM.acqMode) {
-    case 12: return "I-V";
-    case 13: return "S-V";
-    case 14: return "I-S";
-    case 15: return "Force Curve";
-    case 16: return "Friction Force Curve";
-    case 60: return "F-V";
-    case 51:
+    case acq::kIVCurve: return "I-V";
+    case acq::kSVCurve: return "S-V";
+    case acq::kISCurve: return "I-S";
+    case acq::kForceCurve: return "Force Curve";
+    case acq::kFrictionForceCurve: return "Friction Force Curve";
+    case acq::kFVCurve: return "F-V";
+    case acq::kLmc:
       switch (item->lmSubMode) {
         case 1: return "LMC-Force Curve";
         case 2: return "LMC-Frequency Sweep";
