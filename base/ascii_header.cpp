@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_file_io.h"
@@ -17,11 +18,11 @@ namespace {
 const char* MeasurementName(const ImageHeaderType* im) {
   if (im->spmType == 2) return vorlan::flavour::kScanLib ? "Current/nA" : "Current [nA]";
   switch (im->afmMode) {
-    case 1: return "Contact";
-    case 2: return "AC";
-    case 4: return "FM";
-    case 8: return "FMS";
-    case 16: return "Phase";
+    case afm::kContact: return "Contact";
+    case afm::kAc: return "AC";
+    case afm::kNcAfm: return "FM";
+    case afm::kFms: return "FMS";
+    case afm::kPhase: return "Phase";
     default:
       ReportError(kInternalError, "SaveAsciiHeader mode = %d %d", static_cast<int>(im->spmType),
                   static_cast<int>(im->afmMode));

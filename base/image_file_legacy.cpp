@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/file_sections.h"
 #include "base/image_file.h"
@@ -297,7 +298,7 @@ class Ladder {
     Put<f32>(h_, 1116, 0.0f);
     for (std::size_t off : {1120, 1122, 1124, 1126, 1128}) Put<u16>(h_, off, 0);
     Put<u32>(h_, 1134, 0);
-    h_->afmMode = 1;
+    h_->afmMode = afm::kContact;
     Zero(h_, 1138, 1145);
     SetColourTableToOutputTable0(h_);
     Put<u32>(h_, 1146, 1);
@@ -424,7 +425,7 @@ class Ladder {
     Put<i16>(h_, 3048, Get<i16>(h_, 1158));
     h_->rmsDcOutput = Get<i16>(h_, 1134);
     h_->rmsFilterHigh = Get<i16>(h_, 1192);
-    const f64 osc = h_->afmMode == 4 ? Get<f64>(h_, 1172) : Get<f32>(h_, 1116);
+    const f64 osc = h_->afmMode == afm::kNcAfm ? Get<f64>(h_, 1172) : Get<f32>(h_, 1116);
     h_->oscFrequency = osc / 1000.0;
     h_->oscAmplitude = Get<f64>(h_, 1164);
     h_->phaseShift = Get<f32>(h_, 1180);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/afm_modes.h"
 #include "base/item_services.h"
 #include "base/host_services.h"
 #include "base/flavour.h"
@@ -147,7 +148,7 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
     r += 2;
     PrintInfoLine(r, 2, "%s", kScan ? "AFM Info :" : "AFM Signal :");
     if (h->afmConversion != 0) {
-      if (h->afmMode == 4)
+      if (h->afmMode == afm::kNcAfm)
         PrintInfoLine(r, 15, "Frequency Shift %.3f [Hz]", h->afmConversion);
       else
         PrintInfoLine(r, 15, "Conversion value %.3f [nN]", h->afmConversion);
@@ -312,7 +313,7 @@ void OscillatorA(ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "%s", Polarity(h));
     PrintInfoLine(++r, 15, "High Pass Filter : %d [kHz]", h->highPassFilter);
     PrintInfoLine(++r, 15, "Low Pass Filter : %d [kHz]", h->lowPassFilter);
-  } else if (h->afmMode == 4) {
+  } else if (h->afmMode == afm::kNcAfm) {
     PrintInfoLine(r, 15, "Output Amp. : %.3lf [V]", h->oscAmplitude);
     PrintInfoLine(++r, 15, "High Pass Filter : %d [kHz]", h->highPassFilter);
     PrintInfoLine(++r, 15, "Low Pass Filter : %d [kHz]", h->lowPassFilter);
@@ -339,7 +340,7 @@ void OscillatorA(ImageHeaderType* h, i16& r) {
 
 // Step 12, form B: the oscillator settings of current items.
 void OscillatorB(const ImageHeaderType* h, i16& r) {
-  if (h->afmMode == 4 && h->kind != 5) {
+  if (h->afmMode == afm::kNcAfm && h->kind != 5) {
     r += 2;
     PrintInfoLine(r, 2, "%s", "Feedback Mode :");
     PrintInfoLine(r, 15, "%s", h->fmdPositive ? "Positive FMD" : "Negative FMD");
@@ -357,11 +358,11 @@ void OscillatorB(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
     BandPass(h, ++r);
     AddOscillator(h, r);
-  } else if ((h->afmMode == 0 || h->afmMode == 4) && h->pllSwitch == 0) {
+  } else if ((h->afmMode == 0 || h->afmMode == afm::kNcAfm) && h->pllSwitch == 0) {
     r = n;
     PrintInfoLine(r, 2, "%s", "PLL Control :");
     PrintInfoLine(r, 15, "%s", "PLL : OFF");
-  } else if (h->afmMode == 0 || h->afmMode == 4) {
+  } else if (h->afmMode == 0 || h->afmMode == afm::kNcAfm) {
     r = static_cast<i16>(n + 2);
     PrintInfoLine(r, 2, "%s", "PLL Control :");
     PrintInfoLine(r, 15, "%s", "PLL : ON");
@@ -392,7 +393,7 @@ void OscillatorB(const ImageHeaderType* h, i16& r) {
       PrintInfoLine(++r, 15, "%s", "AGC : OFF");
     }
     AddOscillator(h, r);
-  } else if (h->afmMode == 1 || h->afmMode == 2 || h->afmMode == 16) {
+  } else if (h->afmMode == afm::kContact || h->afmMode == afm::kAc || h->afmMode == afm::kPhase) {
     r = n;
     PrintInfoLine(r, 2, "%s", "OSC PARAMs :");
     PrintInfoLine(r, 15, "OSC Frequency : %.3lf [kHz]", h->oscFrequency);

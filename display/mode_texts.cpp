@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
@@ -199,11 +200,11 @@ const char* GetAFMModeStr(i16 spmType, u32 afmMode) {
   if (spmType == 2) return "STM";
   if (spmType != 1) return "";
   switch (afmMode) {
-    case 1: return "AFM Contact";
-    case 2: return "AFM AC";
-    case 4: return "NC-AFM";
-    case 8: return "AFM FMS";
-    case 16: return "AFM Phase";
+    case afm::kContact: return "AFM Contact";
+    case afm::kAc: return "AFM AC";
+    case afm::kNcAfm: return "NC-AFM";
+    case afm::kFms: return "AFM FMS";
+    case afm::kPhase: return "AFM Phase";
     default: return "";
   }
 }

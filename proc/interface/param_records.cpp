@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/afm_modes.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -96,11 +97,11 @@ void dl_GetParamParam(wint_ParamParamType* record) {
   u32 mode = 1;
   if (item->spmType != 2) {
     switch (item->afmMode) {
-      case 1: mode = 2; break;
-      case 2: mode = 3; break;
-      case 4: mode = 4; break;
-      case 8: mode = 5; break;
-      case 16: mode = 6; break;
+      case afm::kContact: mode = 2; break;
+      case afm::kAc: mode = 3; break;
+      case afm::kNcAfm: mode = 4; break;
+      case afm::kFms: mode = 5; break;
+      case afm::kPhase: mode = 6; break;
       default:
         ReportError(kInternalError, "dl_GetParamParam mode = %d %d", item->spmType,
                     static_cast<int>(item->afmMode));
@@ -141,7 +142,7 @@ void dl_SetParamParam(const wint_ParamParamType* record) {
   item->history[kParamsFlagByte] = record->scanParamsValid ? 0 : 255;
 
   item->spmType = 1;
-  item->afmMode = 1;
+  item->afmMode = afm::kContact;
   if (record->mode == 1) {
     item->spmType = 2;
   } else if (record->mode >= 2 && record->mode <= 6) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -252,14 +253,14 @@ f64 Reading(i32 source, f64 filter_hz) { return g_afm.signal_value ? g_afm.signa
 void RecordAFMSignal(ImageHeaderType* item) {
   if (item->spmType != kStageAFM || !StopAtEndOfScan) return;
   switch (item->afmMode) {
-    case 1:
+    case afm::kContact:
       item->afmConversion = Linked(g_afm.v2force, item->setPoint);
       break;
-    case 2:
+    case afm::kAc:
       item->afmConversion = Linked(g_afm.rms2force, item->setPoint);
       item->cantileverAmplitude = Linked(g_afm.rms2amplitude, item->setPoint);
       break;
-    case 4: {
+    case afm::kNcAfm: {
       const wint_SPMCalType& cal = CurrentSPMCal();
       if ((SecondGenerationKolt() && !KOLTParam.GetPLL(-1)) || !cal.fmdCalValid) break;
       item->afmConversion = Linked(g_afm.freq_shift, Reading(256, 100.0));

@@ -1,6 +1,7 @@
 #include "scan/engine/scan_status_record.h"
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "scan/engine/scan_state.h"
@@ -105,7 +106,7 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   if (stm_getSPMScanMode() == 4 && hold) mask |= 0x6u;
   if (StopAtEndOfScan) mask |= 0x800u;
   mask |= 0x80u;
-  if (qvSTM.stageMode == 2 || (qvSTM.afmMode != 1 && qvSTM.afmMode != 2)) mask |= 0x400u;
+  if (qvSTM.stageMode == 2 || (qvSTM.afmMode != afm::kContact && qvSTM.afmMode != afm::kAc)) mask |= 0x400u;
   if (!((state == kScanScanning || state == kScanRepeat) && acq == 20)) mask |= 0x20u;
 
   if (MessageBoxShown) mask = 0xFFFFFFFFu;
