@@ -22,6 +22,7 @@
 #include "scan/engine/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/engine_links.h"
@@ -99,6 +100,10 @@ void InstallLinks() {
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.
+// Every state record back at its load-time values, so that a start after a
+// finish begins where the first start began.
+void ResetStateRecords() { ScanEngine.Reset(); }
+
 void SetPreScanDefaults() {
   for (int i = 0; i < kPreScanEntries; ++i) {
     PreScanSettings.first[i] = 7;
@@ -173,6 +178,7 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLIni
   }
   if (!record) return 1;
   g_started = true;
+  ResetStateRecords();
   std::memcpy(g_options, record->startUpString, sizeof g_options - 1);
   g_options[sizeof g_options - 1] = '\0';
   std::memcpy(&g_record, record, sizeof g_record);

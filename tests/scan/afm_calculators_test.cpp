@@ -198,7 +198,7 @@ class AFMProcessTest : public CalculatorTest {
     SetCurrentData(nullptr);
     ControllerOpen = 0;
     NoSpmFlag = 0;
-    StopAtEndOfScan = 0;
+    ScanEngine.Reset();
     fs::remove_all(home_);
     CalculatorTest::TearDown();
   }

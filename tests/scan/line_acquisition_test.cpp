@@ -29,15 +29,14 @@ class Lines : public BoardTest {
     NBuff = -1;
     ScanHostWindow = 1;
     item_.reset(new ImageHeaderType{});
-    CurBufRecv = CurPointRecv = CurLineProc = 0;
-    for (auto& c : ScanChannels) c = {};
+    ScanEngine.Reset();
   }
   void TearDown() override {
     if (NBuff >= 0) DeallocateBuffers2821(3);
     BufferHandles = nullptr;
     BufferAddresses = nullptr;
     BufferFree = nullptr;
-    for (auto& c : ScanChannels) c = {};
+    ScanEngine.Reset();
     BoardTest::TearDown();
   }
   void Size(i16 nx, i16 ny, i16 pa) {

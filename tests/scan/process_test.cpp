@@ -92,10 +92,8 @@ class ProcessTest : public ::testing::Test {
     InitMeasurementLog();
     LastTitle[0] = '\0';
     LastImageId = -1;
+    ScanEngine.Reset();
     StopAtEndOfScan = 1;
-    GrabRepeatCount = 0;
-    UpDownScan = 0;
-    LapScan_ImageToGrab = -1;
     qvSTM.LevellingMode = 1;
     qvSTM.AutoTitle = 0;
     qvSTM.scanSize = 100.0;
@@ -107,7 +105,7 @@ class ProcessTest : public ::testing::Test {
     SetCurrentData(nullptr);
     ControllerOpen = 0;
     NoSpmFlag = 0;
-    StopAtEndOfScan = 0;
+    ScanEngine.Reset();
     vorlan::platform::SetClock(previous_clock_);
     fs::remove_all(home_);
   }
@@ -318,15 +316,13 @@ class SpectroscopyProcessTest : public ProcessTest {
   void SetUp() override {
     ProcessTest::SetUp();
     NoCCCFlag = 1;
-    ScanDisplayDisabled = 0;
     previous_table_ = BiasDataTable;
     BiasDataTable = nullptr;  // no pre-scan data: X is the programmed ramp
   }
   void TearDown() override {
     BiasDataTable = previous_table_;
     NoCCCFlag = 0;
-    ScanDisplayDisabled = 0;
-    for (auto& c : ScanChannels) c = {};
+    ScanEngine.Reset();
     ProcessTest::TearDown();
   }
 

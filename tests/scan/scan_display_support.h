@@ -48,14 +48,7 @@ class ScanDisplayTest : public ControllerTest {
     SetGaugeReadingLinks({});
     ScanCondition = SPMCondition{};
     ScanCondition.adc.Init();
-    for (auto& c : ScanChannels) c = {};
-    CurBufRecv = CurPointRecv = CurLineProc = 0;
-    StopAtEndOfScan = 0;
-    GrabRepeatCount = GrabRepeatTotal = 0;
-    UpDownScan = 0;
-    DispScaleX = DispScaleY = 1;
-    DisplayOriginX = DisplayOriginY = 0;
-    ScanDisplayDisabled = ScanDisplayInitialised = 0;
+    ScanEngine.Reset();
     ResetRawValueTrackers();
     DisplayState.displayedWidth = 512;
     DisplayState.displayedHeight = 512;
@@ -68,9 +61,7 @@ class ScanDisplayTest : public ControllerTest {
     SetScanObjectLinks({});
     SetLiveDisplayLinks({});
     SetGaugeReadingLinks({});
-    for (auto& c : ScanChannels) c = {};
-    scan_nx = scan_ny = 0;
-    UpDownScan = 0;
+    ScanEngine.Reset();
     ControllerTest::TearDown();
   }
 

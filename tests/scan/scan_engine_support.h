@@ -49,14 +49,11 @@ class ScanEngineTest : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
+    ScanEngine.Reset();
     ASSERT_EQ(InitialiseScanModule(), 0u);
     ScanHostWindow = 1;
-    ScanSlotIndex = 0;
-    StartScanLevel = 0;
-    ScanDisplayDisabled = 0;
     qvSTM.upDownScan = 0;
     qvSTM.AutoTitle = qvSTM.RepeatScan = 0;
-    GrabRepeatCount = GrabRepeatTotal = 0;
     ADCChannels.Init();
     vorlan::platform::ResetSimSample();
     vorlan::platform::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
@@ -78,10 +75,9 @@ class ScanEngineTest : public GeometryTest {
     if (ScanMode.load() != kScanIdle) StopScan();
     if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
     for (auto*& s : ScanSlots) FreeScanImage(&s);
-    ScanSlotIndex = 0;
     ScanMode = kScanIdle;
     FinishScanMenu();
-    GrabRepeatCount = GrabRepeatTotal = 0;
+    ScanEngine.Reset();
     vorlan::platform::ResetSimSample();
     GeometryTest::TearDown();
   }

@@ -30,10 +30,7 @@ struct RawItem {
 
 class ScaleScanImageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    UpDownScan = 0;
-    LapScan_ImageToGrab = -1;
-  }
+  void SetUp() override { ScanEngine.Reset(); }
   void TearDown() override { SetUp(); }
   i32 min_ = 0, max_ = 0;
   f64 coef_[3] = {1, 1, 1};

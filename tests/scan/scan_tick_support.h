@@ -28,13 +28,10 @@ class ScanTickTest : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
+    ScanEngine.Reset();
     ASSERT_EQ(InitialiseScanModule(), 0u);
     Size(0, 0);
-    for (auto& c : ScanChannels) c = {};
     ScanHostWindow = 1;
-    StopAtEndOfScan = 0;
-    GrabRepeatCount = GrabRepeatTotal = 0;
-    UpDownScan = 0;
     OfflineMaskDelay = OfflineLineTime = OfflineStopwatch = 0;
     MaskedLinesShown = 0;
     MessageBoxShown = 0;
@@ -48,7 +45,7 @@ class ScanTickTest : public BoardTest {
     ScanNesting = 0;
     ScanMode = kScanIdle;
     FinishScanMenu();
-    for (auto& c : ScanChannels) c = {};
+    ScanEngine.Reset();
     SPMCalParam[0] = wint_SPMCalType{};
     AllInternalFlag = 0;
     BoardTest::TearDown();

@@ -44,10 +44,7 @@ class Start : public GeometryTest {
     std::fill(free_.begin(), free_.end(), u8{1});
     NBuff = -1;
     ScanHostWindow = 1;
-    for (auto*& s : ScanSlots) s = nullptr;
-    ScanSlotIndex = 0;
-    StartScanLevel = 0;
-    ScanDisplayDisabled = 0;
+    ScanEngine.Reset();
     qvSTM.upDownScan = 0;
     ADCChannels.Init();
     ol::ResetSimSample();

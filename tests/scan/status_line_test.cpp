@@ -34,9 +34,7 @@ class StatusLineTest : public BoardTest {
     qvSTM.ampGain = 1;
     BufferCleaning = 0;
     EndOfScanProcessing = 0;
-    GrabRepeatCount = GrabRepeatTotal = 0;
-    CurLineProc = CurPointRecv = 0;
-    ChannelNx = ChannelNy = 0;
+    ScanEngine.Reset();
     std::memset(SPMCalParam, 0, sizeof SPMCalParam);
   }
   void TearDown() override {
