@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/afm_modes.h"
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
@@ -114,28 +115,28 @@ const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
 
 const char* ImageScanModeName(u32 mode) {
   switch (mode) {
-    case 1: return "Line(1024)";
-    case 2: return "Mirror Image";
-    case 3: return "Image(512)";
-    case 4: return "Image(256)";
-    case 5: return "Image(128)";
-    case 6: return "Line(512)";
-    case 7: return "Line(256)";
-    case 8: return "Line(128)";
-    case 9: return "2 Inputs";
-    case 10: return "4 Inputs";
-    case 19: return "Single SPS";
-    case 20: return "Prepare for SPS";
-    case 21: return "Frequency Sweep";
-    case 22: return "Image(512)";
-    case 23: return "VE-AFM";
-    case 25: return "LM-FFM";
-    case 26: return "SKPM";
-    case 27: return "FFM";
-    case 28: return "Image(1024)";
-    case 29: return "2 Inputs(512)";
-    case 30: return "SCFM";
-    case 31: return "MFM(L-L)";
+    case acq::kLine1024: return "Line(1024)";
+    case acq::kMirrorImage: return "Mirror Image";
+    case acq::kImage512: return "Image(512)";
+    case acq::kImage256: return "Image(256)";
+    case acq::kImage128: return "Image(128)";
+    case acq::kLine512: return "Line(512)";
+    case acq::kLine256: return "Line(256)";
+    case acq::kLine128: return "Line(128)";
+    case acq::kTwoInputs: return "2 Inputs";
+    case acq::kFourInputs: return "4 Inputs";
+    case acq::kSingleSps: return "Single SPS";
+    case acq::kPrepareForSps: return "Prepare for SPS";
+    case acq::kFrequencySweep: return "Frequency Sweep";
+    case acq::kMirrorImage512: return "Image(512)";
+    case acq::kVeAfm: return "VE-AFM";
+    case acq::kLmFfm: return "LM-FFM";
+    case acq::kSkpm: return "SKPM";
+    case acq::kFfm: return "FFM";
+    case acq::kImage1024: return "Image(1024)";
+    case acq::kTwoInputs512: return "2 Inputs(512)";
+    case acq::kScfm: return "SCFM";
+    case acq::kMfmLiftLine: return "MFM(L-L)";
     default: return nullptr;
   }
 }
@@ -144,29 +145,29 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
   const u32 m = h->mode;
   if constexpr (kScan) {
     switch (m) {
-      case 11: return "SPS Mapping";
-      case 17: case 18: case 50: return "";
-      case 41: return "Line Tracing";
-      case 52: return "DPAT";
+      case acq::kSpsMapping: return "SPS Mapping";
+      case acq::kMontage128: case acq::kMontage256: case acq::kCoarseStageScan: return "";
+      case acq::kLineTrace: return "Line Tracing";
+      case acq::kDpat: return "DPAT";
       default: if (m >= 53) return ""; break;
     }
   }
   if (const char* name = ImageScanModeName(m)) return name;
   switch (m) {
-    case 11: return h->mappingMode == 51 ? "LMC-FC Mapping" : "SPS Mapping";
-    case 12: return "I-V Curve";
-    case 13: return "S-V Curve";
-    case 14: return "I-S Curve";
-    case 15: return "Force Curve";
-    case 16: return "Friction Force Curve";
-    case 17: return "Montage(128)";
-    case 18: return "Montage(256)";
-    case 24: return h->scanModeWord == 128 ? "MFM(L-L)" : "MFM(P-P)";
-    case 32: return "Image(64)";
-    case 40: return "Phase Shift";
-    case 41: return "Line Trace Measurement";
-    case 50: return "Coarse Stage Scan";
-    case 51:
+    case acq::kSpsMapping: return h->mappingMode == acq::kLmc ? "LMC-FC Mapping" : "SPS Mapping";
+    case acq::kIVCurve: return "I-V Curve";
+    case acq::kSVCurve: return "S-V Curve";
+    case acq::kISCurve: return "I-S Curve";
+    case acq::kForceCurve: return "Force Curve";
+    case acq::kFrictionForceCurve: return "Friction Force Curve";
+    case acq::kMontage128: return "Montage(128)";
+    case acq::kMontage256: return "Montage(256)";
+    case acq::kMfm: return h->scanModeWord == 128 ? "MFM(L-L)" : "MFM(P-P)";
+    case acq::kImage64: return "Image(64)";
+    case acq::kPhaseShift: return "Phase Shift";
+    case acq::kLineTrace: return "Line Trace Measurement";
+    case acq::kCoarseStageScan: return "Coarse Stage Scan";
+    case acq::kLmc:
       switch (h->lmSubMode) {
         case 1: return "LMC-Force Curve";
         case 2: return "LMC-Frequency Sweep";
@@ -174,24 +175,24 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
         case 8: return "LMC-FC Mapping";
         default: return "";
       }
-    case 52: return "DPAT Measurement";
-    case 60: return "F-V Curve";
-    case 70: return "Numerical Calculation";
-    case 71: return "FFT Analysis Curve";
+    case acq::kDpat: return "DPAT Measurement";
+    case acq::kFVCurve: return "F-V Curve";
+    case acq::kNumericalCalculation: return "Numerical Calculation";
+    case acq::kFftAnalysisCurve: return "FFT Analysis Curve";
     default: return "";
   }
 }
 
 const char* GetMappingModeStr(u32 mappingMode) {
   switch (mappingMode) {
-    case 12: return "I-V Mapping(CITS)";
-    case 13: return "S-V Mapping";
-    case 14: return "I-S Mapping";
-    case 15: return "Force Curve Mapping";
-    case 16: return "Friction Force Curve Mapping";
-    case 60: return "F-V Mapping";
-    case 51: return kScan ? "" : "Force Curve Mapping";
-    case 71: return kScan ? "" : "FFT Analysis Mapping";
+    case acq::kIVCurve: return "I-V Mapping(CITS)";
+    case acq::kSVCurve: return "S-V Mapping";
+    case acq::kISCurve: return "I-S Mapping";
+    case acq::kForceCurve: return "Force Curve Mapping";
+    case acq::kFrictionForceCurve: return "Friction Force Curve Mapping";
+    case acq::kFVCurve: return "F-V Mapping";
+    case acq::kLmc: return kScan ? "" : "Force Curve Mapping";
+    case acq::kFftAnalysisCurve: return kScan ? "" : "FFT Analysis Mapping";
     default: return "";
   }
 }
@@ -231,7 +232,7 @@ void GetMeasurementModeStr(const ImageHeaderType* h, std::string& out) {
     const char* last = h->mappingSet == 0 ? GetImageTitleStr(h) : GetMappingModeStr(h->mappingMode);
     std::snprintf(line, sizeof line, "%s: %s : %s%s", mode, afm, fft, last);
   } else if (h->mappingSet == 0) {
-    if (h->mode == 21 || h->mode == 40)
+    if (h->mode == acq::kFrequencySweep || h->mode == acq::kPhaseShift)
       std::snprintf(line, sizeof line, "%s", mode);
     else
       std::snprintf(line, sizeof line, "%s:%s:%s%s", mode, afm, fft, GetImageTitleStr(h));
@@ -253,8 +254,8 @@ const char* GetImageTitleStr(const ImageHeaderType* h) {
     case 2:
     case 8:
     case 9:
-      if (h->mode == 15 && h->source == 10) s = "Friction Force";
-      if (h->mode == 16 && h->source == 5) s = FrictionSwitch() ? "Friction Force" : "Aux2";
+      if (h->mode == acq::kForceCurve && h->source == 10) s = "Friction Force";
+      if (h->mode == acq::kFrictionForceCurve && h->source == 5) s = FrictionSwitch() ? "Friction Force" : "Aux2";
       strncpy0(g_title, s, kTitleSize);
       break;
     case 3:
@@ -285,8 +286,8 @@ const char* GetImageUnitStr(const ImageHeaderType* h, i32 power, u32 flag) {
   const char* unit = SourceUnit(h, power, flag);
   switch (h->kind) {
     case 2:
-      if (h->mode == 15 && (h->source == 10 || h->source == 17)) return UnitsV(power);
-      if (h->mode == 16) {
+      if (h->mode == acq::kForceCurve && (h->source == 10 || h->source == 17)) return UnitsV(power);
+      if (h->mode == acq::kFrictionForceCurve) {
         if (h->source == 5) return FrictionOrVoltage(power);
         if (h->source == 8 || h->source == 9) return UnitsV(power);
       }
