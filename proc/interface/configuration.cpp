@@ -12,7 +12,7 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "proc/interface/settings_blocks.h"
-#include "proc/levelling/background_subtraction.h"
+#include "proc/interface/background_dialog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/memory.h"
 #include "display/display_test_support.h"
 #include "proc/interface/mesh_overlay.h"
-#include "proc/levelling/background_subtraction.h"
+#include "proc/interface/background_dialog.h"
 #include "vorlan/proc_display.h"
 #include "vorlan/proc_levelling.h"
 

@@ -13,7 +13,7 @@
 #include "display/display_list.h"
 #include "platform/profile.h"
 #include "proc/interface/settings_blocks.h"
-#include "proc/levelling/background_subtraction.h"
+#include "proc/interface/background_dialog.h"
 
 namespace profile = vorlan::platform::profile;
 

@@ -2,7 +2,7 @@
 // library's one background subtraction.
 #include "base/data_items.h"
 #include "base/errors.h"
-#include "proc/levelling/background_subtraction.h"
+#include "proc/interface/background_dialog.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proc_levelling.h"
 
