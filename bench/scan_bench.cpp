@@ -27,7 +27,7 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;

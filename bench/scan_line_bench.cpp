@@ -12,7 +12,7 @@
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "scan/interface/calibration_exports.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 #include "scan/interface/oscilloscope_exports.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/lifecycle/lmc_exports.h"
 
 namespace {

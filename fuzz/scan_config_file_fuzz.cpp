@@ -4,7 +4,7 @@
 #include "fuzz/scan_fuzz_support.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/interface/config_file.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();

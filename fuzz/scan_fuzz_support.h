@@ -9,7 +9,7 @@
 #include "platform/kolt_unit.h"
 #include "platform/sim_controller.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/settings_exports.h"
 
 namespace vorlan::fuzz {

@@ -6,7 +6,7 @@
 #include "fuzz/scan_fuzz_support.h"
 #include "scan/interface/calibration_exports.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 #include "scan/lifecycle/lmc_exports.h"
 
 namespace {

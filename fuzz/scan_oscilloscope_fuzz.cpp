@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/scan_state.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/interface/oscilloscope_exports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

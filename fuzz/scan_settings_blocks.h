@@ -10,9 +10,9 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lmc_parameters.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/hardware/stored_blocks.h"
 
 namespace vorlan::fuzz {
 

@@ -21,12 +21,12 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lmc_parameters.h"
-#include "scan/interface/lockin_params.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/lockin/lockin_params.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/software_configuration.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 
 namespace {
 

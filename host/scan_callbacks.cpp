@@ -1,6 +1,6 @@
 // The host's services as scanlib reads the callback table.
 #include "host/callback_support.h"
-#include "scan/interface/ap_slots.h"
+#include "scan/hardware/ap_slots.h"
 
 namespace vorlan::host {
 

@@ -24,8 +24,8 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/sampling_clock.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/option_flags.h"
 
 MemHandleType CouplingReference{};
 i32 CouplingCorrectionOn = 0;

@@ -24,7 +24,7 @@
 #include "scan/hardware/message_ring.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 

@@ -18,7 +18,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 

@@ -21,13 +21,13 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/noise_analysis.h"
+#include "scan/engine/noise_analysis.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/status_line.h"
 
 

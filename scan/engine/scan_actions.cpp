@@ -17,11 +17,11 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/raw_conversion.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;

@@ -16,7 +16,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/clock_table.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/sim_coarse_stage.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/status_line.h"
 #include "vorlan/scanlib.h"
 

@@ -52,9 +52,9 @@
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/signal_sources.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/status_line.h"
 #include "scan/interface/window_titles.h"
 

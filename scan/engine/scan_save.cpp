@@ -22,10 +22,10 @@
 #include "platform/files.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/raw_conversion.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/data_directory.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 std::atomic<i32> ScanMode{kScanClosed};
 

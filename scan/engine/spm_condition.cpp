@@ -37,7 +37,7 @@
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/signal_sources.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 SPMCondition qvSTM;
 SPMCondition SavedSPMConditions[kSavedSPMConditions];

@@ -28,11 +28,11 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 

@@ -9,7 +9,7 @@
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/sim_coarse_stage.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 std::atomic<i16> CoarseMoveRunning{0};
 

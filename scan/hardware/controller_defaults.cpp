@@ -24,8 +24,8 @@
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
 
 namespace {
 

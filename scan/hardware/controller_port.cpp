@@ -10,7 +10,7 @@
 #include "scan/hardware/controller_defaults.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 

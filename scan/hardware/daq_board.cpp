@@ -12,8 +12,8 @@
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/scan_error_hooks.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_error_hooks.h"
 
 namespace ol = vorlan::platform;
 

@@ -11,7 +11,7 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/setpoint_scale.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 std::atomic<i32> StageMode{kStageSTM};
 std::atomic<i16> PreampFlag{0};

@@ -7,7 +7,7 @@
 #include "scan/hardware/amplifier_unit.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/register_fields.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "base/types.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 inline u8 RegisterBits(u8 reg, u8 mask) { return static_cast<u8>(ControllerRegisterShadow[reg] & mask); }
 inline bool RegisterBit(u8 reg, int bit) { return (ControllerRegisterShadow[reg] >> bit & 1) != 0; }

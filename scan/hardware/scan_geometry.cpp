@@ -16,7 +16,7 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 ScanGeometryState ScanGeometry;
 

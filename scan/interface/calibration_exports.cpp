@@ -12,8 +12,8 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/status_line.h"
 
 namespace {

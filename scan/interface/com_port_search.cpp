@@ -6,8 +6,8 @@
 #include "platform/mirel6.h"
 #include "platform/serial_port.h"
 #include "platform/ui.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace ol = vorlan::platform;

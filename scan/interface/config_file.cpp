@@ -14,9 +14,9 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/feature_mask.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/feature_mask.h"
+#include "scan/lockin/lockin_params.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "base/file_paths.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 
 using namespace vorlan::scan::settings;
 

@@ -13,11 +13,11 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/calibration_exports.h"
 #include "scan/interface/com_port_search.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/settings_exports.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/software_configuration.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 
 namespace ui = vorlan::platform;
 using namespace vorlan::scan::settings;

@@ -5,7 +5,7 @@
 // that store and retrieve the whole configuration.
 #pragma once
 #include "base/types.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 #include "vorlan/export.h"
 
 // Set when the calibration is missing or was imported; cleared when the

@@ -10,10 +10,10 @@
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/noise_analysis.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/noise_analysis.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/signal_sources.h"
-#include "scan/interface/feature_mask.h"
+#include "scan/hardware/feature_mask.h"
 
 namespace {
 

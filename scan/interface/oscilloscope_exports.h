@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 #include "vorlan/export.h"
 
 VORLAN_EXPORT std::int32_t dl_InitOscil(std::uint32_t window);

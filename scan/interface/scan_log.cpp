@@ -6,7 +6,7 @@
 
 #include "base/file_paths.h"
 #include "base/messages.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 

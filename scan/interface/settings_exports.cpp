@@ -4,8 +4,8 @@
 #include "base/messages.h"
 #include "base/strings.h"
 #include "base/user_settings.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/settings_store.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/user_settings.h"
 #include "base/settings_file.h"
 #include "scan/engine/scan_actions.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 
 using namespace vorlan::scan::settings;
 

@@ -17,10 +17,10 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/feature_mask.h"
-#include "scan/interface/lmc_parameters.h"
-#include "scan/interface/settings_store.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/feature_mask.h"
+#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/hardware/settings_store.h"
+#include "scan/hardware/stored_blocks.h"
 
 using namespace vorlan::scan::settings;
 

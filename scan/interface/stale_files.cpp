@@ -4,7 +4,7 @@
 
 #include "base/user_settings.h"
 #include "platform/safe_file.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 
 using namespace vorlan::scan::settings;
 

@@ -5,8 +5,8 @@
 
 #include "base/messages.h"
 #include "scan/hardware/feedback.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lmc_parameters.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

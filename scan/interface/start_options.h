@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 // The upper-cased option string with its added blank: 1023 characters, the
 // blank and the terminator.

@@ -19,8 +19,8 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/option_flags.h"
 
 i16 EndOfScanProcessing = 0;
 

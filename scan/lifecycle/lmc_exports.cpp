@@ -11,9 +11,9 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/feature_mask.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/feature_mask.h"
+#include "scan/hardware/option_flags.h"
 
 namespace {
 

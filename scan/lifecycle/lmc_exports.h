@@ -3,7 +3,7 @@
 // vibration sensitivity.
 #pragma once
 #include "base/types.h"
-#include "scan/interface/lmc_parameters.h"
+#include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/export.h"
 
 // Normalises LMCantileverParam and copies all 7099 bytes out; 0.

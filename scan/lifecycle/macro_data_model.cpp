@@ -11,7 +11,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/lmc_parameters.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

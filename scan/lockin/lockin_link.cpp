@@ -10,9 +10,9 @@
 #include "base/timers.h"
 #include "platform/serial_port.h"
 #include "scan/hardware/kfm_lockin_switches.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/lockin/lockin_sim.h"
 
 LockInLinkState LockInLink;

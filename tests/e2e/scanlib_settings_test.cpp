@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "platform/profile.h"
 #include "scan/interface/data_directory.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 #include "scan/interface/settings_exports.h"
 
 namespace {

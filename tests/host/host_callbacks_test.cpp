@@ -9,7 +9,7 @@
 #include "host/host.h"
 #include "platform/ui.h"
 #include "proc/interface/ap_slots.h"
-#include "scan/interface/ap_slots.h"
+#include "scan/hardware/ap_slots.h"
 
 #if defined(VORLAN_HAVE_PNG)
 #include <png.h>

@@ -27,10 +27,10 @@
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/afm_calculators.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/data_directory.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;

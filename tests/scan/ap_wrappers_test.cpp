@@ -1,4 +1,4 @@
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/interface/ap_slots.h"
+#include "scan/hardware/ap_slots.h"
 
 namespace ap = vorlan::scan::ap;
 

@@ -16,8 +16,8 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/scan_error_hooks.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_error_hooks.h"
 
 class BoardTest : public LogTest {
  protected:

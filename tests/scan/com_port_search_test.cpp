@@ -16,8 +16,8 @@
 #include "platform/mirel6.h"
 #include "platform/serial_port.h"
 #include "scan/interface/com_port_search.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace ol = vorlan::platform;

@@ -15,8 +15,8 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/interface/lockin_params.h"
-#include "scan/interface/option_flags.h"
+#include "scan/lockin/lockin_params.h"
+#include "scan/hardware/option_flags.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "scan/hardware/lia_signal_control.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 
 namespace ol = vorlan::platform;
 

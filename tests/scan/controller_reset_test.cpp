@@ -2,9 +2,9 @@
 // controller closed and opened again with its defaults, the hold kept.
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/hardware/controller_reset.h"
+#include "scan/interface/controller_reset.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/scan_geometry.h"
 
 namespace ol = vorlan::platform;

@@ -7,7 +7,7 @@
 #include "platform/serial_port.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;

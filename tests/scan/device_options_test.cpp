@@ -5,8 +5,8 @@
 
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/engine_links.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/device_options.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/device_options.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "scan/interface/feature_mask.h"
+#include "scan/hardware/feature_mask.h"
 #include "board_test_support.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The lock-in parameter blocks in the user settings: per-model keys, the
 // defaults written when nothing is stored, the time-constant limits of the
 // 7265 and the enabled flag of the stored pairs.
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;

@@ -14,8 +14,8 @@
 
 #include "board_test_support.h"
 #include "platform/serial_port.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/lockin/lockin_link.h"
 #include "scan/lockin/lockin_sim.h"

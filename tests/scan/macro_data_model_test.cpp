@@ -8,7 +8,7 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/lmc_parameters.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

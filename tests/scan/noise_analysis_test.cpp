@@ -9,9 +9,9 @@
 
 #include "scan/engine/scan_info.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/hardware/noise_analysis.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/engine/noise_analysis.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/oscilloscope_exports.h"
 #include "scan_tick_support.h"
 #include "vorlan/callbacks.h"

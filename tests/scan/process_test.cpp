@@ -34,11 +34,11 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
 #include "scan/interface/data_directory.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/status_line.h"
 
 namespace fs = std::filesystem;

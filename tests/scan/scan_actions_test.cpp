@@ -20,7 +20,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/interface/data_directory.h"
 #include "vorlan/scanlib.h"

@@ -16,8 +16,8 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 
 struct HostRecord {
   std::vector<ScanInfoBlock> info;

@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "base/log_test_support.h"
 #include "platform/daq_board.h"
-#include "scan/interface/scan_error_hooks.h"
+#include "scan/hardware/scan_error_hooks.h"
 
 namespace ol = vorlan::platform;
 

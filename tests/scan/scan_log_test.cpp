@@ -11,8 +11,8 @@
 
 #include "base/log_test_support.h"
 #include "base/messages.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/scan_log.h"
 
 namespace ap = vorlan::scan::ap;

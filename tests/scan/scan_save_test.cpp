@@ -19,13 +19,13 @@
 #include "platform/ui.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/data_directory.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace fs = std::filesystem;

@@ -9,9 +9,9 @@
 #include "base/log_test_support.h"
 #include "base/user_settings.h"
 #include "platform/profile.h"
-#include "scan/interface/scan_error_hooks.h"
+#include "scan/hardware/scan_error_hooks.h"
 #include "scan/interface/settings_exports.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 
 class SettingsTest : public LogTest {
  protected:

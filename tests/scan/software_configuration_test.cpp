@@ -11,11 +11,11 @@
 #include "display/display_list.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/interface/lmc_parameters.h"
+#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/interface/settings_exports.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/software_configuration.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 
 namespace profile = vorlan::platform::profile;
 

@@ -13,7 +13,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/interface/settings_exports.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 #include "scan/interface/software_configuration.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;

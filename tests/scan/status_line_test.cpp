@@ -12,8 +12,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "board_test_support.h"
 
 namespace ap = vorlan::scan::ap;

@@ -1,4 +1,4 @@
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/interface/ap_wrappers.h"
-#include "scan/interface/feature_mask.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/feature_mask.h"
 
 namespace ol = vorlan::platform;
 

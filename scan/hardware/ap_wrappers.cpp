@@ -1,10 +1,10 @@
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 #include "base/ap_common.h"
 #include "base/code_page.h"
 #include "display/frame_memory.h"
-#include "scan/interface/ap_slots.h"
-#include "scan/interface/host_services.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/host_services.h"
 
 namespace ap = vorlan::scan::ap;
 

@@ -1,11 +1,11 @@
-#include "scan/interface/device_options.h"
+#include "scan/hardware/device_options.h"
 
 #include <cstring>
 
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/engine_links.h"
-#include "scan/interface/option_flags.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/settings_store.h"
 
 OptionflagType OptionFlag = DefaultOptionFlag();
 DisableMsgParamType DisableMsgParam{};

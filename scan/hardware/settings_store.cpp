@@ -1,4 +1,4 @@
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/settings_store.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "base/file_paths.h"
 #include "base/user_settings.h"
 #include "base/settings_file.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 using namespace vorlan::scan::settings;
 

@@ -1,4 +1,4 @@
-#include "scan/hardware/controller_reset.h"
+#include "scan/interface/controller_reset.h"
 
 #include <cstdio>
 #include <utility>
@@ -9,13 +9,13 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/oscilloscope.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/device_options.h"
-#include "scan/interface/lockin_params.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/device_options.h"
+#include "scan/lockin/lockin_params.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/lockin/lockin_link.h"
 

@@ -1,8 +1,8 @@
-#include "scan/interface/feature_mask.h"
+#include "scan/hardware/feature_mask.h"
 
 #include "base/messages.h"
 #include "platform/kolt_unit.h"
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 u32 GetFeatureMask() {
   u32 mask = 0x1FBD;

@@ -1,7 +1,7 @@
-#include "scan/interface/lockin_params.h"
+#include "scan/lockin/lockin_params.h"
 
-#include "scan/interface/device_options.h"
-#include "scan/interface/settings_store.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/settings_store.h"
 
 LIAOptionBlock LIAOptions{};
 LIAParamBlock LIAParams{};

@@ -1,7 +1,7 @@
-#include "scan/interface/host_services.h"
+#include "scan/hardware/host_services.h"
 
 #include "base/host_services.h"
-#include "scan/interface/ap_wrappers.h"
+#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scan/interface/option_flags.h"
+#include "scan/hardware/option_flags.h"
 
 std::atomic<i16> AllInternalFlag{0};
 std::atomic<i32> IntClkFlag{0};

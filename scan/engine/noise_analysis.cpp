@@ -1,4 +1,4 @@
-#include "scan/hardware/noise_analysis.h"
+#include "scan/engine/noise_analysis.h"
 
 #include <cstdio>
 
@@ -15,8 +15,8 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/hardware/oscilloscope.h"
-#include "scan/interface/option_flags.h"
+#include "scan/engine/oscilloscope.h"
+#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 

@@ -8,7 +8,7 @@
 #pragma once
 #include "base/types.h"
 #include "platform/daq_board.h"
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 
 // OscilStts values (3 is never used).
 enum : u32 {

@@ -8,8 +8,8 @@
 
 #include "base/error_catalogue.h"
 #include "base/errors.h"
-#include "scan/interface/driver_status_texts.h"
-#include "scan/interface/scan_error_hooks.h"
+#include "scan/hardware/driver_status_texts.h"
+#include "scan/hardware/scan_error_hooks.h"
 
 namespace {
 
