@@ -15,7 +15,6 @@
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/scan_control.h"
 
-BiasState BiasValues;
 f32 LargeSTSBiasTable[kLargeSTSTableSize];
 
 namespace {

@@ -17,7 +17,7 @@ struct BiasState {
   i32 bias2 = 0;
   i32 tipBias = 0;
 };
-extern BiasState BiasValues;
+extern BiasState& BiasValues;
 extern f32 LargeSTSBiasTable[kLargeSTSTableSize];
 
 // Forgets the stored bias and back bias so that the next set writes them

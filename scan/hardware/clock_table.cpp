@@ -10,8 +10,6 @@
 
 static_assert(std::is_trivially_copyable_v<CSPSParamBlock>);
 
-CClockTable ScanClockTable;
-CSPSParamBlock sts_param;
 
 namespace {
 

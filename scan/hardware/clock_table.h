@@ -143,8 +143,8 @@ static_assert(offsetof(CSPSParamBlock, iv) == 0 && offsetof(CSPSParamBlock, sv) 
 #pragma pack(pop)
 
 // The live clock table of the image scan and the live spectroscopy block.
-extern CClockTable ScanClockTable;
-extern CSPSParamBlock sts_param;
+extern CClockTable& ScanClockTable;
+extern CSPSParamBlock& sts_param;
 
 // Takes a spectroscopy block read from stored bytes: only a block of the
 // right size whose tables are all usable replaces `target`; anything else

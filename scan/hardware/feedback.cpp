@@ -13,10 +13,7 @@
 #include "scan/hardware/setpoint_scale.h"
 #include "scan/hardware/ap_wrappers.h"
 
-std::atomic<i32> StageMode{kStageSTM};
 std::atomic<i16> PreampFlag{0};
-f64 STMSetpoint = -1.0;
-f64 AFMSetpoint = 0.0;
 f64 STMApproachSetpoint = 0.0;
 f64 AFMApproachSetpoint = 0.0;
 

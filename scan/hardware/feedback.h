@@ -11,7 +11,7 @@
 // Stage mode: 1 AFM, 2 STM; set by the host's feedback settings.
 inline constexpr i32 kStageAFM = 1;
 inline constexpr i32 kStageSTM = 2;
-extern std::atomic<i32> StageMode;
+extern std::atomic<i32>& StageMode;
 
 // "/PREAMP": the current-amplifier gain leaves the I-gain alone. Set by the
 // start-up from its option string.
@@ -19,8 +19,8 @@ extern std::atomic<i16> PreampFlag;
 
 // Set-point state. The STM set-point is kept as gain x current (nA); a
 // controller reset sets it to -1 so that the next stm_setCurrent writes.
-extern f64 STMSetpoint;
-extern f64 AFMSetpoint;
+extern f64& STMSetpoint;
+extern f64& AFMSetpoint;
 extern f64 STMApproachSetpoint;
 extern f64 AFMApproachSetpoint;
 

@@ -10,7 +10,6 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
 
-f64 LIAOscillatorLevel = 0.0;
 
 namespace {
 

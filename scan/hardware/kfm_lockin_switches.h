@@ -46,7 +46,7 @@ struct LockInSignalLinks {
 void SetLockInSignalLinks(const LockInSignalLinks& links);
 
 // The stored oscillator level; -1 while the signal is on.
-extern f64 LIAOscillatorLevel;
+extern f64& LIAOscillatorLevel;
 void stm_setLIASignalOn(i16 on);
 i16 stm_getLIASignalOn();
 

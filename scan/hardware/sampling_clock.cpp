@@ -11,8 +11,6 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
 
-std::atomic<u32> AcqMode{4};
-std::atomic<u8> ClockIndex{0};
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 // The current acquisition mode (the scan engine's mode numbers) and clock
 // index into ScanClockTable.
-extern std::atomic<u32> AcqMode;
-extern std::atomic<u8> ClockIndex;
+extern std::atomic<u32>& AcqMode;
+extern std::atomic<u8>& ClockIndex;
 
 void setAcqMode(u32 mode);
 u32 stm_getAcqMode();

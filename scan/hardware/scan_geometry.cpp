@@ -18,7 +18,6 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/ap_wrappers.h"
 
-ScanGeometryState ScanGeometry;
 
 namespace {
 

@@ -17,7 +17,7 @@ struct ScanGeometryState {
   f64 xOffset = 0.0;            // nm
   f64 yOffset = 0.0;            // nm
 };
-extern ScanGeometryState ScanGeometry;
+extern ScanGeometryState& ScanGeometry;
 
 void stm_setPiezoVoltage(i32 volts);  // 150 or 200
 i32 stm_getPiezoVoltage();

@@ -1,7 +1,5 @@
 #include "scan/hardware/spm_calibration.h"
 
-wint_SPMCalType SPMCalParam[kScannerCount];
-
 int CurrentScannerIndex() {
   const int i = SPMCalParam[0].currentScanner;
   return i < 0 ? 0 : i >= kScannerCount ? kScannerCount - 1 : i;

@@ -91,7 +91,7 @@ static_assert(offsetof(wint_SPMCalType, forceCalValid) == 950 &&
 inline constexpr int kScannerCount = 6;
 
 // The calibration table (zero until the settings are read).
-extern wint_SPMCalType SPMCalParam[kScannerCount];
+extern wint_SPMCalType (&SPMCalParam)[kScannerCount];
 
 // The current scanner's number from the table's first field, clamped to 0..5.
 int CurrentScannerIndex();

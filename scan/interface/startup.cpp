@@ -25,6 +25,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
+#include "scan/hardware/controller_state.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/geometry_links.h"
 #include "scan/engine/oscilloscope.h"
@@ -102,7 +103,10 @@ void InstallLinks() {
 // The pre-scan defaults; the user settings read later replace them when stored.
 // Every state record back at its load-time values, so that a start after a
 // finish begins where the first start began.
-void ResetStateRecords() { ScanEngine.Reset(); }
+void ResetStateRecords() {
+  ControllerSettings.Reset();
+  ScanEngine.Reset();
+}
 
 void SetPreScanDefaults() {
   for (int i = 0; i < kPreScanEntries; ++i) {

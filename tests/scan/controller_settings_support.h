@@ -10,6 +10,7 @@
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
+#include "scan/hardware/controller_state.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/sampling_clock.h"
@@ -26,15 +27,8 @@ class ControllerTest : public BoardTest {
     // Opening sends the start-up defaults; each setter is tested from the
     // load-time state instead: a zero register file and the modules' own
     // initial values.
-    StageMode = kStageSTM;
+    ControllerSettings.Reset();
     PreampFlag = 0;
-    STMSetpoint = -1.0;
-    AFMSetpoint = 0.0;
-    LIAOscillatorLevel = 0.0;
-    AcqMode = 4;
-    ClockIndex = 0;
-    ScanClockTable = CClockTable{};
-    sts_param = CSPSParamBlock{};
     ZeroRegisterFile();
     ADCChannels.Init();
     Clear();

@@ -9,6 +9,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
+#include "scan/hardware/controller_state.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_geometry.h"
@@ -21,12 +22,7 @@ class GeometryTest : public BoardTest {
     BoardTest::SetUp();
     SetControllerLinks({});
     SetEngineLinks({});
-    std::memset(SPMCalParam, 0, sizeof SPMCalParam);
-    ScanGeometry = ScanGeometryState{};
-    BiasValues = BiasState{};
-    ScanClockTable = CClockTable{};
-    AcqMode = 4;
-    ClockIndex = 0;
+    ControllerSettings.Reset();
     Calibrate(SPMCalParam[0], 0.05, 0.0);
     Open("DT3016");
     stm_setPiezoVoltage(200);
