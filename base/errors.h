@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/error_codes.h"
-#include "vorlan/export.h"
+#include "vorlan/base_exports.h"
 
 // Looks the code up in the library's catalogue, shows the text in a message
 // box with the product caption (an internal error 0x8003 only every twelfth
@@ -37,9 +37,8 @@ void DisplayErrorText(unsigned code, const char* format, ...)
 void DisplayErrorTextV(unsigned code, const char* format, std::va_list args)
     __attribute__((format(printf, 2, 0)));
 
-// The host's error messages (0x9001 upwards) through the same display and
-// log path; 0x9001 takes a printf format and its arguments.
-VORLAN_EXPORT void dl_Error(unsigned code, ...);
+// The host's error messages (dl_Error, declared with the other common
+// exports) take the same display and log path.
 
 // Internal error ("Program error - ..."), used everywhere without the
 // namespace: ReportError(kInternalError, fmt, ...).

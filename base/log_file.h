@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "vorlan/export.h"
+#include "vorlan/base_exports.h"
 
 namespace vorlan {
 
@@ -37,11 +37,5 @@ void LogDelete();
 // open!"), as it does when the write fails ("Unable to write to Log file!").
 void LogAppend(const char* text);
 
-// Appends the local-time prefix "hh:mm:ss.mmm>  " (with "Ver42. " in front
-// under the debug or verbose option) and then the formatted text (at most
-// 511 characters), as two appends. Adds no line end. Takes no lock.
-VORLAN_EXPORT void dl_Log2Disk(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Names the library's log file in the product folder and deletes the file
-// of the previous run; the host calls it once before dl_Initialise.
-VORLAN_EXPORT void dl_InitLogFileName();
+// dl_Log2Disk and dl_InitLogFileName are declared with the other common
+// exports.

@@ -108,12 +108,3 @@ i16 ClipLineCorners(i32 line[4], i32 left, i32 top, i32 right, i32 bottom) {
   line[0] = i32(x0), line[1] = i32(y0), line[2] = i32(x1), line[3] = i32(y1);
   return crossed ? 1 : 0;
 }
-
-#if !defined(VORLAN_SCANLIB)
-// Exported by proclib only.
-VORLAN_EXPORT void dl_clip_line_cohen_sutherlandI(int* x0, int* y0, int* x1, int* y1,
-                                                  const vorlan::platform::Rect* rect) {
-  if (!x0 || !y0 || !x1 || !y1 || !rect) return;
-  ClipLineInt(x0, y0, x1, y1, rect->left, rect->top, rect->right, rect->bottom);
-}
-#endif

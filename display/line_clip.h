@@ -1,8 +1,6 @@
 // Line clipping against rectangles, without drawing.
 #pragma once
 #include "base/types.h"
-#include "platform/device_context.h"
-#include "vorlan/export.h"
 
 // Outcode of a point: 1 below (y > bottom), 2 above (y < top), 4 right of
 // (x > right), 8 left of (x < left).
@@ -14,7 +12,3 @@ i16 ClipLineInt(i32* x0, i32* y0, i32* x1, i32* y1, i32 left, i32 top, i32 right
 // The corner-sign form: line = x0, y0, x1, y1 in place; 1 when the line's
 // course crosses the rectangle (ends moved onto its sides), 0 when not.
 i16 ClipLineCorners(i32 line[4], i32 left, i32 top, i32 right, i32 bottom);
-
-// proclib's export of ClipLineInt (rectangle: left, top, right, bottom).
-VORLAN_EXPORT void dl_clip_line_cohen_sutherlandI(int* x0, int* y0, int* x1, int* y1,
-                                                  const vorlan::platform::Rect* rect);

@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "fuzz/scan_fuzz_support.h"
-#include "scan/interface/calibration_exports.h"
+#include "scan/hardware/spm_calibration.h"
+#include "vorlan/scanlib_calibration.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/hardware/device_options.h"
-#include "scan/lifecycle/lmc_exports.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/oscilloscope.h"
-#include "scan/interface/oscilloscope_exports.h"
+#include "scan/hardware/stored_blocks.h"
+#include "vorlan/scanlib_oscilloscope.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace pf = vorlan::platform;

@@ -6,7 +6,7 @@
 
 #include "host/library.h"
 #include "host/session.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 #if defined(VORLAN_HAVE_PNG)
 #include <png.h>

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/base_exports.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/export.h"
 #include "vorlan/startup.h"
@@ -13,9 +14,8 @@
 // ---------------------------------------------------------------------------
 // Library frame: start-up, shut-down, identity.
 
-// Names the command log C:\Vorlan\VorlanProc310.log and deletes the previous
-// one; the host calls it before dl_Initialise (declared with the log).
-VORLAN_EXPORT void dl_InitLogFileName();
+// dl_InitLogFileName (base_exports.h) names the command log
+// C:\Vorlan\VorlanProc310.log; the host calls it before dl_Initialise.
 // 0 = started; 1 = refused (second call, start-up failed, or a needed
 // callback slot is null; the start-up has run all the same in the last case).
 VORLAN_EXPORT std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,

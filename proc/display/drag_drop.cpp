@@ -12,7 +12,7 @@
 #include "base/memory.h"
 #include "display/frame_store.h"
 #include "base/cits_data_set.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 namespace {
 

@@ -10,10 +10,12 @@
 #include "base/messages.h"
 #include "display/board.h"
 #include "display/image_layout.h"
+#include "display/line_clip.h"
 #include "platform/clock.h"
+#include "platform/device_context.h"
 #include "platform/files.h"
 #include "proc/interface/proc_frame.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 #include "vorlan/proclib_files.h"
 
 using vorlan::proc::TraceExport;
@@ -93,4 +95,10 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
   else
     CommitWrittenFile(file, fileName, err::kWriteOutput);
   return 1;
+}
+
+void dl_clip_line_cohen_sutherlandI(int* x0, int* y0, int* x1, int* y1,
+                                    const vorlan::platform::Rect* rect) {
+  if (!x0 || !y0 || !x1 || !y1 || !rect) return;
+  ClipLineInt(x0, y0, x1, y1, rect->left, rect->top, rect->right, rect->bottom);
 }

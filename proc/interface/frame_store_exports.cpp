@@ -7,7 +7,7 @@
 #include "display/frame_store.h"
 #include "platform/device_context.h"
 #include "proc/interface/proc_frame.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 using vorlan::proc::TraceExport;
 

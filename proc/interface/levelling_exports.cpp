@@ -4,7 +4,7 @@
 #include "base/errors.h"
 #include "proc/interface/background_dialog.h"
 #include "proc/interface/proc_frame.h"
-#include "vorlan/proc_levelling.h"
+#include "vorlan/proclib_levelling.h"
 
 using vorlan::proc::TraceExport;
 

@@ -5,7 +5,7 @@
 // beside them the item dialog's pending request.
 #pragma once
 #include "vorlan/particle_records.h"
-#include "vorlan/select_items.h"
+#include "vorlan/proclib_select_items.h"
 
 // Texts empty, every other field zero.
 extern wint_ParticleParamType ParticleParam;

@@ -7,7 +7,7 @@
 #include "display/colour_tables.h"
 #include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 MeshInfoType MeshInfo = DefaultMeshInfo();
 

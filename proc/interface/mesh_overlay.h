@@ -3,7 +3,7 @@
 // window.
 #pragma once
 #include "base/types.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 // The library's record: angle 90, centre (128, 128), spacings 32 at load.
 MeshInfoType DefaultMeshInfo();

@@ -6,7 +6,7 @@
 // action 3, makes one new item with the background removed.
 #pragma once
 #include "base/types.h"
-#include "vorlan/proc_levelling.h"
+#include "vorlan/proclib_levelling.h"
 
 struct ImageHeaderType;
 

@@ -4,7 +4,7 @@
 // the image; on closing, the flagged spectra become ordinary data items.
 #pragma once
 #include "base/types.h"
-#include "vorlan/select_items.h"
+#include "vorlan/proclib_select_items.h"
 
 struct ImageHeaderType;
 

@@ -24,8 +24,8 @@
 #include "scan/engine/raw_conversion.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
-#include "scan/interface/data_directory.h"
 #include "scan/lockin/lockin_params.h"
+#include "vorlan/scanlib_settings.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace {

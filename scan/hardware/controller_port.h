@@ -9,7 +9,7 @@
 
 #include "base/types.h"
 #include "platform/locks.h"
-#include "vorlan/export.h"
+#include "vorlan/scanlib_instrument.h"
 
 // One register write: value in bits 0-7, register 0..127 in bits 8-14, the
 // strobe in bit 15 (added by stm_send).
@@ -58,9 +58,6 @@ void stm_sendAccessMode(u8 selector);
 // Logs shadow values with their names, three registers a line; -1 means
 // the first or the last register.
 void stm_dumpRegisters(const char* prefix, i16 first, i16 last);
-// The caller's raw word straight to the port, bypassing the shadow.
-VORLAN_EXPORT void dl_SetIOReg(u16 word);
-
 // Opens the controller; returns the controller-open flag.
 i16 stm_init();
 void stm_close();

@@ -7,15 +7,7 @@
 #include <cstddef>
 
 #include "base/types.h"
-#include "vorlan/export.h"
-
-#pragma pack(push, 1)
-// Eighteen 16-bit option flags, stored as the user setting "UserOptionFlag".
-struct OptionFlagParamType {
-  u16 flag[18];
-};
-#pragma pack(pop)
-static_assert(sizeof(OptionFlagParamType) == 36);
+#include "vorlan/scanlib_settings.h"
 
 // Entries of OptionFlagParamType that the hardware layer touches.
 inline constexpr int kOptionKolt2 = 6;
@@ -43,15 +35,6 @@ extern std::atomic<i16> TestStuffFlag;     // "/TESTSTUFF ": developer test wind
 extern std::atomic<i16> PspsFlag;          // "/PSPS": point spectroscopy during scans
 // Set by dl_Initialise once the start-up has run, whatever its result.
 extern std::atomic<i16> LibraryInitialised;
-
-// The library's record, edited in place by the host.
-VORLAN_EXPORT OptionFlagParamType* dl_GetOptionFlagParamPtr();
-// With the all-internal entry set, clears the five single internal entries
-// and returns 0; else returns 1.
-VORLAN_EXPORT i16 dl_CheckOptionFlagParam(OptionFlagParamType* flags);
-// Normalises the record and stores it as "UserOptionFlag" through the
-// settings store that the settings-file module installs.
-VORLAN_EXPORT void dl_SaveOptionFlagParam();
 
 // The settings store's writer of one block (key, bytes, size); true when
 // written. Installed by the settings-file module.

@@ -1,4 +1,5 @@
-#include "scan/interface/calibration_exports.h"
+#include "scan/hardware/spm_calibration.h"
+#include "vorlan/scanlib_calibration.h"
 
 #include <algorithm>
 #include <cstddef>

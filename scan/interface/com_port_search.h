@@ -6,7 +6,7 @@
 // the two on-COM words).
 #pragma once
 #include "base/types.h"
-#include "vorlan/export.h"
+#include "vorlan/scanlib_instrument.h"
 
 // Opens the lock-in amplifier on its COM port; the lock-in status word
 // (1 when it answered).
@@ -15,6 +15,3 @@ i16 CheckComPortDevices();
 // closed again in every case).
 i16 OpenMirel6(u16 port);
 
-// Searches COM1..COM4; with `show_messages` a missing instrument port is
-// shown in a message box.
-VORLAN_EXPORT void dl_CheckComPort(bool show_messages);

@@ -15,7 +15,7 @@
 #include <cstddef>
 
 #include "base/types.h"
-#include "vorlan/export.h"
+#include "vorlan/scanlib_settings.h"
 
 inline constexpr std::size_t kConfigFileBytes = 25702;
 inline constexpr const char* kCrashRecoveryConfig = "C:\\Vorlan\\TempSetting.cfg";
@@ -30,7 +30,3 @@ void SaveConfigFile(const char* path);
 // (0x801A otherwise, nothing changed; 0x8035 when it cannot be opened).
 void LoadConfigFile(const char* path);
 
-// The host's commands: capture and write, or read and apply, then ask the
-// host to refresh its parameter displays. Without a path only the trace.
-extern "C" VORLAN_EXPORT void dl_pb_SaveConfig(const char* path);
-extern "C" VORLAN_EXPORT void dl_pb_LoadConfig(const char* path);

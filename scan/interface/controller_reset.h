@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "base/types.h"
-#include "vorlan/export.h"
+#include "vorlan/scanlib_instrument.h"
 
 // 1 when the reset was done, 0 without a controller or when declined.
 i16 stm_resetController();
-
-// The host's "reset controller" action: 1 when reset.
-VORLAN_EXPORT std::int32_t dl_STMReset();

@@ -1,4 +1,4 @@
-#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib_settings.h"
 
 #include "base/file_paths.h"
 #include "base/proc_startup.h"

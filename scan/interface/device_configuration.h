@@ -7,6 +7,7 @@
 #include "base/types.h"
 #include "scan/hardware/device_options.h"
 #include "vorlan/export.h"
+#include "vorlan/scanlib_settings.h"
 
 // Set when the calibration is missing or was imported; cleared when the
 // device configuration is stored.
@@ -20,15 +21,3 @@ i16 ImportOldDeviceConfiguration();
 void StoreConfiguration();
 void RetrieveConfiguration();
 
-VORLAN_EXPORT void dl_StoreConfigurationToDisk();
-VORLAN_EXPORT void dl_RetriveConfigurationFromDisk();
-VORLAN_EXPORT void dl_StoreDeviceConfiguration2Disk();
-VORLAN_EXPORT void dl_StoreDviceConfigurationToDisk();
-VORLAN_EXPORT void dl_RetrieveDeviceConfigurationFromDisk();
-VORLAN_EXPORT bool dl_IsNeedDeviceSet();
-// The device options with the SPM type at start refreshed.
-VORLAN_EXPORT OptionflagType dl_InitCommandFlag();
-// Keeps the options and stores the device configuration.
-VORLAN_EXPORT void dl_SaveCommandFlag(OptionflagType flags);
-// Sets the run-time device flags from the options.
-VORLAN_EXPORT void dl_SetCommandFlag();

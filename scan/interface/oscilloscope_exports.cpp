@@ -1,4 +1,5 @@
-#include "scan/interface/oscilloscope_exports.h"
+#include "scan/interface/stored_blocks.h"
+#include "vorlan/scanlib_oscilloscope.h"
 
 #include <algorithm>
 #include <cmath>

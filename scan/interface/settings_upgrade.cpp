@@ -1,4 +1,4 @@
-#include "scan/interface/settings_upgrade.h"
+#include "vorlan/scanlib_settings.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "scan/lifecycle/lmc_exports.h"
+#include "scan/interface/lmc_parameters.h"
 
 #include <algorithm>
 #include <cstring>

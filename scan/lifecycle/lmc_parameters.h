@@ -7,7 +7,7 @@
 
 #include "base/types.h"
 #include "scan/hardware/clock_table.h"
-#include "vorlan/export.h"
+#include "vorlan/scanlib_calibration.h"
 
 #pragma pack(push, 1)
 
@@ -118,10 +118,6 @@ VORLAN_AT(oscillatorOn, 7098);
 
 // The live record (its clock tables built when the library loads).
 extern wint_LMCantileverType LMCantileverParam;
-
-// Non-zero: the LMC soft force-curve dialogue is used. Cleared by the
-// start-up; the host may set it afterwards.
-extern "C" VORLAN_EXPORT i16 Enable_LMCSoftFC_Dlg;
 
 // Fills the defaults of an LMC record.
 void InitLMCantileverDefaults(wint_LMCantileverType* record);

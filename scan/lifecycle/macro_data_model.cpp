@@ -1,4 +1,4 @@
-#include "scan/lifecycle/macro_data_model.h"
+#include "vorlan/scanlib_macro.h"
 
 #include <strings.h>
 

@@ -127,9 +127,8 @@ TEST_F(Primitives, LinesAreClippedBySides) {
   EXPECT_EQ(y0, 5);
   x0 = -10, y0 = 20, x1 = -5, y1 = 30;
   EXPECT_EQ(ClipLine(&x0, &y0, &x1, &y1, 0, 0, 10, 10), 0);
-  int a = -10, b = -10, c = 20, d = 20;
-  const Rect r{0, 0, 10, 10};
-  dl_clip_line_cohen_sutherlandI(&a, &b, &c, &d, &r);
+  i32 a = -10, b = -10, c = 20, d = 20;
+  EXPECT_EQ(ClipLineInt(&a, &b, &c, &d, 0, 0, 10, 10), 1);
   EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{0, 0, 10, 10}));
   EXPECT_EQ(LineOutCode(11, -1, 0, 0, 10, 10), 4 | 2);
 

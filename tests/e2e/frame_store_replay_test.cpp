@@ -14,7 +14,7 @@
 #include "host/display_window.h"
 #include "host/host.h"
 #include "platform/device_context.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 namespace {
 

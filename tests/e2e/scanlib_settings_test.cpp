@@ -12,8 +12,8 @@
 
 #include "host/host.h"
 #include "platform/profile.h"
-#include "scan/interface/data_directory.h"
 #include "scan/hardware/device_options.h"
+#include "vorlan/scanlib_settings.h"
 #include "scan/interface/settings_exports.h"
 
 namespace {

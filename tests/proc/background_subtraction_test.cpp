@@ -9,8 +9,9 @@
 #include "display/display_test_support.h"
 #include "proc/interface/mesh_overlay.h"
 #include "proc/interface/background_dialog.h"
-#include "vorlan/proc_display.h"
-#include "vorlan/proc_levelling.h"
+#include "proc/levelling/background_subtraction.h"
+#include "vorlan/proclib_display.h"
+#include "vorlan/proclib_levelling.h"
 
 namespace {
 

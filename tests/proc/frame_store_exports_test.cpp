@@ -10,7 +10,7 @@
 #include "display/display_test_support.h"
 #include "display/spectrum_plot.h"
 #include "base/cits_data_set.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 namespace {
 
@@ -53,6 +53,16 @@ class FrameStoreExports : public DisplayTest {
 
   VFSPickUpType pick_{};
 };
+
+TEST_F(FrameStoreExports, ClipLineExportClipsInPlaceAndIgnoresNullArguments) {
+  int a = -10, b = -10, c = 20, d = 20;
+  const vorlan::platform::Rect r{0, 0, 10, 10};
+  dl_clip_line_cohen_sutherlandI(&a, &b, &c, &d, &r);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{0, 0, 10, 10}));
+  dl_clip_line_cohen_sutherlandI(&a, &b, &c, &d, nullptr);
+  dl_clip_line_cohen_sutherlandI(nullptr, &b, &c, &d, &r);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{0, 0, 10, 10}));
+}
 
 TEST_F(FrameStoreExports, OpenRefusesMissingBuffersAndNumbersAlreadyOpen) {
   EXPECT_EQ(dl_VFS_open_vfs(nullptr, 3, 0), 1);

@@ -29,8 +29,8 @@
 #include "scan/interface/afm_calculators.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/interface/data_directory.h"
 #include "scan/hardware/option_flags.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;

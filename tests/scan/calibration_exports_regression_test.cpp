@@ -10,7 +10,8 @@
 #include "base/user_settings.h"
 #include "board_test_support.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/calibration_exports.h"
+#include "scan/hardware/spm_calibration.h"
+#include "vorlan/scanlib_calibration.h"
 
 namespace {
 

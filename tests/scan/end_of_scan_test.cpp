@@ -11,7 +11,7 @@
 #include "base/data_items.h"
 #include "base/memory.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib_settings.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
 #include "scan/engine/end_of_scan.h"

@@ -12,7 +12,8 @@
 #include "scan/engine/noise_analysis.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/interface/oscilloscope_exports.h"
+#include "scan/hardware/stored_blocks.h"
+#include "vorlan/scanlib_oscilloscope.h"
 #include "scan_tick_support.h"
 #include "vorlan/callbacks.h"
 

@@ -14,7 +14,8 @@
 #include "scan/engine/oscilloscope.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/interface/oscilloscope_exports.h"
+#include "scan/hardware/stored_blocks.h"
+#include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/scanlib.h"
 

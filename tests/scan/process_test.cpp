@@ -37,8 +37,8 @@
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
-#include "scan/interface/data_directory.h"
 #include "scan/hardware/option_flags.h"
+#include "vorlan/scanlib_settings.h"
 #include "scan/interface/status_line.h"
 
 namespace fs = std::filesystem;

@@ -22,7 +22,7 @@
 #include "scan/hardware/adc_channels.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib_settings.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;

@@ -20,7 +20,7 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib_settings.h"
 #include "vorlan/scanlib.h"
 
 // Selects an acquisition mode with the fastest clock that gives it whole

@@ -23,9 +23,9 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/interface/config_file.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/interface/data_directory.h"
 #include "scan/hardware/device_options.h"
 #include "scan/lockin/lockin_params.h"
+#include "vorlan/scanlib_settings.h"
 #include "scan/lockin/lockin_link.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 // Taking over an older version's settings files, and the data directory.
 #include "platform/ui.h"
 #include "scan/engine/scan_actions.h"
-#include "scan/interface/data_directory.h"
-#include "scan/interface/settings_upgrade.h"
+#include "vorlan/scanlib_settings.h"
+#include "vorlan/scanlib_settings.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;

@@ -23,7 +23,7 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/interface/data_directory.h"
+#include "vorlan/scanlib_settings.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;

@@ -1,21 +1,15 @@
-// The macro table: the steps the user writes in the host's macro grid (a
-// control, its value, the control's units and a comment), the fixed
-// catalogue of 79 control types with their units and value lists, and the
-// editing operations the host calls on the library's single instance.
+// scanlib's macro table, exported whole: the steps the user writes in the
+// host's macro grid (a control, its value, the control's units and a
+// comment), the fixed catalogue of 79 control types with their units and
+// value lists, and the editing operations the host calls on the library's
+// single instance. The classes are exported with all their members: the
+// host calls their methods directly.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/types.h"
 #include "vorlan/export.h"
-
-// The classes are exported whole: the host calls their methods directly.
-#if defined(VORLAN_BUILDING_LIBRARY)
-#define VORLAN_CLASS_EXPORT __attribute__((visibility("default")))
-#else
-#define VORLAN_CLASS_EXPORT
-#endif
 
 // One step of a macro.
 class VORLAN_CLASS_EXPORT CMacro_DataRecord {
@@ -90,30 +84,30 @@ class VORLAN_CLASS_EXPORT CMacro_DataModel {
   std::string CheckValue(e_control_type type, const std::string& value);
 
   // The execution state, read by the scan engine and the header writer.
-  u32 running = 0;
-  i32 currentStep = -1;
-  u8 multiScanStepEntered = 0;
-  u8 scanStarted = 0;
-  i32 scansRemaining = 0;
-  i32 scansInStep = 0;
-  u32 delayAfterScanMs = 0;
-  u8 statusMessageShown = 0;
-  u32 delayStart = 0;
-  f64 startXOffset = 0.0;
-  f64 startYOffset = 0.0;
-  f64 montageShiftX = 0.0;
-  f64 montageShiftY = 0.0;
-  u32 montageId = 0;
-  i32 montageScansX = 0;
-  i32 montageScansY = 0;
-  i32 montageScanOrder = 0;  // 1 "X, then Y", 2 "Y, then X"
+  std::uint32_t running = 0;
+  std::int32_t currentStep = -1;
+  std::uint8_t multiScanStepEntered = 0;
+  std::uint8_t scanStarted = 0;
+  std::int32_t scansRemaining = 0;
+  std::int32_t scansInStep = 0;
+  std::uint32_t delayAfterScanMs = 0;
+  std::uint8_t statusMessageShown = 0;
+  std::uint32_t delayStart = 0;
+  double startXOffset = 0.0;
+  double startYOffset = 0.0;
+  double montageShiftX = 0.0;
+  double montageShiftY = 0.0;
+  std::uint32_t montageId = 0;
+  std::int32_t montageScansX = 0;
+  std::int32_t montageScansY = 0;
+  std::int32_t montageScanOrder = 0;  // 1 "X, then Y", 2 "Y, then X"
 
  private:
   bool GetCombo_IsDropdownlist(e_control_type type) const;
   bool GetCombo_IsDropdownlist(const std::string& name) const;
   int GetValueIndex(e_control_type type, const std::string& value, bool filtered) const;
   // Validity mask of a filtered type; false for types that are not filtered.
-  bool FilterMask(e_control_type type, u32* mask) const;
+  bool FilterMask(e_control_type type, std::uint32_t* mask) const;
 
   const char* fast_ = "Fast";
   const char* slow_ = "Slow";
@@ -123,7 +117,7 @@ class VORLAN_CLASS_EXPORT CMacro_DataModel {
 
 // The host record of the two counter exports: only its first field is used.
 struct wint_MacroType {
-  u32 counter;
+  std::uint32_t counter;
 };
 
 // The library's single instance (built at load, destroyed at unload).

@@ -10,6 +10,7 @@
 
 namespace vorlan::platform {
 class DeviceContext;
+struct Rect;
 }
 
 // The pixel memory of one window, allocated and freed by the host: the 8-bit
@@ -111,3 +112,8 @@ VORLAN_EXPORT void dl_ClearFrameStore();
 // return 1.
 VORLAN_EXPORT int dl_SaveWindow(const char* fileName, const void* bitmap, int pixelBits,
                                 int unused, SaveWindowType kind);
+
+// Clips the line (x0, y0)-(x1, y1) in place to the rectangle (left, top,
+// right, bottom), Cohen-Sutherland; null arguments leave everything as it is.
+VORLAN_EXPORT void dl_clip_line_cohen_sutherlandI(int* x0, int* y0, int* x1, int* y1,
+                                                  const vorlan::platform::Rect* rect);

@@ -1,12 +1,13 @@
-// The host's oscilloscope window and its parameter dialogue: the cycle of
-// arming, taking and converting blocks, pause and finish, and the parameter
-// record kept as the "Oscilloscope" settings block. The noise-analysis
-// push-button lives here too: it shares the trace-source table.
+// scanlib's exports for the host's oscilloscope window and its parameter
+// dialogue: the cycle of arming, taking and converting blocks, pause and
+// finish, the parameter record kept as the "Oscilloscope" settings block,
+// and the noise-analysis push-button (it shares the trace-source table).
 #pragma once
 #include <cstdint>
 
-#include "scan/hardware/stored_blocks.h"
 #include "vorlan/export.h"
+
+struct wint_OscilParamType;  // the oscilloscope parameters (94 bytes), a stored format
 
 VORLAN_EXPORT std::int32_t dl_InitOscil(std::uint32_t window);
 VORLAN_EXPORT std::int16_t dl_StartOscilDA(wint_OscilParamType* param);

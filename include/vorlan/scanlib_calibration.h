@@ -1,0 +1,54 @@
+// scanlib's exports for the host's calibration dialogues: the scanner
+// calibration table, the LM-cantilever parameters and the cantilever
+// calculators. The records themselves are the library's stored formats
+// (the scanner calibration table and the "LMC Parameters" setting).
+#pragma once
+#include <cstdint>
+
+#include "vorlan/export.h"
+
+struct wint_SPMCalType;        // one scanner's record of the calibration table (1042 bytes)
+struct wint_LMCantileverType;  // the LM-cantilever parameter record (7099 bytes)
+
+// Copies the current scanner's record, fills its board name and state
+// fields and refreshes the host's status line.
+VORLAN_EXPORT void dl_GetSPMCalParam(wint_SPMCalType* record);
+// The record's scanner index is the current one: takes its name, cantilever
+// numbers and piezo calibration (over-scans clamped, also in the host's
+// record). Another index selects that scanner with its stored values. Then
+// the scanner's Z sensitivity and piezo range go to the controller (a rise
+// to 200 V only when confirmed), the scan range is recomputed and the
+// spectroscopy distances are kept within it.
+VORLAN_EXPORT void dl_SetSPMCalParam(wint_SPMCalType* record);
+
+// Normalises LMCantileverParam and copies all 7099 bytes out; 0.
+VORLAN_EXPORT std::int32_t dl_GetLMCantileverParam(wint_LMCantileverType* record);
+// Clamps the host's record in place, keeps it and applies the drive; 0.
+VORLAN_EXPORT std::int32_t dl_SetLMCantileverParam(wint_LMCantileverType* record);
+VORLAN_EXPORT double dl_GetLMCCantiVibSens();
+// Non-zero: the LMC soft force-curve dialogue is used. Cleared by the
+// start-up; the host may set it afterwards.
+VORLAN_EXPORT std::int16_t Enable_LMCSoftFC_Dlg;
+
+// The cantilever calculators: amplitudes, forces and frequency shifts from
+// the current scanner's calibration record and the last frequency sweep's
+// free amplitude and Q, and the mean live reading of a signal source. A
+// missing calibration gives 0, never a failure.
+//
+// |RMS-to-amplitude sensitivity x rms| (nm); 0 without an RMS calibration.
+VORLAN_EXPORT double dl_CalcRMS2Amplitude(double rms);
+// Spring constant x deflection sensitivity x (volts - zero-deflection
+// voltage); 0 without a force calibration.
+VORLAN_EXPORT double dl_CalcV2Force(double volts);
+// 1 when the last frequency sweep left a non-zero free amplitude A0 and Q.
+VORLAN_EXPORT std::int16_t dl_CanCalcRMS2Force();
+// Spring constant x (a0^2 - a^2) / (2 a Q) with a0 and a the amplitudes of
+// A0 and of rms; 0 when rms, Q or A0 is 0 or the amplitude a is 0.
+VORLAN_EXPORT double dl_CalcRMS2Force(double rms);
+// (volts - FM-detector origin) / (10 V / PLL dynamic range) in Hz; 0 without
+// an FM-detector calibration or a dynamic range.
+VORLAN_EXPORT double dl_CalcFreqShift(double volts);
+// Mean of `count` readings (volts) of a source with the filter of its ADC set
+// to `filter_hz` for the readings; the output selection and the filter are
+// restored. 0 for a count below 1.
+VORLAN_EXPORT double dl_GetCurrentSignalValue(std::int32_t source, double filter_hz, std::int32_t count);
