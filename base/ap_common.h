@@ -8,14 +8,26 @@
 #include "base/messages.h"
 #include "vorlan/callbacks.h"
 
-// Calls the slot copy at byte `offset` of `slots` as `Fn`. A slot the host
-// left null is not called and the wrapper answers 0: the libraries refuse
-// such a table, but an export called after a refused start-up must not jump
-// to address 0.
+// The library's copies of the host's slots, by slot index (base is built
+// into each library, so each has its own); written once by dl_Initialise,
+// read until the library is unloaded.
+ApCallbackSlot* LibraryApSlots();
+
+// Copies every slot whose byte offset `copied` accepts from the host's table
+// into the library's copies (dl_Initialise keeps no pointer to the table); a
+// null table clears them. True when the table is given and every copied slot
+// that `required` accepts is non-null.
+bool CopyApSlots(const ApCallbackFunctionTableType* table, bool (*copied)(int offset),
+                 bool (*required)(int offset));
+
+// Calls the library's copy of the slot at byte `offset` as `Fn`. A slot the
+// host left null is not called and the wrapper answers 0: the libraries
+// refuse such a table, but an export called after a refused start-up must
+// not jump to address 0.
 template <typename Fn, typename... Args>
-auto CallSlot(const ApCallbackSlot* slots, int offset, Args... args) {
+auto CallSlot(int offset, Args... args) {
   using Result = std::invoke_result_t<Fn, Args...>;
-  auto fn = reinterpret_cast<Fn>(slots[ApSlot(offset)]);
+  auto fn = reinterpret_cast<Fn>(LibraryApSlots()[ApSlot(offset)]);
   if (!fn) return Result();
   return fn(args...);
 }

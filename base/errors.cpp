@@ -104,3 +104,26 @@ void DisplayInvalidErrorNumber(unsigned code) {
 }
 
 }  // namespace vorlan::error_text
+
+void dl_Error(unsigned code, ...) {
+  namespace et = vorlan::error_text;
+  namespace he = vorlan::host_errors;
+  std::va_list args;
+  va_start(args, code);
+  if (code == vorlan::err::kHostApplicationError) {
+    const char* format = va_arg(args, const char*);
+    char text[et::kSize];
+    et::ComposeWidenedFormat(text, he::ApplicationErrorPrefix(), format, args);
+    DisplayErrorText(code, "%s", text);
+  } else if (code == vorlan::err::kHostHelpFile) {
+    DisplayErrorText(code,
+                     "Error on loading help file. Please try again, and also ensure %s is "
+                     "installed. ",
+                     "Adobe Acrobat Reader DC 2021 (v21.7.xxxxx.xxxxxx) or later");
+  } else if (const char* text = he::MessageText(code)) {
+    DisplayErrorText(code, "%s", text);
+  } else {
+    he::ReportInvalidCode(code);
+  }
+  va_end(args);
+}

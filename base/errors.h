@@ -38,7 +38,17 @@ void DisplayErrorTextV(unsigned code, const char* format, std::va_list args)
     __attribute__((format(printf, 2, 0)));
 
 // The host's error messages (dl_Error, declared with the other common
-// exports) take the same display and log path.
+// exports) take the same display and log path. dl_Error itself is shared:
+// 0x9001 widens the caller's format behind the library's prefix, 0x9005 is
+// the help-file message; the library's error routine gives the rest.
+namespace vorlan::host_errors {
+// The prefix of the formatted message 0x9001.
+const char* ApplicationErrorPrefix();
+// The text of a plain message code; null when the library has none.
+const char* MessageText(unsigned code);
+// Reports a code without an entry the way the library's catalogue does.
+void ReportInvalidCode(unsigned code);
+}  // namespace vorlan::host_errors
 
 // Internal error ("Program error - ..."), used everywhere without the
 // namespace: ReportError(kInternalError, fmt, ...).

@@ -68,27 +68,19 @@ void ReportFileError(unsigned code, const char* file) {
   errno = 0;
 }
 
-void dl_Error(unsigned code, ...) {
-  std::va_list args;
-  va_start(args, code);
+namespace vorlan::host_errors {
+
+const char* ApplicationErrorPrefix() { return "Application Error: "; }
+
+const char* MessageText(unsigned code) {
   switch (code) {
-    case err::kHostApplicationError: {
-      const char* format = va_arg(args, const char*);
-      char text[et::kSize];
-      et::ComposeWidenedFormat(text, "Application Error: ", format, args);
-      DisplayErrorText(code, "%s", text);
-      break;
-    }
-    case err::kHostHelpFile:
-      DisplayErrorText(code,
-                       "Error on loading help file. Please try again, and also ensure %s is "
-                       "installed. ",
-                       "Adobe Acrobat Reader DC 2021 (v21.7.xxxxx.xxxxxx) or later");
-      break;
-    case err::kHostLoadFile: DisplayErrorText(code, "%s", "Failed to load Multi Spectra Display file."); break;
-    case err::kHostSaveFile: DisplayErrorText(code, "%s", "Failed to save Multi Spectra Display file."); break;
-    case err::kHostExportMeasure: DisplayErrorText(code, "%s", "Failed to export Measure data."); break;
-    default: ReportInvalidErrorNumber(code); break;
+    case err::kHostLoadFile: return "Failed to load Multi Spectra Display file.";
+    case err::kHostSaveFile: return "Failed to save Multi Spectra Display file.";
+    case err::kHostExportMeasure: return "Failed to export Measure data.";
+    default: return nullptr;
   }
-  va_end(args);
 }
+
+void ReportInvalidCode(unsigned code) { ReportInvalidErrorNumber(code); }
+
+}  // namespace vorlan::host_errors

@@ -86,27 +86,19 @@ void ReportFileError(unsigned code, const char* file) {
   errno = 0;
 }
 
-void dl_Error(unsigned code, ...) {
-  std::va_list args;
-  va_start(args, code);
+namespace vorlan::host_errors {
+
+const char* ApplicationErrorPrefix() { return "Application error: "; }
+
+const char* MessageText(unsigned code) {
   switch (code) {
-    case err::kHostApplicationError: {
-      const char* format = va_arg(args, const char*);
-      char text[et::kSize];
-      et::ComposeWidenedFormat(text, "Application error: ", format, args);
-      DisplayErrorText(code, "%s", text);
-      break;
-    }
-    case err::kHostInvalidReceiveCode: DisplayErrorText(code, "%s", "Invalid Receive Code"); break;
-    case err::kHostHelpFile:
-      DisplayErrorText(code,
-                       "Error on loading help file. Please try again, and also ensure %s is "
-                       "installed. ",
-                       "Adobe Acrobat Reader DC 2021 (v21.7.xxxxx.xxxxxx) or later");
-      break;
-    case err::kHostLoadFile: DisplayErrorText(code, "%s", "Failed to load macro file."); break;
-    case err::kHostSaveFile: DisplayErrorText(code, "%s", "Failed to save macro file."); break;
-    default: et::DisplayInvalidErrorNumber(code); break;
+    case err::kHostInvalidReceiveCode: return "Invalid Receive Code";
+    case err::kHostLoadFile: return "Failed to load macro file.";
+    case err::kHostSaveFile: return "Failed to save macro file.";
+    default: return nullptr;
   }
-  va_end(args);
 }
+
+void ReportInvalidCode(unsigned code) { error_text::DisplayInvalidErrorNumber(code); }
+
+}  // namespace vorlan::host_errors
