@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/types.h"
+#include "host/journal.h"
 #include "host/session.h"
 #include "vorlan/callbacks.h"
 
@@ -47,6 +49,57 @@ inline std::int16_t AnswerTextPrompt(Session& session, const std::string& defaul
   if (!reply.answered) return 0;
   CopyAnswer(reply.text, answer, length);
   return 1;
+}
+
+// The services both libraries call alike, only at different offsets: F picks
+// the library's session, Offset is the slot's byte offset in that library's
+// table, recorded with each call.
+template <Flavour F, int Offset>
+void DrawTextSlot(u16 x, u16 y, const char* text) {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, ArgText(x, y, text));
+  if (DisplayWindow* w = s->Current()) w->DrawText(x, y, Text(text));
+}
+
+template <Flavour F, int Offset>
+u32 OpenInfoWindowSlot(u16 rows, u16 columns, u16 x, u16 y, const char* title) {
+  Session* s = ActiveSession(F);
+  if (!s) return 0;
+  s->Record(Offset, ArgText(rows, columns, x, y, title));
+  return s->OpenInfoWindow(rows, columns, Text(title));
+}
+
+template <Flavour F, int Offset>
+void InfoWindowTextSlot(u32 handle, u16 row, u16 column, const char* text) {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, ArgText(handle, row, column, text));
+  if (InfoWindow* w = s->Info(handle)) w->Write(row, column, Text(text));
+}
+
+template <Flavour F, int Offset>
+void CloseProgressSlot() {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, "");
+  s->CloseProgress();
+}
+
+template <Flavour F, int Offset>
+void ShowStatusMessageSlot(const char* text) {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, ArgText(text));
+  s->SetStatus(Text(text));
+}
+
+template <Flavour F, int Offset>
+void CloseStatusMessageSlot() {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, "");
+  s->SetStatus("");
 }
 
 }  // namespace vorlan::host

@@ -117,12 +117,7 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     if (DisplayWindow* w = s->Current()) w->ClearOverlay();
     return 0;
   });
-  SetSlot<ap::DrawTextFn>(t, ap::kDrawText, [](u16 x, u16 y, const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kDrawText, ArgText(x, y, text));
-    if (DisplayWindow* w = s->Current()) w->DrawText(x, y, Text(text));
-  });
+  SetSlot<ap::DrawTextFn>(t, ap::kDrawText, DrawTextSlot<Flavour::kProc, ap::kDrawText>);
   SetSlot<ap::MeshOverlayFn>(t, ap::kMeshOverlay, [](u16 window, const void* mesh) -> i32 {
     if (Session* s = S()) s->Record(ap::kMeshOverlay, ArgText(window, mesh));
     return 0;
@@ -161,20 +156,8 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
   });
 
   // Text windows, progress, abort and status line.
-  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow,
-                                [](u16 rows, u16 columns, u16 x, u16 y, const char* title) -> u32 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kOpenInfoWindow, ArgText(rows, columns, x, y, title));
-    return s->OpenInfoWindow(rows, columns, Text(title));
-  });
-  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText,
-                                [](u32 handle, u16 row, u16 column, const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kInfoWindowText, ArgText(handle, row, column, text));
-    if (InfoWindow* w = s->Info(handle)) w->Write(row, column, Text(text));
-  });
+  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow, OpenInfoWindowSlot<Flavour::kProc, ap::kOpenInfoWindow>);
+  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText, InfoWindowTextSlot<Flavour::kProc, ap::kInfoWindowText>);
   SetSlot<ap::InfoWindowFn>(t, ap::kCloseInfoWindow, [](u32 handle) -> i32 {
     Session* s = S();
     if (!s) return 0;
@@ -195,12 +178,7 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     s->Record(ap::kShowProgress, ArgText(text, percent));
     s->ShowProgress(Text(text), percent);
   });
-  SetSlot<ap::VoidFn>(t, ap::kCloseProgress, [] {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kCloseProgress, "");
-    s->CloseProgress();
-  });
+  SetSlot<ap::VoidFn>(t, ap::kCloseProgress, CloseProgressSlot<Flavour::kProc, ap::kCloseProgress>);
   SetSlot<ap::ResultFn>(t, ap::kCheckAbort, []() -> i32 {
     Session* s = S();
     if (!s) return 0;
@@ -208,18 +186,8 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     s->Record(ap::kCheckAbort, ArgText(abort));
     return abort;
   });
-  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, [](const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kShowStatusMessage, ArgText(text));
-    s->SetStatus(Text(text));
-  });
-  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, [] {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kCloseStatusMessage, "");
-    s->SetStatus("");
-  });
+  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, ShowStatusMessageSlot<Flavour::kProc, ap::kShowStatusMessage>);
+  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, CloseStatusMessageSlot<Flavour::kProc, ap::kCloseStatusMessage>);
 
   // Prompts.
   SetSlot<ap::InputValueFn>(t, ap::kInputValue, [](u32 initial, const char* prompt,

@@ -141,12 +141,7 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->Record(ap::kClearOverlay, "");
     if (DisplayWindow* w = s->Current()) w->ClearOverlay();
   });
-  SetSlot<ap::DrawTextFn>(t, ap::kDrawText, [](u16 x, u16 y, const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kDrawText, ArgText(x, y, text));
-    if (DisplayWindow* w = s->Current()) w->DrawText(x, y, Text(text));
-  });
+  SetSlot<ap::DrawTextFn>(t, ap::kDrawText, DrawTextSlot<Flavour::kScan, ap::kDrawText>);
   SetSlot<ap::MeshOverlayFn>(t, ap::kMeshOverlay, [](u16 frame, u16 x0, u16 y0, u16 x1,
                                                      u16 y1, u16 kind, const void* mesh) {
     if (Session* s = S()) s->Record(ap::kMeshOverlay, ArgText(frame, x0, y0, x1, y1, kind, mesh));
@@ -199,20 +194,8 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->Record(ap::kMessageText, ArgText(text));
     s->AddMessage(Text(text));
   });
-  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow,
-                                [](u16 rows, u16 columns, u16 x, u16 y, const char* title) -> u32 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kOpenInfoWindow, ArgText(rows, columns, x, y, title));
-    return s->OpenInfoWindow(rows, columns, Text(title));
-  });
-  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText,
-                                [](u32 handle, u16 row, u16 column, const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kInfoWindowText, ArgText(handle, row, column, text));
-    if (InfoWindow* w = s->Info(handle)) w->Write(row, column, Text(text));
-  });
+  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow, OpenInfoWindowSlot<Flavour::kScan, ap::kOpenInfoWindow>);
+  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText, InfoWindowTextSlot<Flavour::kScan, ap::kInfoWindowText>);
   SetSlot<ap::InfoWindowFn>(t, ap::kCloseInfoWindow, [](u32 handle) {
     Session* s = S();
     if (!s) return;
@@ -231,24 +214,9 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->Record(ap::kShowProgress, ArgText(text, percent, flag));
     s->ShowProgress(Text(text), percent);
   });
-  SetSlot<ap::VoidFn>(t, ap::kCloseProgress, [] {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kCloseProgress, "");
-    s->CloseProgress();
-  });
-  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, [](const char* text) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kShowStatusMessage, ArgText(text));
-    s->SetStatus(Text(text));
-  });
-  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, [] {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kCloseStatusMessage, "");
-    s->SetStatus("");
-  });
+  SetSlot<ap::VoidFn>(t, ap::kCloseProgress, CloseProgressSlot<Flavour::kScan, ap::kCloseProgress>);
+  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, ShowStatusMessageSlot<Flavour::kScan, ap::kShowStatusMessage>);
+  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, CloseStatusMessageSlot<Flavour::kScan, ap::kCloseStatusMessage>);
   SetSlot<ap::StatusLineInfoFn>(t, ap::kStatusLineInfo, [](const void* record) -> i16 {
     if (Session* s = S()) s->Record(ap::kStatusLineInfo, ArgText(record));
     return 0;
