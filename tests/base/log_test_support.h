@@ -15,15 +15,12 @@
 #include "base/messages.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
+#include "support/product_folder.h"
 
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("errlog-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    home_ = UseProductFolder("errlog");
     clock_.AdvanceMs(7);
     previous_clock_ = vorlan::platform::SetClock(&clock_);
     vorlan::platform::SetUi(nullptr);

@@ -11,16 +11,13 @@
 #include <string>
 
 #include "base/log_file.h"
+#include "support/product_folder.h"
 
 class ReportFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("utils-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
+    home_ = UseProductFolder("utils");
     std::filesystem::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
     dl_InitLogFileName();
   }
   void TearDown() override { std::filesystem::remove_all(home_); }

@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "platform/device_context.h"
 #include "vorlan/proclib_display.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ using vorlan::host::Host;
 class FrameStoreReplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("replay-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    home_ = UseProductFolder("replay");
     ASSERT_TRUE(host_.Load(Flavour::kProc)) << host_.Error();
     ASSERT_EQ(host_.Start(Flavour::kProc, ""), 0);
   }

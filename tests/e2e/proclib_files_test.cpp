@@ -23,6 +23,7 @@
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_geometry.h"
+#include "support/host_run.h"
 
 namespace {
 
@@ -30,53 +31,28 @@ using vorlan::host::Flavour;
 using vorlan::host::Host;
 namespace ui = vorlan::platform;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ProclibFiles : public ::testing::Test {
+class ProclibFiles : public HostRunTest<Flavour::kProc> {
  protected:
+  ProclibFiles() : HostRunTest("proclib-files") {}
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("proclib-files-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
+    HostRunTest::SetUp();
     std::filesystem::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
 
   // One run of the program in a child process (proclib cannot be unloaded),
   // started with the debug option so that exports trace.
   template <typename Body>
   void Run(Body body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    RunInChild([&] {
       host_ = std::make_unique<Host>();
       if (host_->Start(Flavour::kProc, "/DBG") == 0)
         body();
       else
         ADD_FAILURE() << "proclib did not start: " << host_->Error();
       host_.reset();
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+    });
   }
 
-  template <typename Fn>
-  Fn Export(const char* name) {
-    auto fn = host_->GetLibrary(Flavour::kProc).Bind<Fn>(name);
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
 #define EXPORT(name) Export<decltype(&name)>(#name)
 
   std::string P(const std::string& name) const { return (home_ / name).string(); }
@@ -132,9 +108,6 @@ class ProclibFiles : public ::testing::Test {
     while (EXPORT(dl_GetDataDescriptor)(static_cast<std::int16_t>(n), &text, 0, 16) != 4) ++n;
     return n;
   }
-
-  std::filesystem::path home_;
-  std::unique_ptr<Host> host_;
 };
 
 TEST_F(ProclibFiles, OpenRotateSaveAndOpenAgain) {

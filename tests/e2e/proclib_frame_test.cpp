@@ -17,6 +17,7 @@
 #include "platform/profile.h"
 #include "platform/ui.h"
 #include "vorlan/proclib.h"
+#include "support/host_run.h"
 
 namespace {
 
@@ -25,54 +26,9 @@ using vorlan::host::Host;
 namespace profile = vorlan::platform::profile;
 namespace ui = vorlan::platform;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class ProclibFrame : public ::testing::Test {
+class ProclibFrame : public HostRunTest<Flavour::kProc> {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("proclib-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
-
-  // Runs `body` as one run of the program: in a child process with a fresh
-  // host that loads proclib anew. (A library once loaded stays in its
-  // process: it holds a unique symbol of the C++ library, so unloading it
-  // does not reset its state.)
-  template <typename Body>
-  void Run(Body body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      host_ = std::make_unique<Host>();
-      if (host_->Load(Flavour::kProc))
-        body();
-      else
-        ADD_FAILURE() << host_->Error();
-      host_.reset();
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
-  }
-
-  template <typename Fn>
-  Fn Export(const char* name) {
-    auto fn = host_->GetLibrary(Flavour::kProc).Bind<Fn>(name);
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
+  ProclibFrame() : HostRunTest("proclib") {}
 
   // dl_InitLogFileName, then dl_Initialise with the host's table changed by
   // `edit`.
@@ -91,9 +47,6 @@ class ProclibFrame : public ::testing::Test {
 
   std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
   std::vector<ui::MessageBoxRecord> Boxes() const { return host_->Ui().Journal(); }
-
-  std::filesystem::path home_;
-  std::unique_ptr<Host> host_;
 };
 
 constexpr const char* kHeader = "Vorlan Processing version - 310 (18)\r\n";

@@ -23,6 +23,8 @@
 #include "platform/ui.h"
 #include "vorlan/scanlib.h"
 #include "vorlan/startup.h"
+#include "support/child_run.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -36,11 +38,7 @@ using VoidFn = void (*)();
 class ScanButtons : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("scanbuttons-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    home_ = UseProductFolder("scanbuttons");
     ::setenv("VORLAN_DAQ", "sim", 1);
   }
   void TearDown() override { fs::remove_all(home_); }
@@ -50,13 +48,10 @@ class ScanButtons : public ::testing::Test {
   // child, before any thread is started.
   void Run(const std::function<void(Host&, vorlan::host::ScanTick&)>& body,
            const std::function<bool()>& prepare = nullptr) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    RunInChild([&] {
       if (prepare && !prepare()) {
         ADD_FAILURE() << "the child could not be prepared";
-        ::_exit(1);
+        return;
       }
       vp::ManualClock clock({2026, 1, 2, 5, 9, 5, 3, 0});
       vp::SetClock(&clock);
@@ -79,12 +74,7 @@ class ScanButtons : public ::testing::Test {
         }
       }
       vp::SetClock(nullptr);
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+    });
   }
 
   // Ticks (65 ms each) until `done`; false after `limit` ticks.

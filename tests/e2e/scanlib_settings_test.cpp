@@ -15,6 +15,7 @@
 #include "scan/hardware/device_options.h"
 #include "vorlan/scanlib_settings.h"
 #include "scan/interface/settings_exports.h"
+#include "support/host_run.h"
 
 namespace {
 
@@ -22,47 +23,9 @@ using vorlan::host::Flavour;
 using vorlan::host::Host;
 namespace profile = vorlan::platform::profile;
 
-class ScanlibSettings : public ::testing::Test {
+class ScanlibSettings : public HostRunTest<Flavour::kScan> {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("scansettings-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
-
-  // One run of the program: a child process whose fresh host loads scanlib.
-  template <typename Body>
-  void Run(Body body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      host_ = std::make_unique<Host>();
-      if (host_->Load(Flavour::kScan))
-        body();
-      else
-        ADD_FAILURE() << host_->Error();
-      host_.reset();
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
-  }
-
-  template <typename Fn>
-  Fn Export(const char* name) {
-    auto fn = host_->GetLibrary(Flavour::kScan).Bind<Fn>(name);
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
-
-  std::filesystem::path home_;
-  std::unique_ptr<Host> host_;
+  ScanlibSettings() : HostRunTest("scansettings") {}
 };
 
 TEST_F(ScanlibSettings, UserBlocksAndDeviceTextsSurviveTheRun) {

@@ -15,6 +15,7 @@
 #include "host/host.h"
 #include "platform/ui.h"
 #include "vorlan/startup.h"
+#include "support/host_run.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ using FinishFn = std::int16_t (*)();
 class ScanlibStartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("scanstartup-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    home_ = UseProductFolder("scanstartup");
   }
   void TearDown() override { std::filesystem::remove_all(home_); }
 
@@ -42,10 +39,7 @@ class ScanlibStartUp : public ::testing::Test {
   // dl_InitLogFileName, dl_UserID, dl_Initialise, then `body`, then unload.
   template <typename Body>
   void Run(const char* login, Body body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    RunInChild([&] {
       Host host;
       if (!host.Load(Flavour::kScan)) {
         ADD_FAILURE() << host.Error();
@@ -68,20 +62,10 @@ class ScanlibStartUp : public ::testing::Test {
           body(host, finish, initialise);
         }
       }
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+    });
   }
 
-  std::string Read(const std::string& name) const {
-    std::ifstream in(home_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Read(const std::string& name) const { return ReadFile(home_ / name); }
 
   static int Asked(Host& host, const std::string& part) {
     int n = 0;

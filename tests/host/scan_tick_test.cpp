@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "host/scan_tick.h"
 #include "platform/daq_board.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ using vorlan::host::Flavour;
 class HostScanTick : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-            ("scantick-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
+    home_ = UseProductFolder("scantick");
     ASSERT_TRUE(host_.Load(Flavour::kScan)) << host_.Error();
   }
   void TearDown() override { std::filesystem::remove_all(home_); }

@@ -11,6 +11,7 @@
 
 #include "base/error_codes.h"
 #include "host/host.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(TwoLibraries, EachReportsThroughItsOwnCatalogueAndLog) {
-  const char* tmp = std::getenv("VORLAN_TEST_TMP");
-  const std::filesystem::path home =
-      std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) /
-      ("host-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  ::setenv("VORLAN_HOME", home.c_str(), 1);
+  const std::filesystem::path home = UseProductFolder("host");
 
   vorlan::host::Host host;
   using InitLogFileNameFn = void (*)();

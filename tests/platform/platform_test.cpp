@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/ui.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vorlan::platform;
@@ -16,10 +17,8 @@ namespace {
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("vorlan-platform-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("vorlan-platform");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override { fs::remove_all(home_); }
   fs::path home_;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/profile.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vorlan::platform;
@@ -16,10 +17,8 @@ namespace {
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("vorlan-profile-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("vorlan-profile");
     fs::create_directories(home_ / "INIT");
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override { fs::remove_all(home_); }
   std::string Raw() {

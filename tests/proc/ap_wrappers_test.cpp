@@ -14,6 +14,7 @@
 #include "base/log_file.h"
 #include "base/messages.h"
 #include "proc/interface/ap_slots.h"
+#include "support/product_folder.h"
 
 namespace ap = vorlan::proc::ap;
 
@@ -115,11 +116,7 @@ TEST(ProcApWrappers, DrawnTextsAreConvertedForTheHostOnly) {
 }
 
 TEST(ProcApWrappers, PickRequestsAreTracedUnderTheDebugOption) {
-  const char* tmp = std::getenv("VORLAN_TEST_TMP");
-  const auto home = std::filesystem::path(tmp ? tmp : "/tmp") /
-                    ("ap-pick-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  ::setenv("VORLAN_HOME", home.c_str(), 1);
+  const auto home = UseProductFolder("ap-pick");
   vorlan::InitLogFile("C:\\Vorlan\\pick.log");
   auto table = FullTable();
   Set(table, ap::kSelectPointInVFS, +[](i16, i16, i16, i16, i16, u16) -> i16 { return 0; });

@@ -31,6 +31,8 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib_settings.h"
+#include "scan/hardware/option_flags.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -163,10 +165,8 @@ class AFMProcessTest : public CalculatorTest {
  protected:
   void SetUp() override {
     CalculatorTest::SetUp();
-    home_ = fs::temp_directory_path() / ("afm-calculators-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("afm-calculators");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
     ApCallbackFunctionTableType table{};
     for (auto& slot : table.slot) slot = &Unused;
     // The offered title is taken; the host shows and announces whatever comes.

@@ -17,6 +17,7 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/lockin/lockin_params.h"
 #include "scan/hardware/option_flags.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,10 +26,8 @@ namespace {
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("configfile-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("configfile");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
     vorlan::platform::SetUi(nullptr);
     vorlan::platform::DefaultUi().ClearJournal();
     // An open controller whose state capture stays away from the board.

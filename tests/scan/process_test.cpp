@@ -40,6 +40,7 @@
 #include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib_settings.h"
 #include "scan/interface/status_line.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -75,10 +76,8 @@ void InstallHost() {
 class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("process-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("process");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
     previous_clock_ = vorlan::platform::SetClock(&clock_);
     vorlan::platform::SetUi(nullptr);
     vorlan::platform::DefaultUi().ClearJournal();

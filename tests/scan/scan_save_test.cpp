@@ -27,6 +27,7 @@
 #include "scan/lockin/lockin_params.h"
 #include "vorlan/scanlib_settings.h"
 #include "scan/lockin/lockin_link.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -54,10 +55,8 @@ void InstallHost() {
 class ScanSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() / ("scansave-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("scansave");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
     previous_clock_ = vorlan::platform::SetClock(&clock_);
     vorlan::platform::SetUi(nullptr);
     vorlan::platform::DefaultUi().ClearJournal();
