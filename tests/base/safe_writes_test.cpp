@@ -16,7 +16,7 @@
 #include "base/user_settings.h"
 #include "display/colour_tables.h"
 #include "platform/file_fault_support.h"
-#include "vorlan/proc_display.h"
+#include "vorlan/proclib_display.h"
 
 namespace {
 
