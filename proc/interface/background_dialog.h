@@ -4,7 +4,7 @@
 #pragma once
 #include "base/types.h"
 #include "proc/levelling/background_subtraction.h"
-#include "vorlan/proc_levelling.h"
+#include "vorlan/proclib_levelling.h"
 
 class CSubtBack {
  public:

@@ -1,4 +1,4 @@
-#include "scan/interface/stored_blocks.h"
+#include "scan/hardware/stored_blocks.h"
 #include "vorlan/scanlib_oscilloscope.h"
 
 #include <algorithm>

@@ -31,7 +31,6 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib_settings.h"
-#include "scan/hardware/option_flags.h"
 #include "support/product_folder.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "scan/interface/lmc_parameters.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 #include <gtest/gtest.h>
 
