@@ -1,23 +1,27 @@
 #include "scan/hardware/option_flags.h"
 
-std::atomic<i16> AllInternalFlag{0};
-std::atomic<i32> IntClkFlag{0};
-std::atomic<i16> IntCsFlag{0};
-std::atomic<i16> IntLiaFlag{0};
-std::atomic<i16> IntTempFlag{0};
-std::atomic<i16> IntSkpmFlag{0};
-std::atomic<i16> ReverseDacsFlag{0};
-std::atomic<i16> NoSpmFlag{0};
-std::atomic<i16> TrigFlag{0};
-std::atomic<i16> Kolt2Flag{0};
-std::atomic<i16> AllClockFlag{0};
-std::atomic<i16> NoCCCFlag{0};
-std::atomic<i16> LMCFlag{0};
-std::atomic<i16> DbgLiaFlag{0};
-std::atomic<i16> KoltDbgFlag{0};
-std::atomic<i16> TestStuffFlag{0};
-std::atomic<i16> PspsFlag{0};
+RunOptionsState RunOptions;
 std::atomic<i16> LibraryInitialised{0};
+
+void RunOptionsState::Reset() {
+  AllInternalFlag = 0;
+  IntClkFlag = 0;
+  IntCsFlag = 0;
+  IntLiaFlag = 0;
+  IntTempFlag = 0;
+  IntSkpmFlag = 0;
+  ReverseDacsFlag = 0;
+  NoSpmFlag = 0;
+  TrigFlag = 0;
+  Kolt2Flag = 0;
+  AllClockFlag = 0;
+  NoCCCFlag = 0;
+  LMCFlag = 0;
+  DbgLiaFlag = 0;
+  KoltDbgFlag = 0;
+  TestStuffFlag = 0;
+  PspsFlag = 0;
+}
 
 namespace {
 OptionFlagParamType g_option_flags{};

@@ -15,24 +15,49 @@ inline constexpr int kOptionAllInternal = 7;  // offline: every device simulated
 inline constexpr int kOptionFirstInternal = 8;  // entries 8..12: clock, stage,
 inline constexpr int kOptionLastInternal = 12;  // lock-in, temperature, SKPM
 
-// Run-time flags (0 unless the start-up sets them).
-extern std::atomic<i16> AllInternalFlag;   // offline mode
-extern std::atomic<i32> IntClkFlag;        // "/INTCLK ": A/D on the internal clock
-extern std::atomic<i16> IntCsFlag;         // "/INTCS ": simulated coarse stage
-extern std::atomic<i16> IntLiaFlag;        // "/INTLIA ": simulated lock-in
-extern std::atomic<i16> IntTempFlag;       // "/INTTEMP": simulated temperature unit
-extern std::atomic<i16> IntSkpmFlag;       // "/INTSKPM": simulated SKPM signals
-extern std::atomic<i16> ReverseDacsFlag;   // "/REVERSE_DACS ": D/A 0 and 1 swapped
-extern std::atomic<i16> NoSpmFlag;         // "/NOSPM ": no controller
-extern std::atomic<i16> TrigFlag;          // "/TRIG ": external A/D trigger
-extern std::atomic<i16> Kolt2Flag;         // "/KOLT2": second-generation KOLT unit
-extern std::atomic<i16> AllClockFlag;      // "/ALLCLOCK": every clock in every mode
-extern std::atomic<i16> NoCCCFlag;         // "/NOCCC ": no capacitive-coupling correction
-extern std::atomic<i16> LMCFlag;           // "/LMC": LM-cantilever feature
-extern std::atomic<i16> DbgLiaFlag;        // "/DBGLIA ": lock-in serial traffic traced
-extern std::atomic<i16> KoltDbgFlag;       // "/KOLTDBG": amplifier unit's debug view
-extern std::atomic<i16> TestStuffFlag;     // "/TESTSTUFF ": developer test window
-extern std::atomic<i16> PspsFlag;          // "/PSPS": point spectroscopy during scans
+// The run-time flags as one record (0 unless the start-up sets them);
+// Reset() puts every flag back to 0, its load-time value. The modules use
+// each flag by its own name.
+struct RunOptionsState {
+  std::atomic<i16> AllInternalFlag{0};   // offline mode
+  std::atomic<i32> IntClkFlag{0};        // "/INTCLK ": A/D on the internal clock
+  std::atomic<i16> IntCsFlag{0};         // "/INTCS ": simulated coarse stage
+  std::atomic<i16> IntLiaFlag{0};        // "/INTLIA ": simulated lock-in
+  std::atomic<i16> IntTempFlag{0};       // "/INTTEMP": simulated temperature unit
+  std::atomic<i16> IntSkpmFlag{0};       // "/INTSKPM": simulated SKPM signals
+  std::atomic<i16> ReverseDacsFlag{0};   // "/REVERSE_DACS ": D/A 0 and 1 swapped
+  std::atomic<i16> NoSpmFlag{0};         // "/NOSPM ": no controller
+  std::atomic<i16> TrigFlag{0};          // "/TRIG ": external A/D trigger
+  std::atomic<i16> Kolt2Flag{0};         // "/KOLT2": second-generation KOLT unit
+  std::atomic<i16> AllClockFlag{0};      // "/ALLCLOCK": every clock in every mode
+  std::atomic<i16> NoCCCFlag{0};         // "/NOCCC ": no capacitive-coupling correction
+  std::atomic<i16> LMCFlag{0};           // "/LMC": LM-cantilever feature
+  std::atomic<i16> DbgLiaFlag{0};        // "/DBGLIA ": lock-in serial traffic traced
+  std::atomic<i16> KoltDbgFlag{0};       // "/KOLTDBG": amplifier unit's debug view
+  std::atomic<i16> TestStuffFlag{0};     // "/TESTSTUFF ": developer test window
+  std::atomic<i16> PspsFlag{0};          // "/PSPS": point spectroscopy during scans
+
+  void Reset();
+};
+extern RunOptionsState RunOptions;
+inline std::atomic<i16>& AllInternalFlag = RunOptions.AllInternalFlag;
+inline std::atomic<i32>& IntClkFlag = RunOptions.IntClkFlag;
+inline std::atomic<i16>& IntCsFlag = RunOptions.IntCsFlag;
+inline std::atomic<i16>& IntLiaFlag = RunOptions.IntLiaFlag;
+inline std::atomic<i16>& IntTempFlag = RunOptions.IntTempFlag;
+inline std::atomic<i16>& IntSkpmFlag = RunOptions.IntSkpmFlag;
+inline std::atomic<i16>& ReverseDacsFlag = RunOptions.ReverseDacsFlag;
+inline std::atomic<i16>& NoSpmFlag = RunOptions.NoSpmFlag;
+inline std::atomic<i16>& TrigFlag = RunOptions.TrigFlag;
+inline std::atomic<i16>& Kolt2Flag = RunOptions.Kolt2Flag;
+inline std::atomic<i16>& AllClockFlag = RunOptions.AllClockFlag;
+inline std::atomic<i16>& NoCCCFlag = RunOptions.NoCCCFlag;
+inline std::atomic<i16>& LMCFlag = RunOptions.LMCFlag;
+inline std::atomic<i16>& DbgLiaFlag = RunOptions.DbgLiaFlag;
+inline std::atomic<i16>& KoltDbgFlag = RunOptions.KoltDbgFlag;
+inline std::atomic<i16>& TestStuffFlag = RunOptions.TestStuffFlag;
+inline std::atomic<i16>& PspsFlag = RunOptions.PspsFlag;
+
 // Set by dl_Initialise once the start-up has run, whatever its result.
 extern std::atomic<i16> LibraryInitialised;
 

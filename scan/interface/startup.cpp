@@ -104,6 +104,7 @@ void InstallLinks() {
 // Every state record back at its load-time values, so that a start after a
 // finish begins where the first start began.
 void ResetStateRecords() {
+  RunOptions.Reset();
   ControllerSettings.Reset();
   ScanEngine.Reset();
 }

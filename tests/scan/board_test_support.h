@@ -25,10 +25,7 @@ class BoardTest : public LogTest {
     LogTest::SetUp();
     ::unsetenv("VORLAN_DAQ");
     vorlan::platform::DaqSimReset();
-    for (auto* f : {&AllInternalFlag, &IntCsFlag, &IntLiaFlag, &IntTempFlag, &IntSkpmFlag,
-                    &ReverseDacsFlag, &NoSpmFlag, &TrigFlag, &Kolt2Flag, &AllClockFlag})
-      *f = 0;
-    IntClkFlag = 0;
+    RunOptions.Reset();
     LibraryInitialised = 1;
     *dl_GetOptionFlagParamPtr() = OptionFlagParamType{};
     ControllerOpen = 0;
