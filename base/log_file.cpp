@@ -12,6 +12,7 @@
 
 #include "base/flavour.h"
 #include "base/messages.h"
+#include "base/proc_startup.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -28,6 +29,8 @@ constexpr int kLogSubRevision = 42;
 
 std::mutex g_name_mutex;
 char g_log_file_name[kNameSize] = "";
+// The name asked for while another program held the product folder.
+std::string g_withheld_name;
 
 std::string CurrentLogFileName() {
   std::lock_guard<std::mutex> lock(g_name_mutex);
@@ -77,6 +80,13 @@ namespace vorlan {
 
 void InitLogFile(const char* name) {
   const KeepErrno keep_errno;
+  // The log of another program on this product folder is neither deleted
+  // nor written: the name is withheld until this library holds the folder.
+  g_withheld_name.clear();
+  if (name && name[0] && !HoldProductFolder()) {
+    g_withheld_name = name;
+    name = "";
+  }
   {
     std::lock_guard<std::mutex> lock(g_name_mutex);
     std::snprintf(g_log_file_name, sizeof g_log_file_name, "%s", name ? name : "");
@@ -87,6 +97,10 @@ void InitLogFile(const char* name) {
   const auto slash = full.find_last_of("\\/");
   if (slash != std::string::npos && slash > 0) platform::MakeDirectories(full.substr(0, slash));
   LogDelete();
+}
+
+void NameWithheldLogFile() {
+  if (!g_withheld_name.empty()) InitLogFile(std::string(g_withheld_name).c_str());
 }
 
 const char* LogFileName() { return g_log_file_name; }

@@ -11,8 +11,12 @@ namespace vorlan {
 
 // Sets the log file name (a Windows path, cut at 259 characters), makes sure
 // its folder exists and deletes the file of the previous run. Each library's
-// dl_InitLogFileName calls it with its own name.
+// dl_InitLogFileName calls it with its own name. While another program holds
+// the product folder (HoldProductFolder) the name is withheld: the library
+// logs nothing and that program's log stays as it is.
 void InitLogFile(const char* name);
+// Names the log withheld by InitLogFile once the library holds the folder.
+void NameWithheldLogFile();
 
 // The log file name; empty until InitLogFile.
 const char* LogFileName();

@@ -1,20 +1,31 @@
 #include "base/proc_startup.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/errors.h"
 #include "base/file_paths.h"
+#include "base/flavour.h"
+#include "base/log_file.h"
 #include "base/strings.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 namespace fs = vorlan::platform;
 
 namespace {
 
 i32 g_language_code = kUnknownLanguage;
+
+// Without the revision: two versions of one library share the folder's files.
+constexpr const char* kProductFolderLock =
+    vorlan::flavour::kScanLib ? "C:\\Vorlan\\VorlanScan.lock" : "C:\\Vorlan\\VorlanProc.lock";
+fs::FolderLock g_product_lock;
+fs::FolderLockResult g_last_hold = fs::FolderLockResult::kHeld;
+int g_last_hold_error = 0;
 
 // True when the mapped path lies inside the product folder C:\Vorlan\ (the
 // other drive letters are kept below the same home, in its "drives" folder).
@@ -54,6 +65,31 @@ bool PrepareDataDirectory(const char* folder, bool clear) {
   if (clear) DeletePlainFiles(path);
   return true;
 }
+
+bool HoldProductFolder() {
+  fs::MakeDirectories("C:\\Vorlan");
+  g_last_hold = g_product_lock.TryAcquire(kProductFolderLock);
+  g_last_hold_error = errno;
+  return g_last_hold == fs::FolderLockResult::kHeld;
+}
+
+bool TakeProductFolderForStart() {
+  if (HoldProductFolder()) {
+    vorlan::NameWithheldLogFile();
+    return true;
+  }
+  const std::string folder = fs::ProductHome();
+  if (g_last_hold == fs::FolderLockResult::kInUse) {
+    DisplayErrorText(0, "Product folder %s is in use by another Vorlan program: start refused",
+                     folder.c_str());
+  } else {
+    DisplayErrorText(0, "Product folder %s cannot be locked (%s): start refused", folder.c_str(),
+                     std::strerror(g_last_hold_error));
+  }
+  return false;
+}
+
+void ReleaseProductFolder() { g_product_lock.Release(); }
 
 i32 LanguageCodeFromLocale(const char* locale) {
   static const char* const kLetters[] = {"en", "ja", "ko", "zh", "sv", "de", "fr", "nb",

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "base/proc_startup.h"
 #include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/startup.h"
@@ -39,6 +40,8 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
     TraceExport("ERROR : DLL Already Loaded", 1);
     return 1;
   }
+  // Refused before anything is kept: a later call may still start.
+  if (!TakeProductFolderForStart()) return 1;
   g_loaded = 1;
 
   if (record != nullptr) {
@@ -59,6 +62,7 @@ std::int16_t dl_Finish() {
   TraceExport("dl_Finish ...");
   const i16 answer = ProcessingFinish();
   TraceExport("dl_Finish done");
+  if (answer != 0) ReleaseProductFolder();
   return answer;
 }
 

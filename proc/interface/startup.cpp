@@ -17,6 +17,7 @@
 #include "base/proc_startup.h"
 #include "display/frame_store.h"
 #include "base/strings.h"
+#include "base/user_settings.h"
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "platform/files.h"
@@ -113,6 +114,8 @@ i16 ProcessingInitialise(const char* startUpString) {
   InitialiseColourTables();
   CheckBoardStatus(ShowCursor(0));
 
+  // A host that named no user gets the default one's settings.
+  if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();
   RetrieveConfigurationFromDisk();
   return status;
 }

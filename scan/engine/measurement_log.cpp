@@ -22,13 +22,17 @@ void ShowLogError(const std::string& text) {
 
 const std::string& MeasurementLogPath() { return g_log_path; }
 
-void InitMeasurementLog() {
+bool InitMeasurementLog() {
   char path[260];
   std::snprintf(path, sizeof path, "%s%s", "C:\\Vorlan\\", "vorlan_datalist.dat");
   g_log_path = path;
   pf::RemoveFile(g_log_path);
+  // Created anew, or emptied when it could not be deleted.
   std::FILE* file = pf::OpenFile(g_log_path, "w+b");
-  if (!file || std::fclose(file) != 0) ShowLogError("Cannot initialize measuremet log file.");
+  const bool closed = file && std::fclose(file) == 0;
+  if (closed && pf::FileSize(g_log_path) == 0) return true;
+  ShowLogError("Cannot initialize measuremet log file.\n" + pf::MapPath(g_log_path));
+  return false;
 }
 
 void AppendMeasurementLog(const char* text) {

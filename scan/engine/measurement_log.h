@@ -5,9 +5,11 @@
 #pragma once
 #include <string>
 
-// Sets the log path and creates the log empty (library start-up). A failure
-// is shown in a message box.
-void InitMeasurementLog();
+// Sets the log path and creates the log empty (library start-up). A log
+// that cannot be emptied would name the previous run's files as this run's:
+// the failure is shown in a message box naming the file, and false tells
+// the start-up to refuse.
+bool InitMeasurementLog();
 // Appends one record for the path; an empty text writes nothing. A failure
 // to open the log is shown in a message box.
 void AppendMeasurementLog(const char* text);

@@ -191,7 +191,10 @@ void SendControllerDefaults() {
 
   stm_setScanAngle(0.0);
   stm_setExtOffset(0);
-  stm_setZSensitivity(cal.zSensitivity);
+  // A scanner without a stored calibration (a first start) has no Z
+  // sensitivity yet: the register takes its lowest code, 0.01 nm/V, without
+  // the range error that a wrong value gets.
+  stm_setZSensitivity(cal.zSensitivity > 0.0 ? cal.zSensitivity : 0.01);
   stm_setLiftHeight(0.0);
 
   stm_setLoopGain(16);

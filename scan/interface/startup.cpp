@@ -12,10 +12,12 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
+#include "base/user_settings.h"
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/frame_store.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/measurement_log.h"
@@ -56,7 +58,6 @@ constexpr int kMinor = 0;
 constexpr int kSubRevision = 42;
 
 constexpr const char* kModule = "qvwint1";
-constexpr const char* kCrashRecoveryFile = "C:\\Vorlan\\TempSetting.cfg";
 
 wint_DLLInitialiseType g_record{};
 char g_options[1024] = "";
@@ -117,12 +118,14 @@ void SetPreScanDefaults() {
   }
 }
 
+// The resume question only when a run ended abnormally and left its
+// crash-recovery file: without the file there is nothing to resume.
 void CheckPreviousRun() {
-  if (PreviousRunEndedAbnormally() && !DebugFlag) {
+  if (PreviousRunEndedAbnormally() && !DebugFlag && vorlan::platform::PathExists(kCrashRecoveryConfig)) {
     const char* question =
         "Previous program execution terminated abnormally.\n"
         "Resume with the previous SPM parameters?";
-    if (AskYesNo(question, true, false)) dl_pb_LoadConfig(kCrashRecoveryFile);
+    if (AskYesNo(question, true, false)) dl_pb_LoadConfig(kCrashRecoveryConfig);
   }
   AppFinishedFlag = 0;
   WriteRunStatus(kRunStatusRunning);
@@ -149,7 +152,7 @@ i16 StartUpScanLibrary(const char* options) {
   CheckRevisionStrings();
   CheckImProcTable();
   CreateLogMutex();
-  InitMeasurementLog();
+  if (!InitMeasurementLog()) return 1;
 
   ClearStartUpOptions();
   char upper[kOptionTextChars];
@@ -165,6 +168,8 @@ i16 StartUpScanLibrary(const char* options) {
 
   if (!NoSpmFlag && !stm_init()) return 1;
   InitLMCantileverDefaults(&LMCantileverParam);
+  // A host that named no user gets the default one's settings.
+  if (GetConfigurationSection()[0] == '\0') SetUserID();
   RetrieveDeviceConfiguration();
   RetrieveSoftwareConfiguration();
   RemoveStaleScanFiles();
@@ -182,6 +187,8 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLIni
     return 1;
   }
   if (!record) return 1;
+  // Refused before anything is kept: a later call may still start.
+  if (!TakeProductFolderForStart()) return 1;
   g_started = true;
   ResetStateRecords();
   std::memcpy(g_options, record->startUpString, sizeof g_options - 1);
@@ -238,5 +245,6 @@ std::int16_t dl_Finish() {
     SetAutotuneSettings(AutotuneSetting);
   }
   ShowMessageOrTrace(2, nullptr, "dl_Finish done", kModule, 0);
+  if (finished) ReleaseProductFolder();
   return finished;
 }

@@ -91,15 +91,25 @@ TEST_F(ScanlibStartUp, NormalRunLogsHeaderAndEnd) {
   EXPECT_NE(log.find("Vorlan version - 7.00 (42)\r\n"), std::string::npos);
   EXPECT_NE(log.find("ERROR : DLL Already Loaded"), std::string::npos);
   EXPECT_EQ(log.find("SPM command log on "), log.rfind("SPM command log on "));
+  // No calibration stored yet: a normal first start, no program error.
+  EXPECT_EQ(log.find("Program error"), std::string::npos) << log;
   const std::string end = "Program terminated normally.\r\n";
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);
   EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Program terminated normally"), std::string::npos);
 }
 
-TEST_F(ScanlibStartUp, RunWithoutFinishIsOfferedForResumeNextTime) {
+TEST_F(ScanlibStartUp, ResumeIsOfferedOnlyWhenADeadRunLeftItsRecoveryFile) {
+  // A run that died before it saved anything left nothing to resume.
   Run("Admin", [&](Host&, FinishFn, InitialiseFn) {});
   EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Running"), std::string::npos);
+  Run("Admin", [&](Host& host, FinishFn, InitialiseFn) {
+    EXPECT_EQ(Asked(host, "Previous program"), 0);
+    // The crash-recovery file written after a saved scan.
+    auto save_config = host.GetLibrary(Flavour::kScan).Bind<TextFn>("dl_pb_SaveConfig");
+    ASSERT_NE(save_config, nullptr);
+    save_config("C:\\Vorlan\\TempSetting.cfg");
+  });
   Run("Admin", [&](Host& host, FinishFn finish, InitialiseFn) {
     EXPECT_EQ(Asked(host, "Previous program execution terminated abnormally."), 1);
     host.Ui().SetRule("Exit program", vp::kIdOk);

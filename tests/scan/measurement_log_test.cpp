@@ -19,7 +19,7 @@ std::string Record(const std::string& path) {
 
 TEST_F(MeasurementLogTest, StartsEmptyAndAppendsLengthPrefixedPaths) {
   std::filesystem::create_directories(home_);
-  InitMeasurementLog();
+  EXPECT_TRUE(InitMeasurementLog());
   EXPECT_EQ(MeasurementLogPath(), "C:\\Vorlan\\vorlan_datalist.dat");
   ASSERT_TRUE(std::filesystem::exists(home_ / "vorlan_datalist.dat"));
   EXPECT_EQ(ReadFile("vorlan_datalist.dat"), "");
@@ -58,11 +58,11 @@ TEST_F(MeasurementLogTest, AFailedAppendKeepsTheLogWhole) {
 
 TEST_F(MeasurementLogTest, FailuresAreShownInMessageBoxes) {
   std::filesystem::create_directories(home_ / "vorlan_datalist.dat");
-  InitMeasurementLog();
+  EXPECT_FALSE(InitMeasurementLog());
   AppendMeasurementLog("a");
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "Cannot initialize measuremet log file.");
+  EXPECT_EQ(boxes[0].text, "Cannot initialize measuremet log file.\n" + (home_ / "vorlan_datalist.dat").string());
   EXPECT_EQ(boxes[0].style & 0xF0, vorlan::platform::kMbIconHand);
   EXPECT_EQ(boxes[1].text, "Cannot open measurement log file C:\\Vorlan\\vorlan_datalist.dat.");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/device_options.h"
+#include "scan/interface/config_file.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
@@ -204,6 +206,7 @@ TEST_F(StartUpTest, SecondInitialiseIsRefusedWithoutRestarting) {
 
 TEST_F(StartUpTest, AbnormalEndOffersToResume) {
   WriteRunStatus("RUNNING");
+  std::ofstream(home_ / "TempSetting.cfg") << "recovery";
   ui_.SetRule("Previous program", vp::kIdNo);
   AppFinishedFlag = 1;
   ASSERT_EQ(Start(""), 0);
@@ -218,12 +221,25 @@ TEST_F(StartUpTest, AbnormalEndOffersToResume) {
   EXPECT_TRUE(Asked("Unable to open file").empty());
 }
 
-TEST_F(StartUpTest, ResumeLoadsTheCrashRecoveryFile) {
+TEST_F(StartUpTest, AbnormalEndWithNothingToResumeAsksNothing) {
   WriteRunStatus("Running");
+  ASSERT_EQ(Start(""), 0);
+  EXPECT_TRUE(Asked("Previous program").empty());
+  EXPECT_EQ(StoredRunStatus(), "Running");
+}
+
+TEST_F(StartUpTest, ResumeLoadsTheCrashRecoveryFile) {
+  ASSERT_EQ(Start(""), 0);
+  SaveConfigFile(kCrashRecoveryConfig);  // as after a saved scan
+  ui_.QueueAnswer(vp::kIdOk);
+  ASSERT_EQ(dl_Finish(), 1);
+  WriteRunStatus("Running");  // then the run died
+
   ui_.SetRule("Previous program", vp::kIdYes);
   ASSERT_EQ(Start(""), 0);
-  // No recovery file was written in this folder: the load reports it.
-  EXPECT_EQ(Asked("Unable to open file").size(), 1u);
+  EXPECT_EQ(Asked("Previous program").size(), 1u);
+  EXPECT_TRUE(Asked("Unable to open file").empty());
+  EXPECT_TRUE(Asked("Error on reading configuration file").empty());
 }
 
 TEST_F(StartUpTest, DebugStartAsksNoResumeQuestion) {
