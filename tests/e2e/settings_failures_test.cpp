@@ -156,8 +156,9 @@ TEST_F(SettingsFailures, AnUnreadableSettingsFileIsReportedAndLeftAsItIs) {
       << log;
   // The store the retrieval makes and the two asked for.
   EXPECT_EQ(Count(log, "Error on storing software configuration on disk"), 3u);
-  EXPECT_EQ(log.find("Store software configuration on disk"), std::string::npos);
-  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  // The start named no login: it stored the default user's settings, once.
+  EXPECT_EQ(Count(log, "Store software configuration on disk"), 1u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"VorlanProc310-Admin.ini"});
 }
 
 TEST_F(SettingsFailures, SettingsThatCannotBeWrittenAreReportedNotLoggedAsStored) {
