@@ -19,7 +19,7 @@
 #include "fuzz/seed_support.h"
 #include "scan/hardware/spm_calibration.h"
 #include "vorlan/scanlib_calibration.h"
-#include "scan/interface/config_file.h"
+#include "scan/engine/config_file.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/settings_store.h"

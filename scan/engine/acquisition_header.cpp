@@ -15,7 +15,7 @@
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/line_acquisition.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_channels.h"

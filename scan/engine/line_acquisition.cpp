@@ -11,7 +11,7 @@
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/live_display.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"

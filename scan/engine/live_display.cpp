@@ -12,7 +12,7 @@
 #include "base/image_header.h"
 #include "display/frame_store.h"
 #include "display/row_renderer.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/start_scan.h"
 #include "scan/engine/scan_variables.h"

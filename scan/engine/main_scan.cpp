@@ -9,7 +9,7 @@
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/live_display.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -28,7 +28,7 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 
 
 u32 OfflineMaskDelay = 0;

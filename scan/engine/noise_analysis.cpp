@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/timers.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"

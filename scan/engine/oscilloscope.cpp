@@ -10,7 +10,7 @@
 #include "base/image_levelling.h"
 #include "base/messages.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"

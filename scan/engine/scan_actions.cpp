@@ -15,7 +15,7 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/hardware/sampling_clock.h"

@@ -9,7 +9,7 @@
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "scan/engine/live_display.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/start_scan.h"

@@ -18,7 +18,7 @@
 #include "scan/hardware/sim_coarse_stage.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 #include "vorlan/scanlib.h"
 
 SPSPointType SPSPointList[kSPSPointListSize];

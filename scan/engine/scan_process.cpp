@@ -36,7 +36,7 @@
 #include "platform/keys.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -55,8 +55,8 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/interface/status_line.h"
-#include "scan/interface/window_titles.h"
+#include "scan/engine/status_line.h"
+#include "scan/engine/window_titles.h"
 
 i16 ProcessingScan = 0;
 i32 LastImageId = -1;

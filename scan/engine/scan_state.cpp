@@ -15,9 +15,12 @@
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/option_flags.h"
 
-std::atomic<i32> ScanMode{kScanClosed};
-
 namespace {
+
+// A fatal board error winds a running scan up; the board module sits below
+// the engine and reaches it through this link, set as the engine loads.
+[[maybe_unused]] const bool g_board_failure_linked =
+    (SetBoardFailureWindUp([] { WindUpScan(nullptr, 1, 1); }), true);
 
 ScanObjectLinks g_objects;
 

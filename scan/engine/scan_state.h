@@ -2,29 +2,10 @@
 // on, and the wind-down of a scan (`WindUpScan`: buffers taken back,
 // controller restored from the start's snapshot, optional retract).
 #pragma once
-#include <atomic>
-
 #include "base/types.h"
+#include "scan/hardware/scan_mode.h"
 
 struct ImageHeaderType;
-
-// ScanMode values.
-enum : i32 {
-  kScanClosed = 1,
-  kScanIdle = 2,
-  kScanScanning = 8,
-  kScanPaused = 16,
-  kScanAborted = 32,
-  kScanFinished = 64,
-  kScanAllPoints = 128,
-  kScanNoise = 256,
-  kScanNoiseAborting = 512,
-  kScanVectorLitho = 1024,
-  kScanRepeat = 2048,
-};
-
-// The scan state; read by worker threads.
-extern std::atomic<i32> ScanMode;
 
 // The objects of other modules that the scan state reports on. Each query
 // may stay unset: there is no such object then.

@@ -1,7 +1,7 @@
 #include "scan/hardware/coarse_stage.h"
 
 #include "base/errors.h"
-#include "scan/engine/scan_state.h"
+#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"

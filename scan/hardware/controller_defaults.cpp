@@ -5,8 +5,8 @@
 
 #include "base/errors.h"
 #include "platform/kolt_unit.h"
-#include "scan/engine/raw_conversion.h"
-#include "scan/engine/spm_condition.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/spm_condition_record.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"

@@ -8,8 +8,8 @@
 #include "base/timers.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
-#include "scan/engine/raw_conversion.h"
-#include "scan/engine/scan_state.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/message_ring.h"
 #include "scan/hardware/option_flags.h"
@@ -310,7 +310,7 @@ OlStatus CheckOLError(i32 site, i32 fatal, OlStatus status) {
   else
     ReportError(err::DriverStatus(status), "%s", "");
   if (fatal) {
-    WindUpScan(nullptr, 1, 1);
+    WindUpAfterBoardFailure();
     ScanMode = kScanAborted;
   }
   return status;

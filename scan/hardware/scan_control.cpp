@@ -7,7 +7,7 @@
 #include "base/messages.h"
 #include "base/number_utils.h"
 #include "base/timers.h"
-#include "scan/engine/scan_state.h"
+#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/lift_z.h"

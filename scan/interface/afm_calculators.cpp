@@ -4,7 +4,7 @@
 
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_process.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"

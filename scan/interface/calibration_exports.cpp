@@ -15,7 +15,7 @@
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 
 namespace {
 

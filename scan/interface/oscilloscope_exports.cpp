@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"

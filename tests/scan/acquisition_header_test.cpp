@@ -12,7 +12,7 @@
 #include "base/memory.h"
 #include "controller_settings_support.h"
 #include "scan/engine/acquisition_header.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"

@@ -1,4 +1,4 @@
-#include "scan/interface/config_file.h"
+#include "scan/engine/config_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -23,7 +23,7 @@
 #include "platform/ui.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/start_scan.h"
 #include "scan/engine/scan_process.h"
@@ -36,10 +36,10 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/interface/config_file.h"
+#include "scan/engine/config_file.h"
 #include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib_settings.h"
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 #include "support/product_folder.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "controller_settings_support.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/setpoint_scale.h"

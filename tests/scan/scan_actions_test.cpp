@@ -14,7 +14,7 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_variables.h"

@@ -21,7 +21,7 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/interface/config_file.h"
+#include "scan/engine/config_file.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/device_options.h"
 #include "scan/lockin/lockin_params.h"

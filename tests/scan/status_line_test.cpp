@@ -1,4 +1,4 @@
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scan/interface/window_titles.h"
+#include "scan/engine/window_titles.h"
 
 #include <gtest/gtest.h>
 

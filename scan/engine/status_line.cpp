@@ -1,4 +1,4 @@
-#include "scan/interface/status_line.h"
+#include "scan/engine/status_line.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -10,7 +10,7 @@
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/strings.h"
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"

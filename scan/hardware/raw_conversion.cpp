@@ -1,4 +1,4 @@
-#include "scan/engine/raw_conversion.h"
+#include "scan/hardware/raw_conversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "base/errors.h"
 #include "platform/daq_board.h"
-#include "scan/engine/spm_condition.h"
+#include "scan/hardware/spm_condition_record.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
