@@ -16,7 +16,7 @@
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/device_options.h"
-#include "scan/interface/config_file.h"
+#include "scan/engine/config_file.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
