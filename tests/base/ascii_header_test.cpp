@@ -1,6 +1,7 @@
 // The ASCII header of an item.
 #include "base/ascii_header.h"
 
+#include "base/flavour.h"
 #include "base/image_file_support.h"
 #include "base/stm_data_files.h"
 #include "display/info_panel.h"
@@ -26,7 +27,9 @@ TEST_F(AsciiHeader, InformationLinesThenDataAndMeasurementLines) {
   im->spmType = 2;
   ASSERT_EQ(SaveAsciiHeader(im, Path("s.txt").c_str()), 0);
   const Bytes s = Read("s.txt");
-  EXPECT_NE(std::string(s.begin(), s.end()).find("Data 0xffff: 2.250\r\nCurrent [nA]\r\n"),
+  // scanlib writes the unit after a slash, proclib in brackets.
+  const std::string current = vorlan::flavour::kScanLib ? "Current/nA" : "Current [nA]";
+  EXPECT_NE(std::string(s.begin(), s.end()).find("Data 0xffff: 2.250\r\n" + current + "\r\n"),
             std::string::npos);
 
   im->spmType = 1;

@@ -102,7 +102,7 @@ TEST_F(DataItems, EraseCommandsAskFirstAndStepAsTold) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Close current image ?  ");
   EXPECT_EQ(boxes[0].caption, "Vorlan");
-  EXPECT_EQ(LinesWith(ReadFile("VorlanProc310.log"), "Erase.").size(), 1u);
+  EXPECT_EQ(LinesWith(ReadFile(kLogFile), "Erase.").size(), 1u);
 
   ImageHeaderType* s = Spectrum(b);
   SetCurrentData(s);
@@ -125,7 +125,7 @@ TEST_F(DataItems, EraseCommandsAskFirstAndStepAsTold) {
   EXPECT_EQ(EraseAllData(), 1);
   EXPECT_EQ(GetDataListHead(), nullptr);
   EXPECT_EQ(GetCurrentData(), nullptr);
-  const std::string log = ReadFile("VorlanProc310.log");
+  const std::string log = ReadFile(kLogFile);
   EXPECT_EQ(LinesWith(log, "Close all data.").size(), 1u);
   EXPECT_EQ(LinesWith(log, "Close all data except current.").size(), 1u);
 
@@ -210,7 +210,7 @@ TEST_F(DataItems, SelectionByIndexAndFilter) {
   for (const auto& c : cases)
     EXPECT_EQ(GetPtr2DataItem(c.n, c.sameSize, c.type, c.sameMode, c.sameSource, c.ref), c.expected)
         << "n=" << c.n << " type=" << c.type;
-  EXPECT_EQ(LinesWith(ReadFile("VorlanProc310.log"), "GetPtrData2DataItem data_type=3").size(), 1u);
+  EXPECT_EQ(LinesWith(ReadFile(kLogFile), "GetPtrData2DataItem data_type=3").size(), 1u);
 
   // A mapping image with its set attached is no topography item.
   FakeMappingSet set(64);
@@ -264,7 +264,7 @@ TEST_F(DataItems, SteppingThroughTheList) {
   EXPECT_EQ(GetCurrentData(), b);
   PreviousData();
   EXPECT_EQ(GetCurrentData(), s);
-  const std::string log = ReadFile("VorlanProc310.log");
+  const std::string log = ReadFile(kLogFile);
   EXPECT_EQ(LinesWith(log, "Previous Type").size(), 2u);
   EXPECT_EQ(LinesWith(log, "Next Data").size(), 3u);
 

@@ -99,7 +99,7 @@ TEST_F(ImageFileRead, SavedImageLoadsBackIdenticalAfterTheCurrentItem) {
   EXPECT_EQ(back->next, im);
   EXPECT_EQ(std::memcmp(back, im, 6090), 0);
   EXPECT_EQ(std::memcmp(back->pixelData, im->pixelData, 256 * 256 * 2), 0);
-  EXPECT_NE(ReadFile("VorlanProc310.log").find("Load " + Path("r.tif")), std::string::npos);
+  EXPECT_NE(ReadFile(kLogFile).find("Load " + Path("r.tif")), std::string::npos);
 }
 
 TEST_F(ImageFileRead, EightBitFileLoadsAsHighBytes) {

@@ -66,7 +66,7 @@ class ImageFileTest : public ItemsTest {
 
   // Lines of the log that report an error with this text.
   std::size_t Errors(const std::string& text) const {
-    return LinesWith(ReadFile("VorlanProc310.log"), "ERROR : " + text).size();
+    return LinesWith(ReadFile(kLogFile), "ERROR : " + text).size();
   }
 
   // A load that must fail with `error` and leave the list as it was.

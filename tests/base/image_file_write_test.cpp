@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/flavour.h"
 #include "display/colour_tables.h"
 #include "base/image_file_support.h"
 
@@ -57,7 +58,8 @@ TEST_F(ImageFileWrite, SixteenBitImageHasTheFixedHeadAndDirectory) {
     EXPECT_EQ(e.value, want[i].value) << i;
   }
   EXPECT_EQ(TextAt(f, title), "Terraces");
-  EXPECT_EQ(TextAt(f, make), "Vorlan 3.10. Pelmont Ltd");
+  EXPECT_EQ(TextAt(f, make), vorlan::flavour::kScanLib ? "Vorlan 7.00. Pelmont Ltd"
+                                                        : "Vorlan 3.10. Pelmont Ltd");
   EXPECT_EQ(TextAt(f, model), "Ulvo SPM");
   EXPECT_EQ(LeAt<u32>(f, xres), 72u);
   EXPECT_EQ(LeAt<u32>(f, xres + 4), 1u);

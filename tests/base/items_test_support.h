@@ -25,9 +25,9 @@ class ItemsTest : public LogTest {
 
   // Number of internal errors logged with this text.
   std::size_t Reports(const std::string& text) const {
-    return LinesWith(ReadFile("VorlanProc310.log"), "ERROR : Program error - " + text).size();
+    return LinesWith(ReadFile(kLogFile), "ERROR : Program error - " + text).size();
   }
-  std::size_t ErrorLines() const { return LinesWith(ReadFile("VorlanProc310.log"), "ERROR : ").size(); }
+  std::size_t ErrorLines() const { return LinesWith(ReadFile(kLogFile), "ERROR : ").size(); }
 
   static ImageHeaderType* Image(ImageHeaderType* after, int n = 128) {
     ImageHeaderType* im = NewDataItem(after);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kLog = "VorlanProc310.log";
+constexpr const char* kLog = kLogFile;
 
 class ProcLog : public LogTest {
  protected:

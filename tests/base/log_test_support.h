@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "base/flavour.h"
 #include "base/messages.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "support/product_folder.h"
+
+// The log file of the library this test program is built for.
+inline constexpr const char* kLogFile =
+    vorlan::flavour::kScanLib ? "VorlanScan700.log" : "VorlanProc310.log";
 
 class LogTest : public ::testing::Test {
  protected:
@@ -62,7 +67,7 @@ class LogTest : public ::testing::Test {
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
     const std::string marker = "ERROR : ";
-    for (std::string line : LinesWith(ReadFile("VorlanProc310.log"), marker)) {
+    for (std::string line : LinesWith(ReadFile(kLogFile), marker)) {
       line = line.substr(line.find(marker) + marker.size());
       while (!line.empty() && line.back() == ' ') line.pop_back();
       out.push_back(line);

@@ -43,7 +43,7 @@ TEST_F(RecordOps, HandlesAreValidOnlyWithFlagAndBlock) {
   EXPECT_FALSE(IsMemHandleValid(&h));
   EXPECT_FALSE(AllocateMemNoErr(1, 1, nullptr));
   EXPECT_EQ(Reports("AllocateMemNoErr"), 1u);
-  const std::string log = ReadFile("VorlanProc310.log");
+  const std::string log = ReadFile(kLogFile);
   EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(err::kNoMemoryForProcessing)).size(), 1u);
   EXPECT_EQ(LinesWith(log, vorlan::GeneralErrorText(err::kNoMemoryForImage)).size(), 1u);
   FreeSpecMem(nullptr);

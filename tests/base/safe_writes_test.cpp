@@ -75,9 +75,11 @@ TEST_F(SafeWrites, EveryWriterKeepsTheOldFileUnderEveryFault) {
        [&] { return SaveWindowFile(Out("window.msk").string().c_str(), 128, 128, mask.data()) == 0; }},
       {"user.lut", Quietly([&] { SaveLUT(Out("user.lut").string().c_str()); })},
       {"block.bin", Quietly([&] { WriteMemoryBlockFile(Out("block.bin").string().c_str(), block.data()); })},
+#if !defined(VORLAN_SCANLIB)  // proclib's export
       {"bitmap.bmp", Quietly([&] {
          dl_SaveWindow(Out("bitmap.bmp").string().c_str(), block.data(), 8, 0, kSaveWindowBitmap);
        })},
+#endif
       {"copy.ini", [&] { return CopySettingsFile((home_ / "source.ini").string(), Out("copy.ini").string()); }},
   };
   for (const Case& c : cases) file_faults::ExpectEveryFaultKeepsOldFile(c.name, Out(c.name), c.write);

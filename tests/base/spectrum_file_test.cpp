@@ -130,7 +130,7 @@ TEST_F(SpectrumFile, TextFileOfSaveType8) {
   // X values are 3, 4, 5 (the second half of the block).
   EXPECT_EQ(lines[1].substr(0, 15), "1\t3.000000E+00\t");
   EXPECT_EQ(lines[3].substr(0, 15), "3\t5.000000E+00\t");
-  EXPECT_EQ(LinesWith(ReadFile("VorlanProc310.log"), "Write 'I(V)' data.").size(), 1u);
+  EXPECT_EQ(LinesWith(ReadFile(kLogFile), "Write 'I(V)' data.").size(), 1u);
 
   EXPECT_EQ(WriteSpectrumText(nullptr, Path("none.dat").c_str()), 1);
   EXPECT_EQ(Errors("No spectra in memory"), 1u);
