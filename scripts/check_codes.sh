@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # The headers that define the codes and may hold their numbers.
 tables=(
   base/error_codes.h
-  scan/interface/driver_status_texts.h
+  scan/hardware/driver_status_texts.h
 )
 
 # Every defined code: the catalogue rows X(name, 0x8001, ...), the host's

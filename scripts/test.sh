@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test. The sanitizer build runs after the
-# normal one unless VORLAN_SKIP_ASAN=1; then each reader's fuzz program runs
-# for a short while (VORLAN_FUZZ_SECONDS, 20 by default; 0 skips them).
+# Runs the house checks, builds the project and runs every test. The
+# sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1; then
+# each reader's fuzz program runs for a short while (VORLAN_FUZZ_SECONDS, 20
+# by default; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
+
+# The house checks: format, includes that point up a layer, error codes
+# written as numbers.
+bash scripts/check_format.sh
+bash scripts/check_layers.sh
+bash scripts/check_codes.sh
 
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
