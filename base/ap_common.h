@@ -4,8 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/types.h"
 #include "base/messages.h"
+#include "base/types.h"
 #include "vorlan/callbacks.h"
 
 // The library's copies of the host's slots, by slot index (base is built
@@ -51,7 +51,7 @@ inline void PrepareSliderBlock(void* block) {
 // The trace line of a pick request (level 2: logged under the debug option).
 inline void TracePick(int x1, int y1, int x2, int y2, int handle) {
   char text[120];
-  std::snprintf(text, sizeof text, "ap_SelectPointInVFS xy1 (%d %d) xy2 (%d %d) hndl %d)", x1,
-                y1, x2, y2, handle);
+  std::snprintf(text, sizeof text, "ap_SelectPointInVFS xy1 (%d %d) xy2 (%d %d) hndl %d)", x1, y1,
+                x2, y2, handle);
   ShowMessageOrTrace(2, nullptr, text, "qvwint1", 0x2000);
 }

@@ -23,11 +23,18 @@ std::size_t BlockBytes(i32 images) {
 
 bool IsLinearSource(u32 code) {
   switch (code) {
-    case 1: case 4: case 16: case 32: case 128: case 256: case 512:
-    case 1024: case 2048: case 4096: case 0x20000:
-      return true;
-    default:
-      return false;
+    case 1:
+    case 4:
+    case 16:
+    case 32:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 0x20000: return true;
+    default: return false;
   }
 }
 
@@ -215,12 +222,11 @@ i32 GetCITSDisplayImageIndex(i32 slot, i32 images, const CITSDisplayParamType& d
       }
       break;
     case 4:
-      if (shown < 0 || shown >= static_cast<i32>(std::size(display.ImageList))) return kCITSEmptySlot;
+      if (shown < 0 || shown >= static_cast<i32>(std::size(display.ImageList)))
+        return kCITSEmptySlot;
       index = display.ImageList[shown];
       break;
-    default:
-      ReportError(kInternalError, "%s", "Invlid CITS display mode");
-      return kCITSEmptySlot;
+    default: ReportError(kInternalError, "%s", "Invlid CITS display mode"); return kCITSEmptySlot;
   }
   const i32 lowest = difference == 0 ? 0 : 1;
   return index >= lowest && index <= n - 1 ? index : kCITSEmptySlot;
@@ -235,8 +241,7 @@ f32 CITSData2Current(const CITSImageRecordType* record, u16 stored) {
   }
   if (code == 8) {
     const u32 span = static_cast<u32>(static_cast<i32>(record->AdcHigh) - record->AdcLow);
-    const i32 counts =
-        static_cast<i32>(static_cast<u32>(stored) * span / 65535u) + record->AdcLow;
+    const i32 counts = static_cast<i32>(static_cast<u32>(stored) * span / 65535u) + record->AdcLow;
     const f32 volts = DacCountsToValue(counts, static_cast<f32>(record->AdcGain),
                                        static_cast<f32>(record->AdcOffset));
     if (record->AmpGain == 0) return 0.0f;

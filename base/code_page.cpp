@@ -14,14 +14,14 @@ constexpr Table Identity() {
 
 constexpr Table kDosToWin = [] {
   Table t = Identity();
-  t[0x8F] = 0xC5;  // capital A with ring
-  t[0xAB] = 0xBD;  // one half
-  t[0xAC] = 0xBC;  // one quarter
-  t[0xE6] = 0xB5;  // micro sign
-  t[0xF1] = 0xB1;  // plus-minus
-  t[0xF7] = 0x7E;  // almost equal, shown as a tilde
-  t[0xF8] = 0xB0;  // degree
-  t[0xFD] = 0xB2;  // superscript two
+  t[0x8F] = 0xC5;                                // capital A with ring
+  t[0xAB] = 0xBD;                                // one half
+  t[0xAC] = 0xBC;                                // one quarter
+  t[0xE6] = 0xB5;                                // micro sign
+  t[0xF1] = 0xB1;                                // plus-minus
+  t[0xF7] = 0x7E;                                // almost equal, shown as a tilde
+  t[0xF8] = 0xB0;                                // degree
+  t[0xFD] = 0xB2;                                // superscript two
   t[0xE0] = t[0xE5] = t[0xE7] = t[0xFB] = 0x23;  // no host counterpart
   return t;
 }();

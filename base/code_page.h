@@ -19,9 +19,7 @@ void WinToDosText(char* text);
 // back would lose the characters that have no way back).
 class HostText {
  public:
-  explicit HostText(const char* text) : text_(text ? text : "") {
-    DosToWinText(text_.data());
-  }
+  explicit HostText(const char* text) : text_(text ? text : "") { DosToWinText(text_.data()); }
   const char* c_str() const { return text_.c_str(); }
 
  private:

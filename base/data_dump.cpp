@@ -74,7 +74,8 @@ void BuildFftDisplayImage(ImageHeaderType* im) {
   for (i32 r = 0; r < ny; ++r) {
     for (i32 c = 0; c < nx; ++c) {
       const f32 m = power[static_cast<std::size_t>(r) * nx + c];
-      f64 value = std::isfinite(m) && m - o > 0.0f ? std::log(static_cast<f64>(m - o)) * scale : 0.0;
+      f64 value =
+          std::isfinite(m) && m - o > 0.0f ? std::log(static_cast<f64>(m - o)) * scale : 0.0;
       value = std::clamp(value, 0.0, 65535.0);
       im->pixelData[static_cast<std::size_t>((r + ny / 2) % ny) * nx + (c + nx / 2) % nx] =
           static_cast<u16>(value);
@@ -357,7 +358,8 @@ i32 SaveAsciiData(const char* path) {
     if ((static_cast<long>(cur->nx) * cur->ny) % 8 != 0) {
       ReportError(kInternalError, "%s", "Number of pixels in image not multiple of 8");
     }
-    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true) && CommitWrittenFile(file, path);
+    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true) &&
+         CommitWrittenFile(file, path);
   } else {
     ReportFileError(err::kDataFileOpen, path);
   }

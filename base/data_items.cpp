@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/host_services.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
 #include "base/flavour.h"
+#include "base/host_services.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
@@ -33,36 +33,30 @@ void StampSaved(ImageHeaderType* im) {
                               static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
 }
 
-
 bool PassesType(const ImageHeaderType* im, int type, const ImageHeaderType* ref) {
   switch (type) {
     case kItemsMappingTopography:
       return IsImage(im) && im->mappingSetData == nullptr &&
              (im->mode == 11 || (!kScan && im->mode == 51));
-    case kItemsSpectra:
-      return IsSpectrum(im);
-    case kItemsSameSourceImages:
-      return IsImage(im) && (kScan || im->source == ref->source);
-    case kItemsSameClass:
-      return IsImage(im) == IsImage(ref);
-    case kItemsImages:
-      return IsImage(im);
-    case kItemsForceCurves:
-      return IsForceCurveItem(const_cast<ImageHeaderType*>(im));
-    default:
-      return true;
+    case kItemsSpectra: return IsSpectrum(im);
+    case kItemsSameSourceImages: return IsImage(im) && (kScan || im->source == ref->source);
+    case kItemsSameClass: return IsImage(im) == IsImage(ref);
+    case kItemsImages: return IsImage(im);
+    case kItemsForceCurves: return IsForceCurveItem(const_cast<ImageHeaderType*>(im));
+    default: return true;
   }
 }
 
 bool KnownType(int type) {
   switch (type) {
-    case kItemsMappingTopography: case kItemsSpectra: case kItemsSameSourceImages:
-    case kItemsSameClass: case kItemsAll:
-      return true;
-    case kItemsImages: case kItemsForceCurves:
-      return !kScan;
-    default:
-      return false;
+    case kItemsMappingTopography:
+    case kItemsSpectra:
+    case kItemsSameSourceImages:
+    case kItemsSameClass:
+    case kItemsAll: return true;
+    case kItemsImages:
+    case kItemsForceCurves: return !kScan;
+    default: return false;
   }
 }
 
@@ -306,7 +300,8 @@ int GetDataDescriptor(std::string* text, int n, bool sameSize, int type) {
     const std::size_t pathLength = strnlen(im->path, sizeof im->path);
     const std::string path(im->path, pathLength);
     std::string name = SkipPathPart(path.c_str());
-    if (const char* ext = GetFileNamePart(name.c_str())) name.resize(static_cast<std::size_t>(ext - name.c_str()));
+    if (const char* ext = GetFileNamePart(name.c_str()))
+      name.resize(static_cast<std::size_t>(ext - name.c_str()));
     char head[320];
     if (type == kItemsAll) {
       char letter = ' ';
@@ -314,7 +309,8 @@ int GetDataDescriptor(std::string* text, int n, bool sameSize, int type) {
         letter = 'S';
       else if (IsImage(im))
         letter = im->mappingSetData ? 'C' : im->fftHandle ? 'F' : 'I';
-      std::snprintf(head, sizeof head, "%c:(%d) %s.  ", letter, static_cast<int>(im->itemId), name.c_str());
+      std::snprintf(head, sizeof head, "%c:(%d) %s.  ", letter, static_cast<int>(im->itemId),
+                    name.c_str());
     } else {
       std::snprintf(head, sizeof head, "(%d) %s.  ", static_cast<int>(im->itemId), name.c_str());
     }
@@ -433,6 +429,7 @@ i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner) {
   }
   const i16 answer = HostPromptText("Enter title :", caption, im->title, 39, owner);
   im->title[sizeof im->title - 1] = 0;
-  for (std::size_t n = std::strlen(im->title); n > 0 && im->title[n - 1] == ' '; --n) im->title[n - 1] = 0;
+  for (std::size_t n = std::strlen(im->title); n > 0 && im->title[n - 1] == ' '; --n)
+    im->title[n - 1] = 0;
   return answer;
 }

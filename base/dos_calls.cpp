@@ -25,8 +25,8 @@ Search g_search;
 
 void Fill(const platform::DirEntry& entry, DosFindType* found) {
   found->attributes = static_cast<u8>(entry.attributes & 0xFF);
-  const size_t len = entry.name.size() < sizeof found->name ? entry.name.size()
-                                                            : sizeof found->name - 1;
+  const size_t len =
+      entry.name.size() < sizeof found->name ? entry.name.size() : sizeof found->name - 1;
   std::memcpy(found->name, entry.name.data(), len);
   found->name[len] = '\0';
 }

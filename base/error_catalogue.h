@@ -9,8 +9,8 @@
 namespace vorlan {
 
 // The legacy run-time text of one of the 14 C run-time error numbers that
-// the catalogue knows (VORLAN_RUNTIME_ERRORS), or nullptr for any other number. The numbers are the legacy ones; translate
-// a Linux errno first (ErrnoCode).
+// the catalogue knows (VORLAN_RUNTIME_ERRORS), or nullptr for any other number. The numbers are the
+// legacy ones; translate a Linux errno first (ErrnoCode).
 const char* RuntimeErrorText(unsigned number);
 
 // The catalogue text of a code from 0x8001 upwards as this library knows it,

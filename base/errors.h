@@ -32,8 +32,7 @@ void ReportErrorV(unsigned code, std::va_list args);
 // ShowMessageOrTrace at level 1 with the caption "Vorlan" and the style
 // 0x1030 unless it is one of the first eleven internal errors in a row, and
 // logs "ERROR : " and the text. Only ReportError and dl_Error call it.
-void DisplayErrorText(unsigned code, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void DisplayErrorText(unsigned code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void DisplayErrorTextV(unsigned code, const char* format, std::va_list args)
     __attribute__((format(printf, 2, 0)));
 

@@ -15,7 +15,6 @@ void CopyPart(char* dst, const char* src, std::size_t n) {
   dst[n] = '\0';
 }
 
-
 }  // namespace
 
 bool PathFits(std::string_view path) { return path.size() <= kMaxPathLength; }
@@ -35,8 +34,8 @@ bool BuildPath(char* out, std::size_t size, std::initializer_list<std::string_vi
 
 void ReportPathTooLong(std::string_view path) {
   const std::string detail = std::string(path) + "  (" + std::to_string(path.size()) +
-                             " characters; a path holds at most " +
-                             std::to_string(kMaxPathLength) + ")";
+                             " characters; a path holds at most " + std::to_string(kMaxPathLength) +
+                             ")";
   ReportFileError(err::kOpenFile, detail.c_str());
 }
 

@@ -20,9 +20,7 @@ constexpr const char* kSectionNames[kImageFileSectionCount] = {
 
 const ImageFileSectionIo* Io(ImageFileSection s) { return GetImageFileSection(s); }
 
-bool Wanted(unsigned mask, ImageFileSection s) {
-  return (mask >> static_cast<int>(s)) & 1u;
-}
+bool Wanted(unsigned mask, ImageFileSection s) { return (mask >> static_cast<int>(s)) & 1u; }
 
 template <typename T>
 T ReadLe(const u8* p) {

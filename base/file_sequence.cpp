@@ -12,7 +12,8 @@ namespace {
 // sequence checks that they fit.
 std::string WithoutExtension(const char* path) {
   std::string name = path ? path : "";
-  if (const char* ext = GetFileNamePart(name.c_str())) name.resize(static_cast<std::size_t>(ext - name.c_str()));
+  if (const char* ext = GetFileNamePart(name.c_str()))
+    name.resize(static_cast<std::size_t>(ext - name.c_str()));
   return name;
 }
 

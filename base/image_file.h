@@ -76,8 +76,7 @@ bool loadImageVer104Later(std::FILE* file, ImageHeaderType* record);
 bool loadImageUptoVer103(std::FILE* file, ImageHeaderType* record);
 // Expands one 4-bit delta row of nx values from at most `available` source
 // bytes; returns the bytes consumed, 0 when the row runs past them.
-std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row, i32 nx,
-                              i32 shift);
+std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row, i32 nx, i32 shift);
 
 // Brings a header of any known revision to 700/42; returns the factor by
 // which a spectrum's Y values are to be divided (0.1 for some old spectrum

@@ -36,7 +36,8 @@ std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n)
 }
 
 void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path, unsigned failure) {
-  ReportFileError(file.error() == ENOSPC || file.error() == EDQUOT ? err::kNotEnoughDiskSpace : failure, path);
+  ReportFileError(
+      file.error() == ENOSPC || file.error() == EDQUOT ? err::kNotEnoughDiskSpace : failure, path);
 }
 
 bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path, unsigned failure) {

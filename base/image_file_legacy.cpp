@@ -88,23 +88,51 @@ u32 KindFromImtype(ImageHeaderType* h, bool spectrum) {
 // The data source by imtype; false leaves it unchanged.
 bool SourceFromImtype(const ImageHeaderType* h, u32* source) {
   switch (h->imtype) {
-    case 0: case 6: case 13: case 25: *source = 1; return true;
-    case 1: case 4: case 7: case 10: case 12: case 15: case 24: *source = 2; return true;
-    case 2: case 5: case 8: case 11: *source = 3; return true;
-    case 3: case 9: *source = 7; return true;
-    case 14: case 16: *source = 4; return true;
-    case 17: case 18: case 19: case 20: case 21: case 22: *source = 8; return true;
-    case 23: case 32:
-      *source = AdcSource2Channel(static_cast<u32>(LegacySourceBit(h)));
-      return true;
-    case 26: case 27: case 28: *source = 11; return true;
-    case 29: case 30: case 31: *source = 10; return true;
-    case 40: case 100: *source = 12; return true;
-    case 41: case 101: *source = 13; return true;
-    case 42: case 102: *source = 14; return true;
-    case 43: case 103: *source = 15; return true;
-    case 44: case 104: *source = 16; return true;
-    case 105: case 106: *source = 20; return true;
+    case 0:
+    case 6:
+    case 13:
+    case 25: *source = 1; return true;
+    case 1:
+    case 4:
+    case 7:
+    case 10:
+    case 12:
+    case 15:
+    case 24: *source = 2; return true;
+    case 2:
+    case 5:
+    case 8:
+    case 11: *source = 3; return true;
+    case 3:
+    case 9: *source = 7; return true;
+    case 14:
+    case 16: *source = 4; return true;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22: *source = 8; return true;
+    case 23:
+    case 32: *source = AdcSource2Channel(static_cast<u32>(LegacySourceBit(h))); return true;
+    case 26:
+    case 27:
+    case 28: *source = 11; return true;
+    case 29:
+    case 30:
+    case 31: *source = 10; return true;
+    case 40:
+    case 100: *source = 12; return true;
+    case 41:
+    case 101: *source = 13; return true;
+    case 42:
+    case 102: *source = 14; return true;
+    case 43:
+    case 103: *source = 15; return true;
+    case 44:
+    case 104: *source = 16; return true;
+    case 105:
+    case 106: *source = 20; return true;
     default: return false;
   }
 }
@@ -209,21 +237,25 @@ class Ladder {
     if (spectrum_) {
       switch (t) {
         case 0: t = 13; break;
-        case 2: case 3: t = 12; break;
+        case 2:
+        case 3: t = 12; break;
         case 5: t = 6; break;
         case 6: t = 9; break;
-        case 7: case 8: t = 7; break;
+        case 7:
+        case 8: t = 7; break;
         case 9: t = 10; break;
         default: break;
       }
     } else {
       switch (t) {
         case 0: t = 0; break;
-        case 2: case 3: t = 1; break;
+        case 2:
+        case 3: t = 1; break;
         case 4: t = 4; break;
         case 5: t = 6; break;
         case 6: t = 9; break;
-        case 7: case 8: t = 7; break;
+        case 7:
+        case 8: t = 7; break;
         case 9: t = 10; break;
         default: t = 3; break;
       }
@@ -254,11 +286,16 @@ class Ladder {
     h_->spmType = 2;
     const int t = h_->imtype;
     if (spectrum_) {
-      if (t >= 6 && t <= 9) h_->mode = 3;
-      else if (t == 10 || t == 11) h_->mode = 11;
-      else if (t == 12 || t == 14) h_->mode = 12;
-      else if (t == 13) h_->mode = 13;
-      else if (t == 15 || t == 16) h_->mode = 14;
+      if (t >= 6 && t <= 9)
+        h_->mode = 3;
+      else if (t == 10 || t == 11)
+        h_->mode = 11;
+      else if (t == 12 || t == 14)
+        h_->mode = 12;
+      else if (t == 13)
+        h_->mode = 13;
+      else if (t == 15 || t == 16)
+        h_->mode = 14;
       else {
         h_->mode = 12;
         h_->imtype = 12;
@@ -268,9 +305,12 @@ class Ladder {
     }
     const int t2 = h_->imtype;
     i16 bit = 1024;
-    if (t2 == 0 || t2 == 6 || t2 == 13) bit = 1;
-    else if (t2 == 1 || t2 == 4 || t2 == 7 || t2 == 10 || t2 == 12 || t2 == 15) bit = 4;
-    else if (t2 == 2 || t2 == 5 || t2 == 8 || t2 == 11) bit = 8;
+    if (t2 == 0 || t2 == 6 || t2 == 13)
+      bit = 1;
+    else if (t2 == 1 || t2 == 4 || t2 == 7 || t2 == 10 || t2 == 12 || t2 == 15)
+      bit = 4;
+    else if (t2 == 2 || t2 == 5 || t2 == 8 || t2 == 11)
+      bit = 8;
     h_->legacySourceBit842 = bit;
     for (std::size_t off : {784, 788, 792, 796, 800, 804, 810, 814, 818, 822, 826, 830, 834}) {
       Put<f32>(h_, off, -FLT_MAX);
@@ -516,10 +556,9 @@ f32 UpdateOldImageHeader(ImageHeaderType* record, bool spectrum) {
 }
 
 bool IsKnownImageRevision(i32 r) {
-  return r == 0 || (r >= 100 && r <= 105) || r == 200 || (r >= 201 && r <= 206) ||
-         r == 300 || (r >= 301 && r <= 310) || (r >= 400 && r <= 407) || r == 500 ||
-         r == 501 || r == 510 || r == 511 || r == 520 || r == 600 || (r >= 603 && r <= 607) ||
-         r == 700;
+  return r == 0 || (r >= 100 && r <= 105) || r == 200 || (r >= 201 && r <= 206) || r == 300 ||
+         (r >= 301 && r <= 310) || (r >= 400 && r <= 407) || r == 500 || r == 501 || r == 510 ||
+         r == 511 || r == 520 || r == 600 || (r >= 603 && r <= 607) || r == 700;
 }
 
 std::size_t LegacyHeaderBytes(i32 revision) {

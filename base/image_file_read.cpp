@@ -37,7 +37,9 @@ T ReadLe(const u8* p) {
 
 // Reports a read that brought fewer bytes than asked: 0x8036 when the read
 // failed, else 0x8006.
-void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort); }
+void ReportShortRead(std::FILE* f) {
+  ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
+}
 
 std::int64_t Remaining(std::FILE* f) {
   const std::int64_t here = ::ftello(f), end = SeekFile(f);
@@ -137,9 +139,8 @@ bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* wh
   }
   std::size_t used = 0;
   for (i32 y = 0; y < ny; ++y) {
-    const std::size_t n =
-        DecompressRow4Bit(packed.data() + used, got - used, r->pixelData + std::size_t(y) * nx, nx,
-                          shift);
+    const std::size_t n = DecompressRow4Bit(packed.data() + used, got - used,
+                                            r->pixelData + std::size_t(y) * nx, nx, shift);
     if (n == 0) {
       ReadFailed(who, got, used);
       ReportError(err::kDataFileTooShort);
@@ -232,8 +233,8 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
   if (got < kStoredHeaderBytes) {
     const bool failed = std::ferror(f) != 0;
     const i32 rev = got >= 2 ? r->RevNo : -1;
-    const bool enough = (rev >= 0 && rev <= 303 && got >= 902) ||
-                        (rev >= 0 && rev <= 404 && got >= 1872);
+    const bool enough =
+        (rev >= 0 && rev <= 303 && got >= 902) || (rev >= 0 && rev <= 404 && got >= 1872);
     if (failed || !enough) {
       ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
       return false;
@@ -375,7 +376,8 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
         DisplayLoadedImage(false);
         break;
       default:
-        ReportError(kInternalError, "loadmiage DisplayMode=%d", static_cast<int>(item->DisplayMode));
+        ReportError(kInternalError, "loadmiage DisplayMode=%d",
+                    static_cast<int>(item->DisplayMode));
         DisplayLoadedImage(false);
         break;
     }

@@ -94,8 +94,7 @@ void StampSaveTime(ImageHeaderType* im) {
   im->savedDate = DosDateType{static_cast<u8>(now.day), static_cast<u8>(now.month),
                               static_cast<u16>(now.year), static_cast<u8>(now.weekday)};
   im->savedTime = DosTimeType{static_cast<u8>(now.hour), static_cast<u8>(now.minute),
-                              static_cast<u8>(now.second),
-                              static_cast<u8>(now.millisecond / 10)};
+                              static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
 }
 
 // Spectra taken over the image (CountSpecInGroup of its identifier).
@@ -328,11 +327,12 @@ i32 WriteTiffColourMap(std::FILE* f, const ImageHeaderType* item, u32 offset) {
     if (k > 255) k = 255;
     u32 j = (item->lut[k] >> 1) + 35u;
     if (j > 162) j = 162;
-    for (int p = 0; p < 3; ++p) map[p * std::size_t{entries} + v] = static_cast<u16>(table[p][j] * 256);
+    for (int p = 0; p < 3; ++p)
+      map[p * std::size_t{entries} + v] = static_cast<u16>(table[p][j] * 256);
   }
   const off_t here = ::ftello(f);
-  const bool ok = ::fseeko(f, offset, SEEK_SET) == 0 &&
-                  WriteAll(f, map.data(), map.size() * sizeof(u16));
+  const bool ok =
+      ::fseeko(f, offset, SEEK_SET) == 0 && WriteAll(f, map.data(), map.size() * sizeof(u16));
   ::fseeko(f, here, SEEK_SET);
   return ok ? 0 : 1;
 }

@@ -92,11 +92,14 @@ long PixelCount(const ImageHeaderType* im) { return static_cast<long>(im->nx) * 
 
 bool IsSpectrumKind(u32 kind) {
   switch (kind) {
-    case kKindCurve: case kKindLineProfile: case kKindHistogram: case kKindFrequencySweep:
-    case kKindPhaseShiftCurve: case 8: case 9:
-      return true;
-    default:
-      return false;
+    case kKindCurve:
+    case kKindLineProfile:
+    case kKindHistogram:
+    case kKindFrequencySweep:
+    case kKindPhaseShiftCurve:
+    case 8:
+    case 9: return true;
+    default: return false;
   }
 }
 
@@ -200,7 +203,8 @@ bool AllocImageData(ImageHeaderType* im) {
     ReportError(err::kNoMemoryForImage);
     return false;
   }
-  if (!AllocateImageMem(static_cast<std::size_t>(PixelCount(im)), sizeof(u16), &handle)) return false;
+  if (!AllocateImageMem(static_cast<std::size_t>(PixelCount(im)), sizeof(u16), &handle))
+    return false;
   im->pixelAllocated = handle.allocated;
   im->pixelData = static_cast<u16*>(handle.block);
   return true;
@@ -235,7 +239,8 @@ void CopyImageData(ImageHeaderType* dst, const ImageHeaderType* src) {
     return;
   }
   if (src->nx > 0 && src->ny > 0 && dst->pixelData != src->pixelData)
-    std::memcpy(dst->pixelData, src->pixelData, static_cast<std::size_t>(PixelCount(src)) * sizeof(u16));
+    std::memcpy(dst->pixelData, src->pixelData,
+                static_cast<std::size_t>(PixelCount(src)) * sizeof(u16));
 }
 
 u16 GetImagePoint(const ImageHeaderType* im, int x, int y) {
@@ -248,11 +253,11 @@ u16 GetImagePoint(const ImageHeaderType* im, int x, int y) {
 }
 
 void MakeRowPointers(u16* block, int firstRow, int lastRow, u16** table, int rowLength) {
-  for (int r = firstRow; r <= lastRow; ++r) table[r - firstRow] = block + static_cast<long>(r) * rowLength;
+  for (int r = firstRow; r <= lastRow; ++r)
+    table[r - firstRow] = block + static_cast<long>(r) * rowLength;
 }
 
-void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table,
-                          int rowLength) {
+void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table, int rowLength) {
   for (int r = firstRow; r <= lastRow; ++r)
     std::memmove(block + static_cast<long>(r) * rowLength, table[r - firstRow],
                  static_cast<std::size_t>(rowLength) * sizeof(u16));
@@ -268,10 +273,13 @@ bool HasScanSize(const ImageHeaderType* im) {
 
 bool IsValidMapSize(int n) {
   switch (n) {
-    case 16: case 32: case 64: case 128: case 256: case 512:
-      return true;
-    default:
-      return false;
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512: return true;
+    default: return false;
   }
 }
 
@@ -294,8 +302,8 @@ bool IsSpectraMapItem(const ImageHeaderType* im) {
   }
   int cx = 0, cy = 0;
   MappingSetSize(im, &cx, &cy);
-  return im->mappingSetData != nullptr && IsValidMapSize(cx) && im->nx == im->ny &&
-         im->nx == cx && cx == cy;
+  return im->mappingSetData != nullptr && IsValidMapSize(cx) && im->nx == im->ny && im->nx == cx &&
+         cx == cy;
 }
 
 bool CheckValidImageHeader(const ImageHeaderType* im) {
@@ -307,10 +315,16 @@ bool CheckValidImageHeader(const ImageHeaderType* im) {
   // A header read from a file says by its stored word that a set follows.
   if (im->mappingSet != 0 || im->mappingSetData != nullptr) return IsValidMapSize(im->nx);
   switch (im->nx) {
-    case 16: case 32: case 64: case 128: case 256: case 512: case 1024: case 2048: case 4096:
-      return true;
-    default:
-      return false;
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096: return true;
+    default: return false;
   }
 }
 

@@ -81,8 +81,7 @@ void CopyImageData(ImageHeaderType* dst, const ImageHeaderType* src);
 u16 GetImagePoint(const ImageHeaderType* im, int x, int y);
 // Row tables over a pixel block of rows of rowLength pixels.
 void MakeRowPointers(u16* block, int firstRow, int lastRow, u16** table, int rowLength);
-void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table,
-                          int rowLength);
+void CopyRowsFromPointers(u16* block, int firstRow, int lastRow, u16* const* table, int rowLength);
 bool HasScanSize(const ImageHeaderType* im);
 bool IsValidMapSize(int n);
 bool IsSpectraMapItem(const ImageHeaderType* im);
@@ -92,4 +91,3 @@ bool CheckHeaderIsImageType(const ImageHeaderType* im);
 bool CheckHeaderIsSpecType(const ImageHeaderType* im);
 // Points per side of the attached mapping set (cx, cy), 0 without one.
 void MappingSetSize(const ImageHeaderType* im, int* cx, int* cy);
-

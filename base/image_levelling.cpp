@@ -53,7 +53,8 @@ i32 ImageMinMax(const ImageHeaderType* item, i32 firstRow, i32 lastRow, u16* min
 void RescaleRows(const i32* work, ImageHeaderType* item, i32 low, i32 high, i32 rowLength,
                  i32 rowCount, i16 valuesPerRow) {
   if (!work || !item || !item->pixelData) return;
-  const f32 scale = PackWorkRows(work, item->pixelData, low, high, rowLength, rowCount, valuesPerRow);
+  const f32 scale =
+      PackWorkRows(work, item->pixelData, low, high, rowLength, rowCount, valuesPerRow);
   if (scale != 0.0f) {
     if (item->reserved106 == 0.0f) item->reserved106 = 1.0f;
     item->reserved106 /= scale;
@@ -99,18 +100,19 @@ i32 SubtractPlane(i16 fit, i32* work, ImageHeaderType* item, i32* minimum, i32* 
                   i16 y0, i16 x1, i16 y1, f64 coefficients[3]) {
   if (!work || !item || item->nx < 1 || item->ny < 1) return 0;
   const i32 nx = item->nx, ny = item->ny;
-  const WorkPlane plane = WorkPlane::Whole(work, nx, ny).WithRect(
-      {std::clamp<i32>(x0, 0, nx - 1), std::clamp<i32>(y0, 0, ny - 1),
-       std::clamp<i32>(x1, 0, nx - 1), std::clamp<i32>(y1, 0, ny - 1)});
+  const WorkPlane plane =
+      WorkPlane::Whole(work, nx, ny)
+          .WithRect({std::clamp<i32>(x0, 0, nx - 1), std::clamp<i32>(y0, 0, ny - 1),
+                     std::clamp<i32>(x1, 0, nx - 1), std::clamp<i32>(y1, 0, ny - 1)});
   if (fit) {
     FitPlaneData(plane, coefficients);
   } else {
     coefficients[0] = coefficients[1] = coefficients[2] = 0.0;
   }
-  const WorkRange range = SubtractPlaneData(plane, coefficients,
-                                             vorlan::flavour::kLevelRangeOverFitArea
-                                                 ? PlaneRangeOver::kFitRectangle
-                                                 : PlaneRangeOver::kWholePlane);
+  const WorkRange range =
+      SubtractPlaneData(plane, coefficients,
+                        vorlan::flavour::kLevelRangeOverFitArea ? PlaneRangeOver::kFitRectangle
+                                                                : PlaneRangeOver::kWholePlane);
   if (minimum) *minimum = range.low;
   if (maximum) *maximum = range.high;
   RescaleRows(work, item, range.low, range.high, nx, ny, nx);

@@ -22,8 +22,7 @@ void SetZRangeFromData(ImageHeaderType* dst, const ImageHeaderType* src, i32 low
 // nothing written when the item has no pixels or the rectangle misses them.
 i32 ImageMinMax(const ImageHeaderType* item, const ImageRect* rect, u16* minimum, u16* maximum);
 // The scan engine's form: whole rows firstRow..lastRow.
-i32 ImageMinMax(const ImageHeaderType* item, i32 firstRow, i32 lastRow, u16* minimum,
-                u16* maximum);
+i32 ImageMinMax(const ImageHeaderType* item, i32 firstRow, i32 lastRow, u16* minimum, u16* maximum);
 
 // Packs `rowCount` rows of `valuesPerRow` work values (rows `rowLength`
 // apart) linearly into the item's pixels at the same positions: low -> 0,

@@ -13,7 +13,8 @@ void BoxMean(i32 from, i32 to, const u16* in, u16* out) {
     const i64 a = (k * step) >> 6, b = ((k + 1) * step) >> 6;
     u64 sum = 0;
     for (i64 i = a; i < b; ++i) sum += in[i];
-    out[k] = b > a ? static_cast<u16>(sum / static_cast<u64>(b - a)) : in[std::min<i64>(a, from - 1)];
+    out[k] =
+        b > a ? static_cast<u16>(sum / static_cast<u64>(b - a)) : in[std::min<i64>(a, from - 1)];
   }
 }
 
@@ -31,7 +32,8 @@ bool FixedPair(i32 from, i32 to, const u16* in, u16* out) {
   }
   if (from == 512 && to == 128) {
     for (i32 k = 0; k < to; ++k)
-      out[k] = static_cast<u16>((u32{in[4 * k]} + in[4 * k + 1] + in[4 * k + 2] + in[4 * k + 3]) >> 2);
+      out[k] =
+          static_cast<u16>((u32{in[4 * k]} + in[4 * k + 1] + in[4 * k + 2] + in[4 * k + 3]) >> 2);
     return true;
   }
   if ((from == 128 && to == 256) || (from == 256 && to == 512)) {
@@ -308,7 +310,8 @@ bool ResamplePlaneRC(ImageView plane, u16* dst, i32 n, const PlaneRowSink& rowDo
   const i32 sx = plane.nx, sy = plane.ny;
   if (sx < 1 || sy < 1 || n < 1) return false;
   auto blend = [](u16 a, u16 b, i32 f) -> u16 {
-    if (a > kMarkLimit && b >= kMarkLimit) return static_cast<u16>((u32{a} * (127 - f) + u32{b} * f) >> 7);
+    if (a > kMarkLimit && b >= kMarkLimit)
+      return static_cast<u16>((u32{a} * (127 - f) + u32{b} * f) >> 7);
     return f <= 63 ? a : b;
   };
   return Separable(src, sx, sy, dst, n, ResampleLine, blend, rowDone);

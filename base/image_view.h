@@ -31,7 +31,7 @@ struct PlaneView {
   Value* Row(i32 r) const { return pixels + std::ptrdiff_t(r) * nx; }
   // A view that writes may be read through.
   template <typename Other>
-    requires(std::is_same_v<Other, const Value> && !std::is_const_v<Value>)
+  requires(std::is_same_v<Other, const Value> && !std::is_const_v<Value>)
   operator PlaneView<Other>() const {
     return {pixels, nx, ny, rect};
   }

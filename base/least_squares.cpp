@@ -19,9 +19,8 @@ using Vector = std::array<f64, kMaxInvertOrder>;
 // come from `row` (row(i, out) writes the p values of observation i, column 0
 // being the intercept's 1).
 template <typename RowFn, typename T>
-void Regress(RowFn row, const T* y, int p, int m, f64* coefficients, f64* fitted,
-             f64* residuals, f64* standardDeviation, f64* coefficientErrors, f64* rSquared,
-             f64* r, i16* singular) {
+void Regress(RowFn row, const T* y, int p, int m, f64* coefficients, f64* fitted, f64* residuals,
+             f64* standardDeviation, f64* coefficientErrors, f64* rSquared, f64* r, i16* singular) {
   if (p < 1 || p > kMaxInvertOrder || m < 1) {
     *singular = 1;
     return;
@@ -86,8 +85,8 @@ void Regress(RowFn row, const T* y, int p, int m, f64* coefficients, f64* fitted
 
 template <typename T>
 void PolyFit(const T* x, const T* y, i16 n, i16 degree, f64* coefficients, f64* fitted,
-             f64* residuals, f64* standardDeviation, f64* coefficientErrors, f64* rSquared,
-             f64* r, i16* singular) {
+             f64* residuals, f64* standardDeviation, f64* coefficientErrors, f64* rSquared, f64* r,
+             i16* singular) {
   if (degree < 0 || degree + 1 > n) {
     *singular = 1;
     return;
@@ -185,8 +184,8 @@ void MultipleLinearRegression(const f64* x, const f64* y, i16 k, i16 m, f64* coe
     out[0] = 1.0;
     for (int j = 0; j < k; ++j) out[j + 1] = x[i * k + j];
   };
-  Regress(row, y, k + 1, m, coefficients, fitted, residuals, standardDeviation,
-          coefficientErrors, rSquared, r, singular);
+  Regress(row, y, k + 1, m, coefficients, fitted, residuals, standardDeviation, coefficientErrors,
+          rSquared, r, singular);
 }
 
 void PolyFitFloat(const f32* x, const f32* y, i16 n, i16 degree, f64* coefficients, f64* fitted,

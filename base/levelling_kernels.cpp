@@ -20,7 +20,7 @@ void FitLineF(const f32* in, f32* out, i32 n) {
     t += static_cast<f64>(i) * in[i];
   }
   const f64 dn = n;
-  const f64 a = (dn - 1.0) / 2.0 * dn;                // sum of i
+  const f64 a = (dn - 1.0) / 2.0 * dn;                    // sum of i
   const f64 bq = (dn - 1.0) / 6.0 * dn * (2 * dn - 1.0);  // sum of i^2
   const f64 intercept = (t * a - bq * s) / (a * a - dn * bq);
   const f64 slope = (s - dn * intercept) / a;
@@ -88,7 +88,7 @@ void FitPlaneData(PlaneView<const i32> work, f64 coefficients[3]) {
     syz += static_cast<f64>(rz) * (static_cast<f64>(j) * dy);
   }
   const f64 ds = s;
-  const f64 tri = ds * (ds - 1) / 2;               // sum of the sample indices
+  const f64 tri = ds * (ds - 1) / 2;                // sum of the sample indices
   const f64 sq = (ds - 1) * ds * (2 * ds - 1) / 6;  // sum of their squares
   const f64 sx = ds * dx * tri, sy = ds * dy * tri;
   const f64 sxx = ds * dx * dx * sq, syy = ds * dy * dy * sq;
@@ -128,8 +128,7 @@ WorkRange SubtractPlaneData(WorkPlane work, const f64 coefficients[3], PlaneRang
 
 f32 PackWorkRows(const i32* work, u16* pixels, i32 low, i32 high, i32 rowLength, i32 rowCount,
                  i32 valuesPerRow) {
-  const f32 scale =
-      high != low ? 65535.0f / static_cast<f32>(static_cast<i64>(high) - low) : 0.0f;
+  const f32 scale = high != low ? 65535.0f / static_cast<f32>(static_cast<i64>(high) - low) : 0.0f;
   // The pixels may be the work values' own memory: every value is read
   // before the 2-byte result lands at or below its position.
   const unsigned char* src = reinterpret_cast<const unsigned char*>(work);
@@ -152,8 +151,8 @@ void StretchPixels(ImageView source, u16 low, u16 high, u16* out, const PlaneRow
     const u16* in = source.Row(r);
     u16* row = out + static_cast<i64>(r) * source.nx;
     for (i32 c = 0; c < source.nx; ++c)
-      row[c] = span ? static_cast<u16>(std::min<u32>((static_cast<u32>(in[c]) - low) * 65535u / span,
-                                                     65535u))
+      row[c] = span ? static_cast<u16>(
+                          std::min<u32>((static_cast<u32>(in[c]) - low) * 65535u / span, 65535u))
                     : 0;
     if (rowDone) rowDone(r, row);
   }

@@ -156,8 +156,8 @@ void dl_Log2Disk(const char* format, ...) {
                                             : "Ver%d. %02d:%02d:%02d.%03d)>  ",
                   kLogSubRevision, now.hour, now.minute, now.second, now.millisecond);
   } else {
-    std::snprintf(prefix, sizeof prefix, "%02d:%02d:%02d.%03d>  ", now.hour, now.minute,
-                  now.second, now.millisecond);
+    std::snprintf(prefix, sizeof prefix, "%02d:%02d:%02d.%03d>  ", now.hour, now.minute, now.second,
+                  now.millisecond);
   }
   LogAppend(prefix);
 

@@ -3,10 +3,11 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/errors.h"
 #include "base/file_sections.h"
 #include "base/flavour.h"
@@ -15,7 +16,6 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "base/messages.h"
-#include "base/cits_data_set.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ void DropBlock(ImageHeaderType* image) {
 i32 SaveMappingHook(std::FILE* f, ImageHeaderType* image, i32, i32) {
   return SaveCITSDataSet(f, image) ? 1 : -1;
 }
-bool LoadMappingHook(std::FILE* f, ImageHeaderType* image) { return LoadCITSDataSet(f, image) != 0; }
+bool LoadMappingHook(std::FILE* f, ImageHeaderType* image) {
+  return LoadCITSDataSet(f, image) != 0;
+}
 void ReleaseMappingHook(ImageHeaderType* image) { DropSet(image); }
 void ConvertMappingSources(ImageHeaderType* image, u32 (*convert)(u32 code)) {
   CITSHeaderType* set = image->mappingSetData;
@@ -227,7 +229,8 @@ i32 CheckValidCITSHeader(const CITSHeaderType* h) {
 void UpdateCITSImageHeader(ImageHeaderType* image, const CITSHeaderType* set,
                            CITSImageRecordType* record) {
   const i32 rev = set->Revision;
-  const bool legacy = rev == 0 || (rev >= 100 && rev <= 105) || (rev >= 200 && rev <= 206) || rev == 300;
+  const bool legacy =
+      rev == 0 || (rev >= 100 && rev <= 105) || (rev >= 200 && rev <= 206) || rev == 300;
   const bool subRevision = legacy || (rev >= 301 && rev <= 310) || (rev >= 400 && rev <= 407) ||
                            rev == 500 || rev == 501 || rev == 510 || rev == 520 || rev == 600 ||
                            rev == 603;

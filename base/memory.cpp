@@ -57,7 +57,8 @@ int FreeImageMem(u32 allocated, void* block) {
 bool ReallocateImageMem(std::size_t count, std::size_t size, MemHandleType* handle) {
   std::size_t bytes = 0;
   void* block = nullptr;
-  if (handle != nullptr && BlockBytes(count, size, &bytes)) block = std::realloc(handle->block, bytes);
+  if (handle != nullptr && BlockBytes(count, size, &bytes))
+    block = std::realloc(handle->block, bytes);
   if (block == nullptr) {
     ReportError(err::kNoMemoryForProcessing);
     return false;
@@ -139,7 +140,8 @@ int AllocateHeaderMemory_LMCThresholdHitDataPtr(ImageHeaderType* im, int cx, int
     return -1;
   }
   if (im->lmcThresholdHitData != nullptr) {
-    ReportError(kInternalError, "AllocateHeaderMemory_LMCThresholdHitDataPtr LMCThresholdHitDataPtr=%d",
+    ReportError(kInternalError,
+                "AllocateHeaderMemory_LMCThresholdHitDataPtr LMCThresholdHitDataPtr=%d",
                 static_cast<int>(im->LMCThresholdHitDataPtr));
     return -1;
   }

@@ -10,7 +10,9 @@ constexpr const char* kCaption = "Vorlan";
 
 std::uint32_t Icon(bool warning) { return warning ? ui::kMbIconExclamation : ui::kMbIconQuestion; }
 
-std::uint32_t DefaultButton(bool default_first) { return default_first ? 0u : std::uint32_t{ui::kMbDefButton2}; }
+std::uint32_t DefaultButton(bool default_first) {
+  return default_first ? 0u : std::uint32_t{ui::kMbDefButton2};
+}
 
 int Show(const char* text, const char* caption, std::uint32_t style) {
   return ui::GetUi().MessageBox(text ? text : "", caption ? caption : kCaption, style);
@@ -25,9 +27,9 @@ int MessageBoxCaption(const char* text, const char* caption, bool warning) {
 int MessageOK(const char* text, bool warning) { return MessageBoxCaption(text, nullptr, warning); }
 
 int AskYesNoCancel(const char* text, bool default_first, bool warning) {
-  const int answer = Show(text, nullptr,
-                          ui::kMbYesNoCancel | ui::kMbTaskModal | Icon(warning) |
-                              DefaultButton(default_first));
+  const int answer =
+      Show(text, nullptr,
+           ui::kMbYesNoCancel | ui::kMbTaskModal | Icon(warning) | DefaultButton(default_first));
   if (answer == ui::kIdYes) return 2;
   if (answer == ui::kIdNo) return 1;
   return 0;
@@ -40,7 +42,8 @@ bool AskOkCancel(const char* text, bool default_first, bool warning) {
 }
 
 bool AskYesNoIcon(const char* text, bool default_first, bool warning, std::uint32_t base_style) {
-  return Show(text, nullptr, base_style | ui::kMbYesNo | Icon(warning) | DefaultButton(default_first)) ==
+  return Show(text, nullptr,
+              base_style | ui::kMbYesNo | Icon(warning) | DefaultButton(default_first)) ==
          ui::kIdYes;
 }
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <thread>
 
-#include "base/host_services.h"
 #include "base/flavour.h"
+#include "base/host_services.h"
 #include "platform/ui.h"
 
 std::atomic<std::int16_t> DebugFlag{0};

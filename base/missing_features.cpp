@@ -6,8 +6,7 @@
 const char* MissingFeatureName(MissingFeature feature) {
   switch (feature) {
 #define VORLAN_MISSING_NAME(id, name, hooks) \
-  case MissingFeature::id:                   \
-    return name;
+  case MissingFeature::id: return name;
     VORLAN_MISSING_FEATURES(VORLAN_MISSING_NAME)
 #undef VORLAN_MISSING_NAME
   }

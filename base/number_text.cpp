@@ -12,8 +12,8 @@ namespace {
 // Digits of a magnitude with "," before positions L-3, L-6, ... above 0.
 std::string Grouped(long long value) {
   const bool negative = value < 0;
-  const unsigned long long magnitude =
-      negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+  const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                                : static_cast<unsigned long long>(value);
   const std::string digits = std::to_string(magnitude);
   std::string out = negative ? "-" : "";
   const size_t len = digits.size();

@@ -35,8 +35,10 @@ enum class Group { kNone, kForce, kFriction, kAmplitude, kReturnInput };
 Group GroupFor(u32 mode, u32 source) {
   if (mode == acq::kFrequencySweep) return Group::kReturnInput;
   if constexpr (kScan) {
-    if (mode == acq::kForceCurve) return source == 8 || source == 9 || source == 17 ? Group::kForce : Group::kNone;
-    if (mode == acq::kFrictionForceCurve) return source == 5 || source == 10 ? Group::kFriction : Group::kNone;
+    if (mode == acq::kForceCurve)
+      return source == 8 || source == 9 || source == 17 ? Group::kForce : Group::kNone;
+    if (mode == acq::kFrictionForceCurve)
+      return source == 5 || source == 10 ? Group::kFriction : Group::kNone;
     if (source == 8 || source == 9) return Group::kForce;
     if (source == 10) return Group::kFriction;
     return Group::kNone;
@@ -55,7 +57,8 @@ Group GroupFor(u32 mode, u32 source) {
 }
 
 bool LinearSource(u32 source) {
-  if constexpr (kScan) return source == 1 || source == 2 || (source >= 4 && source <= 21) || source == 26;
+  if constexpr (kScan)
+    return source == 1 || source == 2 || (source >= 4 && source <= 21) || source == 26;
   return source == 1 || source == 2 || (source >= 4 && source <= 27);
 }
 
@@ -104,8 +107,7 @@ f64 ConvertPhysicalUnits(const ImageHeaderType* h, f64 x, i16 inverse) {
   const wint_SPMCalType& c = g_calibration;
   switch (GroupFor(h->mode, h->source)) {
     case Group::kNone:
-    case Group::kReturnInput:
-      return x;
+    case Group::kReturnInput: return x;
     case Group::kForce: {
       if (c.forceSwitch == 0) return x;
       const f64 a = NonZero(c.forceFactor1), b = Positive(c.forceFactor2), z = c.forceOffset;

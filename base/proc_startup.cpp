@@ -32,8 +32,7 @@ int g_last_hold_error = 0;
 bool InsideProductFolder(const std::string& mapped) {
   const std::string home = fs::ProductHome() + "/";
   const std::string drives = home + "drives/";
-  return mapped.compare(0, home.size(), home) == 0 &&
-         mapped.compare(0, drives.size(), drives) != 0;
+  return mapped.compare(0, home.size(), home) == 0 && mapped.compare(0, drives.size(), drives) != 0;
 }
 
 void DeletePlainFiles(const std::string& folder) {

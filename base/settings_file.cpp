@@ -12,7 +12,6 @@ namespace profile = vorlan::platform::profile;
 
 namespace {
 
-
 // Files whose last write failed and was reported.
 std::mutex g_mutex;
 std::set<std::string> g_write_failed;
@@ -29,9 +28,10 @@ void Report(const std::string& file, bool wrote) {
       return;
     case profile::Outcome::kHeld: return;  // reported when it was found
     case profile::Outcome::kUnreadable:
-      TracePrintf("Settings file %s cannot be read (%s): it is left as it is and not written in "
-                  "this session\n",
-                  file.c_str(), std::strerror(profile::LastError()));
+      TracePrintf(
+          "Settings file %s cannot be read (%s): it is left as it is and not written in "
+          "this session\n",
+          file.c_str(), std::strerror(profile::LastError()));
       ReportError(err::kConfigurationRead);
       return;
     case profile::Outcome::kWriteFailed: {

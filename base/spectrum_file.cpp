@@ -19,7 +19,9 @@
 
 namespace {
 
-void ReportShortRead(std::FILE* f) { ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort); }
+void ReportShortRead(std::FILE* f) {
+  ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
+}
 
 void FreeSpecRecord(ImageHeaderType* rec) {
   if (rec->specData) FreeSpecMem(rec->specData);
@@ -47,10 +49,12 @@ ImageHeaderType* loadSpec(std::FILE* f) {
   const i32 rev = got >= 2 ? rec->RevNo : -1;
   if (got < kStoredHeaderBytes) {
     const bool failed = std::ferror(f) != 0;
-    const bool enough = (rev >= 0 && rev <= 303 && got >= 902) ||
-                        (rev >= 0 && rev <= 404 && got >= 1872);
+    const bool enough =
+        (rev >= 0 && rev <= 303 && got >= 902) || (rev >= 0 && rev <= 404 && got >= 1872);
     if (failed || !enough) {
-      if (DebugFlag) TracePrintf("loadSpec %d %d\n", static_cast<int>(got), static_cast<int>(kStoredHeaderBytes));
+      if (DebugFlag)
+        TracePrintf("loadSpec %d %d\n", static_cast<int>(got),
+                    static_cast<int>(kStoredHeaderBytes));
       ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
       FreeHeader(rec);
       return nullptr;

@@ -37,7 +37,8 @@ void SpinUntil(std::int64_t end, std::int64_t frequency) {
   for (std::int64_t now = Counter(); now < end; now = Counter()) {
     std::int64_t us = (end - now) * 1000000 / frequency;
     if (us < 1) us = 1;
-    if (us > std::numeric_limits<std::uint32_t>::max()) us = std::numeric_limits<std::uint32_t>::max();
+    if (us > std::numeric_limits<std::uint32_t>::max())
+      us = std::numeric_limits<std::uint32_t>::max();
     GetClock().BusyWaitUs(static_cast<std::uint32_t>(us));
   }
 }
@@ -73,8 +74,8 @@ void GetLocalFileTime(std::uint64_t* file_time) {
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   const std::int64_t days_since_1970 = era * 146097 + doe - 719468;
   constexpr std::int64_t kDays1601To1970 = 134774;
-  const std::int64_t seconds = (days_since_1970 + kDays1601To1970) * 86400 + t.hour * 3600 +
-                               t.minute * 60 + t.second;
+  const std::int64_t seconds =
+      (days_since_1970 + kDays1601To1970) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   *file_time = static_cast<std::uint64_t>(seconds) * 10000000ULL +
                static_cast<std::uint64_t>(t.millisecond) * 10000ULL;
 }

@@ -27,16 +27,15 @@ char g_user_info_file[260] = "";
 // (newest first, index 1 to kOldVersionCount) and the suffix of the
 // configuration section.
 const char* const kProcOldVersions[] = {"", "300", "219", "218", "217", "216", "215"};
-const char* const kScanOldVersions[] = {"",        "607", "607-Marsh", "606", "606-Marsh",
-                                        "605",     "605-Marsh", "604", "604-Marsh", "603",
-                                        "603-Marsh", "602", "602-Marsh"};
+const char* const kScanOldVersions[] = {"",          "607", "607-Marsh", "606", "606-Marsh", "605",
+                                        "605-Marsh", "604", "604-Marsh", "603", "603-Marsh", "602",
+                                        "602-Marsh"};
 constexpr const char* const* kOldVersionNames =
     vorlan::flavour::kScanLib ? kScanOldVersions : kProcOldVersions;
 static_assert(sizeof kScanOldVersions / sizeof *kScanOldVersions == 13);
 static_assert(sizeof kProcOldVersions / sizeof *kProcOldVersions == 7);
 constexpr const char* kUserFileBase = vorlan::flavour::kScanLib ? "VorlanScan" : "VorlanProc";
 constexpr const char* kSectionSuffix = vorlan::flavour::kScanLib ? "" : "_ENG";
-
 
 std::string UserFile() {
   char name[kMaxPathChars];
@@ -108,8 +107,8 @@ bool IsPlainUserName(const char* name) {
   if (std::strstr(name, "..") != nullptr) return false;
   for (const char* p = name; *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == ' ' || c == '-' || c == '_' || c == '.';
     if (!plain) return false;
   }
   return true;
@@ -134,7 +133,8 @@ void GetUserIniFileNameOf(int version, const char* user, char* out) {
   out[0] = '\0';
   const char* revision = version == 0 ? kUserFileRevision : OldVersionName(version);
   if (revision[0] == '\0') return;
-  BuildPath(out, kMaxPathChars, {kSettingsFolder, kUserFileBase, revision, "-", user ? user : "", ".ini"});
+  BuildPath(out, kMaxPathChars,
+            {kSettingsFolder, kUserFileBase, revision, "-", user ? user : "", ".ini"});
 }
 
 void GetUserIniFileName(int version, char* out) { GetUserIniFileNameOf(version, g_user_name, out); }
@@ -164,7 +164,8 @@ bool WriteSettingString(bool windowPlace, const char* key, const char* value) {
 
 int ReadSettingString(bool windowPlace, const char* key, char* buffer, std::size_t size,
                       const char* fallback) {
-  const std::optional<std::string> value = ReadSettingsText(UserFile(), SectionOf(windowPlace), key);
+  const std::optional<std::string> value =
+      ReadSettingsText(UserFile(), SectionOf(windowPlace), key);
   if (!value) {
     CopyOut(buffer, size, fallback ? fallback : "");
     return -1;

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "display/frame_memory.h"
 #include "display/display_list.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "platform/device_context.h"
 

@@ -20,7 +20,8 @@ void Render(benchmark::State& state, int n, u32 mode, i16 size) {
   SetRenderMode(mode);
   std::vector<u16> pixels(static_cast<size_t>(n) * n);
   for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) pixels[static_cast<size_t>(r) * n + c] = static_cast<u16>(40 * c + 17 * r);
+    for (int c = 0; c < n; ++c)
+      pixels[static_cast<size_t>(r) * n + c] = static_cast<u16>(40 * c + 17 * r);
   for (auto _ : state) {
     BeginFrameDrawing();
     SetDisplayOffset(0, 0);

@@ -60,7 +60,8 @@ struct Workspace {
     image = NewDataItem(nullptr);
     image->nx = image->ny = kSide;
     AllocImageData(image);
-    for (int i = 0; i < kSide * kSide; ++i) image->pixelData[i] = static_cast<u16>(i * 2654435761u >> 16);
+    for (int i = 0; i < kSide * kSide; ++i)
+      image->pixelData[i] = static_cast<u16>(i * 2654435761u >> 16);
     SetCurrentData(image);
   }
   ~Workspace() {
@@ -84,7 +85,8 @@ double LibTiffWriteSeconds(const std::string& path, u16* pixels) {
   t.setField(tif, 258u, 16);     // BitsPerSample
   t.setField(tif, 262u, 1);      // PhotometricInterpretation: min-is-black
   t.setField(tif, 278u, kSide);  // RowsPerStrip
-  for (int y = 0; y < kSide; ++y) t.writeScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
+  for (int y = 0; y < kSide; ++y)
+    t.writeScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
   t.close(tif);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -93,7 +95,8 @@ double LibTiffReadSeconds(const std::string& path, u16* pixels) {
   const LibTiff& t = GetLibTiff();
   const auto start = std::chrono::steady_clock::now();
   void* tif = t.open(path.c_str(), "r");
-  for (int y = 0; y < kSide; ++y) t.readScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
+  for (int y = 0; y < kSide; ++y)
+    t.readScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
   t.close(tif);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

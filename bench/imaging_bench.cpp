@@ -24,7 +24,8 @@ struct BenchImage {
     std::uniform_int_distribution<int> noise(0, 999);
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c)
-        pixels[static_cast<size_t>(r) * n + c] = static_cast<u16>(20000 + 10 * c + 7 * r + noise(rng));
+        pixels[static_cast<size_t>(r) * n + c] =
+            static_cast<u16>(20000 + 10 * c + 7 * r + noise(rng));
   }
   PixelPlane Plane() { return PixelPlane::Whole(pixels.data(), n, n); }
 };
@@ -63,7 +64,8 @@ void BM_RotateByAngle(benchmark::State& state) {
   BenchImage src(1024), dst(1024);
   const auto f = RotationFactorsFor(17.5f);
   for (auto _ : state) {
-    RotatePixelsAbout(ImageView::Whole(src.pixels.data(), 1024, 1024), 300, 400, f, dst.pixels.data());
+    RotatePixelsAbout(ImageView::Whole(src.pixels.data(), 1024, 1024), 300, 400, f,
+                      dst.pixels.data());
     benchmark::DoNotOptimize(dst.pixels.data());
   }
 }

@@ -16,8 +16,8 @@
 
 #include "base/fft.h"
 #include "base/image_header.h"
-#include "base/memory.h"
 #include "base/least_squares.h"
+#include "base/memory.h"
 #include "platform/clock.h"
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -49,7 +49,8 @@ void BM_ScanTick(benchmark::State& state) {
   }
   ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
     if (window == 1 && message >= 1124 && message <= 1135)
-      dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+      dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                        static_cast<i32>(lparam));
   });
   ScanHostWindow = 1;
   ScanChannels[0] = {1, 1};
@@ -65,7 +66,8 @@ void BM_ScanTick(benchmark::State& state) {
     InitImageHeader(item, n, n);
     item->kind = kKindImage;
     ScanSlots[0] = item;
-    if (!AllocImageData(item) || InitialiseBuffers2821(3, 0) != 0 || !Initialise2821_Acq(3) || ol::olDaStart(DAQBoard.ad) != 0) {
+    if (!AllocImageData(item) || InitialiseBuffers2821(3, 0) != 0 || !Initialise2821_Acq(3) ||
+        ol::olDaStart(DAQBoard.ad) != 0) {
       state.SkipWithError("scan start");
       break;
     }
@@ -76,7 +78,8 @@ void BM_ScanTick(benchmark::State& state) {
       ol::DaqService();
       const auto start = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(dl_MainScanFunction1(&record));
-      worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      worst = std::max(
+          worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     OLAbort(DAQBoard.ad);
     DeallocateBuffers2821(3);
@@ -92,8 +95,6 @@ void BM_ScanTick(benchmark::State& state) {
   ol::SetClock(previous);
 }
 BENCHMARK(BM_ScanTick)->Arg(512)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-
 
 // FFTW is loaded at run time so that the libraries never depend on it.
 struct Fftw {
@@ -184,7 +185,8 @@ void BM_Fft1024Row(benchmark::State& state) {
     std::memcpy(data.data(), input.data(), input.size() * sizeof(f32));
     FFT(data.data(), 10, 1);
   }
-  const double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+  const double ours =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
   auto out = input;
   auto plan = f.plan1d(1024, data.data(), out.data(), kForward, kEstimate);
   SetRatio(state, ours, TimeFftw(plan));
@@ -219,7 +221,6 @@ void BM_Fft2D(benchmark::State& state) {
   f.destroy(plan);
 }
 BENCHMARK(BM_Fft2D)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond);
-
 
 // A smooth line of 1024 points with a little noise, as a scan line is.
 std::vector<f64> LineSamples(std::vector<f64>& x) {

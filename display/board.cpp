@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "display/frame_memory.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/item_services.h"
 #include "display/display_list.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/primitives.h"
 

@@ -267,8 +267,8 @@ void GraphDrawXAxis(f32 tickStep, i16 reverse) {
     c.xTickStep = (xmax - xmin) / c.xCount;
     for (int k = 0; k < c.xCount && k < kMaxMarks; ++k) {
       for (int f = 0; f < 10; ++f)
-        XTickAt(c, DecadePosition(xmin, xmax, c.xTickStep, k + kDecadeFractions[f], c.xCount),
-                ymin, DecadeTickLength(f, length));
+        XTickAt(c, DecadePosition(xmin, xmax, c.xTickStep, k + kDecadeFractions[f], c.xCount), ymin,
+                DecadeTickLength(f, length));
       gr_MoveTo(xmin, ymin);
       gr_LineTo(xmax, ymin, kAxisPen);
     }
@@ -482,16 +482,16 @@ void GraphAxes(i16 originAtMinimum, i16 xGrid, i16 yGrid, u16 gridColour, i16 au
   // An empty range gets a tenth of its size on both sides and a fifth of
   // the result as its step.
   if (std::fabs(spec.yMin - spec.yMax) < 1e-10f) {
-    const f32 half = std::fabs(oldYMax - oldYMin) > 0 ? (oldYMax - oldYMin) / 10
-                                                      : std::fabs(oldYMax) / 10;
+    const f32 half =
+        std::fabs(oldYMax - oldYMin) > 0 ? (oldYMax - oldYMin) / 10 : std::fabs(oldYMax) / 10;
     spec.yMin = oldYMin - half;
     spec.yMax = oldYMax + half;
     if (spec.yMin == spec.yMax) spec.yMax = 1.0f;
     spec.yStep = (spec.yMax - spec.yMin) / 5;
   }
   if (std::fabs(spec.xMin - spec.xMax) < 1e-10f) {
-    const f32 half = std::fabs(oldXMax - oldXMin) > 0 ? (oldXMax - oldXMin) / 10
-                                                      : std::fabs(oldXMax) / 10;
+    const f32 half =
+        std::fabs(oldXMax - oldXMin) > 0 ? (oldXMax - oldXMin) / 10 : std::fabs(oldXMax) / 10;
     spec.xMin = oldXMin - half;
     spec.xMax = oldXMax + half;
     spec.xStep = (spec.xMax - spec.xMin) / 5;

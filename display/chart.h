@@ -24,7 +24,7 @@ struct ChartContext {
   ChartArea plotArea;
   ChartArea graphArea;
   u8 logX, logY;
-  i16 xCount, yCount;  // linear: ticks over the range; logarithmic: decades
+  i16 xCount, yCount;    // linear: ticks over the range; logarithmic: decades
   f32 xOrigin, yOrigin;  // where the Y axis and the X axis stand
   f32 xLabelStep, yLabelStep;
   f32 xTickStep, yTickStep;  // logarithmic: the width of one decade

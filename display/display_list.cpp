@@ -130,8 +130,7 @@ void CVfs::Record(const DrawItem& item) {
 i32 CVfs::Intersect(const DrawItem& item, const Rect& rect) const {
   switch (item.kind) {
     case kItemNone:
-    case kItemClip:
-      return 0;
+    case kItemClip: return 0;
     case kItemLine: {
       if (item.x0 < rect.left && item.x1 < rect.left) return 0;
       if (item.x0 > rect.right && item.x1 > rect.right) return 0;
@@ -147,9 +146,7 @@ i32 CVfs::Intersect(const DrawItem& item, const Rect& rect) const {
     case kItemFilledRect:
       return vorlan::platform::IntersectRect(
           nullptr, Rect{item.left, item.top, item.right, item.bottom}, rect);
-    default:
-      ReportError(kInternalError, "CVfs::Intersect type=%d", int(item.kind));
-      return 0;
+    default: ReportError(kInternalError, "CVfs::Intersect type=%d", int(item.kind)); return 0;
   }
 }
 
@@ -334,9 +331,7 @@ i32 CVfs::DrawText(f64 x, f64 y, const DisplayFontType& font, const Rect* clip, 
     case 0:
       box.top = Trunc(y - h), box.bottom = Trunc(y), flags |= vorlan::platform::kTaBottom;
       break;
-    case 2:
-      box.top = Trunc(y), box.bottom = Trunc(y + h), flags |= vorlan::platform::kTaTop;
-      break;
+    case 2: box.top = Trunc(y), box.bottom = Trunc(y + h), flags |= vorlan::platform::kTaTop; break;
     default:
       drawY = y - h / 2;
       box.top = Trunc(drawY), box.bottom = Trunc(drawY + h), flags |= vorlan::platform::kTaTop;
@@ -401,8 +396,7 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
     how = kPrepared;
   }
   replaying_ = 1;
-  const f64 oldScaleX = scaleX_, oldScaleY = scaleY_, oldOffsetX = offsetX_,
-            oldOffsetY = offsetY_;
+  const f64 oldScaleX = scaleX_, oldScaleY = scaleY_, oldOffsetX = offsetX_, oldOffsetY = offsetY_;
   scaleX_ = f64(destination.right - destination.left + 1) / frameWidth_;
   scaleY_ = f64(destination.bottom - destination.top + 1) / frameHeight_;
   offsetX_ = destination.left;
@@ -427,9 +421,7 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
         case kItemLine:
           DrawLine(item.x0, item.y0, item.x1, item.y1, item.colour, item.penWidth);
           break;
-        case kItemPoint:
-          DrawPoint(item.x0, item.y0, item.colour);
-          break;
+        case kItemPoint: DrawPoint(item.x0, item.y0, item.colour); break;
         case kItemText: {
           const Rect clip{item.left, item.top, item.right, item.bottom};
           const u8 align[3] = {item.hAlign, item.vAlign, item.bkMode};
@@ -437,9 +429,7 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
                    item.background);
           break;
         }
-        case kItemRect:
-          DrawRectOutline(item.x0, item.y0, item.x1, item.y1, item.colour);
-          break;
+        case kItemRect: DrawRectOutline(item.x0, item.y0, item.x1, item.y1, item.colour); break;
         case kItemFilledRect: {
           Rect r;
           vorlan::platform::IntersectRect(&r, Rect{item.left, item.top, item.right, item.bottom},
@@ -447,8 +437,7 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
           DrawRect(r.left, r.top, r.right, r.bottom, item.colour);
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
     dc_->RestoreState(level);
@@ -457,14 +446,9 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
   scaleX_ = oldScaleX, scaleY_ = oldScaleY, offsetX_ = oldOffsetX, offsetY_ = oldOffsetY;
   replaying_ = 0;
   switch (how) {
-    case kHeld:
-      break;
-    case kGiven:
-      dc_ = nullptr;
-      break;
-    case kPrepared:
-      FinishDrawing();
-      break;
+    case kHeld: break;
+    case kGiven: dc_ = nullptr; break;
+    case kPrepared: FinishDrawing(); break;
   }
 }
 

@@ -34,7 +34,7 @@ struct LogFontRecord {
 // A display font; also the record format of the "Fonts" settings block.
 struct DisplayFontType {
   LogFontRecord logFont;
-  u32 textColour;     // 0x00BBGGRR, used when useGivenColour is 0
+  u32 textColour;      // 0x00BBGGRR, used when useGivenColour is 0
   u32 useGivenColour;  // non-zero: texts take the colour passed to the drawing
 };
 #pragma pack(pop)

@@ -11,7 +11,7 @@
 #include "base/types.h"
 
 struct ImageDisplaySettings {
-  i32 displayDivisor = 16;  // contour bands, at least 1
+  i32 displayDivisor = 16;        // contour bands, at least 1
   f64 lightVerticalAngle = 45.0;  // degrees from the vertical
   f64 lightAzimuth = 45.0;        // degrees
   i32 ambientIntensity = 64;
@@ -19,10 +19,10 @@ struct ImageDisplaySettings {
   // Computed by the renderer whenever it builds the shading table.
   f64 lightX = 0, lightY = 0, lightZ = 0;
   f64 diffuseIntensityReal = 128.0;
-  i32 scaleBarStyle = 4;   // 8 none, 2 no horizontal bar, 1 no vertical bar
-  i32 markerSwitch = 1;    // spectrum positions drawn on their image
+  i32 scaleBarStyle = 4;      // 8 none, 2 no horizontal bar, 1 no vertical bar
+  i32 markerSwitch = 1;       // spectrum positions drawn on their image
   i32 fullDisplayOption = 0;  // 1: items are shown in the full view
-  i32 colourSource = 0;    // 2: an item is shown in its own colour table
+  i32 colourSource = 0;       // 2: an item is shown in its own colour table
 };
 
 const ImageDisplaySettings& DisplaySettings();

@@ -5,8 +5,8 @@
 
 #include "base/data_items.h"
 #include "base/errors.h"
-#include "base/host_services.h"
 #include "base/flavour.h"
+#include "base/host_services.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
@@ -82,8 +82,8 @@ VFSType* FindVFS(i16 number) {
   return nullptr;
 }
 
-i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i16 number,
-                 int width, int height, int windowWidth, int windowHeight) {
+i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i16 number, int width,
+                 int height, int windowWidth, int windowHeight) {
   if (g_firstOpen) {
     CheckBoardStatus(SelectOutputLUT(GetSelectedOutputLUT()));
     CheckBoardStatus(ShowCursor(0));
@@ -219,8 +219,8 @@ namespace {
 void SetFSContentsCellsOfItem(int left, int top, int right, int bottom,
                               const ImageHeaderType* item) {
   SetFSContentsCells(left, top, right, bottom, item->acqStart, item->acqEnd, u16(item->nx),
-                     u16(item->ny), item->offsetX, item->offsetY, item->scanSizeX,
-                     item->scanSizeY, item->kind);
+                     u16(item->ny), item->offsetX, item->offsetY, item->scanSizeX, item->scanSizeY,
+                     item->kind);
 }
 }  // namespace
 
@@ -267,7 +267,8 @@ void RemoveFSContents(const ImageHeaderType* item) {
 namespace {
 // The contents maps hold item pointers: every copy of the display forgets an
 // item before the item list frees it.
-[[maybe_unused]] const bool g_forgetsReleasedItems = (SubscribeItemReleased(&RemoveFSContents), true);
+[[maybe_unused]] const bool g_forgetsReleasedItems =
+    (SubscribeItemReleased(&RemoveFSContents), true);
 }  // namespace
 
 FSContentsParamType* GetFSContentsParamPtrCoords(int x, int y) {

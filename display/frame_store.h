@@ -78,9 +78,9 @@ struct DisplayStateType {
 DisplayStateType InitialDisplayState();
 
 struct VFSType {
-  u8* indexBuffer;      // host memory, width x height bytes, bottom-up
-  u8* rgbBuffer;        // host memory, width x height x 3 (blue, green, red)
-  i16 number;           // chosen by the host, unique in the list
+  u8* indexBuffer;  // host memory, width x height bytes, bottom-up
+  u8* rgbBuffer;    // host memory, width x height x 3 (blue, green, red)
+  i16 number;       // chosen by the host, unique in the list
   VFSType* next;
   DisplayStateType displayState;  // as it stood when last left
   FSContentsMap contents;         // kept while the frame store is not current
@@ -133,8 +133,8 @@ struct VFSBuffers {
   u8* rgb;
 };
 
-i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i16 number,
-                 int width, int height, int windowWidth, int windowHeight);
+i16 VFS_open_vfs(const VFSBuffers& buffers, vorlan::platform::Window* window, i16 number, int width,
+                 int height, int windowWidth, int windowHeight);
 void VFS_close_vfs(i16 number);
 void VFS_set_current_vfs(i16 number);
 VFSType* FindVFS(i16 number);

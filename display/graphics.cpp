@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/frame_memory.h"
 #include "base/flavour.h"
 #include "display/chart.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/primitives.h"
 
@@ -66,8 +66,7 @@ struct GraphPlace {
 };
 GraphPlace CurrentGraphPlace() {
   const ChartContext& c = GraphCurrent();
-  return GraphPlace{c.logX == 1, c.logY == 1, c.plotArea.left, c.plotArea.top,
-                    c.plotArea.bottom};
+  return GraphPlace{c.logX == 1, c.logY == 1, c.plotArea.left, c.plotArea.top, c.plotArea.bottom};
 }
 
 i32 DrawTextAtCurrent(const char* text, const DisplayFontType& font, u32 colour, u32 background,
@@ -218,8 +217,8 @@ f32 WorldToScreenYLog(f32 wy, f32 base) {
     const GraphPlace place = CurrentGraphPlace();
     if (place.logY) {
       if (gs.savedScaleY == 0) return 0;
-      return f32(gs.savedScaleY * std::log10(f64(wy) * gs.logUnitY) - gs.savedOriginY +
-                 gs.offsetY + (base - place.bottom));
+      return f32(gs.savedScaleY * std::log10(f64(wy) * gs.logUnitY) - gs.savedOriginY + gs.offsetY +
+                 (base - place.bottom));
     }
   }
   return gr_WorldToScreenY(wy);

@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/host_services.h"
-#include "display/frame_memory.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
+#include "base/host_services.h"
 #include "base/image_display_services.h"
 #include "base/image_file_services.h"
 #include "base/image_header.h"
@@ -20,6 +19,7 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "display/display_settings.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/info_panel.h"
 #include "display/mode_texts.h"
@@ -79,7 +79,8 @@ void Annotate(const ImageHeaderType* cur) {
     std::snprintf(text, sizeof text, "%.*fx%.*f um", GetDecimalPlaces(sx / 1000), sx / 1000,
                   GetDecimalPlaces(sy / 1000), sy / 1000);
   else
-    std::snprintf(text, sizeof text, "%.*fx%.*f nm", GetDecimalPlaces(sx), sx, GetDecimalPlaces(sy), sy);
+    std::snprintf(text, sizeof text, "%.*fx%.*f nm", GetDecimalPlaces(sx), sx, GetDecimalPlaces(sy),
+                  sy);
   DrawText(st.prevOriginX + st.displayedWidth / 2, st.originY + 8, 0, text, 1, 1);
 }
 
@@ -118,7 +119,8 @@ u16 LastPrepareStatus() { return g_prepareStatus; }
 void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderType* header) {
   DisplayStateType& st = DisplayState;
   if (nx < 1 || ny < 1) {
-    ReportError(kInternalError, "PrepareImageDisplay %d %d", static_cast<int>(nx), static_cast<int>(ny));
+    ReportError(kInternalError, "PrepareImageDisplay %d %d", static_cast<int>(nx),
+                static_cast<int>(ny));
     g_prepareStatus = kInternalError;
     return;
   }
@@ -163,8 +165,8 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderTyp
   BuildTranslationTable(directPalette, header, st.renderModeInEffect);
   const ImageHeaderType* cur = GetCurrentData();
   if (header != nullptr && GetTrueColourFlag() && DisplaySettings().colourSource == 2 && cur) {
-    g_prepareStatus = SetOutputLUT8(static_cast<i16>(ColourTableNo), cur->colourRed, cur->colourGreen,
-                                    cur->colourBlue);
+    g_prepareStatus = SetOutputLUT8(static_cast<i16>(ColourTableNo), cur->colourRed,
+                                    cur->colourGreen, cur->colourBlue);
   } else {
     u16 r[256], g[256], b[256];
     GetOutputLUT(static_cast<i16>(ColourTableNo), r, g, b);
@@ -218,14 +220,16 @@ void DisplayAxisLabels(i16 left, i16 top, i16 right, i16 bottom, const ImageHead
   }
   if (style != 1 && h->scanSizeY != 0) {
     MoveToPoint(x0, y0);
-    const f64 rise = static_cast<f64>(len) * h->scanSizeX / h->scanSizeY * (bottom - top + 1) / (span + 1);
+    const f64 rise =
+        static_cast<f64>(len) * h->scanSizeX / h->scanSizeY * (bottom - top + 1) / (span + 1);
     DrawMarker(x0, y0 - rise, colour, 2);
   }
   char text[64];
   if (l < 1000)
     std::snprintf(text, sizeof text, "%.*f nm", GetDecimalPlaces(l), static_cast<f64>(l));
   else
-    std::snprintf(text, sizeof text, "%.*f um", GetDecimalPlaces(l / 1000), static_cast<f64>(l) / 1000);
+    std::snprintf(text, sizeof text, "%.*f um", GetDecimalPlaces(l / 1000),
+                  static_cast<f64>(l) / 1000);
   DrawText(left + 9, bottom - 9, 1, text, 0, 0);
   if (EndFrameDrawing() == 0) FrameUpdateRect(left, top, right, bottom);
 }
@@ -285,13 +289,16 @@ i16 DisplayImageInWindow(ImageHeaderType* header, u32 useMappingSet, u32 infoPan
     st.imageShown = 1;
     DisplayImageFrame();
     SetFSContents(header, 1);
-    if (EndFrameDrawing() == 0) FrameUpdateRect(st.areaLeft, st.areaTop, st.areaRight, st.areaBottom);
+    if (EndFrameDrawing() == 0)
+      FrameUpdateRect(st.areaLeft, st.areaTop, st.areaRight, st.areaBottom);
   }
   InfoPanelSwitch = saved;
   return r;
 }
 
-i16 DisplayCurrentImage(u32 useMappingSet) { return DisplayImageInWindow(GetCurrentData(), useMappingSet, 1); }
+i16 DisplayCurrentImage(u32 useMappingSet) {
+  return DisplayImageInWindow(GetCurrentData(), useMappingSet, 1);
+}
 i16 RedisplayCurrentImage() { return DisplayCurrentImage(1); }
 
 void RedisplayOrFullDisplay() {
@@ -391,8 +398,12 @@ void ImageToDisplayCoords(i16 ix, i16 iy, u16* dx, u16* dy) {
 void ImageToDisplayCoordsRounded(f64 fx, f64 fy, u16* dx, u16* dy) {
   const DisplayStateType& st = DisplayState;
   const i32 px = st.pointsX - 1, py = st.pointsY - 1;
-  if (dx) *dx = static_cast<u16>(px > 0 ? static_cast<i32>(fx * (st.areaRight - st.areaLeft) / px + 0.5) : 0);
-  if (dy) *dy = static_cast<u16>(py > 0 ? static_cast<i32>(fy * (st.areaBottom - st.areaTop) / py + 0.5) : 0);
+  if (dx)
+    *dx = static_cast<u16>(px > 0 ? static_cast<i32>(fx * (st.areaRight - st.areaLeft) / px + 0.5)
+                                  : 0);
+  if (dy)
+    *dy = static_cast<u16>(py > 0 ? static_cast<i32>(fy * (st.areaBottom - st.areaTop) / py + 0.5)
+                                  : 0);
 }
 
 f64 DisplayToImageX(i32 dx) {
@@ -417,7 +428,9 @@ f32 AngleBetweenLines(const i16* xs, const i16* ys) {
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour) {
   const i64 cx = x, cy = y, rr = r;
   for (i64 v = cy - rr; v <= cy + rr; ++v)
-    if (cx >= 0 && cx < kFrameSize && v >= 0 && v < kFrameSize) FramePutPixel(colour, 0, int(cx), int(v));
+    if (cx >= 0 && cx < kFrameSize && v >= 0 && v < kFrameSize)
+      FramePutPixel(colour, 0, int(cx), int(v));
   for (i64 u = cx - rr; u <= cx + rr; ++u)
-    if (u >= 0 && u < kFrameSize && cy >= 0 && cy < kFrameSize) FramePutPixel(colour, 0, int(u), int(cy));
+    if (u >= 0 && u < kFrameSize && cy >= 0 && cy < kFrameSize)
+      FramePutPixel(colour, 0, int(u), int(cy));
 }

@@ -9,15 +9,15 @@
 #include <string>
 
 #include "base/afm_modes.h"
-#include "base/item_services.h"
-#include "base/host_services.h"
 #include "base/flavour.h"
 #include "base/history.h"
+#include "base/host_services.h"
 #include "base/image_header.h"
+#include "base/item_services.h"
+#include "base/physical_values.h"
 #include "base/strings.h"
 #include "display/display_settings.h"
 #include "display/mode_texts.h"
-#include "base/physical_values.h"
 
 u32 InfoPanelSwitch = 1;
 
@@ -37,12 +37,15 @@ int WholeDegrees(f64 degrees) {
 }
 
 const char* SensitivityText(f64 volts) {
-  static const struct { i64 nv; const char* text; } table[] = {
-      {100, "100nV"}, {200, "200nV"}, {500, "500nV"}, {1000, "1uV"}, {2000, "2uV"},
-      {5000, "5uV"}, {10000, "10uV"}, {20000, "20uV"}, {50000, "50uV"}, {100000, "100uV"},
-      {200000, "200uV"}, {500000, "500uV"}, {1000000, "1mV"}, {2000000, "2mV"},
-      {5000000, "5mV"}, {10000000, "10mV"}, {20000000, "20mV"}, {50000000, "50mV"},
-      {100000000, "100mV"}, {200000000, "200mV"}, {500000000, "500mV"}, {1000000000, "1V"}};
+  static const struct {
+    i64 nv;
+    const char* text;
+  } table[] = {{100, "100nV"},       {200, "200nV"},     {500, "500nV"},       {1000, "1uV"},
+               {2000, "2uV"},        {5000, "5uV"},      {10000, "10uV"},      {20000, "20uV"},
+               {50000, "50uV"},      {100000, "100uV"},  {200000, "200uV"},    {500000, "500uV"},
+               {1000000, "1mV"},     {2000000, "2mV"},   {5000000, "5mV"},     {10000000, "10mV"},
+               {20000000, "20mV"},   {50000000, "50mV"}, {100000000, "100mV"}, {200000000, "200mV"},
+               {500000000, "500mV"}, {1000000000, "1V"}};
   const f64 scaled = volts * 1e9;
   if (!(std::fabs(scaled) < 1e18)) return "";
   const i64 s = static_cast<i64>(scaled);
@@ -52,12 +55,15 @@ const char* SensitivityText(f64 volts) {
 }
 
 const char* TimeConstantText(f64 seconds) {
-  static const struct { i64 us; const char* text; } table[] = {
-      {10, "10us"}, {20, "20us"}, {40, "40us"}, {80, "80us"}, {160, "160us"}, {320, "320us"},
-      {640, "640us"}, {1000, "1ms"}, {3000, "3ms"}, {5000, "5ms"}, {10000, "10ms"},
-      {20000, "20ms"}, {30000, "30ms"}, {50000, "50ms"}, {100000, "100ms"}, {200000, "200ms"},
-      {300000, "300ms"}, {500000, "500ms"}, {1000000, "1s"}, {3000000, "3s"},
-      {10000000, "10s"}, {30000000, "30s"}, {100000000, "100s"}, {300000000, "300s"}};
+  static const struct {
+    i64 us;
+    const char* text;
+  } table[] = {{10, "10us"},      {20, "20us"},      {40, "40us"},        {80, "80us"},
+               {160, "160us"},    {320, "320us"},    {640, "640us"},      {1000, "1ms"},
+               {3000, "3ms"},     {5000, "5ms"},     {10000, "10ms"},     {20000, "20ms"},
+               {30000, "30ms"},   {50000, "50ms"},   {100000, "100ms"},   {200000, "200ms"},
+               {300000, "300ms"}, {500000, "500ms"}, {1000000, "1s"},     {3000000, "3s"},
+               {10000000, "10s"}, {30000000, "30s"}, {100000000, "100s"}, {300000000, "300s"}};
   const f64 scaled = seconds * 1e6;
   if (!(std::fabs(scaled) < 1e18)) return "Min";
   const i64 t = static_cast<i64>(scaled);
@@ -71,7 +77,10 @@ const char* TimeConstantText(f64 seconds) {
 std::string Temperature(f32 v, i16 unit, bool offset) {
   char text[64] = "";
   if (unit == 0)
-    std::snprintf(text, sizeof text, "%.1f [\xB0" "C]", static_cast<f64>(v));
+    std::snprintf(text, sizeof text,
+                  "%.1f [\xB0"
+                  "C]",
+                  static_cast<f64>(v));
   else if (unit == 1)
     std::snprintf(text, sizeof text, "%.1f [K]", offset ? static_cast<f64>(v) : v + 273.15);
   return text;
@@ -86,19 +95,21 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     if (sx > 0 && sy >= 0) {
       const f64 smaller = kScan ? std::min(std::fabs(sx), std::fabs(sy)) : std::min(sx, sy);
       p = GetUnitPrefixPower(smaller, &f);
-      PrintInfoLine(++r, 2, "Image size : %.*f x %.*f %s", Prec(sx / f), sx / f, Prec(sy / f), sy / f,
-                    UnitsZ(p, 0));
+      PrintInfoLine(++r, 2, "Image size : %.*f x %.*f %s", Prec(sx / f), sx / f, Prec(sy / f),
+                    sy / f, UnitsZ(p, 0));
     }
     if (h->kind == 1) {
       const f64 v0 = GetImageDataValue(1, 0, h), v1 = GetImageDataValue(1, 65535, h);
       if (h->source == 1) {
         const f64 height = std::fabs(v0 - v1) / f;
-        PrintInfoLine(++r, 2, "Image height : %.*f %-2s", Prec(height), height, GetImageUnitStr(h, p, 1));
+        PrintInfoLine(++r, 2, "Image height : %.*f %-2s", Prec(height), height,
+                      GetImageUnitStr(h, p, 1));
       } else {
         const f64 m = std::fabs(v0) > v1 ? std::fabs(v0) : v1;
         f64 g = 1.0;
         const i32 q = GetUnitPrefixPower(m, &g);
-        PrintInfoLine(++r, 2, "Image height : %.2f : %.2f %-2s", v0 / g, v1 / g, GetImageUnitStr(h, q, 1));
+        PrintInfoLine(++r, 2, "Image height : %.2f : %.2f %-2s", v0 / g, v1 / g,
+                      GetImageUnitStr(h, q, 1));
       }
     }
     f64 sf = 1.0;
@@ -137,8 +148,8 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     if (h->routeEndX == -1 && h->routeEndY == -1)
       PrintInfoLine(++r, 2, "STS taken over image at (%d,%d)", h->stsPointX, h->stsPointY);
     else
-      PrintInfoLine(++r, 2, "Scan Route (%d, %d)-(%d, %d)", h->stsPointX, h->stsPointY, h->routeEndX,
-                    h->routeEndY);
+      PrintInfoLine(++r, 2, "Scan Route (%d, %d)-(%d, %d)", h->stsPointX, h->stsPointY,
+                    h->routeEndX, h->routeEndY);
   }
 }
 
@@ -168,10 +179,11 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
   r += 2;
   PrintInfoLine(r, 2, "Filename :  %s", path);
   PrintInfoLine(++r, 2, "Created on %02d-%02d-%02d at %02d:%02d:%02d ", h->createdDate.year,
-                h->createdDate.month, h->createdDate.day, h->createdTime.hour, h->createdTime.minute,
-                h->createdTime.second);
-  PrintInfoLine(++r, 2, "Saved on %02d-%02d-%02d at %02d:%02d:%02d ", h->savedDate.year, h->savedDate.month,
-                h->savedDate.day, h->savedTime.hour, h->savedTime.minute, h->savedTime.second);
+                h->createdDate.month, h->createdDate.day, h->createdTime.hour,
+                h->createdTime.minute, h->createdTime.second);
+  PrintInfoLine(++r, 2, "Saved on %02d-%02d-%02d at %02d:%02d:%02d ", h->savedDate.year,
+                h->savedDate.month, h->savedDate.day, h->savedTime.hour, h->savedTime.minute,
+                h->savedTime.second);
   if (h->comment[0][0] != 0) {
     r += 2;
     PrintInfoLine(r, 2, "%s", "General :      ");
@@ -192,8 +204,8 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
       if (h->selX[i + 1] == 0)
         PrintInfoLine(r, 2, " %d:(%d,%d)", k, h->selX[i] - 1, h->selY[i] - 1);
       else
-        PrintInfoLine(r, 2, " %d:(%d,%d)-(%d,%d)", k, h->selX[i] - 1, h->selY[i] - 1, h->selX[i + 1] - 1,
-                      h->selY[i + 1] - 1);
+        PrintInfoLine(r, 2, " %d:(%d,%d)-(%d,%d)", k, h->selX[i] - 1, h->selY[i] - 1,
+                      h->selX[i + 1] - 1, h->selY[i + 1] - 1);
     }
   }
 }
@@ -220,13 +232,15 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
   PrintInfoLine(++r, 15, "Loop gain : %d", h->loopGain);
   const f64 ox = h->offsetX, oy = h->offsetY;
   if (std::fabs(ox) >= 1000000 && std::fabs(oy) >= 1000000)
-    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f mm", Prec(ox / 1e6), ox / 1e6, Prec(oy / 1e6), oy / 1e6);
+    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f mm", Prec(ox / 1e6), ox / 1e6,
+                  Prec(oy / 1e6), oy / 1e6);
   else if (ox >= 1000 && oy >= 1000)
-    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f um", Prec(ox / 1e3), ox / 1e3, Prec(oy / 1e3), oy / 1e3);
+    PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f um", Prec(ox / 1e3), ox / 1e3,
+                  Prec(oy / 1e3), oy / 1e3);
   else
     PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f nm", Prec(ox), ox, Prec(oy), oy);
-  if (!kScan && h->montageFlag && h->montageSetId > 0 && h->montageImageNo > 0 && h->montageCols > 0 &&
-      h->montageRows > 0) {
+  if (!kScan && h->montageFlag && h->montageSetId > 0 && h->montageImageNo > 0 &&
+      h->montageCols > 0 && h->montageRows > 0) {
     const int n = h->montageImageNo, cols = h->montageCols, rows = h->montageRows;
     const int c = h->montageOrder == 1 ? (n - 1) % cols : (n - 1) / rows;
     const int w = h->montageOrder == 1 ? (n - 1) / cols : (n - 1) % rows;
@@ -371,13 +385,14 @@ void OscillatorB(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "Phase Detector Gain : x%.2f", static_cast<f64>(h->phaseDetectorGain));
     // The plus-minus sign in the library's code page.
     const char* pm = kScan ? "\xB1" : "\x81\x7D";
-    PrintInfoLine(++r, 15, "Dynamic Range : %s%d [Hz]", pm, static_cast<int>(h->pllRangeCode * 47.7 / 2));
+    PrintInfoLine(++r, 15, "Dynamic Range : %s%d [Hz]", pm,
+                  static_cast<int>(h->pllRangeCode * 47.7 / 2));
     BandPass(h, ++r);
     if (h->pllFilterSwitch == 0) {
       PrintInfoLine(++r, 15, "%s", "PLL Filter : 2nd LPF");
     } else {
-      static const char* const filters[] = {"fp=6Hz, fz=16Hz", "fp=13Hz, fz=34Hz", "fp=29Hz, fz=72Hz",
-                                            "fp=64Hz, fz=159Hz"};
+      static const char* const filters[] = {"fp=6Hz, fz=16Hz", "fp=13Hz, fz=34Hz",
+                                            "fp=29Hz, fz=72Hz", "fp=64Hz, fz=159Hz"};
       if (h->pllFilter >= 0 && h->pllFilter <= 3)
         PrintInfoLine(++r, 15, "PLL Filter : Lag/Leed Filter(%s)", filters[h->pllFilter]);
     }
@@ -413,7 +428,8 @@ void OscillatorB(const ImageHeaderType* h, i16& r) {
 // Steps 13 to 16: lock-in, LMC thresholds, temperature control, history.
 void Settings(const ImageHeaderType* h, i16& r) {
   const u32 s = h->source;
-  if (h->lockInValid && (s == 4 || s == 5 || s == 6 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20)) {
+  if (h->lockInValid &&
+      (s == 4 || s == 5 || s == 6 || s == 13 || s == 14 || s == 15 || s == 16 || s == 20)) {
     r += 2;
     PrintInfoLine(r, 2, "%s", "LIA PARAMs :");
     PrintInfoLine(r, 15, "Model name MODEL %d", h->lockInModel);
@@ -421,8 +437,10 @@ void Settings(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "Time Constant %s", TimeConstantText(h->lockInTimeConstant));
     PrintInfoLine(++r, 15, "Reference Phase %.3f", h->lockInPhase);
     if (h->lockInModel == 7265) {
-      const char* harmonic = h->lockInHarmonic == 0 ? "1F" : h->lockInHarmonic == 1 ? "2F"
-                             : h->lockInHarmonic == 2 ? "3F" : "";
+      const char* harmonic = h->lockInHarmonic == 0   ? "1F"
+                             : h->lockInHarmonic == 1 ? "2F"
+                             : h->lockInHarmonic == 2 ? "3F"
+                                                      : "";
       PrintInfoLine(++r, 15, "Reference Frequency %s", harmonic);
     }
     if (h->lockInOutput == 1) PrintInfoLine(++r, 15, "%s", "Output Type Acos/Asin");
@@ -435,23 +453,26 @@ void Settings(const ImageHeaderType* h, i16& r) {
   if ((kScan ? h->mode : h->mappingMode) == 51) {
     if (h->lmcThreshold1On || h->lmcThreshold2On) ++r;
     if (h->lmcThreshold1On)
-      PrintInfoLine(++r, 2, "LMC Threshold 1 enabled (%s) : %.3lf", h->lmcThreshold1Kind == 3 ? "<" : ">",
-                    h->lmcThreshold1);
+      PrintInfoLine(++r, 2, "LMC Threshold 1 enabled (%s) : %.3lf",
+                    h->lmcThreshold1Kind == 3 ? "<" : ">", h->lmcThreshold1);
     if (h->lmcThreshold2On)
-      PrintInfoLine(++r, 2, "LMC Threshold 2 enabled (%s) : %.3lf", h->lmcThreshold2Kind == 3 ? "<" : ">",
-                    h->lmcThreshold2);
+      PrintInfoLine(++r, 2, "LMC Threshold 2 enabled (%s) : %.3lf",
+                    h->lmcThreshold2Kind == 3 ? "<" : ">", h->lmcThreshold2);
   }
   if (h->tempValid) {
     r += 2;
     PrintInfoLine(r, 2, "%s", kScan ? "Temp Cont :" : "TEMP CONT :");
     if (h->holderType == 0) PrintInfoLine(r, 15, "%s", "Holder Type Heating Holder");
     if (h->holderType == 1) PrintInfoLine(r, 15, "%s", "Holder Type Cooling Holder");
-    PrintInfoLine(++r, 15, "Specimen Temperature %s", Temperature(h->tempSpecimen, h->tempUnit, false).c_str());
-    PrintInfoLine(++r, 15, "Target Temperature %s", Temperature(h->tempTarget, h->tempUnit, false).c_str());
-    PrintInfoLine(++r, 15, "Offset Temperature %s", Temperature(h->tempOffset, h->tempUnit, true).c_str());
+    PrintInfoLine(++r, 15, "Specimen Temperature %s",
+                  Temperature(h->tempSpecimen, h->tempUnit, false).c_str());
+    PrintInfoLine(++r, 15, "Target Temperature %s",
+                  Temperature(h->tempTarget, h->tempUnit, false).c_str());
+    PrintInfoLine(++r, 15, "Offset Temperature %s",
+                  Temperature(h->tempOffset, h->tempUnit, true).c_str());
     PrintInfoLine(++r, 15, "Control Stop %s", h->tempControlStop ? "ON" : "OFF");
-    PrintInfoLine(++r, 15, "PID Gains P:%.1f I:%d D:%d", static_cast<f64>(h->pidP), static_cast<int>(h->pidI),
-                  static_cast<int>(h->pidD));
+    PrintInfoLine(++r, 15, "PID Gains P:%.1f I:%d D:%d", static_cast<f64>(h->pidP),
+                  static_cast<int>(h->pidI), static_cast<int>(h->pidD));
   }
   if (h->history[0] != 0 && h->history[49] != 255) {
     r += 2;

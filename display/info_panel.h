@@ -19,7 +19,8 @@ extern u32 InfoPanelSwitch;
 
 // Formats (bounded to 511 characters), prints at (row, column * 2 / 3) and
 // stores the first 127 characters while fewer than 64 lines are stored.
-void PrintInfoLine(i16 row, i16 column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void PrintInfoLine(i16 row, i16 column, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 void ClearInfoLines();
 i16 InfoLineCount();
 const InfoLineType* InfoLines();

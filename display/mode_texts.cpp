@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/afm_modes.h"
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
-#include "base/strings.h"
 #include "base/physical_values.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -80,27 +80,56 @@ const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
   const u32 s = h->source;
   if constexpr (kScan) {
     switch (s) {
-      case 1: case 26: return UnitsZ(p, flag);
-      case 2: case 3: return UnitsI(p, flag);
+      case 1:
+      case 26: return UnitsZ(p, flag);
+      case 2:
+      case 3: return UnitsI(p, flag);
       case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
-      case 5: case 6: case 7: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+      case 5:
+      case 6:
+      case 7:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 17:
+      case 18:
+      case 19:
       case 20: return UnitsV(p);
-      case 8: case 9: return ForceOrVoltage(p);
+      case 8:
+      case 9: return ForceOrVoltage(p);
       case 10: return FrictionOrVoltage(p);
-      case 11: case 12: return UnitsDegrees(p);
+      case 11:
+      case 12: return UnitsDegrees(p);
       case 21: return UnitsHz(p);
       default: break;
     }
   } else {
     switch (s) {
-      case 1: case 25: case 26: return UnitsZ(p, flag);
-      case 2: case 3: return UnitsI(p, flag);
+      case 1:
+      case 25:
+      case 26: return UnitsZ(p, flag);
+      case 2:
+      case 3: return UnitsI(p, flag);
       case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
-      case 5: case 6: case 7: case 13: case 14: case 16: case 17: case 19: case 20: case 21:
+      case 5:
+      case 6:
+      case 7:
+      case 13:
+      case 14:
+      case 16:
+      case 17:
+      case 19:
+      case 20:
+      case 21:
       case 23: return UnitsV(p);
-      case 8: case 9: case 24: return ForceOrVoltage(p);
-      case 10: case 15: return FrictionOrVoltage(p);
-      case 11: case 12: return UnitsDegrees(p);
+      case 8:
+      case 9:
+      case 24: return ForceOrVoltage(p);
+      case 10:
+      case 15: return FrictionOrVoltage(p);
+      case 11:
+      case 12: return UnitsDegrees(p);
       case 18: return AmplitudeSwitch() ? UnitsRMS(p) : UnitsV(p);
       case 22: return "au";
       case 27: return "Pa";
@@ -146,10 +175,14 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
   if constexpr (kScan) {
     switch (m) {
       case acq::kSpsMapping: return "SPS Mapping";
-      case acq::kMontage128: case acq::kMontage256: case acq::kCoarseStageScan: return "";
+      case acq::kMontage128:
+      case acq::kMontage256:
+      case acq::kCoarseStageScan: return "";
       case acq::kLineTrace: return "Line Tracing";
       case acq::kDpat: return "DPAT";
-      default: if (m >= 53) return ""; break;
+      default:
+        if (m >= 53) return "";
+        break;
     }
   }
   if (const char* name = ImageScanModeName(m)) return name;
@@ -237,8 +270,8 @@ void GetMeasurementModeStr(const ImageHeaderType* h, std::string& out) {
     else
       std::snprintf(line, sizeof line, "%s:%s:%s%s", mode, afm, fft, GetImageTitleStr(h));
   } else {
-    std::snprintf(line, sizeof line, "%s:%s:%s%s%s", mode, afm, fft, GetMappingModeStr(h->mappingMode),
-                  h->source == 26 ? " (threshold)" : "");
+    std::snprintf(line, sizeof line, "%s:%s:%s%s%s", mode, afm, fft,
+                  GetMappingModeStr(h->mappingMode), h->source == 26 ? " (threshold)" : "");
   }
   out = line;
 }
@@ -248,26 +281,21 @@ const char* GetImageTitleStr(const ImageHeaderType* h) {
   const char* s = SourceTitle(h);
   switch (h->kind) {
     case 1:
-    case 5:
-      strncpy0(g_title, s, kTitleSize);
-      break;
+    case 5: strncpy0(g_title, s, kTitleSize); break;
     case 2:
     case 8:
     case 9:
       if (h->mode == acq::kForceCurve && h->source == 10) s = "Friction Force";
-      if (h->mode == acq::kFrictionForceCurve && h->source == 5) s = FrictionSwitch() ? "Friction Force" : "Aux2";
+      if (h->mode == acq::kFrictionForceCurve && h->source == 5)
+        s = FrictionSwitch() ? "Friction Force" : "Aux2";
       strncpy0(g_title, s, kTitleSize);
       break;
     case 3:
       strncpy0(g_title, s, kTitleSize);
       strncat0(g_title, "Profile", kTitleSize);
       break;
-    case 4:
-      strncpy0(g_title, "Grey level histogram", kTitleSize);
-      break;
-    case 7:
-      strncpy0(g_title, "RMS-DC(phase shift)", kTitleSize);
-      break;
+    case 4: strncpy0(g_title, "Grey level histogram", kTitleSize); break;
+    case 7: strncpy0(g_title, "RMS-DC(phase shift)", kTitleSize); break;
     default:
       ReportError(kInternalError, "GetImageTitleStr ImType1=%d", static_cast<int>(h->kind));
       break;

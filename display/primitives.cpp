@@ -463,8 +463,7 @@ void SaveUnderRect(i16 restore, i32 x0, i32 y0, i32 x1, i32 y1, u8* saved) {
   SaveUnderLine(restore, x0, y0, saved + 3 * kEdge, kEdge);
 }
 
-void SaveUnderFill(i16 restore, i32 x0, i32 y0, i32 x1, i32 y1, u8* saved,
-                   std::size_t capacity) {
+void SaveUnderFill(i16 restore, i32 x0, i32 y0, i32 x1, i32 y1, u8* saved, std::size_t capacity) {
   if (!saved) return;
   const i32 left = std::min(x0, x1), right = std::max(x0, x1);
   const std::size_t perLine = std::size_t(right - left) + 1;

@@ -22,13 +22,13 @@ struct DPoint {
 };
 
 struct ModeInfoType {
-  u16 maxX;      // 511
-  u16 maxY;      // 511
-  u16 unused1;   // 0
-  u16 unused2;   // 0
-  u16 colours;   // 256
+  u16 maxX;          // 511
+  u16 maxY;          // 511
+  u16 unused1;       // 0
+  u16 unused2;       // 0
+  u16 colours;       // 256
   u16 bitsPerPixel;  // 8
-  u16 pages;     // 2
+  u16 pages;         // 2
 };
 
 // Viewport and current point.

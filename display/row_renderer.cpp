@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/frame_memory.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
 #include "display/display_settings.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 
 namespace {
@@ -16,11 +16,11 @@ namespace {
 constexpr bool kScan = vorlan::flavour::kScanLib;
 
 // Work areas, reused for every image.
-i32 g_sum[kRendererWorkPoints];        // accumulation row A
-u16 g_previous[kRendererWorkPoints];   // previous-row store P
-u8 g_out[kFrameSize];                  // output row O
-i32 g_level[kFrameSize];               // levels H of the display row
-i16 g_shift = 0;                       // averaging shift Sh
+i32 g_sum[kRendererWorkPoints];       // accumulation row A
+u16 g_previous[kRendererWorkPoints];  // previous-row store P
+u8 g_out[kFrameSize];                 // output row O
+i32 g_level[kFrameSize];              // levels H of the display row
+i16 g_shift = 0;                      // averaging shift Sh
 u32 g_bandMask = 0, g_valueMask = 0, g_valueShift = 0, g_boundaryBit = 0;
 i32 g_sourceX = kRendererWorkPoints, g_sourceY = 0x7FFF;
 bool g_zoomReported = false;
@@ -70,9 +70,21 @@ void Reset() {
   const i32 d = std::max(DisplaySettings().displayDivisor, 1);
   g_bandMask = static_cast<u32>(256 - 256 / d);
   switch (DisplayState.renderModeInEffect) {
-    case 2: g_valueMask = 0; g_valueShift = 0; g_boundaryBit = 0; break;
-    case 3: g_valueMask = 255; g_valueShift = 1; g_boundaryBit = 128; break;
-    case 4: g_valueMask = g_bandMask; g_valueShift = 1; g_boundaryBit = 128; break;
+    case 2:
+      g_valueMask = 0;
+      g_valueShift = 0;
+      g_boundaryBit = 0;
+      break;
+    case 3:
+      g_valueMask = 255;
+      g_valueShift = 1;
+      g_boundaryBit = 128;
+      break;
+    case 4:
+      g_valueMask = g_bandMask;
+      g_valueShift = 1;
+      g_boundaryBit = 128;
+      break;
     default: break;
   }
 }
@@ -160,8 +172,7 @@ void BuildTranslationTable(i32 directPalette, const ImageHeaderType* header, u32
     }
     return;
   }
-  for (int g = 0; g < 256; ++g)
-    t[g] = static_cast<u8>(((header ? header->lut[g] : g) >> 1) + 35);
+  for (int g = 0; g < 256; ++g) t[g] = static_cast<u8>(((header ? header->lut[g] : g) >> 1) + 35);
 }
 
 void DisplayImageLine(i32 row, const u16* values) {
@@ -210,7 +221,8 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
     }
     if (vertical) {
       for (i32 k = 0; k < n; ++k)
-        if (ox + row < kFrameSize && oy + k < kFrameSize) FramePutPixel(g_out[k], 0, ox + row, oy + k);
+        if (ox + row < kFrameSize && oy + k < kFrameSize)
+          FramePutPixel(g_out[k], 0, ox + row, oy + k);
     } else {
       PutRow(g_out, n, ox + xs, oy + row);
     }
@@ -226,8 +238,9 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
         const i32 y = q * row + j;
         if (y == 0 || y >= height - 1) continue;
         for (i32 k = 0; k < n; ++k) {
-          const i32 level = kScan || q < 2 ? g_sum[k] >> 8
-                                           : ((g_sum[k] * j + g_previous[k] * (q - 1 - j)) / (q - 1)) >> 8;
+          const i32 level = kScan || q < 2
+                                ? g_sum[k] >> 8
+                                : ((g_sum[k] * j + g_previous[k] * (q - 1 - j)) / (q - 1)) >> 8;
           g_out[k] = table[std::clamp(level, 0, 255)];
         }
         PutRow(g_out, n, ox + xs, oy + y);

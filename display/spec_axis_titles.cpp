@@ -5,9 +5,9 @@
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
+#include "base/physical_values.h"
 #include "base/strings.h"
 #include "display/mode_texts.h"
-#include "base/physical_values.h"
 
 using vorlan::flavour::kScanLib;
 
@@ -65,14 +65,23 @@ u32 LmSubMode8Quantity(const ImageHeaderType* item) {
 const char* CurveTitle(u32 mode, const ImageHeaderType* item) {
   if constexpr (kScanLib) {
     switch (mode) {
-      case 12: case 13: case 19: return "Bias Voltage [V]";
-      case 14: case 15: case 16: return "Probe Displacement [nm]";
+      case 12:
+      case 13:
+      case 19: return "Bias Voltage [V]";
+      case 14:
+      case 15:
+      case 16: return "Probe Displacement [nm]";
       default: return "";
     }
   }
   switch (mode) {
-    case 12: case 13: case 19: case 60: return "Bias Voltage [V]";
-    case 14: case 15: case 16: return "Probe Displacement [nm]";
+    case 12:
+    case 13:
+    case 19:
+    case 60: return "Bias Voltage [V]";
+    case 14:
+    case 15:
+    case 16: return "Probe Displacement [nm]";
     case 71: return "Frequency [Hz]";
     case 51:
       switch (item->lmSubMode) {
@@ -99,11 +108,16 @@ const char* HistogramTitle(const ImageHeaderType* item) {
     switch (source) {
       case 0: return "Grey Level";
       case 1: return "Height[nm]";
-      case 4: case 8: return "Current[nA]";
+      case 4:
+      case 8: return "Current[nA]";
       case 16: return cal.forceSwitch ? "Force[nN]" : "Volts[V]";
       case 32: return cal.frictionSwitch ? "Force[nN]" : "Volts[V]";
-      case 0x200: case 0x400: case 0x800: case 0x1000: case 0x20000: case 0x40000:
-        return "Volts[V]";
+      case 0x200:
+      case 0x400:
+      case 0x800:
+      case 0x1000:
+      case 0x20000:
+      case 0x40000: return "Volts[V]";
       case 0x400000: return "Frequency[Hz]";
       default: break;
     }
@@ -111,13 +125,19 @@ const char* HistogramTitle(const ImageHeaderType* item) {
     switch (source) {
       case 0: return "Grey Level";
       case 1: return "Height [nm]";
-      case 4: case 8: return "Current [nA]";
-      case 16: case 0x600002: return cal.forceSwitch ? "Force [nN]" : "Volts [V]";
+      case 4:
+      case 8: return "Current [nA]";
+      case 16:
+      case 0x600002: return cal.forceSwitch ? "Force [nN]" : "Volts [V]";
       case 32: return cal.frictionSwitch ? "Force [nN]" : "Volts [V]";
       case 128: return cal.amplitudeSwitch ? "Force [nN]" : "Volts [V]";
-      case 0x200: case 0x400: case 0x800: case 0x1000: case 0x20000: case 0x40000:
-      case 0x600001:
-        return "Volts [V]";
+      case 0x200:
+      case 0x400:
+      case 0x800:
+      case 0x1000:
+      case 0x20000:
+      case 0x40000:
+      case 0x600001: return "Volts [V]";
       default: break;
     }
   }
@@ -138,7 +158,8 @@ const char* DerivedXTitle(i32 kind, const ImageHeaderType* item) {
     case 4: return item ? HistogramTitle(item) : none;
     case 5: return kScanLib ? "Frequency[Hz]" : "Frequency [Hz]";
     case 7: return kScanLib ? "Phase[deg]" : "Phase [deg]";
-    case 8: case 9: return "Scan Distance [nm]";
+    case 8:
+    case 9: return "Scan Distance [nm]";
     default: return none;
   }
 }
@@ -183,18 +204,22 @@ const char* GetSpecXTitle(i32 kind, const ImageHeaderType* item) {
 
 const char* GetSpecXTitleForType(i32 kind, const ImageHeaderType* item) {
   switch (kind) {
-    case 1:
-      ReportError(kInternalError, "XTitle t1=%d", int(kind));
-      return "au";
+    case 1: ReportError(kInternalError, "XTitle t1=%d", int(kind)); return "au";
     case 2:
       if (!item) return "au";
       switch (item->mode) {
-        case 12: case 13: case 19: case 60: return "V";
-        case 14: case 15: case 16: return "nm";
+        case 12:
+        case 13:
+        case 19:
+        case 60: return "V";
+        case 14:
+        case 15:
+        case 16: return "nm";
         case 71: return "Hz";
         case 51:
           switch (item->lmSubMode) {
-            case 1: case 4: return "nm";
+            case 1:
+            case 4: return "nm";
             case 2: return "Hz";
             default: return "au";
           }
@@ -206,20 +231,27 @@ const char* GetSpecXTitleForType(i32 kind, const ImageHeaderType* item) {
       switch (item->adcSourceBit) {
         case 0: return "";
         case 1: return "nm";
-        case 4: case 8: return "nA";
-        case 16: case 0x600002: return UnitsForce(0);
+        case 4:
+        case 8: return "nA";
+        case 16:
+        case 0x600002: return UnitsForce(0);
         case 32: return UnitsFriction(0);
         case 128: return UnitsRMS(0);
-        case 0x200: case 0x400: case 0x800: case 0x1000: case 0x20000: case 0x40000:
-        case 0x600001:
-          return "V";
+        case 0x200:
+        case 0x400:
+        case 0x800:
+        case 0x1000:
+        case 0x20000:
+        case 0x40000:
+        case 0x600001: return "V";
         default:
           ReportError(kInternalError, "XTitle adcsrc = %d", int(item->adcSourceBit));
           return "";
       }
     case 5: return "Hz";
     case 7: return "deg";
-    case 8: case 9: return "nm";
+    case 8:
+    case 9: return "nm";
     default: return "au";
   }
 }

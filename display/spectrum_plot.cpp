@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "display/frame_memory.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -12,13 +11,14 @@
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
+#include "base/physical_values.h"
 #include "display/chart.h"
 #include "display/display_list.h"
-#include "display/frame_store.h"
 #include "display/display_settings.h"
+#include "display/frame_memory.h"
+#include "display/frame_store.h"
 #include "display/graphics.h"
 #include "display/image_layout.h"
-#include "base/physical_values.h"
 #include "display/primitives.h"
 #include "display/spec_axis_titles.h"
 
@@ -55,7 +55,8 @@ void BeginPlotDrawing() {
 // Closes the display list; the outermost caller refreshes the rectangle.
 void EndPlotDrawing(i32 x0, i32 y0, i32 width, i32 height) {
   if (CVfs* list = CurrentList()) list->FinishDrawing();
-  if (EndFrameDrawing() == 0) FrameUpdateRect(u16(x0), u16(y0), u16(x0 + width - 1), u16(y0 + height - 1));
+  if (EndFrameDrawing() == 0)
+    FrameUpdateRect(u16(x0), u16(y0), u16(x0 + width - 1), u16(y0 + height - 1));
 }
 
 bool IsValidFloat(f32 v) { return std::isfinite(v); }
@@ -231,8 +232,8 @@ void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const 
   if (x0w > x1w) std::swap(x0w, x1w);
   if (y0w > y1w) std::swap(y0w, y1w);
   GraphSetLogAxes(i16(logX), i16(logY));
-  const AxisSpec spec{x0w, x1w, SpecPlot.xStep, y0w, y1w, SpecPlot.yStep,
-                      &DisplayFonts[kAxisNumberFont], 1};
+  const AxisSpec spec{
+      x0w, x1w, SpecPlot.xStep, y0w, y1w, SpecPlot.yStep, &DisplayFonts[kAxisNumberFont], 1};
   if (phaseAxis) {
     GraphSetViewport(kGraph, 0.2f, 0.12f, 0.2f, 0.12f);
   } else {
@@ -284,8 +285,8 @@ void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const 
   EndPlotDrawing(x0, y0, width, height);
 }
 
-void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16 style,
-                   i16 width, i16 colour) {
+void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16 style, i16 width,
+                   i16 colour) {
   if (!item) return;
   BeginPlotDrawing();
   if (kScanLib || !QuietFlag) DisplayImageInformation(item);
@@ -350,8 +351,7 @@ void ShowSpectrum(ImageHeaderType* item) {
   if (!(SpecPlot.autoScale & 2)) ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
   const i16 phase = i16(item->mode == 21 && item->oscSetting3048 != 0);
   DrawSpecAxes(xmin, xmax, ymin, ymax, GetSpecXTitle(i32(item->kind), item), yTitle, phase);
-  DrawSpecCurve(item, a.x, a.y, i16(n),
-                i16(item->kind == kKindHistogram ? 1 : 0), 0, kCurveColour);
+  DrawSpecCurve(item, a.x, a.y, i16(n), i16(item->kind == kKindHistogram ? 1 : 0), 0, kCurveColour);
   SetFSContents(item, 0);
   RestoreSpecPlotState();
 }

@@ -47,8 +47,8 @@ void PlotSpecXY(ImageHeaderType* item, f32* x, f32* y, i16 n, i16 logX, i16 logY
                 f32 width, i16 colour, const char* xTitle, const char* yTitle, i16 phaseAxis);
 void DrawSpecAxes(f32 x0, f32 x1, f32 y0, f32 y1, const char* xTitle, const char* yTitle,
                   i16 phaseAxis);
-void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16 style,
-                   i16 width, i16 colour);
+void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16 style, i16 width,
+                   i16 colour);
 void SetSpecPlotRanges(ImageHeaderType* item, i32 first, i32 n);
 void AutoscaleSpec(i32 n, f32* x, f32* y, f32* x0, f32* x1, f32* y0, f32* y1);
 void SaveSpecPlotState();

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr i32 kTypes[] = {kOpenRawImage, kOpenRawFft, kOpenAsciiImage, kOpenAsciiFft};
   const i32 type = kTypes[data[0] % 4];
   auto& env = vorlan::fuzz::Env();
-  const std::string path = env.Write(type <= kOpenRawFft ? "input.bin" : "input.asc", data + 1,
-                                     size - 1);
+  const std::string path =
+      env.Write(type <= kOpenRawFft ? "input.bin" : "input.asc", data + 1, size - 1);
   OpenSTMData(type, path.c_str(), false, false, false);
   env.Reset();
   return 0;

@@ -1,9 +1,9 @@
 // The image file reader with every revision, packing and section it knows;
 // an image it accepts is written again, so the writers meet what the reader
 // let through.
+#include "base/mapping_file_section.h"
 #include "base/stm_data_files.h"
 #include "fuzz/fuzz_support.h"
-#include "base/mapping_file_section.h"
 #include "proc/spectra/reference_spectra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -17,15 +17,15 @@
 #include "fuzz/scan_fuzz_support.h"
 #include "fuzz/scan_settings_blocks.h"
 #include "fuzz/seed_support.h"
-#include "scan/hardware/spm_calibration.h"
-#include "vorlan/scanlib_calibration.h"
 #include "scan/engine/config_file.h"
-#include "scan/interface/device_configuration.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
-#include "vorlan/scanlib_oscilloscope.h"
+#include "scan/interface/device_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_oscilloscope.h"
 
 namespace {
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
+#include "base/mapping_file_section.h"
 #include "base/mask_file.h"
 #include "base/memory.h"
 #include "base/stm_data_files.h"
@@ -17,8 +19,6 @@
 #include "fuzz/proc_settings_blocks.h"
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
-#include "base/cits_data_set.h"
-#include "base/mapping_file_section.h"
 #include "proc/spectra/reference_spectra.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // recovery read it ("TempSetting.cfg"); a file it takes is written again, so
 // the writer meets what the reader let through.
 #include "fuzz/scan_fuzz_support.h"
-#include "scan/hardware/controller_port.h"
 #include "scan/engine/config_file.h"
+#include "scan/hardware/controller_port.h"
 #include "scan/hardware/option_flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

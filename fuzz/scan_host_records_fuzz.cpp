@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "fuzz/scan_fuzz_support.h"
-#include "scan/hardware/spm_calibration.h"
-#include "vorlan/scanlib_calibration.h"
-#include "scan/interface/device_configuration.h"
 #include "scan/hardware/device_options.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/interface/device_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "vorlan/scanlib_calibration.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 1: {
-      auto record = std::make_unique<wint_LMCantileverType>(Fill<wint_LMCantileverType>(data, size));
+      auto record =
+          std::make_unique<wint_LMCantileverType>(Fill<wint_LMCantileverType>(data, size));
       dl_SetLMCantileverParam(record.get());
       dl_GetLMCantileverParam(record.get());
       break;

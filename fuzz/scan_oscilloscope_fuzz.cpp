@@ -10,8 +10,8 @@
 #include "fuzz/scan_fuzz_support.h"
 #include "platform/clock.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/engine/scan_state.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/scan_state.h"
 #include "scan/hardware/stored_blocks.h"
 #include "vorlan/scanlib_oscilloscope.h"
 

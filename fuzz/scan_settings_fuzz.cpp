@@ -19,14 +19,14 @@
 #include "platform/kolt_unit.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/hardware/spm_calibration.h"
-#include "scan/interface/device_configuration.h"
 #include "scan/hardware/device_options.h"
+#include "scan/hardware/settings_store.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/hardware/stored_blocks.h"
+#include "scan/interface/device_configuration.h"
+#include "scan/interface/software_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "scan/lockin/lockin_params.h"
-#include "scan/hardware/settings_store.h"
-#include "scan/interface/software_configuration.h"
-#include "scan/hardware/stored_blocks.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ struct Baseline {
   SPMCondition condition = qvSTM;
   std::vector<SPMCondition> saved{std::begin(SavedSPMConditions), std::end(SavedSPMConditions)};
   std::unique_ptr<CSPSParamBlock> sps = std::make_unique<CSPSParamBlock>(sts_param);
-  std::unique_ptr<wint_LMCantileverType> lmc = std::make_unique<wint_LMCantileverType>(LMCantileverParam);
+  std::unique_ptr<wint_LMCantileverType> lmc =
+      std::make_unique<wint_LMCantileverType>(LMCantileverParam);
 
   void Restore() const {
     std::copy(calibration.begin(), calibration.end(), SPMCalParam);
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove(env.Home() / "INIT" / "VorlanDeviceSetting700.ini");
   if (raw) {
     std::filesystem::create_directories(env.Home() / "INIT");
-    env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini", data, size);
+    env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini", data,
+              size);
   } else {
     // Blocks: one byte naming the block, then its bytes (padded with zeros).
     // A block named again replaces the earlier one, and each is written

@@ -32,7 +32,8 @@ inline bool WriteSeed(const std::filesystem::path& corpus, const std::string& ta
   }
   std::filesystem::create_directories(corpus / target);
   std::ofstream out(corpus / target / name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return true;
 }
 
@@ -46,7 +47,8 @@ Bytes SettingsSeed(std::uint8_t selector, const Block (&table)[N], const std::st
     std::size_t index = 0;
     while (index < N && std::string(table[index].key) != key) ++index;
     Bytes block(index < N ? table[index].size : 0);
-    if (index == N || !platform::profile::ReadStruct(file, section, key, block.data(), block.size())) {
+    if (index == N ||
+        !platform::profile::ReadStruct(file, section, key, block.data(), block.size())) {
       std::fprintf(stderr, "block %s is not in the table or was not written to %s\n", key,
                    file.c_str());
       return {};

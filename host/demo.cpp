@@ -114,14 +114,14 @@ class Demo {
     if (!host_.Load(Flavour::kScan)) return Fail(host_.Error());
     auto init_log = Bind<void (*)()>(Flavour::kScan, "dl_InitLogFileName");
     auto user_id = Bind<void (*)(const char*)>(Flavour::kScan, "dl_UserID");
-    auto initialise = Bind<std::int32_t (*)(const ApCallbackFunctionTableType*,
-                                            wint_DLLInitialiseType*)>(Flavour::kScan,
-                                                                      "dl_Initialise");
+    auto initialise =
+        Bind<std::int32_t (*)(const ApCallbackFunctionTableType*, wint_DLLInitialiseType*)>(
+            Flavour::kScan, "dl_Initialise");
     auto get_calibration = Bind<void (*)(wint_SPMCalType*)>(Flavour::kScan, "dl_GetSPMCalParam");
     auto set_calibration = Bind<void (*)(wint_SPMCalType*)>(Flavour::kScan, "dl_SetSPMCalParam");
     auto data_dir = Bind<void (*)(char*)>(Flavour::kScan, "dl_InitializeDataDirectoryName");
-    auto open_scan = Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan,
-                                                                    "dl_SPMParamInitialise");
+    auto open_scan =
+        Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan, "dl_SPMParamInitialise");
     auto single_scan = Bind<void (*)()>(Flavour::kScan, "dl_pb_SingleScan");
     auto close_scan = Bind<std::int16_t (*)()>(Flavour::kScan, "dl_SPMParamFinish");
     auto finish = Bind<std::int32_t (*)()>(Flavour::kScan, "dl_Finish");
@@ -162,7 +162,8 @@ class Demo {
         const std::string progress = status + "  " + host_.Scan().ScanReceivedText();
         if (progress != shown) {
           shown = progress;
-          Say("\r  " + progress + std::string(progress.size() < 78 ? 78 - progress.size() : 0, ' '));
+          Say("\r  " + progress +
+              std::string(progress.size() < 78 ? 78 - progress.size() : 0, ' '));
         }
         if (started && !scanning) break;
         if (!started && result_.ticks >= kStartTicks) break;
@@ -208,10 +209,10 @@ class Demo {
     auto open_file = Bind<decltype(&dl_OpenSTMData)>(Flavour::kProc, "dl_OpenSTMData");
     auto save = Bind<decltype(&dl_SaveData)>(Flavour::kProc, "dl_SaveData");
     auto current = Bind<decltype(&dl_GetCurrentImagePtr)>(Flavour::kProc, "dl_GetCurrentImagePtr");
-    auto subtract = Bind<void (*)(SubtBckgrndParam*, std::int32_t)>(Flavour::kProc,
-                                                                    "dl_GetSubtBckgrndParam");
-    auto set_subtract = Bind<std::int32_t (*)(SubtBckgrndParam*)>(Flavour::kProc,
-                                                                   "dl_SetSubtBckgrndParam");
+    auto subtract =
+        Bind<void (*)(SubtBckgrndParam*, std::int32_t)>(Flavour::kProc, "dl_GetSubtBckgrndParam");
+    auto set_subtract =
+        Bind<std::int32_t (*)(SubtBckgrndParam*)>(Flavour::kProc, "dl_SetSubtBckgrndParam");
     auto rotate = Bind<void (*)()>(Flavour::kProc, "dl_RotateImage90");
     auto finish = Bind<std::int32_t (*)()>(Flavour::kProc, "dl_Finish");
     if (!missing_.empty()) return Fail(missing_);

@@ -12,11 +12,11 @@ namespace vorlan::host {
 
 struct DemoResult {
   bool ok = false;
-  std::string failure;                // what stopped the run
-  std::string scan_file;              // the saved scan (native path)
-  std::string processed_file;         // the levelled and rotated image
-  std::vector<std::string> written;   // every file the run wrote, native paths
-  int nx = 0, ny = 0;                 // the scanned image's size
+  std::string failure;                    // what stopped the run
+  std::string scan_file;                  // the saved scan (native path)
+  std::string processed_file;             // the levelled and rotated image
+  std::vector<std::string> written;       // every file the run wrote, native paths
+  int nx = 0, ny = 0;                     // the scanned image's size
   double height_min = 0, height_max = 0;  // its physical height range
   std::string height_unit;
   int ticks = 0;

@@ -101,8 +101,7 @@ bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) con
     png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < height_; ++y)
-      png_write_row(png, rgb.data() + std::size_t(y) * width_ * 3);
+    for (int y = 0; y < height_; ++y) png_write_row(png, rgb.data() + std::size_t(y) * width_ * 3);
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
@@ -126,17 +125,14 @@ constexpr std::uint32_t kMaxFrameStoreNumber = 32767;
 
 }  // namespace
 
-int OpenFrameStore(Session& session, const Library& library, std::uint32_t id,
-                   bool true_colour) {
+int OpenFrameStore(Session& session, const Library& library, std::uint32_t id, bool true_colour) {
   const auto open = library.Bind<OpenFn>("dl_VFS_open_vfs");
   const auto select = library.Bind<NumberFn>("dl_VFS_set_current_vfs");
   if (!open || !select || id > kMaxFrameStoreNumber) return -1;
   DisplayWindow& window = session.EnsureWindow(id);
-  if (window.Width() != DisplayWindow::kSize || window.Height() != DisplayWindow::kSize)
-    return -1;
+  if (window.Width() != DisplayWindow::kSize || window.Height() != DisplayWindow::kSize) return -1;
   window.Register(WindowHandle(session.GetFlavour(), id));
-  const VFSBufferPairType buffers{window.IndexBuffer(),
-                                  true_colour ? window.RgbBuffer() : nullptr};
+  const VFSBufferPairType buffers{window.IndexBuffer(), true_colour ? window.RgbBuffer() : nullptr};
   const int answer = open(&buffers, static_cast<std::int16_t>(id), window.Handle());
   if (answer == 0) {
     select(static_cast<std::int16_t>(id));

@@ -44,8 +44,7 @@ class DisplayWindow {
   static constexpr int kMaxSize = 4096;
 
   // A width or height outside 1..kMaxSize becomes kSize.
-  DisplayWindow(std::uint32_t id, int width = kSize, int height = kSize,
-                std::string title = {});
+  DisplayWindow(std::uint32_t id, int width = kSize, int height = kSize, std::string title = {});
   ~DisplayWindow();
   DisplayWindow(const DisplayWindow&) = delete;
   DisplayWindow& operator=(const DisplayWindow&) = delete;
@@ -78,9 +77,7 @@ class DisplayWindow {
   std::uint32_t Handle() const { return handle_; }
   bool Registered() const { return registered_; }
 
-  void DrawText(int x, int y, std::string text) {
-    overlay_.push_back({x, y, std::move(text)});
-  }
+  void DrawText(int x, int y, std::string text) { overlay_.push_back({x, y, std::move(text)}); }
   void ClearOverlay() { overlay_.clear(); }
   const std::vector<OverlayText>& Overlay() const { return overlay_; }
 
@@ -128,8 +125,7 @@ std::uint32_t WindowHandle(Flavour flavour, std::uint32_t id);
 // 24-bit buffer are lent to the library until CloseFrameStore. Returns the
 // export's answer (0 opened), or -1 when the window or the exports are
 // missing.
-int OpenFrameStore(Session& session, const Library& library, std::uint32_t id,
-                   bool true_colour);
+int OpenFrameStore(Session& session, const Library& library, std::uint32_t id, bool true_colour);
 // Makes the frame store of window `id` the library's current one.
 bool SelectFrameStore(const Library& library, std::uint32_t id);
 // Closes the frame store, then the window.

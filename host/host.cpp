@@ -30,8 +30,7 @@ void Host::SetEcho(std::FILE* stream) {
     return;
   }
   ui_.SetObserver([stream](const platform::MessageBoxRecord& box) {
-    std::fprintf(stream, "[box %s] %s -> %d\n", box.caption.c_str(), box.text.c_str(),
-                 box.answer);
+    std::fprintf(stream, "[box %s] %s -> %d\n", box.caption.c_str(), box.text.c_str(), box.answer);
     std::fflush(stream);
   });
 }
@@ -46,8 +45,8 @@ bool Host::Load(Flavour flavour) {
 
 int Host::Start(Flavour flavour, const std::string& options, bool true_colour) {
   using InitLogFileNameFn = void (*)();
-  using InitialiseFn = std::int32_t (*)(const ApCallbackFunctionTableType*,
-                                        wint_DLLInitialiseType*);
+  using InitialiseFn =
+      std::int32_t (*)(const ApCallbackFunctionTableType*, wint_DLLInitialiseType*);
   if (!Load(flavour)) return -1;
   Library& library = GetLibrary(flavour);
   auto init_log = library.Bind<InitLogFileNameFn>("dl_InitLogFileName");

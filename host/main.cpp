@@ -12,16 +12,18 @@
 namespace {
 
 void Usage() {
-  std::puts("usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
-            "       vorlan-host demo --out DIR [--force]\n"
-            "  demo refuses a DIR that is not empty; --force replaces DIR/Vorlan and the\n"
-            "  demo's files in DIR.");
+  std::puts(
+      "usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
+      "       vorlan-host demo --out DIR [--force]\n"
+      "  demo refuses a DIR that is not empty; --force replaces DIR/Vorlan and the\n"
+      "  demo's files in DIR.");
 }
 
 int Demo(const std::string& out, bool force) {
-  std::printf("Vorlan demo: a topography scan on the simulated instrument, then levelled\n"
-              "and rotated by the processing library. Output folder: %s\n",
-              out.c_str());
+  std::printf(
+      "Vorlan demo: a topography scan on the simulated instrument, then levelled\n"
+      "and rotated by the processing library. Output folder: %s\n",
+      out.c_str());
   const vorlan::host::DemoResult r = vorlan::host::RunDemo(out, stdout, force);
   if (!r.ok) {
     std::printf("demo failed: %s\n", r.failure.c_str());

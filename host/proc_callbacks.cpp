@@ -14,8 +14,7 @@ Session* S() { return ActiveSession(Flavour::kProc); }
 
 // A number prompt: the answer (cut to `digits` characters when digits is
 // set) must read as a whole number; anything else cancels the prompt.
-std::optional<long long> NumberAnswer(Session& s, const std::string& default_text,
-                                      int digits) {
+std::optional<long long> NumberAnswer(Session& s, const std::string& default_text, int digits) {
   PromptAnswer reply = AnswerPrompt(s.GetScript(), default_text);
   if (!reply.answered) return std::nullopt;
   if (digits > 0 && reply.text.size() > std::size_t(digits)) reply.text.resize(digits);
@@ -82,15 +81,15 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
   });
 
   // Display and graph windows.
-  SetSlot<ap::OpenGraphWindowFn>(t, ap::kOpenGraphWindow,
-                                 [](u32 width, u32 height, const char* title) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kOpenGraphWindow, ArgText(width, height, title));
-    const int w = width > u32(DisplayWindow::kMaxSize) ? 0 : int(width);
-    const int h = height > u32(DisplayWindow::kMaxSize) ? 0 : int(height);
-    s->OpenWindow(s->NextWindowId(), w, h, Text(title)).Show(true);
-  });
+  SetSlot<ap::OpenGraphWindowFn>(
+      t, ap::kOpenGraphWindow, [](u32 width, u32 height, const char* title) {
+        Session* s = S();
+        if (!s) return;
+        s->Record(ap::kOpenGraphWindow, ArgText(width, height, title));
+        const int w = width > u32(DisplayWindow::kMaxSize) ? 0 : int(width);
+        const int h = height > u32(DisplayWindow::kMaxSize) ? 0 : int(height);
+        s->OpenWindow(s->NextWindowId(), w, h, Text(title)).Show(true);
+      });
   SetSlot<ap::TextFn>(t, ap::kOpenVFS, [](const char* title) {
     Session* s = S();
     if (!s) return;
@@ -135,29 +134,30 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     if (Session* s = S()) s->Record(ap::kCreateSlider, ArgText(block, id));
     return 0;
   });
-  SetSlot<ap::CreateSliderPairFn>(t, ap::kCreateSliderPair,
-                                  [](void* first, void* second, u16 id, u16 flag) -> i32 {
-    if (Session* s = S()) s->Record(ap::kCreateSliderPair, ArgText(first, second, id, flag));
-    return 0;
-  });
-  SetSlot<ap::CreateSliderTripleFn>(t, ap::kCreateSliderTriple,
-                                    [](void* first, void* second, void* third, u16 id,
-                                       u16 flag) -> i32 {
-    if (Session* s = S())
-      s->Record(ap::kCreateSliderTriple, ArgText(first, second, third, id, flag));
-    return 0;
-  });
-  SetSlot<ap::SelectPointInVFSFn>(t, ap::kSelectPointInVFS,
-                                  [](i16 x1, i16 y1, i16 x2, i16 y2, i16 handle,
-                                     u16 kind) -> i16 {
-    if (Session* s = S())
-      s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, kind));
-    return 0;
-  });
+  SetSlot<ap::CreateSliderPairFn>(
+      t, ap::kCreateSliderPair, [](void* first, void* second, u16 id, u16 flag) -> i32 {
+        if (Session* s = S()) s->Record(ap::kCreateSliderPair, ArgText(first, second, id, flag));
+        return 0;
+      });
+  SetSlot<ap::CreateSliderTripleFn>(
+      t, ap::kCreateSliderTriple,
+      [](void* first, void* second, void* third, u16 id, u16 flag) -> i32 {
+        if (Session* s = S())
+          s->Record(ap::kCreateSliderTriple, ArgText(first, second, third, id, flag));
+        return 0;
+      });
+  SetSlot<ap::SelectPointInVFSFn>(
+      t, ap::kSelectPointInVFS, [](i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) -> i16 {
+        if (Session* s = S())
+          s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, kind));
+        return 0;
+      });
 
   // Text windows, progress, abort and status line.
-  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow, OpenInfoWindowSlot<Flavour::kProc, ap::kOpenInfoWindow>);
-  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText, InfoWindowTextSlot<Flavour::kProc, ap::kInfoWindowText>);
+  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow,
+                                OpenInfoWindowSlot<Flavour::kProc, ap::kOpenInfoWindow>);
+  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText,
+                                InfoWindowTextSlot<Flavour::kProc, ap::kInfoWindowText>);
   SetSlot<ap::InfoWindowFn>(t, ap::kCloseInfoWindow, [](u32 handle) -> i32 {
     Session* s = S();
     if (!s) return 0;
@@ -186,64 +186,66 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     s->Record(ap::kCheckAbort, ArgText(abort));
     return abort;
   });
-  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, ShowStatusMessageSlot<Flavour::kProc, ap::kShowStatusMessage>);
-  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, CloseStatusMessageSlot<Flavour::kProc, ap::kCloseStatusMessage>);
+  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage,
+                      ShowStatusMessageSlot<Flavour::kProc, ap::kShowStatusMessage>);
+  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage,
+                      CloseStatusMessageSlot<Flavour::kProc, ap::kCloseStatusMessage>);
 
   // Prompts.
-  SetSlot<ap::InputValueFn>(t, ap::kInputValue, [](u32 initial, const char* prompt,
-                                                   const char* title, i32* result,
-                                                   u16 digits) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputValue, ArgText(initial, prompt, title, digits));
-    auto value = NumberAnswer(*s, std::to_string(initial), digits);
-    if (!value || *value < INT32_MIN || *value > INT32_MAX) return 0;
-    if (result) *result = static_cast<i32>(*value);
-    return 1;
-  });
-  SetSlot<ap::InputTextFn>(t, ap::kInputFloat, [](const char* initial, const char* prompt,
-                                                  const char* title, char* result,
-                                                  u16 length) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputFloat, ArgText(initial, prompt, title, length));
-    return AnswerTextPrompt(*s, Text(initial), result, length);
-  });
-  SetSlot<ap::InputDoubleFn>(t, ap::kInputDouble, [](f64 initial, const char* prompt,
-                                                     const char* title, f64* result,
-                                                     u16 width) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputDouble, ArgText(initial, prompt, title, width));
-    auto value = DoubleAnswer(*s, initial);
-    if (!value) return 0;
-    if (result) *result = *value;
-    return 1;
-  });
-  SetSlot<ap::InputTwoDoublesFn>(t, ap::kInputTwoDoubles,
-                                 [](f64 initial_max, f64 initial_min, const char* max_prompt,
-                                    const char* min_prompt, const char* title, f64* max_result,
-                                    f64* min_result, u16 width) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputTwoDoubles,
-              ArgText(initial_max, initial_min, max_prompt, min_prompt, title, width));
-    auto max = DoubleAnswer(*s, initial_max);
-    if (!max) return 0;
-    auto min = DoubleAnswer(*s, initial_min);
-    if (!min) return 0;
-    if (max_result) *max_result = *max;
-    if (min_result) *min_result = *min;
-    return 1;
-  });
-  SetSlot<ap::InputTextFn>(t, ap::kInputText, [](const char* initial, const char* prompt,
-                                                 const char* title, char* result,
-                                                 u16 length) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputText, ArgText(initial, prompt, title, length));
-    return AnswerTextPrompt(*s, Text(initial), result, length);
-  });
+  SetSlot<ap::InputValueFn>(
+      t, ap::kInputValue,
+      [](u32 initial, const char* prompt, const char* title, i32* result, u16 digits) -> i16 {
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kInputValue, ArgText(initial, prompt, title, digits));
+        auto value = NumberAnswer(*s, std::to_string(initial), digits);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX) return 0;
+        if (result) *result = static_cast<i32>(*value);
+        return 1;
+      });
+  SetSlot<ap::InputTextFn>(t, ap::kInputFloat,
+                           [](const char* initial, const char* prompt, const char* title,
+                              char* result, u16 length) -> i16 {
+                             Session* s = S();
+                             if (!s) return 0;
+                             s->Record(ap::kInputFloat, ArgText(initial, prompt, title, length));
+                             return AnswerTextPrompt(*s, Text(initial), result, length);
+                           });
+  SetSlot<ap::InputDoubleFn>(
+      t, ap::kInputDouble,
+      [](f64 initial, const char* prompt, const char* title, f64* result, u16 width) -> i16 {
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kInputDouble, ArgText(initial, prompt, title, width));
+        auto value = DoubleAnswer(*s, initial);
+        if (!value) return 0;
+        if (result) *result = *value;
+        return 1;
+      });
+  SetSlot<ap::InputTwoDoublesFn>(
+      t, ap::kInputTwoDoubles,
+      [](f64 initial_max, f64 initial_min, const char* max_prompt, const char* min_prompt,
+         const char* title, f64* max_result, f64* min_result, u16 width) -> i16 {
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kInputTwoDoubles,
+                  ArgText(initial_max, initial_min, max_prompt, min_prompt, title, width));
+        auto max = DoubleAnswer(*s, initial_max);
+        if (!max) return 0;
+        auto min = DoubleAnswer(*s, initial_min);
+        if (!min) return 0;
+        if (max_result) *max_result = *max;
+        if (min_result) *min_result = *min;
+        return 1;
+      });
+  SetSlot<ap::InputTextFn>(t, ap::kInputText,
+                           [](const char* initial, const char* prompt, const char* title,
+                              char* result, u16 length) -> i16 {
+                             Session* s = S();
+                             if (!s) return 0;
+                             s->Record(ap::kInputText, ArgText(initial, prompt, title, length));
+                             return AnswerTextPrompt(*s, Text(initial), result, length);
+                           });
 
   // Data items and dialogs.
   SetSlot<ap::SelectDataItemFn>(t, ap::kSelectDataItem, [](u16 size_filter, u16 kind) -> i32 {

@@ -50,8 +50,7 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   SetSlot<ap::UpdateRectFn>(t, ap::kUpdateRect, [](u16 x0, u16 y0, u16 x1, u16 y1) {
     if (Session* s = S()) UpdateRect(*s, s->Current(), ap::kUpdateRect, x0, y0, x1, y1);
   });
-  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette,
-                            [](const u16* r, const u16* g, const u16* b) {
+  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette, [](const u16* r, const u16* g, const u16* b) {
     Session* s = S();
     if (!s) return;
     s->Record(ap::kSetPalette, ArgText(r, g, b));
@@ -80,8 +79,7 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     if (Session* s = S()) PutPixel(*s, Browser(*s), ap::kBrowserPutPixel, c, x, y);
   });
   SetSlot<ap::UpdateRectFn>(t, ap::kBrowserUpdateRect, [](u16 x0, u16 y0, u16 x1, u16 y1) {
-    if (Session* s = S())
-      UpdateRect(*s, Browser(*s), ap::kBrowserUpdateRect, x0, y0, x1, y1);
+    if (Session* s = S()) UpdateRect(*s, Browser(*s), ap::kBrowserUpdateRect, x0, y0, x1, y1);
   });
 
   // Display windows.
@@ -91,13 +89,13 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->Record(ap::kSelectDisplayWindow, ArgText(window));
     s->SelectWindow(window);
   });
-  SetSlot<ap::OpenDisplayWindowFn>(t, ap::kOpenDisplayWindow,
-                                   [](u16 window, i32 width, i32 height, const char* title) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kOpenDisplayWindow, ArgText(window, width, height, title));
-    s->OpenWindow(window, width, height, Text(title)).Show(true);
-  });
+  SetSlot<ap::OpenDisplayWindowFn>(
+      t, ap::kOpenDisplayWindow, [](u16 window, i32 width, i32 height, const char* title) {
+        Session* s = S();
+        if (!s) return;
+        s->Record(ap::kOpenDisplayWindow, ArgText(window, width, height, title));
+        s->OpenWindow(window, width, height, Text(title)).Show(true);
+      });
   SetSlot<ap::CloseDisplayWindowFn>(t, ap::kCloseDisplayWindow, [](u16 window) {
     Session* s = S();
     if (!s) return;
@@ -130,11 +128,12 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   });
   SetSlot<ap::DisplayImageLineFn>(t, ap::kDisplayImageLine,
                                   [](const u8* row, u16 n, u16 x, u16 y, u16 window) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kDisplayImageLine, ArgText(n, x, y, window));
-    if (DisplayWindow* w = s->Window(window)) w->PutLine(row, n, x, y);
-  });
+                                    Session* s = S();
+                                    if (!s) return;
+                                    s->Record(ap::kDisplayImageLine, ArgText(n, x, y, window));
+                                    if (DisplayWindow* w = s->Window(window))
+                                      w->PutLine(row, n, x, y);
+                                  });
   SetSlot<ap::VoidFn>(t, ap::kClearOverlay, [] {
     Session* s = S();
     if (!s) return;
@@ -142,18 +141,20 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     if (DisplayWindow* w = s->Current()) w->ClearOverlay();
   });
   SetSlot<ap::DrawTextFn>(t, ap::kDrawText, DrawTextSlot<Flavour::kScan, ap::kDrawText>);
-  SetSlot<ap::MeshOverlayFn>(t, ap::kMeshOverlay, [](u16 frame, u16 x0, u16 y0, u16 x1,
-                                                     u16 y1, u16 kind, const void* mesh) {
-    if (Session* s = S()) s->Record(ap::kMeshOverlay, ArgText(frame, x0, y0, x1, y1, kind, mesh));
-  });
-  SetSlot<ap::DrawScanLineMarkerFn>(t, ap::kDrawScanLineMarker,
-                                    [](u16 kind, u16 x, u16 y, u16 z, u16 k) {
-    if (Session* s = S()) s->Record(ap::kDrawScanLineMarker, ArgText(kind, x, y, z, k));
-  });
-  SetSlot<ap::DrawScanPointMarkerFn>(t, ap::kDrawScanPointMarker,
-                                     [](u16 kind, u16 x, u16 y, u16 z) {
-    if (Session* s = S()) s->Record(ap::kDrawScanPointMarker, ArgText(kind, x, y, z));
-  });
+  SetSlot<ap::MeshOverlayFn>(
+      t, ap::kMeshOverlay,
+      [](u16 frame, u16 x0, u16 y0, u16 x1, u16 y1, u16 kind, const void* mesh) {
+        if (Session* s = S())
+          s->Record(ap::kMeshOverlay, ArgText(frame, x0, y0, x1, y1, kind, mesh));
+      });
+  SetSlot<ap::DrawScanLineMarkerFn>(
+      t, ap::kDrawScanLineMarker, [](u16 kind, u16 x, u16 y, u16 z, u16 k) {
+        if (Session* s = S()) s->Record(ap::kDrawScanLineMarker, ArgText(kind, x, y, z, k));
+      });
+  SetSlot<ap::DrawScanPointMarkerFn>(
+      t, ap::kDrawScanPointMarker, [](u16 kind, u16 x, u16 y, u16 z) {
+        if (Session* s = S()) s->Record(ap::kDrawScanPointMarker, ArgText(kind, x, y, z));
+      });
   SetSlot<ap::ShowTipPositionFn>(t, ap::kShowTipPosition, [](u16 x, u16 y, i32 value) {
     if (Session* s = S()) s->Record(ap::kShowTipPosition, ArgText(x, y, value));
   });
@@ -162,30 +163,29 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   SetSlot<ap::CreateSliderFn>(t, ap::kCreateSlider, [](void* block, u16 id) {
     if (Session* s = S()) s->Record(ap::kCreateSlider, ArgText(block, id));
   });
-  SetSlot<ap::CreateSliderPairFn>(t, ap::kCreateSliderPair,
-                                  [](void* first, void* second, u16 id, u16 flag) {
-    if (Session* s = S()) s->Record(ap::kCreateSliderPair, ArgText(first, second, id, flag));
-  });
+  SetSlot<ap::CreateSliderPairFn>(
+      t, ap::kCreateSliderPair, [](void* first, void* second, u16 id, u16 flag) {
+        if (Session* s = S()) s->Record(ap::kCreateSliderPair, ArgText(first, second, id, flag));
+      });
   SetSlot<ap::CreateSliderFn>(t, ap::kCreateSlider2, [](void* block, u16 id) {
     if (Session* s = S()) s->Record(ap::kCreateSlider2, ArgText(block, id));
   });
   SetSlot<ap::CreateSliderQuadFn>(t, ap::kCreateSliderQuad,
                                   [](void*, void*, void*, void*, f32 value, u16 id) {
-    if (Session* s = S()) s->Record(ap::kCreateSliderQuad, ArgText(value, id));
-  });
-  SetSlot<ap::CreateOffsetSlidersFn>(t, ap::kCreateOffsetSliders,
-                                     [](void*, void*, void*, void*, i32 value, f32 angle,
-                                        u16 id) {
-    if (Session* s = S()) s->Record(ap::kCreateOffsetSliders, ArgText(value, angle, id));
-  });
+                                    if (Session* s = S())
+                                      s->Record(ap::kCreateSliderQuad, ArgText(value, id));
+                                  });
+  SetSlot<ap::CreateOffsetSlidersFn>(
+      t, ap::kCreateOffsetSliders, [](void*, void*, void*, void*, i32 value, f32 angle, u16 id) {
+        if (Session* s = S()) s->Record(ap::kCreateOffsetSliders, ArgText(value, angle, id));
+      });
 
-  SetSlot<ap::SelectPointInVFSFn>(t, ap::kSelectPointInVFS,
-                                  [](u16 x1, u16 y1, u16 x2, u16 y2, u16 handle,
-                                     u16 mode) -> i16 {
-    if (Session* s = S())
-      s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, mode));
-    return 0;
-  });
+  SetSlot<ap::SelectPointInVFSFn>(
+      t, ap::kSelectPointInVFS, [](u16 x1, u16 y1, u16 x2, u16 y2, u16 handle, u16 mode) -> i16 {
+        if (Session* s = S())
+          s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, mode));
+        return 0;
+      });
 
   // Texts, information windows, progress and status line.
   SetSlot<ap::TextFn>(t, ap::kMessageText, [](const char* text) {
@@ -194,8 +194,10 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->Record(ap::kMessageText, ArgText(text));
     s->AddMessage(Text(text));
   });
-  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow, OpenInfoWindowSlot<Flavour::kScan, ap::kOpenInfoWindow>);
-  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText, InfoWindowTextSlot<Flavour::kScan, ap::kInfoWindowText>);
+  SetSlot<ap::OpenInfoWindowFn>(t, ap::kOpenInfoWindow,
+                                OpenInfoWindowSlot<Flavour::kScan, ap::kOpenInfoWindow>);
+  SetSlot<ap::InfoWindowTextFn>(t, ap::kInfoWindowText,
+                                InfoWindowTextSlot<Flavour::kScan, ap::kInfoWindowText>);
   SetSlot<ap::InfoWindowFn>(t, ap::kCloseInfoWindow, [](u32 handle) {
     Session* s = S();
     if (!s) return;
@@ -215,30 +217,32 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     s->ShowProgress(Text(text), percent);
   });
   SetSlot<ap::VoidFn>(t, ap::kCloseProgress, CloseProgressSlot<Flavour::kScan, ap::kCloseProgress>);
-  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage, ShowStatusMessageSlot<Flavour::kScan, ap::kShowStatusMessage>);
-  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage, CloseStatusMessageSlot<Flavour::kScan, ap::kCloseStatusMessage>);
+  SetSlot<ap::TextFn>(t, ap::kShowStatusMessage,
+                      ShowStatusMessageSlot<Flavour::kScan, ap::kShowStatusMessage>);
+  SetSlot<ap::VoidFn>(t, ap::kCloseStatusMessage,
+                      CloseStatusMessageSlot<Flavour::kScan, ap::kCloseStatusMessage>);
   SetSlot<ap::StatusLineInfoFn>(t, ap::kStatusLineInfo, [](const void* record) -> i16 {
     if (Session* s = S()) s->Record(ap::kStatusLineInfo, ArgText(record));
     return 0;
   });
 
   // Prompts: value and text, both answered as text.
-  SetSlot<ap::PromptFn>(t, ap::kInputValue, [](void*, const char* caption,
-                                               const char* default_text, char* answer,
-                                               u16 length) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputValue, ArgText(caption, default_text, length));
-    return AnswerTextPrompt(*s, Text(default_text), answer, length);
-  });
-  SetSlot<ap::PromptFn>(t, ap::kInputText, [](void*, const char* prompt,
-                                              const char* default_text, char* answer,
-                                              u16 length) -> i16 {
-    Session* s = S();
-    if (!s) return 0;
-    s->Record(ap::kInputText, ArgText(prompt, default_text, length));
-    return AnswerTextPrompt(*s, Text(default_text), answer, length);
-  });
+  SetSlot<ap::PromptFn>(
+      t, ap::kInputValue,
+      [](void*, const char* caption, const char* default_text, char* answer, u16 length) -> i16 {
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kInputValue, ArgText(caption, default_text, length));
+        return AnswerTextPrompt(*s, Text(default_text), answer, length);
+      });
+  SetSlot<ap::PromptFn>(
+      t, ap::kInputText,
+      [](void*, const char* prompt, const char* default_text, char* answer, u16 length) -> i16 {
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kInputText, ArgText(prompt, default_text, length));
+        return AnswerTextPrompt(*s, Text(default_text), answer, length);
+      });
 
   // Scan and instrument notifications: recorded.
   SetSlot<ap::BlockFn>(t, ap::kShowScanInfo, [](const void* info) {
@@ -262,8 +266,9 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   });
   SetSlot<ap::NewScanLineFn>(t, ap::kNewScanLine,
                              [](const void* line, u16 count, i32 index, f64 value) {
-    if (Session* s = S()) s->Record(ap::kNewScanLine, ArgText(line, count, index, value));
-  });
+                               if (Session* s = S())
+                                 s->Record(ap::kNewScanLine, ArgText(line, count, index, value));
+                             });
   SetSlot<ap::TextFn>(t, ap::kApproachStarted, [](const char* text) {
     Session* s = S();
     if (!s) return;

@@ -15,15 +15,15 @@ ScanTick::ScanTick(const Library& scanlib, std::uint32_t host_window)
     : messages_(scanlib.Bind<MessagesFn>("dl_DTScanMessages")),
       tick_(scanlib.Bind<TickFn>("dl_MainScanFunction1")),
       host_window_(host_window) {
-  platform::SetDaqMessageSink(
-      [this](std::uint32_t window, std::uint32_t message, std::uint32_t wparam, std::uint32_t lparam) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queues_[window].push_back({message, wparam, lparam});
-      });
-  platform::SetHostMessagePeek([this](std::uint32_t window, std::uint32_t first, std::uint32_t last,
-                                      std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam) {
-    return Take(window, first, last, message, wparam, lparam);
+  platform::SetDaqMessageSink([this](std::uint32_t window, std::uint32_t message,
+                                     std::uint32_t wparam, std::uint32_t lparam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queues_[window].push_back({message, wparam, lparam});
   });
+  platform::SetHostMessagePeek(
+      [this](std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
+             std::uint32_t* wparam,
+             std::uint32_t* lparam) { return Take(window, first, last, message, wparam, lparam); });
 }
 
 ScanTick::~ScanTick() {
@@ -31,8 +31,8 @@ ScanTick::~ScanTick() {
   platform::SetDaqMessageSink(nullptr);
 }
 
-bool ScanTick::Take(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
-                    std::uint32_t* wparam, std::uint32_t* lparam) {
+bool ScanTick::Take(std::uint32_t window, std::uint32_t first, std::uint32_t last,
+                    std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto q = queues_.find(window);
   if (q == queues_.end()) return false;

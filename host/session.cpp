@@ -62,8 +62,7 @@ DisplayWindow* Session::Window(std::uint32_t id) {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
-DisplayWindow& Session::OpenWindow(std::uint32_t id, int width, int height,
-                                   std::string title) {
+DisplayWindow& Session::OpenWindow(std::uint32_t id, int width, int height, std::string title) {
   auto& window = windows_[id];
   window = std::make_unique<DisplayWindow>(id, width, height, std::move(title));
   current_ = id;

@@ -150,7 +150,8 @@ std::uint64_t StepAt(std::uint64_t k, double ratio) {
 
 // The volts at an A/D input: a test's signal when one drives the channel,
 // else the simulated sample at the probe.
-double InputVolts(const Board& b, std::uint32_t ch, std::uint64_t conversion, const SimProbe& probe) {
+double InputVolts(const Board& b, std::uint32_t ch, std::uint64_t conversion,
+                  const SimProbe& probe) {
   auto it = b.inputs.find(ch);
   if (it != b.inputs.end()) return it->second(conversion);
   return SimControllerInstance().SignalVolts(static_cast<int>(ch), probe);
@@ -376,14 +377,14 @@ OlStatus olDaConfig(OlHandle ss) {
 }
 
 // The setters below take effect at the next configure, like the SDK's.
-#define VORLAN_DAQ_SETTER(fn, op, type_, field)                                    \
-  OlStatus fn(OlHandle ss, type_ v) {                                               \
-    return OnSubsystem(op, ss, [&](Board&, Subsystem& s) -> OlStatus {              \
-      if (s.running) return kOlAlreadyRunning;                                      \
-      s.field = v;                                                                  \
-      s.configured = false;                                                         \
-      return kOlSuccess;                                                            \
-    });                                                                             \
+#define VORLAN_DAQ_SETTER(fn, op, type_, field)                        \
+  OlStatus fn(OlHandle ss, type_ v) {                                  \
+    return OnSubsystem(op, ss, [&](Board&, Subsystem& s) -> OlStatus { \
+      if (s.running) return kOlAlreadyRunning;                         \
+      s.field = v;                                                     \
+      s.configured = false;                                            \
+      return kOlSuccess;                                               \
+    });                                                                \
   }
 VORLAN_DAQ_SETTER(olDaSetChannelType, DaqOp::kChannelType, std::uint32_t, channel_type)
 VORLAN_DAQ_SETTER(olDaSetClockSource, DaqOp::kClockSource, std::uint32_t, clock)
@@ -444,7 +445,7 @@ OlStatus olDaGetSingleValue(OlHandle ss, std::int32_t* value, std::uint32_t chan
     // Two's-complement codes come back sign-extended, offset-binary ones not.
     if (value)
       *value = s.encoding == kOlTwosComplement ? static_cast<std::int16_t>(code)
-                                                 : static_cast<std::int32_t>(code);
+                                               : static_cast<std::int32_t>(code);
     return kOlSuccess;
   });
 }
@@ -460,8 +461,8 @@ OlStatus olDaPutSingleValue(OlHandle ss, std::int32_t value, std::uint32_t chann
     } else {
       if (channel != 0) return kOlBadChannel;
       const auto mask = static_cast<std::uint32_t>((1u << s.resolution) - 1u);
-      SimControllerInstance().PortWrite(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & mask),
-                                        b.model.form);
+      SimControllerInstance().PortWrite(
+          static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & mask), b.model.form);
     }
     b.writes.push_back({s.type, channel, value});
     return kOlSuccess;
@@ -479,7 +480,8 @@ OlStatus olDaSetWndHandle(OlHandle ss, std::uint32_t window, std::uint32_t tag) 
 
 OlStatus olDaSetWrapMode(OlHandle ss, std::uint32_t mode) {
   return OnSubsystem(DaqOp::kWrapMode, ss, [&](Board&, Subsystem&) -> OlStatus {
-    return mode == kOlWrapNone ? OlStatus{kOlSuccess} : OlStatus{0x23};  // only "no wrap" is simulated
+    return mode == kOlWrapNone ? OlStatus{kOlSuccess}
+                               : OlStatus{0x23};  // only "no wrap" is simulated
   });
 }
 
@@ -591,8 +593,8 @@ OlStatus olDaStop(OlHandle ss) {
   });
 }
 
-OlStatus olDmAllocBuffer(std::uint32_t, std::uint32_t, std::uint32_t samples, std::uint32_t sample_size,
-                         OlHandle* buffer) {
+OlStatus olDmAllocBuffer(std::uint32_t, std::uint32_t, std::uint32_t samples,
+                         std::uint32_t sample_size, OlHandle* buffer) {
   Board& b = TheBoard();
   std::lock_guard<std::mutex> hold(b.mutex);
   if (buffer) *buffer = 0;
@@ -660,8 +662,8 @@ void SetHostMessagePeek(HostMessagePeek peek) {
   g_peek = std::move(peek);
 }
 
-bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
-                     std::uint32_t* wparam, std::uint32_t* lparam) {
+bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last,
+                     std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam) {
   DaqService();
   HostMessagePeek peek;
   {

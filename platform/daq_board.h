@@ -119,9 +119,8 @@ OlStatus olDmFreeBuffer(OlHandle buffer);
 // ---- Driving and observing the simulated board ----
 
 // Where the board's window messages go (the host installs its queue).
-using DaqMessageSink =
-    std::function<void(std::uint32_t window, std::uint32_t message, std::uint32_t wparam,
-                       std::uint32_t lparam)>;
+using DaqMessageSink = std::function<void(std::uint32_t window, std::uint32_t message,
+                                          std::uint32_t wparam, std::uint32_t lparam)>;
 void SetDaqMessageSink(DaqMessageSink sink);
 // Posts a window message through the same sink (what PostMessage does for
 // the libraries' own notices to the host's windows); dropped without a sink.
@@ -132,13 +131,13 @@ void PostHostMessage(std::uint32_t window, std::uint32_t message, std::uint32_t 
 // (a peek with removal): the oldest message for `window` numbered first ..
 // last. The host installs its queue; without one nothing is pending.
 using HostMessagePeek =
-    std::function<bool(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
-                       std::uint32_t* wparam, std::uint32_t* lparam)>;
+    std::function<bool(std::uint32_t window, std::uint32_t first, std::uint32_t last,
+                       std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam)>;
 void SetHostMessagePeek(HostMessagePeek peek);
 // Lets the board complete what is due, then takes one message; false when
 // none is pending.
-bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last, std::uint32_t* message,
-                     std::uint32_t* wparam, std::uint32_t* lparam);
+bool PeekHostMessage(std::uint32_t window, std::uint32_t first, std::uint32_t last,
+                     std::uint32_t* message, std::uint32_t* wparam, std::uint32_t* lparam);
 
 // Completes the queued buffers whose samples are due by the clock service and
 // posts their messages. Every buffer operation runs it first as well.
@@ -146,11 +145,43 @@ void DaqService();
 
 // Operations that a test can make fail.
 enum class DaqOp {
-  kEnum, kInitialize, kTerminate, kGetDass, kReleaseDass, kCaps, kReset, kDataFlow,
-  kConfig, kSetResolution, kGetResolution, kChannelType, kClockSource, kTrigger,
-  kSetRange, kGetRange, kSetEncoding, kGetEncoding, kGetSingle, kPutSingle, kWndHandle,
-  kWrapMode, kClockFrequency, kDmaUsage, kListSize, kListEntry, kGainEntry, kPutBuffer,
-  kGetBuffer, kFlush, kStart, kAbort, kStop, kAlloc, kBufferPtr, kValidSamples, kFreeBuffer,
+  kEnum,
+  kInitialize,
+  kTerminate,
+  kGetDass,
+  kReleaseDass,
+  kCaps,
+  kReset,
+  kDataFlow,
+  kConfig,
+  kSetResolution,
+  kGetResolution,
+  kChannelType,
+  kClockSource,
+  kTrigger,
+  kSetRange,
+  kGetRange,
+  kSetEncoding,
+  kGetEncoding,
+  kGetSingle,
+  kPutSingle,
+  kWndHandle,
+  kWrapMode,
+  kClockFrequency,
+  kDmaUsage,
+  kListSize,
+  kListEntry,
+  kGainEntry,
+  kPutBuffer,
+  kGetBuffer,
+  kFlush,
+  kStart,
+  kAbort,
+  kStop,
+  kAlloc,
+  kBufferPtr,
+  kValidSamples,
+  kFreeBuffer,
   kCount
 };
 

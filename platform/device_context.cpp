@@ -25,9 +25,7 @@ Rect NormaliseRect(const Rect& r) {
 std::string DrawOp::ToString() const {
   char buf[160];
   switch (kind) {
-    case kPixel:
-      std::snprintf(buf, sizeof buf, "pixel %d %d c=%06x", x0, y0, colour);
-      return buf;
+    case kPixel: std::snprintf(buf, sizeof buf, "pixel %d %d c=%06x", x0, y0, colour); return buf;
     case kLine:
       std::snprintf(buf, sizeof buf, "line %d %d %d %d c=%06x w=%d", x0, y0, x1, y1, colour, width);
       return buf;
@@ -144,8 +142,8 @@ unsigned DeviceContext::SetTextAlign(unsigned flags) {
 
 void DeviceContext::Plot(int x, int y, Colour colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  if (state_.clipped && (x < state_.clip.left || x >= state_.clip.right ||
-                         y < state_.clip.top || y >= state_.clip.bottom))
+  if (state_.clipped && (x < state_.clip.left || x >= state_.clip.right || y < state_.clip.top ||
+                         y >= state_.clip.bottom))
     return;
   const std::size_t i = (std::size_t(y) * width_ + x) * 3;
   rgb_[i] = colour & 0xFF;
@@ -324,7 +322,8 @@ void PutBe32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(v);
 }
 
-void Chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+void Chunk(std::vector<std::uint8_t>& png, const char* type,
+           const std::vector<std::uint8_t>& data) {
   PutBe32(png, std::uint32_t(data.size()));
   std::vector<std::uint8_t> body(type, type + 4);
   body.insert(body.end(), data.begin(), data.end());

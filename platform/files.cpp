@@ -133,9 +133,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
   return std::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
 }
 
-bool MakeDirectory(const std::string& path) {
-  return ::mkdir(MapPath(path).c_str(), 0777) == 0;
-}
+bool MakeDirectory(const std::string& path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 
 bool MakeDirectories(const std::string& path) {
   const std::string linux_path = MapPath(path);
@@ -165,9 +163,8 @@ bool WildcardMatch(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' ||
-               std::tolower(static_cast<unsigned char>(*pattern)) ==
-                   std::tolower(static_cast<unsigned char>(*name))) {
+    } else if (*pattern == '?' || std::tolower(static_cast<unsigned char>(*pattern)) ==
+                                      std::tolower(static_cast<unsigned char>(*name))) {
       ++pattern;
       ++name;
     } else if (star) {
@@ -187,7 +184,8 @@ std::vector<DirEntry> FindFiles(const std::string& pattern) {
   std::vector<DirEntry> out;
   const std::string mapped = MapPath(pattern);
   const auto slash = mapped.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : mapped.substr(0, slash));
+  const std::string dir =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : mapped.substr(0, slash));
   std::string spec = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
   // The last component was matched case-insensitively against the folder when
   // it had no wildcard; take the pattern text itself for the wildcard match.
@@ -202,8 +200,10 @@ std::vector<DirEntry> FindFiles(const std::string& pattern) {
     struct stat st;
     if (::stat(full.c_str(), &st) != 0) continue;
     std::uint32_t attr = 0;
-    if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
-    else attr |= kAttrArchive;
+    if (S_ISDIR(st.st_mode))
+      attr |= kAttrDirectory;
+    else
+      attr |= kAttrArchive;
     if (::access(full.c_str(), W_OK) != 0 && ::geteuid() != 0) attr |= kAttrReadOnly;
     if (e->d_name[0] == '.' && std::string(e->d_name) != "." && std::string(e->d_name) != "..")
       attr |= kAttrHidden;

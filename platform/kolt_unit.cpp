@@ -92,7 +92,8 @@ void WriteRegister(KoltUnitState& u, std::uint8_t reg, std::uint8_t value) {
   } else {
     const auto swapped = static_cast<std::uint16_t>(word << 8 | word >> 8);
     const auto w = static_cast<std::uint16_t>(~swapped & 0xFF7F);
-    for (std::uint16_t v : {static_cast<std::uint16_t>(w | 0x80), w, static_cast<std::uint16_t>(w | 0x80)})
+    for (std::uint16_t v :
+         {static_cast<std::uint16_t>(w | 0x80), w, static_cast<std::uint16_t>(w | 0x80)})
       vorlan::platform::olDaPutSingleValue(u.dout, v, 0, 1.0);
   }
   u.lock->Unlock();
@@ -108,7 +109,9 @@ void WriteDrive(KoltUnitState& u) {
   const auto hz = static_cast<std::uint32_t>(std::lround(std::fmax(s.freq_khz, 0.0) * 1000.0));
   WriteRegister16(u, 88, static_cast<std::uint16_t>(hz & 0xFFFF));  // fm_freq
   WriteRegister16(u, 90, static_cast<std::uint16_t>(hz >> 16));
-  WriteRegister16(u, 92, static_cast<std::uint16_t>(std::lround(std::fmin(std::fmax(s.amp_v[0], 0.0), 10.0) / 10.0 * 65535.0)));
+  WriteRegister16(u, 92,
+                  static_cast<std::uint16_t>(
+                      std::lround(std::fmin(std::fmax(s.amp_v[0], 0.0), 10.0) / 10.0 * 65535.0)));
   WriteRegister(u, 81, static_cast<std::uint8_t>((s.osc ? 1 : 0) | (u.lmc ? 2 : 0)));  // fmd_vco
 }
 
@@ -144,7 +147,10 @@ void KOLTControl::SetFrequency(double khz) {
   Record(*unit, "SetFrequency", khz);
   WriteDrive(*unit);
 }
-double KOLTControl::GetFrequency(std::int32_t sel) { KOLT_LOCK; return Selected(*unit, sel).freq_khz; }
+double KOLTControl::GetFrequency(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).freq_khz;
+}
 
 void KOLTControl::SetAmpV(double volts, std::int16_t channel) {
   KOLT_LOCK;
@@ -164,7 +170,10 @@ void KOLTControl::SetOSC(std::int16_t on) {
   Record(*unit, "SetOSC", on);
   WriteDrive(*unit);
 }
-std::int16_t KOLTControl::GetOSC(std::int32_t sel) { KOLT_LOCK; return Selected(*unit, sel).osc; }
+std::int16_t KOLTControl::GetOSC(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).osc;
+}
 
 void KOLTControl::SetLMC(std::int16_t on) {
   KOLT_LOCK;
@@ -184,10 +193,17 @@ void KOLTControl::SetPhaseShift(double degrees) {
   InForce(*unit).phase = degrees;
   Record(*unit, "SetPhaseShift", degrees);
   const double wrapped = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
-  WriteRegister16(*unit, 94, static_cast<std::uint16_t>(wrapped / 360.0 * 65535.0));  // phase_shifter
+  WriteRegister16(*unit, 94,
+                  static_cast<std::uint16_t>(wrapped / 360.0 * 65535.0));  // phase_shifter
 }
-double KOLTControl::GetPhaseShift(std::int32_t sel) { KOLT_LOCK; return Selected(*unit, sel).phase; }
-double KOLTControl::GetPhaseDisplay() { KOLT_LOCK; return InForce(*unit).phase; }
+double KOLTControl::GetPhaseShift(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).phase;
+}
+double KOLTControl::GetPhaseDisplay() {
+  KOLT_LOCK;
+  return InForce(*unit).phase;
+}
 
 void KOLTControl::SetMode(std::int16_t mode) {
   KOLT_LOCK;
@@ -195,19 +211,25 @@ void KOLTControl::SetMode(std::int16_t mode) {
   Record(*unit, "SetMode", mode);
   WriteRegister(*unit, 80, static_cast<std::uint8_t>(mode));  // egh_afm
 }
-std::int16_t KOLTControl::GetMode() { KOLT_LOCK; return unit->mode; }
-std::int16_t KOLTControl::IsFMMode() { KOLT_LOCK; return IsFm(unit->mode) ? 1 : 0; }
+std::int16_t KOLTControl::GetMode() {
+  KOLT_LOCK;
+  return unit->mode;
+}
+std::int16_t KOLTControl::IsFMMode() {
+  KOLT_LOCK;
+  return IsFm(unit->mode) ? 1 : 0;
+}
 
 // Plain settings of the set in force: store, record, no port traffic.
-#define KOLT_SETTING(Setter, Getter, type_, field)                     \
-  void KOLTControl::Setter(type_ v) {                                  \
-    KOLT_LOCK;                                                         \
-    InForce(*unit).field = v;                                          \
-    Record(*unit, #Setter, static_cast<double>(v));                    \
-  }                                                                    \
-  type_ KOLTControl::Getter(std::int32_t sel) {                        \
-    KOLT_LOCK;                                                         \
-    return Selected(*unit, sel).field;                                 \
+#define KOLT_SETTING(Setter, Getter, type_, field)  \
+  void KOLTControl::Setter(type_ v) {               \
+    KOLT_LOCK;                                      \
+    InForce(*unit).field = v;                       \
+    Record(*unit, #Setter, static_cast<double>(v)); \
+  }                                                 \
+  type_ KOLTControl::Getter(std::int32_t sel) {     \
+    KOLT_LOCK;                                      \
+    return Selected(*unit, sel).field;              \
   }
 KOLT_SETTING(SetPhasePolRev, GetPhasePolRev, std::int16_t, pol_rev)
 KOLT_SETTING(SetLPFrequency, GetLPFrequency, std::int16_t, lp_khz)
@@ -229,13 +251,25 @@ KOLT_SETTING(SetPLLLoopGain, GetPLLLoopGain, std::int16_t, pll_loop)
 KOLT_SETTING(SetPLLAGCRef, GetPLLAGCRef, double, pll_agc_ref)
 #undef KOLT_SETTING
 
-std::int16_t KOLTControl::GetCDGain(std::int32_t sel) { KOLT_LOCK; return Selected(*unit, sel).cd_gain; }
-std::int16_t KOLTControl::GetRMSFilter(std::int32_t sel) { KOLT_LOCK; return Selected(*unit, sel).rms_filter; }
+std::int16_t KOLTControl::GetCDGain(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).cd_gain;
+}
+std::int16_t KOLTControl::GetRMSFilter(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).rms_filter;
+}
 double KOLTControl::GetFrictionRMS() { return 0.0; }
 std::int16_t KOLTControl::GetNWA() { return 0; }
 double KOLTControl::GetBrownian() { return 0.0; }
-double KOLTControl::GetPLLAGCGain() { KOLT_LOCK; return InForce(*unit).pll_agc ? 1.0 : 0.0; }
-double KOLTControl::GetPLLExcitation() { KOLT_LOCK; return InForce(*unit).amp_v[0]; }
+double KOLTControl::GetPLLAGCGain() {
+  KOLT_LOCK;
+  return InForce(*unit).pll_agc ? 1.0 : 0.0;
+}
+double KOLTControl::GetPLLExcitation() {
+  KOLT_LOCK;
+  return InForce(*unit).amp_v[0];
+}
 double KOLTControl::GetPLLBeatNoise() { return 0.0; }
 
 void KOLTControl::StoreCurrentParam() {
@@ -255,7 +289,10 @@ void KOLTControl::RestoreCurrentParam() {
   WriteRegister(*unit, 80, static_cast<std::uint8_t>(unit->mode));
   WriteDrive(*unit);
 }
-std::int16_t KOLTControl::IsStoreCurrentParam() { KOLT_LOCK; return unit->stored_mode ? 1 : 0; }
+std::int16_t KOLTControl::IsStoreCurrentParam() {
+  KOLT_LOCK;
+  return unit->stored_mode ? 1 : 0;
+}
 void KOLTControl::ClearStoreCurrentParam() {
   KOLT_LOCK;
   unit->stored[0].reset();
@@ -296,8 +333,14 @@ void KOLTControl::SetQFactorStrPtr(const char* format, ...) {
   unit->q_text = std::move(text);
 }
 
-std::vector<std::string> KOLTControl::Calls() const { KOLT_LOCK; return unit->calls; }
-void KOLTControl::ClearCalls() { KOLT_LOCK; unit->calls.clear(); }
+std::vector<std::string> KOLTControl::Calls() const {
+  KOLT_LOCK;
+  return unit->calls;
+}
+void KOLTControl::ClearCalls() {
+  KOLT_LOCK;
+  unit->calls.clear();
+}
 void KOLTControl::ResetUnit() {
   {
     KOLT_LOCK;
@@ -323,10 +366,31 @@ void KOLTControl::ResetUnit() {
   for (auto& f : flags) f = 0;
   oscAmpVSliderRange = 10.0f;
 }
-std::string KOLTControl::FrequencyPeakText() const { KOLT_LOCK; return unit->peak_text; }
-std::string KOLTControl::QFactorText() const { KOLT_LOCK; return unit->q_text; }
-bool KOLTControl::Offline() const { KOLT_LOCK; return unit->offline != 0; }
-std::int32_t KOLTControl::SecondGeneration() const { KOLT_LOCK; return unit->second_generation; }
-vorlan::platform::TimedLock* KOLTControl::PortLock() const { KOLT_LOCK; return unit->lock; }
-OlHandle KOLTControl::PortHandle() const { KOLT_LOCK; return unit->dout; }
-int KOLTControl::DroppedWrites() const { KOLT_LOCK; return unit->dropped; }
+std::string KOLTControl::FrequencyPeakText() const {
+  KOLT_LOCK;
+  return unit->peak_text;
+}
+std::string KOLTControl::QFactorText() const {
+  KOLT_LOCK;
+  return unit->q_text;
+}
+bool KOLTControl::Offline() const {
+  KOLT_LOCK;
+  return unit->offline != 0;
+}
+std::int32_t KOLTControl::SecondGeneration() const {
+  KOLT_LOCK;
+  return unit->second_generation;
+}
+vorlan::platform::TimedLock* KOLTControl::PortLock() const {
+  KOLT_LOCK;
+  return unit->lock;
+}
+OlHandle KOLTControl::PortHandle() const {
+  KOLT_LOCK;
+  return unit->dout;
+}
+int KOLTControl::DroppedWrites() const {
+  KOLT_LOCK;
+  return unit->dropped;
+}

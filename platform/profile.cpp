@@ -149,7 +149,8 @@ struct SectionRange {
   size_t end;
 };
 
-std::optional<SectionRange> FindSection(const std::vector<Line>& lines, const std::string& section) {
+std::optional<SectionRange> FindSection(const std::vector<Line>& lines,
+                                        const std::string& section) {
   for (size_t i = 0; i < lines.size(); ++i) {
     auto name = SectionOf(lines[i].text);
     if (!name || !SameName(*name, section)) continue;
@@ -214,7 +215,8 @@ int ReadInt(const std::string& file, const std::string& section, const std::stri
   if (!v || v->empty()) return fallback;
   const char* s = v->c_str();
   char* end = nullptr;
-  const long long n = std::strtoll(s, &end, (v->size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) ? 16 : 10);
+  const long long n = std::strtoll(
+      s, &end, (v->size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) ? 16 : 10);
   if (end == s) return fallback;
   return static_cast<int>(n);
 }

@@ -51,7 +51,7 @@ bool Strikes(FileFault step) {
 struct SafeFile::Cookie {
   int fd;
   bool text;
-  int* error;              // the owner's first failure
+  int* error;               // the owner's first failure
   bool discarding = false;  // what is still buffered goes nowhere
 };
 
@@ -136,7 +136,8 @@ pid_t OwnerByPattern(const std::string& name, const std::string& prefix, char se
   if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
       !name.ends_with(suffix))
     return 0;
-  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const std::string middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
   const auto at = middle.find(separator);
   if (at == std::string::npos) return 0;
   const std::string count = middle.substr(at + 1);

@@ -16,8 +16,8 @@ namespace vorlan::platform {
 
 namespace {
 
-const std::array<const char*, kSerialPortCount> kDefaultDevices = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
-                                                                    "/dev/ttyS3"};
+const std::array<const char*, kSerialPortCount> kDefaultDevices = {"/dev/ttyS0", "/dev/ttyS1",
+                                                                   "/dev/ttyS2", "/dev/ttyS3"};
 
 struct Timeouts {
   int read_ms;
@@ -38,7 +38,8 @@ Timeouts TimeoutsOf(int fd) {
 using Steady = std::chrono::steady_clock;
 
 int RemainingMs(Steady::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -113,8 +114,7 @@ int SerialOpen(int com, const SerialSettings& settings) {
   // Not shared: a second open of the device fails with EBUSY while we hold it.
   termios t{};
   if (::ioctl(fd, TIOCEXCL) != 0 || ::tcgetattr(fd, &t) != 0 || !MakeSerialTermios(settings, &t) ||
-      ::tcsetattr(fd, TCSANOW, &t) != 0 || !SerialSetDtr(fd, true) ||
-      !SerialPurge(fd)) {
+      ::tcsetattr(fd, TCSANOW, &t) != 0 || !SerialSetDtr(fd, true) || !SerialPurge(fd)) {
     const int e = errno;
     ::close(fd);
     errno = e;

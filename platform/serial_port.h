@@ -22,9 +22,9 @@ bool SetSerialPortDevice(int com, const std::string& path);
 void ResetSerialPortDevices();
 
 struct SerialSettings {
-  int baud = 9600;               // 9600 or 19200
-  int read_timeout_ms = 1000;    // whole-read time-out
-  int write_timeout_ms = 1000;   // whole-write time-out
+  int baud = 9600;              // 9600 or 19200
+  int read_timeout_ms = 1000;   // whole-read time-out
+  int write_timeout_ms = 1000;  // whole-write time-out
 };
 
 // Turns `t` into the line settings: raw, 7 data bits, even parity checked,

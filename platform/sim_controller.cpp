@@ -204,14 +204,10 @@ SimProbe SimController::ProbeParked() const {
 // channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p) const {
   switch (channel) {
-    case 0:
-      return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
-    case 1:
-      return Clamp10(TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm));
-    case 2:
-      return Clamp10(DeflectionVolts(p.z_nm));
-    default:
-      return 0.0;
+    case 0: return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
+    case 1: return Clamp10(TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm));
+    case 2: return Clamp10(DeflectionVolts(p.z_nm));
+    default: return 0.0;
   }
 }
 

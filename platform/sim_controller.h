@@ -60,26 +60,26 @@ class SimController {
   void ClearJournal();
 
   // Geometry decoded from the registers.
-  double DriveSpanVolts() const;          // twice the piezo voltage
+  double DriveSpanVolts() const;  // twice the piezo voltage
   double OffsetXNm() const, OffsetYNm() const;
   double FastSpanNm() const, SlowSpanNm() const;
-  double AngleDegrees() const;            // from the rotation registers
-  int PointsPerLine() const;              // from the acquisition pattern
+  double AngleDegrees() const;  // from the rotation registers
+  int PointsPerLine() const;    // from the acquisition pattern
   // Raster steps (A/D conversions at the controller clock) of one line: the
   // line always takes 1024 steps, 512 when the pixel-number bits of register
   // 53 select one conversion per pixel pair, 2048 in the mirror pattern; a
   // pixel lasts steps / points conversions.
   int StepsPerLine() const;
-  bool UpDownScan() const;                // register 46 bit 2
+  bool UpDownScan() const;  // register 46 bit 2
   // The raster point (line x points + x) at a raster step of the frame; with
   // the up-down bit the frame runs down the lines and back up.
   std::uint64_t RasterPoint(std::uint64_t step) const;
-  double PixelPeriodUs() const;           // controller clock, from register 49
+  double PixelPeriodUs() const;  // controller clock, from register 49
   // Register 50 bit 1, which the library sets for the point modes (curves)
   // and clears for the raster modes: set, the probe stays at the spot.
   bool SpotMode() const;
-  double BiasVolts() const;               // registers 8/9
-  double ZOffsetVolts() const;            // Z-scan offset, registers 6/7 (12 bits)
+  double BiasVolts() const;     // registers 8/9
+  double ZOffsetVolts() const;  // Z-scan offset, registers 6/7 (12 bits)
   // Spectroscopy: the sweep code of register 52 (0: no sweep), the points
   // of one curve, and the bias (bias sweeps) or Z volts (distance sweeps) at
   // point k of a curve, as the controller's sweep generator produces them.

@@ -11,9 +11,8 @@ std::atomic<UiService*> g_ui{&g_default};
 
 int DefaultAnswer(std::uint32_t style) {
   static const int kButtons[][3] = {
-      {kIdOk, kIdOk, kIdOk},          {kIdOk, kIdCancel, kIdCancel},
-      {kIdAbort, kIdRetry, kIdIgnore}, {kIdYes, kIdNo, kIdCancel},
-      {kIdYes, kIdNo, kIdNo},          {kIdRetry, kIdCancel, kIdCancel},
+      {kIdOk, kIdOk, kIdOk},      {kIdOk, kIdCancel, kIdCancel}, {kIdAbort, kIdRetry, kIdIgnore},
+      {kIdYes, kIdNo, kIdCancel}, {kIdYes, kIdNo, kIdNo},        {kIdRetry, kIdCancel, kIdCancel},
   };
   std::uint32_t type = style & kMbTypeMask;
   if (type > 5) type = 0;

@@ -61,8 +61,7 @@ int DefaultAnswer(std::uint32_t style);
 // button, and keeps a journal of what was shown. Thread-safe.
 class ScriptedUi : public UiService {
  public:
-  int MessageBox(const std::string& text, const std::string& caption,
-                 std::uint32_t style) override;
+  int MessageBox(const std::string& text, const std::string& caption, std::uint32_t style) override;
   void QueueAnswer(int answer);
   // Answers boxes whose text contains `match` with `answer` while queued
   // answers are exhausted.

@@ -254,7 +254,8 @@ struct alignas(8) ImageHeaderType {
   std::uint32_t lmcSetting3276;
   std::uint8_t reserved3280[28];
   std::uint8_t lmcSettings[84];
-  std::uint32_t LMCThresholdHitDataPtr;  // 0/1: threshold-hit block attached (in lmcThresholdHitData)
+  std::uint32_t
+      LMCThresholdHitDataPtr;  // 0/1: threshold-hit block attached (in lmcThresholdHitData)
   std::uint32_t acqField3396;
   std::uint8_t acqField3400[32];
   char xAxisTitle[80];
@@ -276,9 +277,9 @@ struct alignas(8) ImageHeaderType {
   float* specData;  // spectra: nx Y values, then nx X values
   ImageHeaderType* next;
   ImageHeaderType* prev;
-  MemHandleType* fftHandle;        // complex FFT data, nx*ny (re, im) float pairs
-  CITSHeaderType* mappingSetData;  // spectroscopy-mapping data set
-  ImageHeaderType* spsRefData;     // first attached reference spectrum
+  MemHandleType* fftHandle;           // complex FFT data, nx*ny (re, im) float pairs
+  CITSHeaderType* mappingSetData;     // spectroscopy-mapping data set
+  ImageHeaderType* spsRefData;        // first attached reference spectrum
   std::uint8_t* lmcThresholdHitData;  // 74 bytes per mapping point
 };
 #pragma pack(pop)

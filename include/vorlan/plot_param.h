@@ -8,14 +8,14 @@
 
 #pragma pack(push, 1)
 struct wint_PlotParamType {
-  std::uint32_t plotWidth;   // pixels
-  std::uint32_t plotHeight;  // pixels
-  std::uint32_t logX;        // 1: logarithmic X axis
-  std::uint32_t logY;        // 1: logarithmic Y axis
-  std::int16_t autoScale;    // bit 0 X follows the data, bit 1 Y follows the data
-  std::int16_t grid1;        // first grid switch of the axes
-  std::int16_t grid2;        // second grid switch of the axes
-  std::int16_t axisPosition; // 0 axes cross at zero where they can, else at the minimum
+  std::uint32_t plotWidth;    // pixels
+  std::uint32_t plotHeight;   // pixels
+  std::uint32_t logX;         // 1: logarithmic X axis
+  std::uint32_t logY;         // 1: logarithmic Y axis
+  std::int16_t autoScale;     // bit 0 X follows the data, bit 1 Y follows the data
+  std::int16_t grid1;         // first grid switch of the axes
+  std::int16_t grid2;         // second grid switch of the axes
+  std::int16_t axisPosition;  // 0 axes cross at zero where they can, else at the minimum
   float xMin;
   float yMin;
   float xMax;

@@ -56,16 +56,14 @@ VORLAN_EXPORT unsigned long dl_LoadSystemString(int selector, const char* key, c
 VORLAN_EXPORT void dl_SaveSystemString(int selector, const char* key, const char* value);
 // The user's configuration section. Keys and values that would break the
 // file's structure are not written.
-VORLAN_EXPORT unsigned long dl_LoadSettingStruct(const char* key, void* buffer,
-                                                 std::uint32_t size);
+VORLAN_EXPORT unsigned long dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t size);
 VORLAN_EXPORT void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t size);
 // The length read, or -1 when the key or file is missing (buffer = default).
 VORLAN_EXPORT int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size,
                                        const char* fallback);
 VORLAN_EXPORT void dl_SaveSettingString(const char* key, const char* value);
 // Window placements in "WINDOWPLACE_ENG".
-VORLAN_EXPORT unsigned long dl_LoadWindowPosition(const char* key,
-                                                  WindowPlacementType* placement,
+VORLAN_EXPORT unsigned long dl_LoadWindowPosition(const char* key, WindowPlacementType* placement,
                                                   bool keepSavedSize);
 VORLAN_EXPORT void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement);
 // File names (buffers of 260 bytes).
@@ -85,8 +83,8 @@ VORLAN_EXPORT void dl_RetriveConfigurationFromDisk();
 
 // Folders (texts of at most 259 characters). `which`: 0 load, 1 save, 2 both.
 VORLAN_EXPORT void dl_InitializeDataDirectoryName(char* buffer);
-VORLAN_EXPORT void dl_SetDataDirectoryName(const char* path, const char* remove,
-                                           std::int16_t which, bool store);
+VORLAN_EXPORT void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which,
+                                           bool store);
 // `which`: 0 the load folder, 1 the save folder, other the data folder. The
 // text stays valid until the folder changes.
 VORLAN_EXPORT const char* dl_GetDataDirectoryName(std::int16_t which, bool reread);
@@ -118,7 +116,7 @@ struct wint_ParamParamType {
   std::uint32_t sourceBits;  // ADC-source bit
   std::uint8_t reserved330[4];
   char unit[8];
-  std::uint32_t acqMode;     // host numbering
+  std::uint32_t acqMode;  // host numbering
   std::uint32_t acqModeMask;
   std::uint32_t isSpectrum;
   std::uint32_t mappingMode;

@@ -11,7 +11,7 @@
 namespace vorlan::platform {
 class DeviceContext;
 struct Rect;
-}
+}  // namespace vorlan::platform
 
 // The pixel memory of one window, allocated and freed by the host: the 8-bit
 // buffer (512 x 512 palette indices) and the 24-bit buffer (512 x 512 x 3,
@@ -49,16 +49,16 @@ static_assert(sizeof(VFSPickUpType) == 16408 + 8 * kPickUpEntries);
 #pragma pack(push, 1)
 struct MeshInfoType {
   std::uint32_t kind;
-  double orientation;  // degrees, P0 -> P1 (screen Y down)
-  double angle;        // degrees, P0 -> P2 minus the orientation
+  double orientation;             // degrees, P0 -> P1 (screen Y down)
+  double angle;                   // degrees, P0 -> P2 minus the orientation
   std::int16_t centreX, centreY;  // P0
-  double spacing1;  // |P0 P1|
-  double spacing2;  // |P0 P2|
+  double spacing1;                // |P0 P1|
+  double spacing2;                // |P0 P2|
   std::uint8_t rightAngle;
   std::uint8_t equalSpacing;
   std::uint8_t reserved42;
-  std::uint8_t flags[2];  // passed through to the host's overlay
-  std::uint32_t colour;   // overlay colour 22, red in the low byte
+  std::uint8_t flags[2];   // passed through to the host's overlay
+  std::uint32_t colour;    // overlay colour 22, red in the low byte
   std::int32_t region[4];  // left, top, right, bottom
 };
 #pragma pack(pop)
@@ -110,8 +110,8 @@ VORLAN_EXPORT void dl_ClearFrameStore();
 // before overwriting) and returns its result; without a current item it
 // reports "No images in memory" and returns 1. Other kinds are reported and
 // return 1.
-VORLAN_EXPORT int dl_SaveWindow(const char* fileName, const void* bitmap, int pixelBits,
-                                int unused, SaveWindowType kind);
+VORLAN_EXPORT int dl_SaveWindow(const char* fileName, const void* bitmap, int pixelBits, int unused,
+                                SaveWindowType kind);
 
 // Clips the line (x0, y0)-(x1, y1) in place to the rectangle (left, top,
 // right, bottom), Cohen-Sutherland; null arguments leave everything as it is.

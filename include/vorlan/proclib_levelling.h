@@ -8,11 +8,11 @@
 
 #pragma pack(push, 1)
 struct wint_SubtBckgrndParamType {
-  std::int32_t Method;  // 3 offsets, 4 polynomial X, 5 polynomial Y, 6 line averaging,
-                        // 7 three-point plane, 8 polynomial surface, 9 manual plane
+  std::int32_t Method;   // 3 offsets, 4 polynomial X, 5 polynomial Y, 6 line averaging,
+                         // 7 three-point plane, 8 polynomial surface, 9 manual plane
   std::int16_t DegreeX;  // polynomial surface, 0 to 19
   std::int16_t DegreeY;
-  std::int16_t Degree;   // line polynomial of methods 4 and 5, 0 to 29
+  std::int16_t Degree;             // line polynomial of methods 4 and 5, 0 to 29
   std::int16_t PlanePoints[3][2];  // (x, y) in 512 x 512 display coordinates
   std::int16_t UseRegion;
   std::int16_t RightAngle;

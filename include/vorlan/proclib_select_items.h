@@ -17,7 +17,7 @@ struct wint_SelectItemCol {
   // Per row: label "%d %c:(%d)" (row from 1, kind letter, item id), title,
   // file name without its folder (empty for reference spectra).
   HostString text[kSelectItemRows][3];
-  std::uint32_t colour[kSelectItemRows];        // of a selected row: red bits 0-7, green 8-15, blue 16-23
+  std::uint32_t colour[kSelectItemRows];  // of a selected row: red bits 0-7, green 8-15, blue 16-23
   std::uint32_t paletteEntry[kSelectItemRows];  // 7 to 14
   std::uint32_t addButton;                      // 1 enabled, 2 disabled
   std::uint32_t removeButton;                   // 1 enabled, 2 disabled
@@ -34,14 +34,21 @@ static_assert(sizeof(void*) != 8 || sizeof(wint_SelectItemCol) == 80024);
 static_assert(offsetof(wint_SelectItemCol, count) == 0);
 static_assert(offsetof(wint_SelectItemCol, text) == 4);
 static_assert(offsetof(wint_SelectItemCol, colour) == 4 + kSelectItemRows * 3 * sizeof(HostString));
-static_assert(offsetof(wint_SelectItemCol, paletteEntry) == offsetof(wint_SelectItemCol, colour) + 8000);
-static_assert(offsetof(wint_SelectItemCol, addButton) == offsetof(wint_SelectItemCol, colour) + 16000);
-static_assert(offsetof(wint_SelectItemCol, removeButton) == offsetof(wint_SelectItemCol, colour) + 16004);
-static_assert(offsetof(wint_SelectItemCol, listKind) == offsetof(wint_SelectItemCol, colour) + 16008);
-static_assert(offsetof(wint_SelectItemCol, selected) == offsetof(wint_SelectItemCol, colour) + 16012);
+static_assert(offsetof(wint_SelectItemCol, paletteEntry) ==
+              offsetof(wint_SelectItemCol, colour) + 8000);
+static_assert(offsetof(wint_SelectItemCol, addButton) ==
+              offsetof(wint_SelectItemCol, colour) + 16000);
+static_assert(offsetof(wint_SelectItemCol, removeButton) ==
+              offsetof(wint_SelectItemCol, colour) + 16004);
+static_assert(offsetof(wint_SelectItemCol, listKind) ==
+              offsetof(wint_SelectItemCol, colour) + 16008);
+static_assert(offsetof(wint_SelectItemCol, selected) ==
+              offsetof(wint_SelectItemCol, colour) + 16012);
 static_assert(offsetof(wint_SelectItemCol, item) == offsetof(wint_SelectItemCol, colour) + 24012);
-static_assert(offsetof(wint_SelectItemCol, allItems) == offsetof(wint_SelectItemCol, colour) + 32012);
-static_assert(offsetof(wint_SelectItemCol, selectionIndex) == offsetof(wint_SelectItemCol, colour) + 32016);
+static_assert(offsetof(wint_SelectItemCol, allItems) ==
+              offsetof(wint_SelectItemCol, colour) + 32012);
+static_assert(offsetof(wint_SelectItemCol, selectionIndex) ==
+              offsetof(wint_SelectItemCol, colour) + 32016);
 
 // With the item dialog open for the current image's reference spectra:
 // copies the spectrum of the record's selection row into a new data item

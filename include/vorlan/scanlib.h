@@ -9,12 +9,12 @@
 #pragma pack(push, 1)
 // Filled on every tick: which scan controls the host may offer.
 struct wint_MainScanFunctionType {
-  std::int32_t ControlMask;        // a set bit marks a control unavailable
-  std::int32_t ControlState[22];   // words 1 to 22: 1 available, 2 unavailable
-  double CurrentReading;           // tunnel-current indicator
+  std::int32_t ControlMask;          // a set bit marks a control unavailable
+  std::int32_t ControlState[22];     // words 1 to 22: 1 available, 2 unavailable
+  double CurrentReading;             // tunnel-current indicator
   std::int32_t CurrentReadingState;  // 1 fresh, 2 repeated last reading
   std::int32_t ControlState23;
-  std::int32_t SPMScanModeState;   // 1 when the SPM scan-mode word is 8, else 2
+  std::int32_t SPMScanModeState;  // 1 when the SPM scan-mode word is 8, else 2
   std::int32_t LMCState[3];
 };
 #pragma pack(pop)
@@ -29,7 +29,8 @@ static_assert(offsetof(wint_MainScanFunctionType, LMCState) == 112);
 
 // The board driver's window messages 1124 to 1135, forwarded by the host;
 // queued for the scan tick. Returns 0.
-VORLAN_EXPORT std::int32_t dl_DTScanMessages(std::int32_t message, std::int32_t wparam, std::int32_t lparam);
+VORLAN_EXPORT std::int32_t dl_DTScanMessages(std::int32_t message, std::int32_t wparam,
+                                             std::int32_t lparam);
 
 #pragma pack(push, 1)
 // The host's record for opening the scan menu; the library writes only its

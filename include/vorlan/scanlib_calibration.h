@@ -51,4 +51,5 @@ VORLAN_EXPORT double dl_CalcFreqShift(double volts);
 // Mean of `count` readings (volts) of a source with the filter of its ADC set
 // to `filter_hz` for the readings; the output selection and the filter are
 // restored. 0 for a count below 1.
-VORLAN_EXPORT double dl_GetCurrentSignalValue(std::int32_t source, double filter_hz, std::int32_t count);
+VORLAN_EXPORT double dl_GetCurrentSignalValue(std::int32_t source, double filter_hz,
+                                              std::int32_t count);

@@ -69,31 +69,32 @@ VORLAN_EXPORT void dl_pb_LoadConfig(const char* path);
 #pragma pack(push, 1)
 // Device options, stored as the user block "OptionFlags" (66 bytes).
 struct OptionflagType {
-  std::uint16_t SPMType;              // 0: the instrument kind
-  std::uint16_t SPMTypeAtStart;       // 2: copy of SPMType made when read or handed out
-  std::uint16_t LockInModel;          // 4: 7265, 5110 or 0 (none)
-  std::uint32_t ExtSubModeOption;     // 6: adds sub-mode 128
-  std::uint32_t LockInOnCom;          // 10: lock-in amplifier on a COM port
-  std::uint32_t TempCtrlOnCom;        // 14: temperature controller on a COM port
-  std::uint8_t reserved18[4];         // 18
-  std::uint32_t Option7265;           // 22: the 7265's fast time constants
-  std::uint8_t reserved26[4];         // 26
-  std::uint16_t DeviceOption;         // 30: 1 to 4
-  std::uint16_t LockInComPort;        // 32: 1 to 4
-  std::uint16_t TempCtrlComPort;      // 34: 1 to 4
-  std::uint32_t ComPortPresent[5];    // 36: by COM port number 1 to 4
-  std::uint16_t ComPortDevice[5];     // 56: 1 none, 2 lock-in, 3 temperature controller
+  std::uint16_t SPMType;            // 0: the instrument kind
+  std::uint16_t SPMTypeAtStart;     // 2: copy of SPMType made when read or handed out
+  std::uint16_t LockInModel;        // 4: 7265, 5110 or 0 (none)
+  std::uint32_t ExtSubModeOption;   // 6: adds sub-mode 128
+  std::uint32_t LockInOnCom;        // 10: lock-in amplifier on a COM port
+  std::uint32_t TempCtrlOnCom;      // 14: temperature controller on a COM port
+  std::uint8_t reserved18[4];       // 18
+  std::uint32_t Option7265;         // 22: the 7265's fast time constants
+  std::uint8_t reserved26[4];       // 26
+  std::uint16_t DeviceOption;       // 30: 1 to 4
+  std::uint16_t LockInComPort;      // 32: 1 to 4
+  std::uint16_t TempCtrlComPort;    // 34: 1 to 4
+  std::uint32_t ComPortPresent[5];  // 36: by COM port number 1 to 4
+  std::uint16_t ComPortDevice[5];   // 56: 1 none, 2 lock-in, 3 temperature controller
 };
 static_assert(sizeof(OptionflagType) == 66);
-static_assert(offsetof(OptionflagType, SPMType) == 0 && offsetof(OptionflagType, SPMTypeAtStart) == 2 &&
-              offsetof(OptionflagType, LockInModel) == 4 &&
-              offsetof(OptionflagType, ExtSubModeOption) == 6 &&
-              offsetof(OptionflagType, LockInOnCom) == 10 && offsetof(OptionflagType, TempCtrlOnCom) == 14 &&
-              offsetof(OptionflagType, reserved18) == 18 && offsetof(OptionflagType, Option7265) == 22 &&
-              offsetof(OptionflagType, reserved26) == 26 && offsetof(OptionflagType, DeviceOption) == 30 &&
-              offsetof(OptionflagType, LockInComPort) == 32 &&
-              offsetof(OptionflagType, TempCtrlComPort) == 34 &&
-              offsetof(OptionflagType, ComPortPresent) == 36 && offsetof(OptionflagType, ComPortDevice) == 56);
+static_assert(
+    offsetof(OptionflagType, SPMType) == 0 && offsetof(OptionflagType, SPMTypeAtStart) == 2 &&
+    offsetof(OptionflagType, LockInModel) == 4 && offsetof(OptionflagType, ExtSubModeOption) == 6 &&
+    offsetof(OptionflagType, LockInOnCom) == 10 && offsetof(OptionflagType, TempCtrlOnCom) == 14 &&
+    offsetof(OptionflagType, reserved18) == 18 && offsetof(OptionflagType, Option7265) == 22 &&
+    offsetof(OptionflagType, reserved26) == 26 && offsetof(OptionflagType, DeviceOption) == 30 &&
+    offsetof(OptionflagType, LockInComPort) == 32 &&
+    offsetof(OptionflagType, TempCtrlComPort) == 34 &&
+    offsetof(OptionflagType, ComPortPresent) == 36 &&
+    offsetof(OptionflagType, ComPortDevice) == 56);
 
 struct DisableMsgParamType {
   std::uint16_t flag[3];
@@ -105,7 +106,8 @@ struct SPMModeSettingParam {
   std::uint32_t value;
 };
 static_assert(sizeof(SPMModeSettingParam) == 6);
-static_assert(offsetof(SPMModeSettingParam, SPMMode) == 0 && offsetof(SPMModeSettingParam, value) == 2);
+static_assert(offsetof(SPMModeSettingParam, SPMMode) == 0 &&
+              offsetof(SPMModeSettingParam, value) == 2);
 
 // The autotune's settings (100 bytes), stored as "Autotune Setting".
 struct AutotuneSettingParam {
@@ -149,7 +151,8 @@ static_assert(offsetof(AutotuneSettingParam, ncDriveAmplitude) == 8 &&
               offsetof(AutotuneSettingParam, fmPolarity) == 70 &&
               offsetof(AutotuneSettingParam, reserved74) == 74 &&
               offsetof(AutotuneSettingParam, rmsDcGain) == 76 &&
-              offsetof(AutotuneSettingParam, reserved78) == 78 && offsetof(AutotuneSettingParam, abGain) == 80 &&
+              offsetof(AutotuneSettingParam, reserved78) == 78 &&
+              offsetof(AutotuneSettingParam, abGain) == 80 &&
               offsetof(AutotuneSettingParam, pllRange) == 82 &&
               offsetof(AutotuneSettingParam, acOutputTarget) == 84 &&
               offsetof(AutotuneSettingParam, fmThreshold) == 92);

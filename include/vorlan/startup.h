@@ -10,13 +10,13 @@
 
 #pragma pack(push, 1)
 struct wint_DLLInitialiseType {
-  char startUpString[1024];            // zero-terminated start-up and option string
-  std::uint32_t hostWindow;            // id of the window that receives the board's messages
-  std::int16_t trueColour;             // non-zero: frame stores keep a 24-bit buffer
-  std::int16_t contrastRedraw;         // proclib's contrast operations: 0 redraw at each value
-  std::uint32_t controllerRequired;    // scanlib: start-up fails without the controller
-  std::uint32_t returnValue3;          // scanlib writes 3 here
-  std::uint32_t returnValue1;          // scanlib writes 1 here
+  char startUpString[1024];          // zero-terminated start-up and option string
+  std::uint32_t hostWindow;          // id of the window that receives the board's messages
+  std::int16_t trueColour;           // non-zero: frame stores keep a 24-bit buffer
+  std::int16_t contrastRedraw;       // proclib's contrast operations: 0 redraw at each value
+  std::uint32_t controllerRequired;  // scanlib: start-up fails without the controller
+  std::uint32_t returnValue3;        // scanlib writes 3 here
+  std::uint32_t returnValue1;        // scanlib writes 1 here
 };
 #pragma pack(pop)
 

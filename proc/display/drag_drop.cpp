@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_file.h"
@@ -11,11 +12,9 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "display/frame_store.h"
-#include "base/cits_data_set.h"
 #include "vorlan/proclib_display.h"
 
 namespace {
-
 
 // The mapping entries as the record counts them: the set's fixed part and
 // 173 bytes per image record, then one entry per image plane from entry 3.
@@ -30,7 +29,13 @@ constexpr std::size_t kCopiedSetHeaderBytes = offsetof(CITSHeaderType, Serial);
 // sweeps, phase curves and the two force-curve kinds).
 bool IsSpectrumItem(const ImageHeaderType* im) {
   switch (im->kind) {
-    case 2: case 3: case 4: case 5: case 7: case 8: case 9: return true;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9: return true;
     default: return false;
   }
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Packs values linearly from their minimum (0) to their maximum (65535); a
 // zero span packs everything to 0.
 void PackRange(const f64* values, u16* pixels, i64 count, f64 lo, f64 hi) {

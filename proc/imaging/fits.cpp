@@ -15,8 +15,8 @@ i32 FitPoly2D(ImageHeaderType* dst, const ImageHeaderType* src, ImageHeaderType*
       return false;
     return !useRegion || (cornerX && cornerY);
   }();
-  if (!sizesMatch || degX < 0 || degX > kMaxSurfaceDegree || degY < 0 ||
-      degY > kMaxSurfaceDegree || !work) {
+  if (!sizesMatch || degX < 0 || degX > kMaxSurfaceDegree || degY < 0 || degY > kMaxSurfaceDegree ||
+      !work) {
     ReportError(kInternalError, "FitPoly2D imi %p degx %d degy %d nx %d ny %d %p",
                 static_cast<const void*>(src), degX, degY, nx, ny, static_cast<void*>(work));
     return 1;

@@ -23,7 +23,8 @@ void MirrorPixelsY(ImageView source, u16* dst) {
 void MirrorPixelsX(ImageView source, u16* dst) {
   const u16* src = source.pixels;
   const i32 nx = source.nx, ny = source.ny;
-  for (i32 r = 0; r < ny; ++r) std::reverse_copy(src + At(r, 0, nx), src + At(r + 1, 0, nx), dst + At(r, 0, nx));
+  for (i32 r = 0; r < ny; ++r)
+    std::reverse_copy(src + At(r, 0, nx), src + At(r + 1, 0, nx), dst + At(r, 0, nx));
 }
 
 // The quarter turns walk the source in blocks so that both planes stay in cache.
@@ -86,7 +87,8 @@ void TranslatePixels(ImageView source, i32 dx, i32 dy, u16* dst) {
 
 RotationFactors RotationFactorsFor(f32 degrees) {
   const f64 radians = static_cast<f64>(degrees) * 0.017453292519444445;
-  return {static_cast<i32>(std::cos(radians) * 16384.0), static_cast<i32>(std::sin(radians) * 16384.0)};
+  return {static_cast<i32>(std::cos(radians) * 16384.0),
+          static_cast<i32>(std::sin(radians) * 16384.0)};
 }
 
 f32 AngleBetweenPicks(const i16 x[3], const i16 y[3]) { return AngleBetweenLines(x, y); }
@@ -185,5 +187,6 @@ void PadPixels(ImageView source, i32 n, u16* dst) {
   const i32 nx = source.nx, ny = source.ny;
   std::fill(dst, dst + At(n, 0, n), u16{0});
   const i32 top = (n - ny) / 2, left = (n - nx) / 2;
-  for (i32 r = 0; r < ny; ++r) std::memcpy(dst + At(r + top, left, n), src + At(r, 0, nx), sizeof(u16) * nx);
+  for (i32 r = 0; r < ny; ++r)
+    std::memcpy(dst + At(r + top, left, n), src + At(r, 0, nx), sizeof(u16) * nx);
 }

@@ -68,7 +68,8 @@ void Discard(ImageHeaderType* im) {
 // Draws the rows of a finished new item.
 void DrawRows(const ImageHeaderType* src, const ImageHeaderType* im) {
   PrepareImageDisplay(im->nx, im->ny, src->displayOption, src);
-  for (i32 r = 0; r < im->ny; ++r) DisplayImageLine(r, im->pixelData + static_cast<i64>(r) * im->nx);
+  for (i32 r = 0; r < im->ny; ++r)
+    DisplayImageLine(r, im->pixelData + static_cast<i64>(r) * im->nx);
 }
 
 // Step 6 of the frame.
@@ -255,8 +256,10 @@ void RotateImageByAngle(i16 endFlags) {
   const RotationFactors f = RotationFactorsFor(angle);
   // Both new sizes come from the old ones (the rotated extent of the frame).
   auto turned = [&f](f32 sx, f32 sy, f32* nx, f32* ny) {
-    *nx = static_cast<f32>(static_cast<f64>(static_cast<f32>(f.c) * sx + static_cast<f32>(f.s) * sy) / 16384.0);
-    *ny = static_cast<f32>(static_cast<f64>(static_cast<f32>(f.s) * sx + static_cast<f32>(f.c) * sy) / 16384.0);
+    *nx = static_cast<f32>(
+        static_cast<f64>(static_cast<f32>(f.c) * sx + static_cast<f32>(f.s) * sy) / 16384.0);
+    *ny = static_cast<f32>(
+        static_cast<f64>(static_cast<f32>(f.s) * sx + static_cast<f32>(f.c) * sy) / 16384.0);
   };
   f32 sizeX, sizeY;
   turned(src->scanSizeX, src->scanSizeY, &sizeX, &sizeY);
@@ -302,8 +305,10 @@ void DriftCorrect(i16 endFlags) {
   ImageHeaderType* im = NewSizedCopy(src, g.newNx, g.newNy);
   if (im == nullptr) return;
   auto along = [src](i32 dx, i32 dy) {
-    const f64 px = static_cast<f64>(static_cast<f32>(dx) * src->scanSizeX) / std::max(src->nx - 1, 1);
-    const f64 py = static_cast<f64>(static_cast<f32>(dy) * src->scanSizeY) / std::max(src->ny - 1, 1);
+    const f64 px =
+        static_cast<f64>(static_cast<f32>(dx) * src->scanSizeX) / std::max(src->nx - 1, 1);
+    const f64 py =
+        static_cast<f64>(static_cast<f32>(dy) * src->scanSizeY) / std::max(src->ny - 1, 1);
     return static_cast<f32>(std::hypot(px, py));
   };
   im->scanSizeX = along(g.x1 - g.x0, g.y1 - g.y0);

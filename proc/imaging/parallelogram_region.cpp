@@ -32,7 +32,8 @@ void GetRegionRowSpan(const ParallelogramRegion* region, i32 y, i32 width, i32* 
     const RegionPoint pa = e[0], pb = e[1];
     if (pa.y == pb.y) continue;
     if (y < std::min(pa.y, pb.y) || y > std::max(pa.y, pb.y)) continue;
-    const i32 x = static_cast<i32>(static_cast<i64>(y - pa.y) * (pb.x - pa.x) / (pb.y - pa.y)) + pa.x;
+    const i32 x =
+        static_cast<i32>(static_cast<i64>(y - pa.y) * (pb.x - pa.x) / (pb.y - pa.y)) + pa.x;
     if (!any) {
       lo = hi = x;
       any = true;

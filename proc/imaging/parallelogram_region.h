@@ -12,7 +12,7 @@ struct ParallelogramRegion {
   i32 minX, maxY, maxX, minY;  // bounding box
   i32 cross;                   // a.x b.y - b.x a.y
   RegionPoint p0, p1, p2, p3;
-  RegionPoint a, b;            // P1 - P0, P2 - P0
+  RegionPoint a, b;                  // P1 - P0, P2 - P0
   RegionPoint testP0, testA, testB;  // copies used by the inside test
 };
 

@@ -86,8 +86,7 @@ using SelectVFSFn = void (*)(u32 window, u8 flag);
 using UpdateRectFn = void (*)(u16 x1, u16 y1, u16 x2, u16 y2);
 using CreateSliderFn = i32 (*)(void* block, u16 id);
 using CreateSliderPairFn = i32 (*)(void* first, void* second, u16 id, u16 flag);
-using CreateSliderTripleFn = i32 (*)(void* first, void* second, void* third, u16 id,
-                                     u16 flag);
+using CreateSliderTripleFn = i32 (*)(void* first, void* second, void* third, u16 id, u16 flag);
 using SelectPointInVFSFn = i16 (*)(i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind);
 using ResultFn = i32 (*)();
 using DrawTextFn = void (*)(u16 x, u16 y, const char* text);

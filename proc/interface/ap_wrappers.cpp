@@ -80,7 +80,7 @@ i32 ap_CreateSliderPair(void* first, void* second, u16 id, u16 flag) {
 i32 ap_CreateSliderTriple(void* first, void* second, void* third, u16 id, u16 flag) {
   PrepareSliderBlock(first);
   return CallSlot<ap::CreateSliderTripleFn>(ap::kCreateSliderTriple, first, second, third, id,
-                                        flag);
+                                            flag);
 }
 
 i16 ap_SelectPointInVFS(i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) {
@@ -131,11 +131,10 @@ i16 ap_InputDouble(f64 initial, const char* prompt, const char* title, f64* resu
 }
 
 i16 ap_InputTwoDoubles(f64 initial_max, f64 initial_min, const char* max_prompt,
-                       const char* min_prompt, const char* title, f64* max_result,
-                       f64* min_result, u16 width) {
-  return CallSlot<ap::InputTwoDoublesFn>(ap::kInputTwoDoubles, initial_max, initial_min,
-                                     max_prompt, min_prompt, title, max_result, min_result,
-                                     width);
+                       const char* min_prompt, const char* title, f64* max_result, f64* min_result,
+                       u16 width) {
+  return CallSlot<ap::InputTwoDoublesFn>(ap::kInputTwoDoubles, initial_max, initial_min, max_prompt,
+                                         min_prompt, title, max_result, min_result, width);
 }
 
 i16 ap_InputText(const char* initial, const char* prompt, const char* title, char* result,

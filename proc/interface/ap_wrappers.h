@@ -60,8 +60,8 @@ i16 ap_InputFloat(const char* initial, const char* prompt, const char* title, ch
                   u16 length);
 i16 ap_InputDouble(f64 initial, const char* prompt, const char* title, f64* result, u16 width);
 i16 ap_InputTwoDoubles(f64 initial_max, f64 initial_min, const char* max_prompt,
-                       const char* min_prompt, const char* title, f64* max_result,
-                       f64* min_result, u16 width);
+                       const char* min_prompt, const char* title, f64* max_result, f64* min_result,
+                       u16 width);
 i16 ap_InputText(const char* initial, const char* prompt, const char* title, char* result,
                  u16 length);
 

@@ -41,8 +41,8 @@ void Clamp16(i16* v, i32 low, i32 high) { *v = static_cast<i16>(std::clamp<i32>(
 CSubtBack::CSubtBack() : param_(DefaultSubtBckgrndParam()) {}
 
 bool CSubtBack::RegionWanted() const {
-  return param_.UseRegion && (param_.DegreeX != 0 || param_.DegreeY != 0) &&
-         param_.DegreeX <= 2 && param_.DegreeY <= 2;
+  return param_.UseRegion && (param_.DegreeX != 0 || param_.DegreeY != 0) && param_.DegreeX <= 2 &&
+         param_.DegreeY <= 2;
 }
 
 void CSubtBack::SelectWindow(i32 window) {
@@ -67,10 +67,9 @@ i32 CSubtBack::Initialise(ImageHeaderType* item) {
   if (!item || overlay_ || source_ || preview_ || result_ || background_ || work_ ||
       resultWindow_ != -1 || sourceWindow_ != -1 || savedDisplaySize_ != 0xFFFF) {
     ReportError(kInternalError, "CSubtBack Initialise %d %d %d %d. Ptrs %p %p %p %p %p %p",
-                overlay_, resultWindow_, sourceWindow_, savedDisplaySize_,
-                static_cast<void*>(item), static_cast<void*>(source_),
-                static_cast<void*>(preview_), static_cast<void*>(result_),
-                static_cast<void*>(background_), work_);
+                overlay_, resultWindow_, sourceWindow_, savedDisplaySize_, static_cast<void*>(item),
+                static_cast<void*>(source_), static_cast<void*>(preview_),
+                static_cast<void*>(result_), static_cast<void*>(background_), work_);
     return 1;
   }
   if (item->kind != kKindImage || !item->pixelData || item->nx <= 0 || item->ny <= 0) {
@@ -106,8 +105,8 @@ i32 CSubtBack::Initialise(ImageHeaderType* item) {
 
   std::memset(savedLut_, 0, sizeof savedLut_);
   std::memset(previewLut_, 0, sizeof previewLut_);
-  CheckBoardStatus(GetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1],
-                                savedLut_[2]));
+  CheckBoardStatus(
+      GetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1], savedLut_[2]));
 
   sourceWindow_ = CurrentVFS() ? CurrentVFS()->number : -1;
   ap_SetVFSMode(1);
@@ -162,8 +161,8 @@ void CSubtBack::SetStoredParam(const wint_SubtBckgrndParamType& record) {
   const i32 method = param_.Method;
   SetParam(record);
   if (param_.Method < kSubtOffsets || param_.Method > kSubtManualPlane)
-    param_.Method = method >= kSubtOffsets && method <= kSubtManualPlane ? method
-                                                                          : kSubtPolySurface;
+    param_.Method =
+        method >= kSubtOffsets && method <= kSubtManualPlane ? method : kSubtPolySurface;
   param_.RangeLow = std::min(record.RangeLow, record.RangeHigh);
   param_.RangeHigh = std::max(record.RangeLow, record.RangeHigh);
 }
@@ -200,8 +199,8 @@ void CSubtBack::UpdateDisplay() {
   CheckBoardStatus(SetOutputLUT(static_cast<i16>(ColourTableNo), previewLut_[0], previewLut_[1],
                                 previewLut_[2]));
 
-  const bool ranged = param_.UseRange && param_.Method != kSubt3PointPlane &&
-                      param_.Method != kSubtManualPlane;
+  const bool ranged =
+      param_.UseRange && param_.Method != kSubt3PointPlane && param_.Method != kSubtManualPlane;
   const u16 low = ranged ? param_.RangeLow : 0, high = ranged ? param_.RangeHigh : 65535;
   const std::size_t n = Pixels(source_);
   for (std::size_t k = 0; k < n; ++k) {
@@ -244,8 +243,8 @@ i32 CSubtBack::Run(ImageHeaderType* result, const ImageHeaderType* source,
 void CSubtBack::Compute() {
   if (!IsActive()) return;
   SelectWindow(resultWindow_);
-  CheckBoardStatus(SetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1],
-                                savedLut_[2]));
+  CheckBoardStatus(
+      SetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1], savedLut_[2]));
   if (Run(result_, source_, background_, work_, true) < 0) {
     ClearDisplayWindow();
     return;
@@ -280,8 +279,8 @@ void CSubtBack::Apply(i32 action) {
 
   SelectWindow(sourceWindow_);
   ap_SetVFSMode(0);
-  CheckBoardStatus(SetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1],
-                                savedLut_[2]));
+  CheckBoardStatus(
+      SetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1], savedLut_[2]));
   SelectWindow(resultWindow_);
   ap_SetVFSMode(0);
   ap_EndVFSSession();
@@ -306,7 +305,7 @@ void CSubtBack::Apply(i32 action) {
   static const struct {
     i32 method;
     u8 code;
-  } kCodes[] = {{kSubtOffsets, 117}, {kSubtPolyX, 114},         {kSubtPolyY, 115},
+  } kCodes[] = {{kSubtOffsets, 117},       {kSubtPolyX, 114},       {kSubtPolyY, 115},
                 {kSubtLineAveraging, 118}, {kSubt3PointPlane, 120}, {kSubtPolySurface, 119},
                 {kSubtManualPlane, 121}};
   if (Run(made, current, nullptr, work, false) < 0) {

@@ -11,8 +11,8 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
-#include "proc/interface/settings_blocks.h"
 #include "proc/interface/background_dialog.h"
+#include "proc/interface/settings_blocks.h"
 
 namespace {
 
@@ -95,7 +95,8 @@ void CollectDisplayParam() {
 void ApplyDisplayParam() {
   DisplayParamRecord& r = g_display_param;
   const DisplayParamRecord defaults = DefaultDisplayParam();
-  if (r.colourTableNo < 0 || r.colourTableNo >= kColourTables) r.colourTableNo = defaults.colourTableNo;
+  if (r.colourTableNo < 0 || r.colourTableNo >= kColourTables)
+    r.colourTableNo = defaults.colourTableNo;
   if (r.displayDivisor <= 0) r.displayDivisor = defaults.displayDivisor;
   if (r.displaySize < 0 || r.displaySize > 512) r.displaySize = defaults.displaySize;
   if (r.displayMode < 0 || r.displayMode > 4) r.displayMode = defaults.displayMode;
@@ -121,7 +122,8 @@ void StoreConfigurationToDisk() {
   stored &= WriteSettingStruct(false, "SPS Mapping Display", &DefaultCITSDisplayParam,
                                sizeof DefaultCITSDisplayParam);
   stored &= WriteSettingStruct(false, "Display Param", &g_display_param, sizeof g_display_param);
-  stored &= WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
+  stored &=
+      WriteSettingStruct(false, "Fonts", DisplayFonts, kStoredFonts * sizeof(DisplayFontType));
   stored &= WriteSettingStruct(false, "Kernel 3x3", UserKernels.k3x3, sizeof UserKernels.k3x3);
   stored &= WriteSettingStruct(false, "Kernel 5x5", UserKernels.k5x5, sizeof UserKernels.k5x5);
   stored &= WriteSettingStruct(false, "Elastic Modulus", &ElasticModulusParam,
@@ -170,8 +172,7 @@ void RetrieveConfigurationFromDisk() {
   wint_ElasticModulusType modulus;
   if (ReadSettingStruct(false, "Elastic Modulus", &modulus, sizeof modulus))
     TakeStoredElasticModulusParam(modulus);
-  ReadSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings,
-                    sizeof MultiSpecPlotSettings);
+  ReadSettingStruct(false, "Multi Spec Plot", &MultiSpecPlotSettings, sizeof MultiSpecPlotSettings);
 
   // Only the user tables' output look-up tables come back from the file.
   for (int n : {5, 6}) {

@@ -26,24 +26,24 @@ struct DisplayParamRecord {
   f64 lightZ;
   i32 reserved88;
   i32 reserved92;
-  i32 displayDivisor;      // wint_DisplayParamType i16 at 24
+  i32 displayDivisor;  // wint_DisplayParamType i16 at 24
   i32 ambientIntensity;
   i32 diffuseIntensity;
   f64 diffuseIntensityReal;
-  i32 displaySize;         // 0: the image's own size; at most 512
-  i32 annotationSwitch;    // packed display options >> 4
-  i32 annotationVariant;   // packed display options & 15
-  i32 colourTableNo;       // 0 to 7
-  i32 writtenAsOne;        // not read back
-  i32 displayMode;         // 0 to 4
-  i32 scaleBarStyle;       // wint_DisplayParamType offset 30
-  i32 displayFlag;         // cleared again after every read
-  i32 fullDisplayOption;   // wint_DisplayParamType offset 391
-  i32 plotWidth;           // wint_PlotParamType offsets 0 to 12
+  i32 displaySize;        // 0: the image's own size; at most 512
+  i32 annotationSwitch;   // packed display options >> 4
+  i32 annotationVariant;  // packed display options & 15
+  i32 colourTableNo;      // 0 to 7
+  i32 writtenAsOne;       // not read back
+  i32 displayMode;        // 0 to 4
+  i32 scaleBarStyle;      // wint_DisplayParamType offset 30
+  i32 displayFlag;        // cleared again after every read
+  i32 fullDisplayOption;  // wint_DisplayParamType offset 391
+  i32 plotWidth;          // wint_PlotParamType offsets 0 to 12
   i32 plotHeight;
   i32 plotLogX;
   i32 plotLogY;
-  i32 plot22;              // wint_PlotParamType 16-bit fields at 22, 18, 20, 16
+  i32 plot22;  // wint_PlotParamType 16-bit fields at 22, 18, 20, 16
   i32 plot18;
   i32 plot20;
   i32 plot16;

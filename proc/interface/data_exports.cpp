@@ -40,10 +40,15 @@ u32 g_replayCount = 0;
 // The cause number of the host framework's file exception for an errno.
 int FileExceptionCause(int error) {
   switch (error) {
-    case ENOENT: return 2;   // file not found
-    case ENOTDIR: case ENAMETOOLONG: return 3;  // bad path
-    case EMFILE: case ENFILE: return 4;  // too many open files
-    case EACCES: case EPERM: case EISDIR: case EROFS: return 5;  // access denied
+    case ENOENT: return 2;  // file not found
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;  // bad path
+    case EMFILE:
+    case ENFILE: return 4;  // too many open files
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return 5;    // access denied
     case ENOSPC: return 13;  // disk full
     default: return 1;       // generic
   }
@@ -89,7 +94,8 @@ std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
   TraceExport(trace);
 
   const i32 result = SaveSTMData(type, name, ask);
-  if (result == 0 && ask && (type == kSaveImage16 || type == kSaveImage8 || type == kSaveSpectrumFile)) {
+  if (result == 0 && ask &&
+      (type == kSaveImage16 || type == kSaveImage8 || type == kSaveSpectrumFile)) {
     if (ImageHeaderType* cur = GetCurrentData()) {
       BuildPath(cur->path, {name});
       DisplayCurrentData();

@@ -6,8 +6,8 @@
 #include "base/errors.h"
 #include "base/image_file_io.h"
 #include "base/image_header.h"
-#include "base/stm_data_files.h"
 #include "base/messages.h"
+#include "base/stm_data_files.h"
 #include "display/board.h"
 #include "display/image_layout.h"
 #include "display/line_clip.h"
@@ -21,7 +21,6 @@
 using vorlan::proc::TraceExport;
 
 namespace {
-
 
 // The current item as a 16-bit TIFF image file, marked to open in the 3-D
 // view: its display mode is 4 for the save (the writer takes the mode from

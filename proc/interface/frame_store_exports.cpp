@@ -52,9 +52,8 @@ void dl_VFS_set_current_vfs(std::int16_t number) {
 // context and neither records nor touches the current frame store, so the
 // current one is the same before and after the call.
 void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc, int number) {
-  VFSType* record = number >= INT16_MIN && number <= INT16_MAX
-                        ? FindVFS(static_cast<i16>(number))
-                        : nullptr;
+  VFSType* record =
+      number >= INT16_MIN && number <= INT16_MAX ? FindVFS(static_cast<i16>(number)) : nullptr;
   if (record == nullptr || record->displayList == nullptr) {
     ReportError(kInternalError, "dl_RedrawVFS VFSno=%d", number);
     return;

@@ -6,39 +6,45 @@
 namespace {
 
 const HostServices kProcHost{
-    .PutLine = [](const u8* pixels, int count, int x, int y) {
-      ap_PutLine(pixels, static_cast<i16>(count), static_cast<i16>(x), static_cast<i16>(y));
-    },
-    .FillLine = [](int value, int count, int x, int y) {
-      ap_FillLine(static_cast<i16>(value), static_cast<i16>(count), static_cast<i16>(x),
-                  static_cast<i16>(y));
-    },
-    .PutPixel = [](int value, int blend, int x, int y) {
-      ap_PutPixel(static_cast<i16>(value), static_cast<u8>(blend), static_cast<i16>(x),
-                  static_cast<i16>(y));
-    },
+    .PutLine =
+        [](const u8* pixels, int count, int x, int y) {
+          ap_PutLine(pixels, static_cast<i16>(count), static_cast<i16>(x), static_cast<i16>(y));
+        },
+    .FillLine =
+        [](int value, int count, int x, int y) {
+          ap_FillLine(static_cast<i16>(value), static_cast<i16>(count), static_cast<i16>(x),
+                      static_cast<i16>(y));
+        },
+    .PutPixel =
+        [](int value, int blend, int x, int y) {
+          ap_PutPixel(static_cast<i16>(value), static_cast<u8>(blend), static_cast<i16>(x),
+                      static_cast<i16>(y));
+        },
     .SetPalette = &ap_SetPalette,
-    .UpdateRect = [](int x1, int y1, int x2, int y2) {
-      ap_UpdateRect(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                    static_cast<u16>(y2));
-    },
+    .UpdateRect =
+        [](int x1, int y1, int x2, int y2) {
+          ap_UpdateRect(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
+                        static_cast<u16>(y2));
+        },
     .ClearOverlay = [] { ap_ClearOverlay(); },
-    .DrawText = [](int x, int y, const char* text) {
-      ap_DrawText(static_cast<u16>(x), static_cast<u16>(y), text);
-    },
-    .InfoWindowText = [](u32 handle, int row, int column, const char* text) {
-      ap_InfoWindowText(handle, static_cast<u16>(row), static_cast<u16>(column), text);
-    },
+    .DrawText =
+        [](int x, int y, const char* text) {
+          ap_DrawText(static_cast<u16>(x), static_cast<u16>(y), text);
+        },
+    .InfoWindowText =
+        [](u32 handle, int row, int column, const char* text) {
+          ap_InfoWindowText(handle, static_cast<u16>(row), static_cast<u16>(column), text);
+        },
     .ShowStatusMessage = &ap_ShowStatusMessage,
     .CloseStatusMessage = &ap_CloseStatusMessage,
     // proclib's text prompt offers the current text and shows the caption as
     // its window title.
-    .PromptText = [](const char* prompt, const char* caption, char* text, u16 length, void*) {
-      return ap_InputText(text, prompt, caption, text, length);
-    },
-    .SelectDataItem = [](bool sameSize, int kind) {
-      return ap_SelectDataItem(static_cast<u16>(sameSize), static_cast<u16>(kind));
-    },
+    .PromptText = [](const char* prompt, const char* caption, char* text, u16 length,
+                     void*) { return ap_InputText(text, prompt, caption, text, length); },
+    .SelectDataItem =
+        [](bool sameSize, int kind) {
+          return ap_SelectDataItem(static_cast<u16>(sameSize), static_cast<u16>(kind));
+        },
     .NotifyDataErased = [](u32 itemId) { ap_NotifyDataErased(itemId); },
 };
 

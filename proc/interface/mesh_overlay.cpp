@@ -92,7 +92,8 @@ void dl_ApMeshInfo(MeshInfoType* record, std::int16_t /*unused*/) {
   }
   if (record->rightAngle) record->angle = 90.0;
   if (record->equalSpacing) {
-    if (std::fabs(record->spacing1 - g_last_spacing1) > std::fabs(record->spacing2 - g_last_spacing2))
+    if (std::fabs(record->spacing1 - g_last_spacing1) >
+        std::fabs(record->spacing2 - g_last_spacing2))
       record->spacing2 = record->spacing1;
     else
       record->spacing1 = record->spacing2;

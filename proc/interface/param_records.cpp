@@ -10,10 +10,10 @@
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
+#include "base/physical_values.h"
 #include "base/strings.h"
 #include "base/user_settings.h"
 #include "base/value_conversions.h"
-#include "base/physical_values.h"
 #include "proc/interface/code_conversions.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proclib.h"
@@ -37,8 +37,15 @@ const char* UnitOfSource(u32 bits) {
     case 1: return "[nm]";
     case 4:
     case 8: return "[nA]";
-    case 16: case 32: case 1024: case 2048: case 4096: case 0x20000: case 0x40000:
-    case 0x600001: case 0x600002: return "[V]";
+    case 16:
+    case 32:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 0x20000:
+    case 0x40000:
+    case 0x600001:
+    case 0x600002: return "[V]";
     case 512: return "[deg]";
     case 0x600000: return "[au]";
     default: return "";
@@ -47,9 +54,23 @@ const char* UnitOfSource(u32 bits) {
 
 bool IsAcceptedSource(u32 bits) {
   switch (bits) {
-    case 1: case 2: case 4: case 8: case 16: case 32: case 64: case 128: case 256: case 512:
-    case 1024: case 2048: case 4096: case 0x20000: case 0x600000: case 0x600001: case 0x600002:
-      return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 0x20000:
+    case 0x600000:
+    case 0x600001:
+    case 0x600002: return true;
     default: return false;
   }
 }

@@ -20,7 +20,6 @@ const char* FormattedEntryPrefix(unsigned code) {
   }
 }
 
-
 void ComposeWidened(char (&out)[et::kSize], const char* prefix, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 void ComposeWidened(char (&out)[et::kSize], const char* prefix, const char* format, ...) {

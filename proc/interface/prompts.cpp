@@ -20,4 +20,3 @@ i16 PromptNumber(u32 initial, const char* prompt, const char* title, u32* result
   // The host writes a 32-bit integer; signed and unsigned share the bytes.
   return ap_InputValue(initial, prompt, title, reinterpret_cast<i32*>(result), digits);
 }
-

@@ -15,4 +15,3 @@ i16 PromptText(const char* initial, const char* prompt, const char* title, char*
 // A whole number of at most `digits` digits, offering `initial`.
 i16 PromptNumber(u32 initial, const char* prompt, const char* title, i32* result, u16 digits);
 i16 PromptNumber(u32 initial, const char* prompt, const char* title, u32* result, u16 digits);
-

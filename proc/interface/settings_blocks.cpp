@@ -75,7 +75,8 @@ void TakeStoredCITSDisplayParam(const CITSDisplayParamType& stored) {
     DefaultCITSDisplayParam.Count = before.Count;
   for (int i = 0; i < kMontageListEntries; ++i) {
     const i16 entry = stored.ImageList[i];
-    if (entry < -1 || entry >= kCITSMaxImages) DefaultCITSDisplayParam.ImageList[i] = before.ImageList[i];
+    if (entry < -1 || entry >= kCITSMaxImages)
+      DefaultCITSDisplayParam.ImageList[i] = before.ImageList[i];
   }
 }
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <cstddef>
 
-#include "base/types.h"
 #include "base/cits_data_set.h"
+#include "base/types.h"
 
 // The elastic-modulus calculator's parameters (312 bytes; "Elastic Modulus").
 #pragma pack(push, 1)

@@ -59,8 +59,7 @@ void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t siz
   WriteSettingStruct(false, key, buffer, size);
 }
 
-int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size,
-                         const char* fallback) {
+int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size, const char* fallback) {
   return ReadSettingString(false, key, buffer, size, fallback);
 }
 
@@ -155,8 +154,7 @@ void dl_InitializeDataDirectoryName(char* buffer) {
   if (buffer) BuildPath(buffer, kMaxPathChars, {path});
 }
 
-void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which,
-                             bool store) {
+void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which, bool store) {
   char folder[1024];
   strncpy0(folder, path ? path : "", sizeof folder);
   if (remove && remove[0]) RemoveSubString(folder, remove);

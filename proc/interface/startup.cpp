@@ -15,11 +15,11 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
-#include "display/frame_store.h"
 #include "base/strings.h"
 #include "base/user_settings.h"
 #include "display/board.h"
 #include "display/colour_tables.h"
+#include "display/frame_store.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
 #include "proc/imaging/fft_mask.h"
@@ -121,8 +121,8 @@ i16 ProcessingInitialise(const char* startUpString) {
 }
 
 i16 ProcessingFinish() {
-  const char* question = GetCurrentData() ? "All data will be lost.  Exit program ?  "
-                                          : "Exit program ?  ";
+  const char* question =
+      GetCurrentData() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
   if (!AskOkCancel(question, false, false)) return 0;
 
   i16 result = 1;

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Walks every pixel: `background(i, j, v, &bg, &d)` gives pixel (i, j) of
 // value v its background and difference, which land in the output with
 // their ranges.
@@ -63,8 +62,7 @@ bool FitMeans(const std::vector<f64>& means, i16 degree, std::vector<f64>* coeff
     return false;
   }
   for (std::size_t n = 0; n < index.size(); ++n) index[n] = f64(n);
-  FitPoly(index.data(), means.data(), static_cast<i32>(means.size()), degree,
-          coefficients->data());
+  FitPoly(index.data(), means.data(), static_cast<i32>(means.size()), degree, coefficients->data());
   return true;
 }
 

@@ -65,8 +65,8 @@ wint_SubtBckgrndParamType DefaultSubtBckgrndParam() {
 
 // Subtractors ----------------------------------------------------------------
 
-i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source,
-                ImageHeaderType* background, void* work) {
+i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source, ImageHeaderType* background,
+                void* work) {
   return RunKernel("SubtOffsets", result, source, background, work,
                    [](ImageView view, SubtractionOutput* out) {
                      SubtractRowMinimum(view, out);

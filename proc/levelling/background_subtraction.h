@@ -27,8 +27,8 @@ wint_SubtBckgrndParamType DefaultSubtBckgrndParam();
 // of memory), source minus background stretched into `result`, with `work`
 // (nx x ny entries of 8 bytes) as scratch. Each returns 0, or 1 after
 // reporting missing or mismatched items.
-i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source,
-                ImageHeaderType* background, void* work);
+i32 SubtOffsets(ImageHeaderType* result, const ImageHeaderType* source, ImageHeaderType* background,
+                void* work);
 // The row mean; only of the pixels in [low, high] when useRange is set and
 // the row has any.
 i32 SubtLineAveraging(ImageHeaderType* result, const ImageHeaderType* source,

@@ -76,8 +76,8 @@ void Start() {
   const VFSType* vfs = CurrentVFS();
   if (vfs == nullptr || DisplayImageInWindow(image, 0, 1) != 0) return;
   const DisplayStateType& st = DisplayState;
-  g_view = BrowserView{true,        vfs->number, st.areaLeft, st.areaTop, st.areaRight,
-                       st.areaBottom, image->nx,  image->ny};
+  g_view = BrowserView{true,         vfs->number,   st.areaLeft, st.areaTop,
+                       st.areaRight, st.areaBottom, image->nx,   image->ny};
 }
 
 void Mark(const ImageHeaderType& spectrum, u32 colour) {

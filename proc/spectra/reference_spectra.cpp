@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/file_sections.h"
@@ -19,7 +20,6 @@
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "display/primitives.h"
-#include "base/cits_data_set.h"
 
 namespace {
 
@@ -236,8 +236,7 @@ void DrawSPSPointMarkers(i16 left, i16 top, i16 right, i16 bottom, i32 x, i32 y,
     Label(list, px, py, py >= 486, label, colour);
 }
 
-void DrawLineSPSMarkers(i16 left, i16 top, i16 right, i16 bottom, i32 x0, i32 y0, i32 x1,
-                        i32 y1) {
+void DrawLineSPSMarkers(i16 left, i16 top, i16 right, i16 bottom, i32 x0, i32 y0, i32 x1, i32 y1) {
   if (!OnImage(x0, y0)) return;
   CVfs* list = List();
   if (list == nullptr) return;

@@ -13,8 +13,8 @@
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/hardware/scan_control.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_control.h"
 
 namespace ol = vorlan::platform;
 
@@ -51,21 +51,50 @@ double BoardGain(u32 gain) {
 
 }  // namespace
 
-bool IsBufferedAcqMode(i32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kPrepareForSps) || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64); }
+bool IsBufferedAcqMode(i32 mode) {
+  return (mode >= acq::kLine1024 && mode <= acq::kPrepareForSps) ||
+         (mode >= acq::kMirrorImage512 && mode <= acq::kImage64);
+}
 
 i32 AcqModeChannelCount(i32 mode) {
   switch (mode) {
-    case acq::kTwoInputs: case acq::kSkpm: case acq::kFfm: case acq::kTwoInputs512: case acq::kScfm: case acq::kMfmLiftLine: return 2;
-    case acq::kFourInputs: case acq::kVeAfm: case acq::kMfm: case acq::kLmFfm: return 4;
-    case acq::kSpsMapping: case acq::kLine1024: case acq::kMirrorImage: case acq::kImage512: case acq::kImage256: case acq::kImage128: case acq::kLine512: case acq::kLine256: case acq::kLine128:
-    case acq::kIVCurve: case acq::kSVCurve: case acq::kISCurve: case acq::kForceCurve: case acq::kFrictionForceCurve: case acq::kMontage128: case acq::kMontage256: case acq::kPrepareForSps:
-    case acq::kMirrorImage512: case acq::kImage1024: case acq::kImage64: return 1;
+    case acq::kTwoInputs:
+    case acq::kSkpm:
+    case acq::kFfm:
+    case acq::kTwoInputs512:
+    case acq::kScfm:
+    case acq::kMfmLiftLine: return 2;
+    case acq::kFourInputs:
+    case acq::kVeAfm:
+    case acq::kMfm:
+    case acq::kLmFfm: return 4;
+    case acq::kSpsMapping:
+    case acq::kLine1024:
+    case acq::kMirrorImage:
+    case acq::kImage512:
+    case acq::kImage256:
+    case acq::kImage128:
+    case acq::kLine512:
+    case acq::kLine256:
+    case acq::kLine128:
+    case acq::kIVCurve:
+    case acq::kSVCurve:
+    case acq::kISCurve:
+    case acq::kForceCurve:
+    case acq::kFrictionForceCurve:
+    case acq::kMontage128:
+    case acq::kMontage256:
+    case acq::kPrepareForSps:
+    case acq::kMirrorImage512:
+    case acq::kImage1024:
+    case acq::kImage64: return 1;
     default: return 0;
   }
 }
 
 u32 InitialiseBuffers2821(i32 mode, i32 start_point) {
-  if (Debug()) TracePrintf("InitialiseBuffers2821 mode = %d.  StartPoint = %d\n", mode, start_point);
+  if (Debug())
+    TracePrintf("InitialiseBuffers2821 mode = %d.  StartPoint = %d\n", mode, start_point);
   if (mode == acq::kCoarseStageScan) return 0;
   if (!IsBufferedAcqMode(mode)) {
     ReportError(kInternalError, "InitialiseBuffers2821 mode=%d", mode);
@@ -85,7 +114,8 @@ u32 InitialiseBuffers2821(i32 mode, i32 start_point) {
   u32 status = 0;
   const bool offline = Offline();
   if (!offline) {
-    status |= CheckOLError(1510, 0, OLInitMessageQueue(DAQBoard.ad, kTagScan, OLMessageRing.oscil_window));
+    status |= CheckOLError(1510, 0,
+                           OLInitMessageQueue(DAQBoard.ad, kTagScan, OLMessageRing.oscil_window));
     status |= CheckOLError(509, 0, ol::olDaSetWndHandle(DAQBoard.ad, ScanHostWindow, kTagScan));
     status |= CheckOLError(2511, 0, ol::olDaSetDataFlow(DAQBoard.ad, ol::kOlContinuous));
     status |= CheckOLError(1513, 0, ol::olDaSetWrapMode(DAQBoard.ad, ol::kOlWrapNone));
@@ -102,11 +132,12 @@ u32 InitialiseBuffers2821(i32 mode, i32 start_point) {
   i32 remaining = total;
   for (i32 i = 0; status == 0 && i < NBuff; ++i) {
     i32 size = std::min(per_buffer, remaining);
-    if (i == 0 && start_point != 0 && per_buffer > 0 && total % per_buffer != 0) size = total % per_buffer;
+    if (i == 0 && start_point != 0 && per_buffer > 0 && total % per_buffer != 0)
+      size = total % per_buffer;
     remaining -= size;
     if (size < 1) {
-      ReportError(kInternalError, "InitBuffers2821 i=%d alloc=%d TotBufSize=%d Bufflen=%d NBuff=%d", i, size,
-                  total, per_buffer, NBuff);
+      ReportError(kInternalError, "InitBuffers2821 i=%d alloc=%d TotBufSize=%d Bufflen=%d NBuff=%d",
+                  i, size, total, per_buffer, NBuff);
       status |= kInternalError;
       break;
     }
@@ -211,7 +242,8 @@ void DeallocateBuffers2821(i32 mode) {
         }
       }
     }
-    if (Debug()) TracePrintf("Finished. Got %d buffers. Error code=%d\n", got, static_cast<int>(last));
+    if (Debug())
+      TracePrintf("Finished. Got %d buffers. Error code=%d\n", got, static_cast<int>(last));
     if (NBuff >= 1 && BufferFree) std::fill_n(BufferFree, kMaxScanBuffers, u8{1});
   } else if (mode != acq::kCoarseStageScan) {
     ReportError(kInternalError, "DeallocateBuffers2821 %d", mode);
@@ -245,7 +277,8 @@ u16 setip_ADC(i32 mode) {
     u32 gain = 1;
     i32 offset = 0;
     ADCChannels.GetGainOffset(&gain, &offset, source);
-    status |= CheckOLError(site_channel, 0, ol::olDaSetChannelListEntry(ad, index, static_cast<u32>(channel)));
+    status |= CheckOLError(site_channel, 0,
+                           ol::olDaSetChannelListEntry(ad, index, static_cast<u32>(channel)));
     status |= CheckOLError(site_gain, 0, ol::olDaSetGainListEntry(ad, index, BoardGain(gain)));
     return channel;
   };

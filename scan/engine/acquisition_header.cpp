@@ -15,7 +15,6 @@
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/line_acquisition.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_channels.h"
@@ -24,6 +23,7 @@
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
@@ -44,7 +44,8 @@ void Put(ImageHeaderType* im, std::size_t offset, T value) {
 
 const CSPSCurveParam* CurveRecord(i32 mode) {
   switch (mode) {
-    case acq::kIVCurve: case acq::kFVCurve: return &sts_param.iv;
+    case acq::kIVCurve:
+    case acq::kFVCurve: return &sts_param.iv;
     case acq::kISCurve: return &sts_param.is;
     case acq::kForceCurve: return &sts_param.fc;
     case acq::kFrictionForceCurve: return &sts_param.ffc;
@@ -62,12 +63,12 @@ const CClockTable& CurveClock(i32 mode) {
   return c ? c->clock : ScanClockTable;
 }
 
-
 f32 ClockPeriod(i32 mode, i32 nx) {
   const f64 indexed = ScanClockTable.GetClock_ms(stm_getClockIndex());
   if (acq::IsImageItemMode(mode)) return static_cast<f32>(indexed);
   if (acq::IsSpectrumItemMode(mode))
-    return static_cast<f32>(nx < 256 ? 1000.0 * SPSSettleTime() : CurveClock(mode).GetCurrentClock_ms());
+    return static_cast<f32>(nx < 256 ? 1000.0 * SPSSettleTime()
+                                     : CurveClock(mode).GetCurrentClock_ms());
   switch (mode) {
     case acq::kFrequencySweep: return 9.765625e-06f;
     case acq::kPhaseShift: return 4.8828125e-06f;
@@ -205,7 +206,8 @@ bool AttachMappingSet(ImageHeaderType* im, i32 mode) {
 bool PutKind(ImageHeaderType* im, i32 mode, u32 first_source, bool* alloc_failed) {
   u32 kind = 1, source = first_source;
   bool spectrum = false, mapping = false;
-  if ((mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kPrepareForSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64)) {
+  if ((mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kPrepareForSps ||
+      (mode >= acq::kMirrorImage512 && mode <= acq::kImage64)) {
   } else if (mode == acq::kSpsMapping) {
     mapping = true;
   } else if (acq::IsSpectrumItemMode(mode)) {
@@ -224,9 +226,12 @@ bool PutKind(ImageHeaderType* im, i32 mode, u32 first_source, bool* alloc_failed
       ReportError(kInternalError, "InitialiseRawDataBuffer  LMCantileverParam.LMCMode = ");
       lmc = 1;
     }
-    if (lmc == 8) mapping = true;
-    else kind = 2, spectrum = true;
-  } else if (mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kCoarseStageScan) {
+    if (lmc == 8)
+      mapping = true;
+    else
+      kind = 2, spectrum = true;
+  } else if (mode == acq::kMontage128 || mode == acq::kMontage256 ||
+             mode == acq::kCoarseStageScan) {
     return true;
   } else {
     ReportError(kInternalError, "InitialiseRawDataBuffer");
@@ -307,10 +312,10 @@ i16 InitialiseRawDataBuffer(ImageHeaderType** slot, i32 mode) {
   im->backBias = static_cast<f32>(stm_getBackBias() / 1000.0);
   im->mode = static_cast<u32>(mode);
   const i32 amp = getHAgain();
-  im->dataAtRaw0 = ADC2real(static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.low_code)), first_source, gain,
-                            offset, amp);
-  im->dataAtRaw65535 = ADC2real(static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.high_code)), first_source,
-                                gain, offset, amp);
+  im->dataAtRaw0 = ADC2real(static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.low_code)),
+                            first_source, gain, offset, amp);
+  im->dataAtRaw65535 = ADC2real(static_cast<u32>(ConvertADCEncoding(DAQBoard.ad_format.high_code)),
+                                first_source, gain, offset, amp);
   im->adcSourceBit = static_cast<u32>(first_source);
   im->afmMode = static_cast<u32>(stm_getAFMMode());
   Put<i16>(im, 1128, static_cast<i16>(stm_getScanFilter()));

@@ -12,9 +12,9 @@
 #include "base/messages.h"
 #include "platform/files.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/feature_mask.h"
 #include "scan/lockin/lockin_params.h"
 
@@ -132,7 +132,8 @@ void LoadConfigFile(const char* path) {
   auto sps = std::make_unique<CSPSParamBlock>(sts_param);
   if (!LoadSPSParamBlock(*sps, image.get() + kAtSpsParams, sizeof(CSPSParamBlock))) return;
   std::memcpy(static_cast<void*>(&qvSTM), image.get() + kAtCondition, sizeof qvSTM);
-  std::memcpy(static_cast<void*>(SavedSPMConditions), image.get() + kAtSavedConditions, sizeof SavedSPMConditions);
+  std::memcpy(static_cast<void*>(SavedSPMConditions), image.get() + kAtSavedConditions,
+              sizeof SavedSPMConditions);
   sts_param = *sps;
   std::memcpy(&LIAOptions, image.get() + kAtLIAOptions, sizeof LIAOptions);
   std::memcpy(&LIAParams, image.get() + kAtLIAParams, sizeof LIAParams);

@@ -29,4 +29,3 @@ void SaveConfigFile(const char* path);
 // it has the exact size and a revision of 700 or later, takes every record
 // (0x801A otherwise, nothing changed; 0x8035 when it cannot be opened).
 void LoadConfigFile(const char* path);
-

@@ -11,8 +11,8 @@
 #include "base/image_header.h"
 #include "base/messages.h"
 #include "base/timers.h"
-#include "display/frame_memory.h"
 #include "display/display_settings.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "scan/engine/live_display.h"
@@ -21,11 +21,11 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/sampling_clock.h"
-#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/sampling_clock.h"
 
 MemHandleType CouplingReference{};
 i32 CouplingCorrectionOn = 0;
@@ -50,9 +50,10 @@ void RegisterFinishedItem(ImageHeaderType* item) {
   u64 now = 0;
   GetLocalFileTime(&now);
   item->acqEnd = now;
-  SetFSContentsCells(DisplayOriginX, DisplayOriginY, DisplayOriginX + DisplayNx - 1, DisplayOriginY + DisplayNy - 1,
-                     item->acqStart, item->acqEnd, static_cast<u16>(item->nx), static_cast<u16>(item->ny),
-                     item->offsetX, item->offsetY, item->scanSizeX, item->scanSizeY, item->kind);
+  SetFSContentsCells(DisplayOriginX, DisplayOriginY, DisplayOriginX + DisplayNx - 1,
+                     DisplayOriginY + DisplayNy - 1, item->acqStart, item->acqEnd,
+                     static_cast<u16>(item->nx), static_cast<u16>(item->ny), item->offsetX,
+                     item->offsetY, item->scanSizeX, item->scanSizeY, item->kind);
 }
 
 // Lines between the montage rows of a mapping scan.
@@ -160,8 +161,10 @@ MemHandleType CCCCimage(const ImageHeaderType* item, i32 source) {
     const f32 before = CITSRecord(set, i - 1)->Voltage, after = CITSRecord(set, i)->Voltage;
     if ((before > 0.0f) != (after > 0.0f)) break;
   }
-  const u16* p0 = i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i - 1)->Plane.block) : nullptr;
-  const u16* p1 = i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i)->Plane.block) : nullptr;
+  const u16* p0 =
+      i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i - 1)->Plane.block) : nullptr;
+  const u16* p1 =
+      i < set->ImageCount ? static_cast<const u16*>(CITSRecord(set, i)->Plane.block) : nullptr;
   if (!p0 || !p1) {
     FreeMemHandle(image);
     return MemHandleType{};
@@ -195,7 +198,8 @@ void FinishDisplay(i16 restore_offset) {
   SetFSContents(nullptr, 1);
   SetDisplayMode(SavedDisplayMode);
   ScanDisplayInitialised = 0;
-  if (restore_offset) SetDisplayOffset(static_cast<u16>(DisplayOriginX), static_cast<u16>(DisplayOriginY));
+  if (restore_offset)
+    SetDisplayOffset(static_cast<u16>(DisplayOriginX), static_cast<u16>(DisplayOriginY));
   SetDisplayOptions(options);
 }
 
@@ -207,13 +211,15 @@ void LapScanPreProcessing(ImageHeaderType** slot) {
   const std::size_t width = static_cast<std::size_t>(scan_nx);
   i16 grab = LapScan_ImageToGrab;
   if (grab != 1 && grab != 2) {
-    ReportError(kInternalError, "LapScanPreProcessing LapScan_ImageToGrab=%d", static_cast<int>(grab));
+    ReportError(kInternalError, "LapScanPreProcessing LapScan_ImageToGrab=%d",
+                static_cast<int>(grab));
     grab = 1;
   }
   if (grab == 2) {
     u16* p = item->pixelData;
     for (i32 k = 0; k < h; ++k)
-      std::memcpy(p + k * width, p + (static_cast<std::size_t>(h) + h - 1 - k) * width, width * sizeof(u16));
+      std::memcpy(p + k * width, p + (static_cast<std::size_t>(h) + h - 1 - k) * width,
+                  width * sizeof(u16));
     CurLineProc -= h;
     CurPointRecv -= scan_nx * h;
   }

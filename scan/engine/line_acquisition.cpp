@@ -11,20 +11,20 @@
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/live_display.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
-#include "scan/engine/scan_variables.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/message_ring.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 
@@ -38,15 +38,23 @@ bool Debug() { return DebugFlag.load() != 0; }
 constexpr u32 kWmUser = 0x400;
 
 bool SingleChannelMode(i32 mode) {
-  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) || (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) || mode == acq::kMirrorImage512 || mode == acq::kImage1024 ||
-         mode == acq::kImage64;
+  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) ||
+         (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) ||
+         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kImage64;
 }
-bool TwoChannelMode(i32 mode) { return mode == acq::kTwoInputs || (mode >= acq::kSkpm && mode <= acq::kFfm) || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine); }
-bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm); }
-
+bool TwoChannelMode(i32 mode) {
+  return mode == acq::kTwoInputs || (mode >= acq::kSkpm && mode <= acq::kFfm) ||
+         (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine);
+}
+bool FourChannelMode(i32 mode) {
+  return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm);
+}
 
 // Image modes an over-run restarts from the top.
-bool RestartsAfterOverrun(i32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kFrictionForceCurve) || mode == acq::kSingleSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64); }
+bool RestartsAfterOverrun(i32 mode) {
+  return (mode >= acq::kLine1024 && mode <= acq::kFrictionForceCurve) || mode == acq::kSingleSps ||
+         (mode >= acq::kMirrorImage512 && mode <= acq::kImage64);
+}
 
 // Each buffer of a curve acquisition is one curve: the controller is armed
 // again for the next one.
@@ -77,7 +85,6 @@ u16 InvertCITSSample(const ImageHeaderType* item, u16 value) {
   return source == 4 || source == 8 ? static_cast<u16>(~value) : value;
 }
 
-
 void ReverseLine(u16* values, u32 n) { std::reverse(values, values + n); }
 
 void InvertChannelLine(u16* line, i32 n, i32 channels, u32 channel, i32 source) {
@@ -92,7 +99,8 @@ i16 LineArrived() {
   u16 message = 0;
   u32 wparam = 0, lparam = 0;
   if (!OLGetMessage(&message, &wparam, &lparam)) return 0;
-  if (lparam != kTagScan) ReportError(kInternalError, "LineArrived lParam=%x. Expecting %x\n", lparam, kTagScan);
+  if (lparam != kTagScan)
+    ReportError(kInternalError, "LineArrived lParam=%x. Expecting %x\n", lparam, kTagScan);
   switch (message) {
     case ol::kOlMsgBufferDone: return 1;
     case ol::kOlMsgQueueDone:
@@ -124,10 +132,11 @@ i16 LineArrived() {
       const bool known = message >= 1124 && message <= 1135;
       char text[80];
       const i32 expect = NBuff > 0 ? CurBufRecv % NBuff : 0;
-      std::snprintf(text, sizeof text,
-                    known ? "!!DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n"
-                          : "!!Unknown DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n",
-                    static_cast<u32>(message), wparam, lparam, static_cast<u32>(expect), kWmUser);
+      std::snprintf(
+          text, sizeof text,
+          known ? "!!DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n"
+                : "!!Unknown DATX msg=0x%X hdass=0x%X lParam=0x%X.Expect 0x%X. WM_USER=0x%X\n",
+          static_cast<u32>(message), wparam, lparam, static_cast<u32>(expect), kWmUser);
       ReportError(kInternalError, "%s", text);
       StopScan();
       return 0;
@@ -140,7 +149,8 @@ namespace {
 i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
   // A scan with no pixels or no averaging would divide by zero below.
   if (scan_pa < 1 || scan_nx <= 0 || scan_ny <= 0 || NBuff < 1 || !item || !item->pixelData) {
-    ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny, scan_pa);
+    ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny,
+                scan_pa);
     return 0;
   }
   const i32 k = CurBufRecv % NBuff;
@@ -195,7 +205,8 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
   } else if (mode == acq::kMirrorImage) {
     p = static_cast<i32>(n) / scan_pa;
     if (n % static_cast<u32>(scan_nx) != 0 || scan_nx != 512 || scan_ny != 512)
-      ReportError(kInternalError, "GetNewScanLine ndata_in_buf=%d scan_nx=%d scan_ny=%d", n, scan_nx, scan_ny);
+      ReportError(kInternalError, "GetNewScanLine ndata_in_buf=%d scan_nx=%d scan_ny=%d", n,
+                  scan_nx, scan_ny);
     p = std::min(p, room) / scan_nx * scan_nx;
     const u16* s = src;
     for (i32 done = 0; done < p; done += scan_nx) {
@@ -204,15 +215,18 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       const i32 target = point < half ? point : (scan_ny - 1) * scan_nx - (point - half);
       u16* line = pixels + target;
       ConvertRawData2ImSigned(line, s, static_cast<u32>(scan_nx * scan_pa), scan_pa);
-      ReverseLine(ScanChannels[0].direction == 1 ? line + scan_nx / 2 : line, static_cast<u32>(scan_nx / 2));
+      ReverseLine(ScanChannels[0].direction == 1 ? line + scan_nx / 2 : line,
+                  static_cast<u32>(scan_nx / 2));
       InvertChannelLine(line, scan_nx, 1, 0, ScanChannels[0].source);
       s += scan_nx * scan_pa;
     }
   } else if (TwoChannelMode(mode) || FourChannelMode(mode)) {
     const i32 c = TwoChannelMode(mode) ? 2 : 4;
     const i32 len = ChannelLineLength;
-    if (scan_pa != sp) ReportError(kInternalError, "GetNewScanLine Topo2x scan_pa =%d %d", scan_pa, sp);
-    if (static_cast<i32>(n) != len * c * sp) ReportError(kInternalError, "GetNewScanLine ndatainbuf=%d %d", n, sp);
+    if (scan_pa != sp)
+      ReportError(kInternalError, "GetNewScanLine Topo2x scan_pa =%d %d", scan_pa, sp);
+    if (static_cast<i32>(n) != len * c * sp)
+      ReportError(kInternalError, "GetNewScanLine ndatainbuf=%d %d", n, sp);
     // Never read past the valid samples nor write past the image.
     const i32 fit = std::min({len, static_cast<i32>(n) / (c * sp), room / c});
     p = fit * c;
@@ -250,7 +264,8 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       for (i32 q = 0; q < planes; ++q) {
         u16* plane = g_links.cits_plane ? g_links.cits_plane(item, q) : nullptr;
         if (!plane) continue;
-        for (i32 j = 0; j < p; ++j) plane[CurPointRecv + j] = InvertCITSSample(item, src[s * j + 1 + q]);
+        for (i32 j = 0; j < p; ++j)
+          plane[CurPointRecv + j] = InvertCITSSample(item, src[s * j + 1 + q]);
       }
     }
   } else if (mode == acq::kPrepareForSps) {
@@ -259,14 +274,16 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
     // samples each).
     p = std::min(static_cast<i32>(n) / scan_pa, room);
     const i32 x = std::clamp(RestartState.column, 0, p);
-    ConvertRawData2ImSigned(dst + x, src + x * scan_pa, static_cast<u32>((p - x) * scan_pa), scan_pa);
+    ConvertRawData2ImSigned(dst + x, src + x * scan_pa, static_cast<u32>((p - x) * scan_pa),
+                            scan_pa);
     if (ScanChannels[0].direction == 2) ReverseLine(dst + x, static_cast<u32>(p - x));
     InvertChannelLine(dst + x, p - x, 1, 0, ScanChannels[0].source);
     RestartState.column = 0;
   } else if (mode == acq::kMontage128 || mode == acq::kMontage256) {
     p = 0;
   } else {
-    ReportError(kInternalError, "GetNewScanLine - AD_DA=%d mode=%d scan_pa=%d", DAQBoard.type, mode, scan_pa);
+    ReportError(kInternalError, "GetNewScanLine - AD_DA=%d mode=%d scan_pa=%d", DAQBoard.type, mode,
+                scan_pa);
   }
   CurBufRecv += 1;
   CurPointRecv += p;

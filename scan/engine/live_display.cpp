@@ -12,13 +12,13 @@
 #include "base/image_header.h"
 #include "display/frame_store.h"
 #include "display/row_renderer.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
-#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/raw_conversion.h"
 
 namespace {
 
@@ -38,13 +38,17 @@ u16 g_topography_line[kMaxRawLine];
 std::vector<u16> g_plane_lines;  // the scaled line of every mapping plane
 
 bool ImageMode(i32 mode) {
-  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 ||
-         mode == acq::kImage1024 || mode == acq::kImage64;
+  return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) ||
+         mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kImage64;
 }
 bool TwoChannelMode(i32 mode) {
-  return mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm || mode == acq::kFfm || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine);
+  return mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm || mode == acq::kFfm ||
+         (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine);
 }
-bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || mode == acq::kVeAfm || mode == acq::kLmFfm; }
+bool FourChannelMode(i32 mode) {
+  return mode == acq::kFourInputs || mode == acq::kVeAfm || mode == acq::kLmFfm;
+}
 
 i32 AcqMode() { return static_cast<i32>(ScanCondition.acqMode); }
 
@@ -65,10 +69,12 @@ void SendTrace(const i16* line, i32 n, i32 source, bool reverse_second_half) {
   u32 gain = 1;
   i32 offset = 0;
   ScanCondition.adc.GetGainOffset(&gain, &offset, source);
-  if (g_links.oscilloscope_convert(line, g_trace, source, n, static_cast<i32>(gain), offset, ScanCondition.ampGain) != 0)
+  if (g_links.oscilloscope_convert(line, g_trace, source, n, static_cast<i32>(gain), offset,
+                                   ScanCondition.ampGain) != 0)
     return;
   if (reverse_second_half) std::reverse(g_trace + n / 2, g_trace + n);
-  ap_NewScanLine(g_trace, static_cast<u16>(n), 1, scan_nx > 0 ? ScanCondition.scanSize / scan_nx : 0.0);
+  ap_NewScanLine(g_trace, static_cast<u16>(n), 1,
+                 scan_nx > 0 ? ScanCondition.scanSize / scan_nx : 0.0);
 }
 
 // n input values into n / f output values: averages of groups of f.
@@ -91,8 +97,9 @@ i32 SubSamplePick(const i16* in, i32 n, i32 f, i16* out) {
 
 void Marker(u16 kind, i32 x, i32 row, i32 width, i32 index) {
   if (row < 0 || row >= kFrameSize) return;
-  ap_DrawScanLineMarker(kind, static_cast<u16>(DisplayOriginX + x), static_cast<u16>(DisplayOriginY + row),
-                        static_cast<u16>(width), static_cast<u16>(index));
+  ap_DrawScanLineMarker(kind, static_cast<u16>(DisplayOriginX + x),
+                        static_cast<u16>(DisplayOriginY + row), static_cast<u16>(width),
+                        static_cast<u16>(index));
 }
 
 // The display row of a line of a single-channel image: with an up-down scan
@@ -128,14 +135,15 @@ void DrawMirrorLine(const i16* line, i32 line_index) {
 void DrawChannelLines(const i16* line, i32 line_index, i32 channels) {
   const i32 mode = AcqMode();
   if (channels == 4 && (DispScaleX != 1 || DispScaleY != 1))
-    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d", static_cast<int>(mode),
-                static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
+    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d",
+                static_cast<int>(mode), static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
   const i32 segment = scan_nx / channels;
-  for (i32 c = 0; c < std::min(channels, 2); ++c) SendTrace(line + c * segment, segment, ScanChannels[c].source, false);
+  for (i32 c = 0; c < std::min(channels, 2); ++c)
+    SendTrace(line + c * segment, segment, ScanChannels[c].source, false);
   const i32 n = segment / DispScaleX;
   if (n > kMaxDisplayLine) {
-    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d", static_cast<int>(mode),
-                static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
+    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d",
+                static_cast<int>(mode), static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
     return;
   }
   const i32 row = line_index / DispScaleY;
@@ -160,14 +168,15 @@ void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
   if (mode == acq::kLmc) {
     const i32 lmc = LMCModeOfObject();
     if (lmc != 8) {
-      ReportError(kInternalError, "DisplayNewScanLine mode=%d LMC=%p LMCScanMode=%d", static_cast<int>(mode),
-                  static_cast<void*>(nullptr), static_cast<int>(lmc == 0 ? -1 : lmc));
+      ReportError(kInternalError, "DisplayNewScanLine mode=%d LMC=%p LMCScanMode=%d",
+                  static_cast<int>(mode), static_cast<void*>(nullptr),
+                  static_cast<int>(lmc == 0 ? -1 : lmc));
       return;
     }
   }
   if (DispScaleX != 1 || DispScaleY != 1)
-    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d", static_cast<int>(mode),
-                static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
+    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d",
+                static_cast<int>(mode), static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
   CITSHeaderType* set = item->mappingSetData;
   const i32 across = std::max<i32>(MontageAcross, 1);
   const i32 width = scan_nx * across;
@@ -179,7 +188,8 @@ void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
   for (i32 p = 0; p < planes; ++p) {
     const u16* values = GetCITSImagePtr(set, p, line);
     if (!values) continue;
-    DisplayScanLine(1, scan_nx, line, reinterpret_cast<const i16*>(values), &g_plane_lines[p * scan_nx]);
+    DisplayScanLine(1, scan_nx, line, reinterpret_cast<const i16*>(values),
+                    &g_plane_lines[p * scan_nx]);
     CITSImageRecordType* record = CITSRecord(set, p);
     record->AdcLow = ScanRawMin[1];
     record->AdcHigh = ScanRawMax[1];
@@ -216,13 +226,14 @@ void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
     DisplayImageLine2(row, g_disp, static_cast<i16>(width), 0);
     if (row + 1 < kFrameSize) Marker(3, 0, row, width, 0);
     for (i32 k = 1; k < across; ++k)
-      ap_DrawScanPointMarker(32, static_cast<u16>(DisplayOriginX + k * scan_nx), static_cast<u16>(DisplayOriginY + row),
-                             0);
+      ap_DrawScanPointMarker(32, static_cast<u16>(DisplayOriginX + k * scan_nx),
+                             static_cast<u16>(DisplayOriginY + row), 0);
   }
   if (CurLineProc == 0) {
     for (i32 k = 1; k < MontageDown; ++k)
-      ap_DrawScanLineMarker(32, static_cast<u16>(DisplayOriginX), static_cast<u16>(DisplayOriginY + k * scan_ny),
-                            static_cast<u16>(width), static_cast<u16>(k));
+      ap_DrawScanLineMarker(32, static_cast<u16>(DisplayOriginX),
+                            static_cast<u16>(DisplayOriginY + k * scan_ny), static_cast<u16>(width),
+                            static_cast<u16>(k));
   }
 }
 
@@ -274,8 +285,8 @@ void DisplayImageDataTypeLine2(i32 row, const u16* pixels, i16 xs, i16 n, u16 wi
   const i32 width = DisplayState.displayedWidth;
   i32 start = xs, count = n;
   if (start + count - 1 > width - 1) {
-    ReportError(kInternalError, "DisplayImageDataTypeLine2 xe=%d NPixelsX=%d", static_cast<int>(start + count - 1),
-                static_cast<int>(width));
+    ReportError(kInternalError, "DisplayImageDataTypeLine2 xe=%d NPixelsX=%d",
+                static_cast<int>(start + count - 1), static_cast<int>(width));
     count = std::min<i32>(count, width);  // never past the caller's line
     start = 0;
   }
@@ -283,7 +294,8 @@ void DisplayImageDataTypeLine2(i32 row, const u16* pixels, i16 xs, i16 n, u16 wi
   if (count <= 0 || start < 0) return;
   DisplayState.imageShown = 1;
   MapThroughLUT(g_mapped, count, pixels, DisplayState.translationTable);
-  ap_DisplayImageLine(g_mapped, static_cast<u16>(count), static_cast<u16>(start), static_cast<u16>(row), window);
+  ap_DisplayImageLine(g_mapped, static_cast<u16>(count), static_cast<u16>(start),
+                      static_cast<u16>(row), window);
 }
 
 void DisplayImageLine2(i32 row, const u16* pixels, i16 n, u16 window) {
@@ -328,7 +340,8 @@ void DisplayLineFit(i32 channel, i32 n, i32, const i16* in, u16* out) {
   const f64 det = samples * sxx - sx * sx;
   const f64 slope = det != 0.0 ? (samples * sxy - sx * sy) / det : 0.0;
   const f64 intercept = (sy - slope * sx) / samples;
-  for (i32 k = 0; k < n; ++k) g_values[k] = static_cast<i32>(std::lround(in[k] - (intercept + slope * k)));
+  for (i32 k = 0; k < n; ++k)
+    g_values[k] = static_cast<i32>(std::lround(in[k] - (intercept + slope * k)));
   i32 lo, hi;
   Extremes(g_values, n, &lo, &hi);
   Stretch(g_values, n, lo, hi, in[0], out);
@@ -341,8 +354,10 @@ void DisplayLineTiltCorrected(i32 channel, i32 n, i32 line, const i16* in, u16* 
   n = std::min(n, kMaxRawLine);
   const u32 gain = ChannelGain(ScanChannels[channel].source);
   constexpr f64 kDegree = 3.14159265358979323846 / 180.0;
-  const f64 tilt_x = NmToCode(std::tan(ScanCondition.tiltX * kDegree) * ScanCondition.scanSize, gain);
-  const f64 tilt_y = NmToCode(std::tan(ScanCondition.tiltY * kDegree) * ScanCondition.scanSize, gain);
+  const f64 tilt_x =
+      NmToCode(std::tan(ScanCondition.tiltX * kDegree) * ScanCondition.scanSize, gain);
+  const f64 tilt_y =
+      NmToCode(std::tan(ScanCondition.tiltY * kDegree) * ScanCondition.scanSize, gain);
   f64 contrast = NmToCode(ScanCondition.contrast, gain);
   if (contrast == 0.0) contrast = INT_MAX;
   const f64 brightness = NmToCode(BrightnessCode2Value(ScanCondition.brightness), gain);
@@ -362,8 +377,8 @@ void DisplayLineTiltCorrected(i32 channel, i32 n, i32 line, const i16* in, u16* 
       corrected = v - y_share - brightness;
       mapped = corrected * 65535.0 / contrast;
     }
-    g_values[k] = static_cast<i32>(std::clamp(std::lround(corrected), static_cast<long>(INT_MIN),
-                                              static_cast<long>(INT_MAX)));
+    g_values[k] = static_cast<i32>(
+        std::clamp(std::lround(corrected), static_cast<long>(INT_MIN), static_cast<long>(INT_MAX)));
     out[k] = static_cast<u16>(std::clamp(mapped, 0.0, 65535.0));
   }
   Extremes(g_values, n, &ScanRawMinL[channel], &ScanRawMaxL[channel]);
@@ -379,10 +394,12 @@ void DisplayNewScanLine(ImageHeaderType* item) {
   const i32 line = CurLineProc;
   const i32 mode = AcqMode();
   if (DispScaleX < 1 || DispScaleY < 1) {
-    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d", static_cast<int>(mode),
-                static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
-  } else if (item && item->pixelData && line < scan_ny && scan_nx <= kMaxRawLine && line % DispScaleY == 0) {
-    const i16* values = reinterpret_cast<const i16*>(item->pixelData) + static_cast<std::size_t>(line) * scan_nx;
+    ReportError(kInternalError, "DisplayNewScanLine mode=%d DispScaleX=%d DispScaleY=%d",
+                static_cast<int>(mode), static_cast<int>(DispScaleX), static_cast<int>(DispScaleY));
+  } else if (item && item->pixelData && line < scan_ny && scan_nx <= kMaxRawLine &&
+             line % DispScaleY == 0) {
+    const i16* values =
+        reinterpret_cast<const i16*>(item->pixelData) + static_cast<std::size_t>(line) * scan_nx;
     if (ImageMode(mode)) {
       DrawImageLine(values, line, 3);
     } else if (mode == acq::kMirrorImage) {

@@ -9,7 +9,7 @@
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/live_display.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/noise_analysis.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -19,17 +19,16 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/sps_points.h"
 #include "scan/engine/start_scan.h"
+#include "scan/engine/status_line.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/engine/noise_analysis.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/device_options.h"
-#include "scan/hardware/option_flags.h"
-#include "scan/engine/status_line.h"
-
 
 u32 OfflineMaskDelay = 0;
 u32 OfflineLineTime = 0;
@@ -54,7 +53,9 @@ bool Offline() { return AllInternalFlag.load() != 0; }
 bool BudgetLeft() { return GlobalElapsedTime() < kScanTickBudgetMs; }
 
 // CITS and the curve modes.
-bool SpectroscopyAcq(u32 mode) { return mode >= acq::kSpsMapping && mode <= acq::kFrictionForceCurve; }
+bool SpectroscopyAcq(u32 mode) {
+  return mode >= acq::kSpsMapping && mode <= acq::kFrictionForceCurve;
+}
 
 ImageHeaderType** CurrentSlot() {
   const i16 index = ScanSlotIndex >= 0 && ScanSlotIndex < kScanSlotCount ? ScanSlotIndex : 0;
@@ -75,8 +76,8 @@ void TakeOneLine(i32 mode) {
 
 bool LinesToDraw() {
   const i32 state = ScanMode.load();
-  return (state == kScanScanning || state == kScanPaused || state == kScanAllPoints) && scan_nx > 0 &&
-         CurLineProc < CurPointRecv / scan_nx;
+  return (state == kScanScanning || state == kScanPaused || state == kScanAllPoints) &&
+         scan_nx > 0 && CurLineProc < CurPointRecv / scan_nx;
 }
 
 f64 SamplingPeriodMs() { return ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)); }
@@ -99,7 +100,8 @@ u32 ComputeOfflineLineTime(u32 mode) {
 
 u32 ComputeOfflineMaskDelay() {
   const wint_SPMCalType& cal = CurrentSPMCal();
-  return static_cast<u32>((scan_nx + 2.0 * cal.xOverScan) * cal.yOverScan * SamplingPeriodMs() * 2.0);
+  return static_cast<u32>((scan_nx + 2.0 * cal.xOverScan) * cal.yOverScan * SamplingPeriodMs() *
+                          2.0);
 }
 
 // Without hardware the lines come when their time has passed; a tick that
@@ -172,7 +174,8 @@ void TakeLinesIn(u32 mode) {
 void EndOfImage(i16 level) {
   const i32 total = TotalPoints();
   const bool half = UpDownScan && LapScan_ImageToGrab == 1 && CurPointRecv >= total / 2;
-  const bool complete = scan_nx != 0 && scan_ny != 0 && CurPointRecv == total && CurLineProc == scan_ny;
+  const bool complete =
+      scan_nx != 0 && scan_ny != 0 && CurPointRecv == total && CurLineProc == scan_ny;
   if (!half && !complete) return;
   if (half) {
     PauseScan();
@@ -199,11 +202,14 @@ int ReachedSPSPoint() {
 // where the host would have sent them.
 void DropPendingBufferMessages() {
   u32 message = 0, wparam = 0, lparam = 0;
-  while (ol::PeekHostMessage(ScanHostWindow, kFirstBoardMessage, kLastBoardMessage, &message, &wparam, &lparam)) {
+  while (ol::PeekHostMessage(ScanHostWindow, kFirstBoardMessage, kLastBoardMessage, &message,
+                             &wparam, &lparam)) {
     if (DebugFlag.load())
-      TracePrintf("MainScanFunction - peek msg 0x%x wParam=0x%x lParam=0x%x\n", message, wparam, lparam);
+      TracePrintf("MainScanFunction - peek msg 0x%x wParam=0x%x lParam=0x%x\n", message, wparam,
+                  lparam);
     if (message == ol::kOlMsgBufferDone || message == ol::kOlMsgQueueDone) continue;
-    dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+    dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                      static_cast<i32>(lparam));
   }
 }
 
@@ -223,7 +229,8 @@ void SpectroscopyPoint(u32 mode) {
     const u32 took = ElapsedTime(stopwatch);
     if (took > kAbortTimeoutMs) {
       StopScan();
-      ReportError(kInternalError, "_olDaAbort() timed out after %d ms - scan has been aborted\n", took);
+      ReportError(kInternalError, "_olDaAbort() timed out after %d ms - scan has been aborted\n",
+                  took);
       return;
     }
     while (LineArrived() && GetNewScanLine(CurrentItem(), acq) != 0) {
@@ -252,9 +259,7 @@ void Dispatch(i16 level) {
     case kScanClosed:
     case kScanIdle:
     case kScanPaused:
-    case kScanVectorLitho:
-      ap_SetScanningState(0);
-      break;
+    case kScanVectorLitho: ap_SetScanningState(0); break;
     case kScanAborted:
       if (MaskedLinesShown) {
         ap_CloseStatusMessage();
@@ -265,21 +270,15 @@ void Dispatch(i16 level) {
       break;
     case kScanScanning:
     case kScanFinished:
-    case kScanAllPoints:
-      AcquisitionStep(level);
-      break;
+    case kScanAllPoints: AcquisitionStep(level); break;
     case kScanNoise:
-    case kScanNoiseAborting:
-      ProcessNoiseAnalysis();
-      break;
+    case kScanNoiseAborting: ProcessNoiseAnalysis(); break;
     case kScanRepeat: {
       const bool repeat = GrabRepeatCount == 0 && (qvSTM.AutoTitle == 0 || qvSTM.RepeatScan == 0);
       StartScan(CurrentSlot(), repeat ? 1 : 0, 0, kStartRestart);
       break;
     }
-    default:
-      ReportError(kInternalError, "MainScanFunction.ScanMode=%d", state);
-      break;
+    default: ReportError(kInternalError, "MainScanFunction.ScanMode=%d", state); break;
   }
 }
 

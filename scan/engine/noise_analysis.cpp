@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/timers.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
@@ -15,8 +15,8 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 
 namespace ol = vorlan::platform;
 
@@ -64,9 +64,11 @@ void ReportMessage(bool known, u16 message, u32 wparam, u32 lparam) {
   char text[80];
   const auto m = static_cast<unsigned>(message);
   if (known)
-    std::snprintf(text, sizeof text, "!!ProcessNoiseAnalysis msg=0x%X wParam=0x%X lParam=0x%X.\n", m, wparam, lparam);
+    std::snprintf(text, sizeof text, "!!ProcessNoiseAnalysis msg=0x%X wParam=0x%X lParam=0x%X.\n",
+                  m, wparam, lparam);
   else
-    std::snprintf(text, sizeof text, "!!ProcessNoiseAnalysis Unknown msg=0x%X wParam=0x%X lParam=0x%X.\n", m, wparam,
+    std::snprintf(text, sizeof text,
+                  "!!ProcessNoiseAnalysis Unknown msg=0x%X wParam=0x%X lParam=0x%X.\n", m, wparam,
                   lparam);
   ReportError(kInternalError, "%s", text);
 }
@@ -75,7 +77,8 @@ void BlockDone() {
   ol::OlHandle back = 0;
   if (CheckOLError(527, 0, ol::olDaGetBuffer(DAQBoard.ad, &back))) return;
   if (back != NoiseBufNo)
-    ReportError(kInternalError, "NoiseAnalysis %d %d", static_cast<int>(back), static_cast<int>(NoiseBufNo));
+    ReportError(kInternalError, "NoiseAnalysis %d %d", static_cast<int>(back),
+                static_cast<int>(NoiseBufNo));
   else
     AnalyseNoiseBuffer(NoiseBufPtr);
   if (back) {
@@ -123,7 +126,9 @@ i16 SetupNoiseAnalysis() {
     OscilSourceTable[i] = {static_cast<u32>(source), 0};
     const auto channel = static_cast<u32>(CADCChannel::Source2Channel(source));
     if (CheckOLError(3516, 0, ol::olDaSetChannelListEntry(ad, i, channel))) return 1;
-    if (CheckOLError(2518, 0, ol::olDaSetGainListEntry(ad, i, BoardGain(ADCChannels.GetGain(source))))) return 1;
+    if (CheckOLError(2518, 0,
+                     ol::olDaSetGainListEntry(ad, i, BoardGain(ADCChannels.GetGain(source)))))
+      return 1;
   }
   if (CheckOLError(520, 0, ol::olDaSetChannelListSize(ad, kNoiseChannels))) return 1;
   if (CheckOLError(2521, 0, ol::olDaConfig(ad))) return 1;
@@ -148,29 +153,33 @@ void ProcessNoiseAnalysis() {
   u16 message = 0;
   u32 wparam = 0, lparam = 0;
   if (OLGetMessage(&message, &wparam, &lparam)) {
-    if (lparam != kTag) ReportError(kInternalError, "ProcessNoiseAnalysis %x. Expecting %x\n", lparam, kTag);
+    if (lparam != kTag)
+      ReportError(kInternalError, "ProcessNoiseAnalysis %x. Expecting %x\n", lparam, kTag);
     switch (message) {
-      case ol::kOlMsgBufferDone:
-        BlockDone();
-        break;
-      case ol::kOlMsgQueueDone:
-        break;
+      case ol::kOlMsgBufferDone: BlockDone(); break;
+      case ol::kOlMsgQueueDone: break;
       case ol::kOlMsgOverrun:
-        ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");  // a driver status takes a format and its text
+        ReportError(err::DriverStatus(ol::kOlOverrun), "%s",
+                    "");  // a driver status takes a format and its text
         break;
-      case 1124: case 1125: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135:
-        ReportMessage(true, message, wparam, lparam);
-        break;
-      default:
-        ReportMessage(false, message, wparam, lparam);
-        break;
+      case 1124:
+      case 1125:
+      case 1129:
+      case 1130:
+      case 1131:
+      case 1132:
+      case 1133:
+      case 1134:
+      case 1135: ReportMessage(true, message, wparam, lparam); break;
+      default: ReportMessage(false, message, wparam, lparam); break;
     }
     return;
   }
   // A stop request waits for the block in progress, but not beyond its
   // time-out: a block that never completes must not hold the state at 512.
   const i32 state = ScanMode.load();
-  if ((state == kScanNoise || state == kScanNoiseAborting) && ElapsedTime(NoiseStartTime) > NoiseTimeOut)
+  if ((state == kScanNoise || state == kScanNoiseAborting) &&
+      ElapsedTime(NoiseStartTime) > NoiseTimeOut)
     EndOnTimeOut();
 }
 

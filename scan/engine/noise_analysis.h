@@ -10,7 +10,7 @@
 #include "platform/daq_board.h"
 
 inline constexpr u32 kNoiseChannels = 4;
-inline constexpr u32 kNoiseGroups = 2000;                      // samples of each channel
+inline constexpr u32 kNoiseGroups = 2000;  // samples of each channel
 inline constexpr u32 kNoiseSamples = kNoiseChannels * kNoiseGroups;
 inline constexpr u32 kNoiseTimeOutMs = 2000;
 

@@ -10,14 +10,14 @@
 #include "base/image_levelling.h"
 #include "base/messages.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/feature_mask.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/message_ring.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/feature_mask.h"
+#include "scan/hardware/raw_conversion.h"
 
 namespace ol = vorlan::platform;
 
@@ -35,14 +35,13 @@ namespace {
 bool Debug() { return DebugFlag.load() != 0; }
 
 // Seconds per division of time base codes 1..27.
-constexpr f64 kTimePerDivision[27] = {
-    1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e-6, 100e-6, 200e-6, 500e-6,
-    1e-3, 2e-3, 5e-3, 10e-3, 20e-3, 50e-3, 100e-3, 200e-3, 500e-3,
-    1.0,  2.0,  5.0,  10.0,  20.0,  50.0,  100.0,  200.0,  500.0};
+constexpr f64 kTimePerDivision[27] = {1e-6, 2e-6, 5e-6, 10e-6, 20e-6, 50e-6, 100e-6, 200e-6, 500e-6,
+                                      1e-3, 2e-3, 5e-3, 10e-3, 20e-3, 50e-3, 100e-3, 200e-3, 500e-3,
+                                      1.0,  2.0,  5.0,  10.0,  20.0,  50.0,  100.0,  200.0,  500.0};
 
 // Source units per division of sensitivity codes 1..25.
-constexpr f64 kSensitivity[25] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,    0.2,     0.5,
-                                  1,     2,     5,     10,   20,   50,   100,    200,     500,
+constexpr f64 kSensitivity[25] = {0.001, 0.002, 0.005, 0.01,  0.02,  0.05,  0.1,   0.2, 0.5,
+                                  1,     2,     5,     10,    20,    50,    100,   200, 500,
                                   1000,  2000,  5000,  10000, 20000, 50000, 100000};
 
 // Counts per division on the screen (eight divisions span 2047 counts).
@@ -119,11 +118,18 @@ void HandleAcquisitionMessage(u16 message, u32 wparam, u32 lparam) {
       TracePrintf("%s", "OVER-RUN ERROR - ABORT OSCILLOSCOPE - SHOULD RESTART AUTOMAITCALLY\n");
       break;
     case ol::kOlMsgBufferDone:
-    case ol::kOlMsgQueueDone:
-      break;
-    case 1124: case 1125: case 1129: case 1130: case 1131: case 1132: case 1133: case 1134: case 1135:
-      std::snprintf(text, sizeof text, "!!msg=0x%X hdass=0x%X lParam=0x%X.\n", static_cast<unsigned>(message),
-                    wparam, lparam);
+    case ol::kOlMsgQueueDone: break;
+    case 1124:
+    case 1125:
+    case 1129:
+    case 1130:
+    case 1131:
+    case 1132:
+    case 1133:
+    case 1134:
+    case 1135:
+      std::snprintf(text, sizeof text, "!!msg=0x%X hdass=0x%X lParam=0x%X.\n",
+                    static_cast<unsigned>(message), wparam, lparam);
       ReportError(kInternalError, "%s", text);
       break;
     default:
@@ -138,7 +144,8 @@ void HandleAcquisitionMessage(u16 message, u32 wparam, u32 lparam) {
 }  // namespace
 
 i32 InitOscil(u32 window) {
-  if (OscilStts != kOscilOff) ReportError(kInternalError, "InitOscil OscilStts=%d", static_cast<int>(OscilStts));
+  if (OscilStts != kOscilOff)
+    ReportError(kInternalError, "InitOscil OscilStts=%d", static_cast<int>(OscilStts));
   if (OscilInitialised) ReportError(kInternalError, "%s", "InitOscil OscilInitialised");
   OscilBufNo = 0;
   OscilBufPtr = nullptr;
@@ -175,10 +182,8 @@ i16 StartOscilDA(const wint_OscilParamType* param) {
       HandleAcquisitionMessage(message, wparam, lparam);
       return 1;
     }
-    case kOscilPaused:
-      return 1;
-    case kOscilReady:
-      break;
+    case kOscilPaused: return 1;
+    case kOscilReady: break;
     default:
       ReportError(kInternalError, "StartOscilDA OscilStts=  %d", static_cast<int>(OscilStts));
       break;
@@ -192,13 +197,15 @@ i16 StartOscilDA(const wint_OscilParamType* param) {
   const i32 points = param->points;
   const i32 traces = OscilTraceCount(param);
   if (points < 0 || points > kOscilMaxPoints || !OscilInitialised) {
-    ReportError(kInternalError, "dl_StartOscilDA %d %d", static_cast<int>(points), static_cast<int>(OscilInitialised));
+    ReportError(kInternalError, "dl_StartOscilDA %d %d", static_cast<int>(points),
+                static_cast<int>(OscilInitialised));
     return 1;
   }
   if (traces == 0) return 0;
   const u32 mask = GetFeatureMask();
   for (auto& e : OscilSourceTable) e = {};
-  for (int t = 0; t < kOscilMaxTraces; ++t) OscilSourceTable[t].source = SelectableSource(param->trace[t].source, mask);
+  for (int t = 0; t < kOscilMaxTraces; ++t)
+    OscilSourceTable[t].source = SelectableSource(param->trace[t].source, mask);
   if (!ArmAcquisition(param, points, traces)) return 1;
   std::memcpy(&OscilRunParam, param, sizeof OscilRunParam);
   OscilStts = kOscilAcquiring;
@@ -212,9 +219,11 @@ i16 GetOscilData(i16* data, const wint_OscilParamType* param) {
     const i32 points = param ? param->points : 0;
     const i32 traces = param ? OscilTraceCount(param) : 0;
     ol::OlHandle back = 0;
-    if (!data || !param || !OscilBufPtr || points < 0 || points > kOscilMaxPoints || traces < 0 || traces > 2) {
+    if (!data || !param || !OscilBufPtr || points < 0 || points > kOscilMaxPoints || traces < 0 ||
+        traces > 2) {
       ReportError(kInternalError, "GetOscilData np=%d, ntrace=%d %fp", static_cast<int>(points),
-                  static_cast<int>(traces), static_cast<double>(reinterpret_cast<std::uintptr_t>(OscilBufPtr)));
+                  static_cast<int>(traces),
+                  static_cast<double>(reinterpret_cast<std::uintptr_t>(OscilBufPtr)));
     } else if (CheckOLError(727, 0, ol::olDaGetBuffer(DAQBoard.ad, &back)) == 0) {
       if (back != OscilBufNo) {
         // The block is not complete: its samples are not ours to read yet.
@@ -260,8 +269,7 @@ i16 GetOscilData(i16* data, const wint_OscilParamType* param) {
 
 u16 OscilPause(u16 pause) {
   switch (OscilStts) {
-    case kOscilOff:
-      break;
+    case kOscilOff: break;
     case kOscilAcquiring:
     case kOscilReady:
       if (pause) {
@@ -293,8 +301,7 @@ void OscilStop() {
       break;
     }
     case kOscilPaused:
-    case kOscilReady:
-      break;
+    case kOscilReady: break;
     default:
       ReportError(kInternalError, "OscilAbort OscilStts=%d", static_cast<int>(OscilStts));
       break;
@@ -302,7 +309,8 @@ void OscilStop() {
   if (OscilBufFree) return;
   ol::OlHandle back = 0;
   if (CheckOLError(808, 0, ol::olDaGetBuffer(DAQBoard.ad, &back)) == 0 && back != OscilBufNo)
-    ReportError(kInternalError, "FinishOscil %d %d", static_cast<int>(back), static_cast<int>(OscilBufNo));
+    ReportError(kInternalError, "FinishOscil %d %d", static_cast<int>(back),
+                static_cast<int>(OscilBufNo));
   CheckOLError(830, 0, ol::olDmFreeBuffer(OscilBufNo));
   ForgetBuffer();
   ConfigureDAQBoard();
@@ -312,10 +320,8 @@ i16 OscilAbort() {
   switch (OscilStts) {
     case kOscilOff:
     case kOscilPaused:
-    case kOscilReady:
-      return 0;
-    case kOscilAcquiring:
-      return 1;
+    case kOscilReady: return 0;
+    case kOscilAcquiring: return 1;
     default:
       ReportError(kInternalError, "OscilAbort OscilStts=%d", static_cast<int>(OscilStts));
       return 1;
@@ -342,15 +348,16 @@ i32 OscilTraceCount(const wint_OscilParamType* param) {
   return (param->trace[0].source != 0 ? 1 : 0) + (param->trace[1].source != 0 ? 1 : 0);
 }
 
-i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, i32 source, i32 points,
-                      i32 gain, i32 offset, i32 amp_gain, i32 stride) {
+i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, i32 source,
+                      i32 points, i32 gain, i32 offset, i32 amp_gain, i32 stride) {
   if (source == 0) return 1;
   if (!trace || !first || !out || points <= 0) return 0;
   points = std::min(points, kOscilMaxPoints);
   static f32 work[kOscilMaxPoints];
   const f64 per_count = ConvertOscilSesitivity(trace->sensitivityIndex) / kCountsPerDivision;
   for (i32 j = 0; j < points; ++j) {
-    const auto code = static_cast<u32>(static_cast<i32>(first[static_cast<std::size_t>(j) * stride]));
+    const auto code =
+        static_cast<u32>(static_cast<i32>(first[static_cast<std::size_t>(j) * stride]));
     work[j] = static_cast<f32>(ADC2real(code, source, gain, offset, amp_gain) / per_count);
   }
   if (trace->mode == 4) {

@@ -66,5 +66,5 @@ f64 ConvertOscilSesitivity(u32 code);
 i32 OscilTraceCount(const wint_OscilParamType* param);
 // Converts `points` signed samples (every `stride`-th from `first`) of a
 // source into screen units in `out`; 1 when the source is 0.
-i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, i32 source, i32 points,
-                      i32 gain, i32 offset, i32 amp_gain, i32 stride);
+i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, i32 source,
+                      i32 points, i32 gain, i32 offset, i32 amp_gain, i32 stride);

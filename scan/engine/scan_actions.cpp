@@ -1,27 +1,27 @@
 #include "scan/engine/scan_actions.h"
 
 #include "base/acquisition_modes.h"
+#include "base/file_paths.h"
+#include "base/file_sequence.h"
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/file_paths.h"
-#include "base/file_sequence.h"
 #include "display/frame_store.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
-#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/start_scan.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/engine/oscilloscope.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/option_flags.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;
@@ -47,8 +47,8 @@ void TraceExport(const char* name) { ShowMessageOrTrace(2, nullptr, name, "", 0)
 constexpr u32 kPointSpectroscopyMode = 20;
 
 // What every start does before StartScan: no spectroscopy points left from
-// the last scan, the oscilloscope off the A/D subsystem, the flags of the action, the spot in the centre for the
-// raster modes and scanning enabled for the mode.
+// the last scan, the oscilloscope off the A/D subsystem, the flags of the action, the spot in the
+// centre for the raster modes and scanning enabled for the mode.
 void CommonStart(i16 image_to_grab, i32 grab_count) {
   ClearSPSPointList();
   OscilStop();
@@ -68,9 +68,10 @@ ImageHeaderType** CurrentSlot() {
 // The values the start exports trace under the debug option; the active
 // dialogue and the first data source are the parameter exports', absent
 // from this build, and read 0.
-#define VORLAN_ACTION_VALUES                                                                        \
+#define VORLAN_ACTION_VALUES                                                                      \
   0, static_cast<i32>(AcqMode.load()), ScanMode.load(), static_cast<i32>(stm_getClockIndex()), 0, \
-      static_cast<i32>(qvSTM.stageMode), static_cast<i32>(qvSTM.afmMode), static_cast<i32>(stm_getSPMScanMode())
+      static_cast<i32>(qvSTM.stageMode), static_cast<i32>(qvSTM.afmMode),                         \
+      static_cast<i32>(stm_getSPMScanMode())
 
 // The scan's pieces wound down after an abort or a stop.
 void DiscardScan() {
@@ -89,15 +90,17 @@ bool KeepPartialImage() {
   if (down_half) done -= half;
   ImageHeaderType* item = ScanSlots[0];
   const ScanObjectLinks& objects = GetScanObjectLinks();
-  if (ScanSlotIndex != 0 || objects.psps_points_left || !StopAtEndOfScan || done * 3 <= half || !item ||
-      item->kind != kKindImage || AcqMode.load() == 2)
+  if (ScanSlotIndex != 0 || objects.psps_points_left || !StopAtEndOfScan || done * 3 <= half ||
+      !item || item->kind != kKindImage || AcqMode.load() == 2)
     return false;
   PauseScan();
-  if (!objects.lmc_points_left && AllInternalFlag.load() == 0) CheckOLError(20, 0, ol::olDaAbort(DAQBoard.ad));
+  if (!objects.lmc_points_left && AllInternalFlag.load() == 0)
+    CheckOLError(20, 0, ol::olDaAbort(DAQBoard.ad));
   item->partialRows = static_cast<u16>(down_half ? -(done + 1) : done + 1);
   if (!AskYesNoIcon("Keep partial image?", false, false, 0)) return false;
   // The image ends with the lines taken so far, all of them drawn.
-  while (scan_nx > 0 && CurLineProc < CurPointRecv / scan_nx) DisplayNewScanLine(ScanSlots[ScanSlotIndex]);
+  while (scan_nx > 0 && CurLineProc < CurPointRecv / scan_nx)
+    DisplayNewScanLine(ScanSlots[ScanSlotIndex]);
   DoEndOfScan(ScanSlotIndex);
   return true;
 }
@@ -246,7 +249,8 @@ void dl_pb_RepeatScan() {
   // build does not have: it reads clear, so this is always repeated scanning.
   if (DebugFlag.load())
     TracePrintf(
-        "dl_pb_RepeatScanAT ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, GetSrc(0)=%d, "
+        "dl_pb_RepeatScanAT ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, "
+        "GetSrc(0)=%d, "
         "SPMStageMode=%d,getADMMode=%d, getSPMScanMode=%d\n",
         VORLAN_ACTION_VALUES);
   AT_StartRepeatedScan();

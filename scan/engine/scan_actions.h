@@ -6,9 +6,9 @@
 #include "base/types.h"
 
 extern u8 ScanStartedFlag;
-extern u8 EscapeThread;    // asks the workers of automated procedures to stop
-extern u8 LiftFlag;        // lift mode
-extern u8 AppFinishedFlag; // one-shot, read by dl_CheckAppFinishedState
+extern u8 EscapeThread;     // asks the workers of automated procedures to stop
+extern u8 LiftFlag;         // lift mode
+extern u8 AppFinishedFlag;  // one-shot, read by dl_CheckAppFinishedState
 
 // Single scan, repeated scanning, and a grab-and-repeat series saved under
 // numbered names from `name` (GrabRepeatCount scans; none: names only).

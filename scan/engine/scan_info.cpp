@@ -9,14 +9,14 @@
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "scan/engine/live_display.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
-#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_codes.h"
-#include "scan/hardware/clock_table.h"
 #include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/clock_table.h"
+#include "scan/hardware/raw_conversion.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ void SetText(char (&field)[N], const char* text) {
   if (text) std::snprintf(field, N, "%s", text);
 }
 
-__attribute__((format(printf, 3, 4))) void FormatInto(char* field, std::size_t size, const char* format, ...) {
+__attribute__((format(printf, 3, 4))) void FormatInto(char* field, std::size_t size,
+                                                      const char* format, ...) {
   std::memset(field, 0, size);
   va_list args;
   va_start(args, format);
@@ -106,7 +107,8 @@ bool FillStatusText(ScanInfoBlock* info) {
     case kScanVectorLitho: SetText(info->statusText, "Vector Lithography Mode      "); break;
     case kScanRepeat:
       if (GrabRepeatCount != 0)
-        FormatText(info->statusText, "Grab And Repeat (%d).            ", static_cast<int>(GrabRepeatCount));
+        FormatText(info->statusText, "Grab And Repeat (%d).            ",
+                   static_cast<int>(GrabRepeatCount));
       else
         SetText(info->statusText, "Repeat.                      ");
       break;
@@ -120,10 +122,12 @@ void FillCounters(ScanInfoBlock* info, ScanStatusBlock* status) {
   const auto& links = GetScanObjectLinks();
   const i32 mode = ScanMode.load();
   if (links.psps_points_left && links.psps_points_left() > 0) {
-    FormatText(info->receivedText, "Received %4d", links.psps_point_count ? links.psps_point_count() : 0);
+    FormatText(info->receivedText, "Received %4d",
+               links.psps_point_count ? links.psps_point_count() : 0);
   } else if (links.lmc_points_left && links.lmc_points_left() > 0) {
     FormatText(info->receivedText, "Received %4d", links.lmc_lines ? links.lmc_lines() : 0);
-  } else if (mode == kScanScanning || mode == kScanAllPoints || mode == kScanNoise || mode == kScanNoiseAborting) {
+  } else if (mode == kScanScanning || mode == kScanAllPoints || mode == kScanNoise ||
+             mode == kScanNoiseAborting) {
     const i32 lines = scan_nx > 0 ? CurPointRecv / scan_nx : 0;
     FormatText(info->receivedText, "Received %4d", static_cast<int>(lines));
     if (CurLineProc > 0)
@@ -147,10 +151,12 @@ void FillSPSPoints(ScanInfoBlock* info) {
   }
   // The list is cut where the field ends.
   char text[sizeof info->spsPointText];
-  std::size_t used = static_cast<std::size_t>(std::snprintf(text, sizeof text, "%s", "SPS points: "));
+  std::size_t used =
+      static_cast<std::size_t>(std::snprintf(text, sizeof text, "%s", "SPS points: "));
   for (i32 k = 0; k < count && used < sizeof text - 1; ++k) {
-    const int n = std::snprintf(text + used, sizeof text - used, "%c(%d,%d)  ", listed[k]->pending ? '*' : ' ',
-                                static_cast<int>(listed[k]->x), static_cast<int>(listed[k]->y));
+    const int n = std::snprintf(text + used, sizeof text - used, "%c(%d,%d)  ",
+                                listed[k]->pending ? '*' : ' ', static_cast<int>(listed[k]->x),
+                                static_cast<int>(listed[k]->y));
     if (n < 0) break;
     used = std::min(used + static_cast<std::size_t>(n), sizeof text - 1);
   }
@@ -185,7 +191,8 @@ void ShowScanInfoValues(ScanInfoBlock* info, ScanStatusBlock* status) {
     const i32 source = ScanChannels[ch].source;
     u32 gain = 1;
     i32 offset = 0;
-    if (source != 0 && source != kNoSourceSentinel) ScanCondition.adc.GetGainOffset(&gain, &offset, source);
+    if (source != 0 && source != kNoSourceSentinel)
+      ScanCondition.adc.GetGainOffset(&gain, &offset, source);
     info->rawMin[ch] = ADC2obin(static_cast<u16>(ScanRawMin[ch]));
     info->rawMax[ch] = ADC2obin(static_cast<u16>(ScanRawMax[ch]));
     const u32 lo = static_cast<u32>(ScanRawMinL[ch]), hi = static_cast<u32>(ScanRawMaxL[ch]);
@@ -205,7 +212,15 @@ void ShowScanInfoValues(ScanInfoBlock* info, ScanStatusBlock* status) {
       case 4:
       case 8:
       case 512:
-      case 16: case 32: case 128: case 256: case 1024: case 2048: case 4096: case 131072: case 4194304:
+      case 16:
+      case 32:
+      case 128:
+      case 256:
+      case 1024:
+      case 2048:
+      case 4096:
+      case 131072:
+      case 4194304:
         unit = source == 4 || source == 8 ? "nA" : source == 512 ? "deg" : "V";
         minValue = ADC2real(lo, source, g, offset, reference);
         maxValue = ADC2real(hi, source, g, offset, reference);
@@ -248,8 +263,7 @@ void ShowScanInfo(i32 what, const char* text1, const char* text2, const char* te
       SetText(g_info.extraText, text3);
       g_shown = true;
       break;
-    case 0:
-    {
+    case 0: {
       if (!g_shown) return;
       ScanInfoBlock next = g_info;
       SetTitles(&next, false);
@@ -261,9 +275,7 @@ void ShowScanInfo(i32 what, const char* text1, const char* text2, const char* te
       }
       break;
     }
-    default:
-      ReportError(kInternalError, "%s", "ShowScanInfo");
-      return;
+    default: ReportError(kInternalError, "%s", "ShowScanInfo"); return;
   }
   Send();
 }

@@ -11,16 +11,16 @@
 #pragma pack(push, 1)
 struct ScanInfoBlock {
   char statusText[40];
-  char frameText[40];     // "Grab frame" during a single scan
+  char frameText[40];  // "Grab frame" during a single scan
   char extraText[40];
   char spsPointText[80];
-  i32 state1;             // 1
+  i32 state1;  // 1
   f64 minValue[4];
   f64 maxValue[4];
   char unit[4][8];
-  i32 state2;             // 3
-  i32 state3;             // 3
-  u16 rawMin[4];          // offset binary
+  i32 state2;     // 3
+  i32 state3;     // 3
+  u16 rawMin[4];  // offset binary
   u16 rawMax[4];
   char receivedText[40];
   char processedText[40];

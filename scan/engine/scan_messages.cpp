@@ -4,7 +4,8 @@
 #include "scan/hardware/message_ring.h"
 #include "vorlan/scanlib.h"
 
-extern "C" std::int32_t dl_DTScanMessages(std::int32_t message, std::int32_t wparam, std::int32_t lparam) {
+extern "C" std::int32_t dl_DTScanMessages(std::int32_t message, std::int32_t wparam,
+                                          std::int32_t lparam) {
   char text[80];
   std::snprintf(text, sizeof text, "dl_DTScanMessages %d %d %d", message, wparam, lparam);
   ShowMessageOrTrace(0, nullptr, text, "", 0);

@@ -12,13 +12,13 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/status_line.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/sim_coarse_stage.h"
-#include "scan/hardware/option_flags.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/engine/status_line.h"
+#include "scan/hardware/sim_coarse_stage.h"
 #include "vorlan/scanlib.h"
 
 SPSPointType SPSPointList[kSPSPointListSize];
@@ -96,7 +96,8 @@ u32 InitialiseScanModule() {
     ScanLineWork = Allocate<u8>(kScanWorkBytes);
     ScanDisplayWork = Allocate<u8>(kScanWorkBytes);
     BiasDataTable = Allocate<f32>(kBiasDataValues);
-    if (!BufferHandles || !BufferAddresses || !BufferFree || !ScanLineWork || !ScanDisplayWork || !BiasDataTable) {
+    if (!BufferHandles || !BufferAddresses || !BufferFree || !ScanLineWork || !ScanDisplayWork ||
+        !BiasDataTable) {
       FinishScanMenu();
       FreeScanTables();
       ScanMode = kScanClosed;

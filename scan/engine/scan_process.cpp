@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
-#include <string>
-#include <vector>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
@@ -27,16 +27,15 @@
 #include "base/strings.h"
 #include "base/timers.h"
 #include "display/frame_store.h"
+#include "display/image_layout.h"
 #include "display/mode_texts.h"
 #include "display/spectrum_plot.h"
-#include "display/image_layout.h"
 #include "platform/daq_board.h"
 #include "platform/files.h"
-#include "platform/kolt_unit.h"
 #include "platform/keys.h"
+#include "platform/kolt_unit.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -45,18 +44,19 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
-#include "scan/hardware/bias_sweep.h"
-#include "scan/hardware/daq_board.h"
-#include "scan/hardware/feedback.h"
-#include "scan/hardware/register_fields.h"
-#include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/signal_sources.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/device_options.h"
-#include "scan/hardware/option_flags.h"
 #include "scan/engine/status_line.h"
 #include "scan/engine/window_titles.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/daq_board.h"
+#include "scan/hardware/device_options.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/register_fields.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/signal_sources.h"
+#include "scan/hardware/spm_calibration.h"
 
 i16 ProcessingScan = 0;
 i32 LastImageId = -1;
@@ -172,8 +172,9 @@ i16 ScaleMappingPlane(ImageHeaderType* item, i32 lines, i32 p, i32* minimum, i32
   const i32 nx = set->SizeX, ny = set->SizeY;
   if (lines <= 0 || lines > ny) lines = ny;
   const std::size_t processed = static_cast<std::size_t>(lines) * nx;
-  const u16* reference = IsMemHandleValid(&CouplingReference) ? static_cast<const u16*>(CouplingReference.block)
-                                                               : nullptr;
+  const u16* reference = IsMemHandleValid(&CouplingReference)
+                             ? static_cast<const u16*>(CouplingReference.block)
+                             : nullptr;
   if (reference) {
     const i32 bits = std::clamp(DAQBoard.ad_format.resolution, 2, 16);
     const i32 lo = -(1 << (bits - 1)), hi = (1 << (bits - 1)) - 1;
@@ -195,15 +196,16 @@ i16 ScaleMappingPlane(ImageHeaderType* item, i32 lines, i32 p, i32* minimum, i32
     return 1;
   }
   for (std::size_t k = 0; k < processed; ++k)
-    plane[k] = static_cast<u16>(static_cast<u64>(Signed(plane[k]) - lo) * 65535u / static_cast<u64>(range));
+    plane[k] = static_cast<u16>(static_cast<u64>(Signed(plane[k]) - lo) * 65535u /
+                                static_cast<u64>(range));
   std::fill(plane + processed, plane + static_cast<std::size_t>(nx) * ny, u16{0});
   return 1;
 }
 
 }  // namespace
 
-i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source,
-                   i16 plane, i32* minimum, i32* maximum, f64 coefficients[3]) {
+i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source, i16 plane,
+                   i32* minimum, i32* maximum, f64 coefficients[3]) {
   coefficients[0] = coefficients[1] = coefficients[2] = 0.0;
   *minimum = 0;
   *maximum = 0;
@@ -216,7 +218,8 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
     first = ny - lines;
     last = ny - 1;
   }
-  if (levelling == 1 && source == 1 && mode != acq::kCoarseStageScan && !IsLMCThresholdImage(item)) {
+  if (levelling == 1 && source == 1 && mode != acq::kCoarseStageScan &&
+      !IsLMCThresholdImage(item)) {
     i16 result = 0;
     if (SubtractScanPlane(item, first, last, minimum, maximum, coefficients, &result))
       return result;
@@ -228,13 +231,10 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
   return 1;
 }
 
-i32 InvertForSource(i32 source, i32 value) {
-  return source == 2 || source == 3 ? ~value : value;
-}
+i32 InvertForSource(i32 source, i32 value) { return source == 2 || source == 3 ? ~value : value; }
 
 i16 InvertForCurrentSource(const ImageHeaderType* item, i16 value) {
-  if (item && (item->adcSourceBit == 4 || item->adcSourceBit == 8))
-    return static_cast<i16>(~value);
+  if (item && (item->adcSourceBit == 4 || item->adcSourceBit == 8)) return static_cast<i16>(~value);
   return value;
 }
 
@@ -246,16 +246,16 @@ namespace {
 AFMSignalLinks g_afm;
 
 f64 Linked(f64 (*fn)(f64), f64 value) { return fn ? fn(value) : 0.0; }
-f64 Reading(i32 source, f64 filter_hz) { return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, 10) : 0.0; }
+f64 Reading(i32 source, f64 filter_hz) {
+  return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, 10) : 0.0;
+}
 
 // The force (or frequency shift) and amplitude at the set-point of an AFM
 // image of a single scan.
 void RecordAFMSignal(ImageHeaderType* item) {
   if (item->spmType != kStageAFM || !StopAtEndOfScan) return;
   switch (item->afmMode) {
-    case afm::kContact:
-      item->afmConversion = Linked(g_afm.v2force, item->setPoint);
-      break;
+    case afm::kContact: item->afmConversion = Linked(g_afm.v2force, item->setPoint); break;
     case afm::kAc:
       item->afmConversion = Linked(g_afm.rms2force, item->setPoint);
       item->cantileverAmplitude = Linked(g_afm.rms2amplitude, item->setPoint);
@@ -268,13 +268,15 @@ void RecordAFMSignal(ImageHeaderType* item) {
       item->standardSignal = -std::fabs(cal.fmdOrigin);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   if (item->afmConversion != 0.0 || item->cantileverAmplitude != 0.0) item->afmSignalValid = 1;
 }
 
-bool IsLineMode(i32 mode) { return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 || mode == acq::kLine128; }
+bool IsLineMode(i32 mode) {
+  return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 ||
+         mode == acq::kLine128;
+}
 
 void AnnounceNone(u16 window) { ap_AnnounceDataItem(nullptr, window); }
 
@@ -345,8 +347,8 @@ void ScaleChannel(ImageHeaderType* item, i32 mode, i32 channel, i32 source) {
   ShowScanInfo(1, "Process data", nullptr, nullptr);
   i32 mn = 0, mx = 0;
   f64 coefficients[3] = {};
-  if (ScaleScanImage(item, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc, source, 0,
-                     &mn, &mx, coefficients))
+  if (ScaleScanImage(item, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc, source, 0, &mn,
+                     &mx, coefficients))
     FillScaledHeader(item, mode, channel, source, mn, mx, coefficients);
 }
 
@@ -458,7 +460,8 @@ void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* defaul
     DisplayCurrentData();
     if (mode == acq::kPrepareForSps) {
       for (ImageHeaderType* p = GetDataListHead(); p; p = p->next)
-        if (p->groupId == std::numeric_limits<i32>::min()) p->groupId = static_cast<i32>(item->itemId);
+        if (p->groupId == std::numeric_limits<i32>::min())
+          p->groupId = static_cast<i32>(item->itemId);
     }
     return;
   }
@@ -519,7 +522,8 @@ ImageHeaderType* SplitChannel(const ImageHeaderType* raw, i32 mode, i32 c) {
   }
   const i32 lines = std::min<i32>(ChannelNy, raw->ny);
   for (i32 y = 0; y < lines; ++y) {
-    const u16* from = raw->pixelData + static_cast<long>(y) * raw->nx + static_cast<long>(ChannelNx) * c;
+    const u16* from =
+        raw->pixelData + static_cast<long>(y) * raw->nx + static_cast<long>(ChannelNx) * c;
     std::memcpy(item->pixelData + static_cast<long>(y) * ChannelNx, from, sizeof(u16) * ChannelNx);
   }
   SetScanHeader(item, mode);
@@ -576,7 +580,6 @@ void ProcessChannels(ImageHeaderType** slot, i32 mode, i16 primary) {
   }
   FreeScanImage(slot);
 }
-
 
 // ---------------------------------------------------------------------------
 // What the spectroscopy paths share.
@@ -639,7 +642,9 @@ f64 PlaneVoltage(u32 curve_mode, i32 i, i32 planes, bool calc) {
     }
   }
   const f64 level = stm_getBiasScanLevel(curve_mode, i, planes);
-  return (curve_mode == acq::kIVCurve || curve_mode == acq::kSVCurve) && stm_getHighBias() ? 20.0 * level : level;
+  return (curve_mode == acq::kIVCurve || curve_mode == acq::kSVCurve) && stm_getHighBias()
+             ? 20.0 * level
+             : level;
 }
 
 void WaitForEscapeUp() {
@@ -671,10 +676,12 @@ bool ScaleMappingPlanes(ImageHeaderType* item, i32 mode, CITSHeaderType* set) {
   const i32 amp = CurveAmplifierGain(static_cast<i32>(item->mappingMode));
   WaitForEscapeUp();
   for (i32 i = 0; i < set->ImageCount; ++i) {
-    if (vorlan::platform::KeyDown(vorlan::platform::kKeyEscape) && !AskOkCancel("Continue ? ", true, false))
+    if (vorlan::platform::KeyDown(vorlan::platform::kKeyEscape) &&
+        !AskOkCancel("Continue ? ", true, false))
       return false;
     char text[40];
-    std::snprintf(text, sizeof text, "SPS Mapping %3d/%-3d", i + 1, static_cast<int>(set->ImageCount));
+    std::snprintf(text, sizeof text, "SPS Mapping %3d/%-3d", i + 1,
+                  static_cast<int>(set->ImageCount));
     ShowScanInfo(1, text, nullptr, nullptr);
     i32 mn = 0, mx = 0;
     f64 coefficients[3] = {};
@@ -708,8 +715,8 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
   }
   i32 mn = 0, mx = 0;
   f64 coefficients[3] = {};
-  if (ScaleScanImage(raw, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc, ScanChannels[0].source, 0,
-                     &mn, &mx, coefficients)) {
+  if (ScaleScanImage(raw, mode, static_cast<i32>(qvSTM.LevellingMode), CurLineProc,
+                     ScanChannels[0].source, 0, &mn, &mx, coefficients)) {
     FillScaledHeader(raw, mode, 0, ScanChannels[0].source, mn, mx, coefficients);
     raw->adcRawAtData0 = static_cast<u16>(mn);
     raw->adcRawAtData65535 = static_cast<u16>(mx);
@@ -718,7 +725,8 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
   const bool calc = !IsSPMConditionUnchanged();
   const u32 curve_mode = raw->mappingMode;
   for (i32 i = 0; i < set->ImageCount; ++i)
-    CITSRecord(set, i)->Voltage = static_cast<f32>(PlaneVoltage(curve_mode, i, set->ImageCount, calc));
+    CITSRecord(set, i)->Voltage =
+        static_cast<f32>(PlaneVoltage(curve_mode, i, set->ImageCount, calc));
 
   if (CouplingCorrectionOn) {
     CouplingReference = CCCCimage(raw, ScanChannels[1].source);
@@ -728,7 +736,8 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (curve_mode == acq::kIVCurve || curve_mode == acq::kSVCurve || curve_mode == acq::kISCurve) {
     SortCITSDataSet(set, true);
     const u32 first = CITSRecord(set, 0)->DataSource;
-    if (curve_mode == acq::kIVCurve && (first == 16 || first == 256)) raw->mappingMode = acq::kFVCurve;
+    if (curve_mode == acq::kIVCurve && (first == 16 || first == 256))
+      raw->mappingMode = acq::kFVCurve;
   }
   DescribeMapping(raw, set);
   KeepImage(slot, mode, primary, "SPS Mapping");
@@ -764,7 +773,8 @@ f64 CurveX(i32 mode, i32 i, i32 n, bool calc) {
     }
   }
   const f64 level = stm_getBiasScanLevel(static_cast<u32>(mode), i, n);
-  if (mode == acq::kIVCurve || mode == acq::kSVCurve) return stm_getHighBias() ? 20.0 * level : level;
+  if (mode == acq::kIVCurve || mode == acq::kSVCurve)
+    return stm_getHighBias() ? 20.0 * level : level;
   if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) return -level;
   return level;
 }
@@ -822,8 +832,8 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
   f32 y_min = std::numeric_limits<f32>::max(), y_max = -std::numeric_limits<f32>::max();
   if (trace) {
     if (pre_scan)
-      TracePrintf("\n\nPRESCAN...\nbiad_read=%d calc_bias=%d do_ccc=%d\n\n", calc ? 0 : 1, calc ? 1 : 0,
-                  static_cast<int>(CouplingCorrectionOn));
+      TracePrintf("\n\nPRESCAN...\nbiad_read=%d calc_bias=%d do_ccc=%d\n\n", calc ? 0 : 1,
+                  calc ? 1 : 0, static_cast<int>(CouplingCorrectionOn));
     else
       TracePrintf("%s", "\n\n I-V SCAN...\n\n");
   }
@@ -834,9 +844,12 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
     const i32 average = static_cast<i32>(sum / m);
     raw_min = std::min(raw_min, average);
     raw_max = std::max(raw_max, average);
-    ys[i] = static_cast<f32>(CurveY(mode, i, n, average, pre_scan, source, static_cast<i32>(gain), offset));
+    ys[i] = static_cast<f32>(
+        CurveY(mode, i, n, average, pre_scan, source, static_cast<i32>(gain), offset));
     xs[i] = static_cast<f32>(CurveX(mode, i, n, calc));
-    if (trace) TracePrintf("     %d)  X=%12.3f   Y=%12.3f\n", i, static_cast<f64>(xs[i]), static_cast<f64>(ys[i]));
+    if (trace)
+      TracePrintf("     %d)  X=%12.3f   Y=%12.3f\n", i, static_cast<f64>(xs[i]),
+                  static_cast<f64>(ys[i]));
     y_min = std::min(y_min, ys[i]);
     y_max = std::max(y_max, ys[i]);
   }
@@ -926,10 +939,10 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (DebugFlag) TracePrintf("Process mode=%d ScanMode=%d\n", mode, static_cast<int>(ScanMode));
   CouplingReference = MemHandleType{};
   ImageHeaderType* raw = slot ? *slot : nullptr;
-  CouplingCorrectionOn =
-      !NoCCCFlag && ScanChannels[0].source != 0x40000 && raw &&
-      ((mode == acq::kSpsMapping && ScanChannels[1].source == 4 && raw->mappingMode == acq::kIVCurve) ||
-       (mode == acq::kIVCurve && ScanChannels[0].source == 4));
+  CouplingCorrectionOn = !NoCCCFlag && ScanChannels[0].source != 0x40000 && raw &&
+                         ((mode == acq::kSpsMapping && ScanChannels[1].source == 4 &&
+                           raw->mappingMode == acq::kIVCurve) ||
+                          (mode == acq::kIVCurve && ScanChannels[0].source == 4));
   ScanMode = kScanIdle;
   if (raw) {
     std::snprintf(raw->comment[0], sizeof raw->comment[0], "Measured by %s",
@@ -939,9 +952,12 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (raw) RecordAFMSignal(raw);
 
   if (raw) {
-    if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 || mode == acq::kImage1024) {
+    if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps ||
+        mode == acq::kMirrorImage512 || mode == acq::kImage1024) {
       ProcessSingleImage(slot, mode, primary);
-    } else if (mode == acq::kTwoInputs || mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kFfm) || (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine)) {
+    } else if (mode == acq::kTwoInputs || mode == acq::kFourInputs ||
+               (mode >= acq::kVeAfm && mode <= acq::kFfm) ||
+               (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine)) {
       ProcessChannels(slot, mode, primary);
     } else if (mode == acq::kSpsMapping) {
       ProcessMapping(slot, mode, primary);

@@ -22,10 +22,10 @@ extern char LastTitle[40];
 // reading, installed by their owners. Until one is installed its value
 // counts as 0 and nothing is recorded for it.
 struct AFMSignalLinks {
-  f64 (*v2force)(f64 volts) = nullptr;        // deflection voltage to force (nN)
-  f64 (*rms2force)(f64 rms) = nullptr;        // RMS amplitude to force (nN)
-  f64 (*rms2amplitude)(f64 rms) = nullptr;    // RMS value to amplitude (nm)
-  f64 (*freq_shift)(f64 volts) = nullptr;     // FM-detector voltage to frequency shift (Hz)
+  f64 (*v2force)(f64 volts) = nullptr;      // deflection voltage to force (nN)
+  f64 (*rms2force)(f64 rms) = nullptr;      // RMS amplitude to force (nN)
+  f64 (*rms2amplitude)(f64 rms) = nullptr;  // RMS value to amplitude (nm)
+  f64 (*freq_shift)(f64 volts) = nullptr;   // FM-detector voltage to frequency shift (Hz)
   // Mean of `count` readings of a source with its ADC filter at `filter_hz`.
   f64 (*signal_value)(i32 source, f64 filter_hz, i32 count) = nullptr;
 };
@@ -46,8 +46,8 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary);
 // Levelling 4 scales each row as the live display does (tilt removed, the
 // channel's fixed contrast). Plane 0 only: the item's own pixels. 1 done, 0 the plane subtraction
 // failed.
-i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source,
-                   i16 plane, i32* minimum, i32* maximum, f64 coefficients[3]);
+i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i32 source, i16 plane,
+                   i32* minimum, i32* maximum, f64 coefficients[3]);
 
 // The bitwise inverse of the value for data sources 2 and 3, else the value.
 i32 InvertForSource(i32 source, i32 value);

@@ -13,25 +13,24 @@
 #include "base/image_file.h"
 #include "base/image_header.h"
 #include "base/log_file.h"
-#include "base/message_boxes.h"
 #include "base/memory.h"
+#include "base/message_boxes.h"
 #include "base/proc_startup.h"
 #include "base/spectrum_file.h"
 #include "base/strings.h"
 #include "base/user_settings.h"
 #include "platform/files.h"
-#include "scan/engine/measurement_log.h"
-#include "scan/hardware/raw_conversion.h"
-#include "scan/hardware/ap_wrappers.h"
 #include "scan/engine/config_file.h"
+#include "scan/engine/measurement_log.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/lockin/lockin_link.h"
 #include "scan/lockin/lockin_params.h"
 #include "vorlan/scanlib_settings.h"
-#include "scan/lockin/lockin_link.h"
 
 namespace {
 
 namespace pf = vorlan::platform;
-
 
 // The measurement being saved: its base name and whether every save of it
 // succeeded so far.
@@ -74,7 +73,8 @@ const char* SignalTag(u32 source, i32 channel) {
 }
 
 bool IsImageMode(i32 mode) {
-  return (mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kSpsMapping || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+  return (mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kSpsMapping ||
+         mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
          mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kCoarseStageScan;
 }
 
@@ -168,7 +168,8 @@ void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
     if (g_all_saved) NotifyAndShow(0);
   } else if (acq::IsMultiChannelMode(mode)) {
     if (channel == LastChannelOf(mode) && g_all_saved) Notify();
-  } else if ((mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) || mode == acq::kSingleSps) {
+  } else if ((mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) ||
+             mode == acq::kSingleSps) {
     if (g_all_saved) NotifyAndShow(4);
   } else if (mode == acq::kLineTrace || mode == acq::kDpat) {
     if (g_all_saved) {
@@ -197,9 +198,10 @@ void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
 // without a file report an internal error.
 bool SaveByMode(ImageHeaderType* item, i32 mode, i32 channel, const char* folder, char* path) {
   if (IsImageMode(mode)) {
-    const char* prefix = mode == acq::kSpsMapping ? "SPSMapping" : (mode == acq::kMontage128 || mode == acq::kMontage256) ? "Mntg" : "Img";
-    return FreeFileName(folder, prefix, "", ".tif", 'A', path) &&
-           SaveImageFile(item, folder, path);
+    const char* prefix = mode == acq::kSpsMapping                                 ? "SPSMapping"
+                         : (mode == acq::kMontage128 || mode == acq::kMontage256) ? "Mntg"
+                                                                                  : "Img";
+    return FreeFileName(folder, prefix, "", ".tif", 'A', path) && SaveImageFile(item, folder, path);
   }
   if (acq::IsMultiChannelMode(mode)) {
     const char letter[2] = {static_cast<char>('A' + (channel < 0 ? 0 : channel & 3)), '\0'};
@@ -264,11 +266,12 @@ std::size_t LongestScanFileName(i32 mode) {
   // The base name: date and time (18 characters) and the mode's tag; every
   // name may get one letter before its extension.
   const std::size_t base = 18 + std::strlen(ModeTag(mode)) + 1;
-  if (IsImageMode(mode)) return (mode == acq::kSpsMapping ? 10 : 4) + base + 4;  // "SPSMapping", "Mntg"/"Img"
-  if (acq::IsMultiChannelMode(mode)) return 3 + base + 1 + 4;          // "Img", channel letter
-  if (acq::IsSavedAsCurve(mode)) return 4 + base + 4;                     // "Spec"
-  if (mode == acq::kLmc) return 11 + base + 4;                           // "LMC-Mapping" or "LMC-Spec"+letter
-  if (mode == acq::kDpat) return 4 + base + 5 + 4;                        // "DPAT", signal tag
+  if (IsImageMode(mode))
+    return (mode == acq::kSpsMapping ? 10 : 4) + base + 4;     // "SPSMapping", "Mntg"/"Img"
+  if (acq::IsMultiChannelMode(mode)) return 3 + base + 1 + 4;  // "Img", channel letter
+  if (acq::IsSavedAsCurve(mode)) return 4 + base + 4;          // "Spec"
+  if (mode == acq::kLmc) return 11 + base + 4;                 // "LMC-Mapping" or "LMC-Spec"+letter
+  if (mode == acq::kDpat) return 4 + base + 5 + 4;             // "DPAT", signal tag
   return 11 + base + 5 + 4;
 }
 
@@ -326,7 +329,8 @@ void DumpFreqScanDataToTempDirectory(ImageHeaderType* item, i16 notify) {
     MakeScanBaseName(date, time, 0, g_base_name, sizeof g_base_name);
     char folder[kMaxPathChars] = "";
     char path[kMaxPathChars] = "";
-    if (ScanDataFolder(folder, sizeof folder) && FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
+    if (ScanDataFolder(folder, sizeof folder) &&
+        FreeFileName(folder, "Freq", "", ".spc", 'a', path)) {
       PrepareDataDirectory(folder);
       if (SaveSpectrumFile(item, path) == 0) BuildPath(item->path, {path});
     }

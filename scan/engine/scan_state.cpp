@@ -5,15 +5,15 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
-#include "scan/engine/scan_variables.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/hardware/option_flags.h"
 
 namespace {
 

@@ -11,7 +11,7 @@ struct ImageHeaderType;
 // may stay unset: there is no such object then.
 struct MaintenanceScanProgress {
   i16 running;
-  i16 scansDone;      // scans of the current step so far
+  i16 scansDone;  // scans of the current step so far
   i16 scansPerStep;
   i16 stepsRemaining;
 };

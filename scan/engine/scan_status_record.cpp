@@ -28,7 +28,10 @@ void SetWord(wint_MainScanFunctionType* r, int word, i32 value) {
 
 // Image acquisition modes (the single- and multi-channel rasters) keep the
 // host's word-23 control while idle.
-bool ImageAcqMode(u32 mode) { return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kImage1024 || mode == acq::kTwoInputs512; }
+bool ImageAcqMode(u32 mode) {
+  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kImage1024 ||
+         mode == acq::kTwoInputs512;
+}
 
 }  // namespace
 
@@ -106,7 +109,8 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   if (stm_getSPMScanMode() == 4 && hold) mask |= 0x6u;
   if (StopAtEndOfScan) mask |= 0x800u;
   mask |= 0x80u;
-  if (qvSTM.stageMode == 2 || (qvSTM.afmMode != afm::kContact && qvSTM.afmMode != afm::kAc)) mask |= 0x400u;
+  if (qvSTM.stageMode == 2 || (qvSTM.afmMode != afm::kContact && qvSTM.afmMode != afm::kAc))
+    mask |= 0x400u;
   if (!((state == kScanScanning || state == kScanRepeat) && acq == 20)) mask |= 0x20u;
 
   if (MessageBoxShown) mask = 0xFFFFFFFFu;

@@ -25,7 +25,7 @@ struct ScanWindUpSnapshotType {
   i16 sampleHoldChanged;  // the main sample/hold bit or the clock was changed
   i16 mainSampleHold;     // the bit before the scan
   u8 clockIndex;
-  i16 spsBit5Restore;     // SPS bit 5 must be put back
+  i16 spsBit5Restore;  // SPS bit 5 must be put back
   i16 spsBit5;
 };
 
@@ -34,7 +34,7 @@ struct RestartStateType {
   i32 acqMode;
   i32 resumePoint;  // pixels
   i16 x, y;
-  char title[40];   // title of the spectroscopy item
+  char title[40];  // title of the spectroscopy item
   CADCChannel adc;
   i16 savedSetting;  // AutoTitle of the scan
   i32 column;        // x, the first buffer's column offset on resume
@@ -47,16 +47,16 @@ struct RestartStateType {
 // FinishScanMenu frees them.
 struct ScanEngineState {
   // Size of the running scan.
-  i16 scan_nx = 0;  // samples per line (all channels side by side)
-  i16 scan_ny = 0;  // lines (doubled for an up-down scan)
-  i16 scan_pa = 0;  // A/D samples averaged into one pixel
-  i16 scan_pl = 0;  // A/D samples per line in the buffers
-  i16 ScanPlanes = 1;          // planes per line (1, or the CITS bias values)
-  i16 CITSPlanes = 0;          // bias planes of a CITS scan
+  i16 scan_nx = 0;                   // samples per line (all channels side by side)
+  i16 scan_ny = 0;                   // lines (doubled for an up-down scan)
+  i16 scan_pa = 0;                   // A/D samples averaged into one pixel
+  i16 scan_pl = 0;                   // A/D samples per line in the buffers
+  i16 ScanPlanes = 1;                // planes per line (1, or the CITS bias values)
+  i16 CITSPlanes = 0;                // bias planes of a CITS scan
   i16 ChannelNx = 0, ChannelNy = 0;  // one channel's image
-  i16 ChannelLineLength = 0;   // pixels of one channel's line
-  i16 UpDownScan = 0;          // up half then down half
-  i16 LapScan_ImageToGrab = -1;  // -1 none, 1 up half only, 2 whole image
+  i16 ChannelLineLength = 0;         // pixels of one channel's line
+  i16 UpDownScan = 0;                // up half then down half
+  i16 LapScan_ImageToGrab = -1;      // -1 none, 1 up half only, 2 whole image
 
   // Progress of the running scan.
   i32 CurBufRecv = 0;    // buffers received
@@ -72,19 +72,19 @@ struct ScanEngineState {
   i16 StopAtEndOfScan = 0;  // 1: single scan
   i32 GrabRepeatCount = 0;  // grab-and-repeat scans still to run
   i32 GrabRepeatTotal = 0;
-  i16 StartScanLevel = 0;   // nesting depth of StartScan
+  i16 StartScanLevel = 0;  // nesting depth of StartScan
 
   ScanChannelType ScanChannels[kScanChannelCount] = {};
 
   // The live display of the running scan (prepared by the scan start).
-  i16 DisplayNx = 512, DisplayNy = 512;  // live display in pixels
-  i16 DispScaleX = 1, DispScaleY = 1;    // decimation, 1 when the image fits 512
+  i16 DisplayNx = 512, DisplayNy = 512;    // live display in pixels
+  i16 DispScaleX = 1, DispScaleY = 1;      // decimation, 1 when the image fits 512
   i16 MontageAcross = 1, MontageDown = 1;  // plane tiles of a CITS scan
-  i16 LiveDisplayPlanes = 1;             // planes a CITS scan shows (at most 16)
-  i16 SavedDisplayMode = 0;              // display-mode word restored at the end
+  i16 LiveDisplayPlanes = 1;               // planes a CITS scan shows (at most 16)
+  i16 SavedDisplayMode = 0;                // display-mode word restored at the end
   u16 DisplayOriginX = 0, DisplayOriginY = 0;
-  i16 ScanDisplayInitialised = 0;        // 1 once the display is prepared
-  i16 ScanDisplayDisabled = 0;           // set: the start leaves the display alone
+  i16 ScanDisplayInitialised = 0;  // 1 once the display is prepared
+  i16 ScanDisplayDisabled = 0;     // set: the start leaves the display alone
 
   // Raw values seen per channel by the live display; reset by every start
   // (ResetRawValueTrackers).
@@ -146,11 +146,11 @@ inline RestartStateType& RestartState = ScanEngine.RestartState;
 
 // Acquisition buffers (allocated by InitialiseScanModule, freed by
 // FinishScanMenu; null while the scan module is closed).
-extern i16 NBuff;           // buffers queued; -1 when none
-extern i16 BufferCleaning;  // 1 while DeallocateBuffers2821 runs
-extern u32* BufferHandles;  // kMaxScanBuffers board buffer handles
+extern i16 NBuff;              // buffers queued; -1 when none
+extern i16 BufferCleaning;     // 1 while DeallocateBuffers2821 runs
+extern u32* BufferHandles;     // kMaxScanBuffers board buffer handles
 extern u16** BufferAddresses;  // kMaxScanBuffers sample addresses
-extern u8* BufferFree;      // kMaxScanBuffers flags, 1 = not queued
+extern u8* BufferFree;         // kMaxScanBuffers flags, 1 = not queued
 
 // Sets the raw-value trackers to their empty range.
 void ResetRawValueTrackers();

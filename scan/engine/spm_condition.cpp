@@ -17,28 +17,27 @@
 #include "base/timers.h"
 #include "platform/daq_board.h"
 #include "platform/keys.h"
+#include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/hardware/daq_board.h"
-#include "scan/hardware/message_ring.h"
-#include "platform/kolt_unit.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/coarse_stage.h"
+#include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/lift_z.h"
+#include "scan/hardware/message_ring.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/signal_sources.h"
-#include "scan/hardware/option_flags.h"
-
 
 namespace {
 // Bias values are kept in volts; the setters take whole millivolts. A
@@ -50,7 +49,6 @@ i32 Millivolts(f64 volts) {
   return static_cast<i32>(std::clamp(mv, -2147483648.0, 2147483647.0));
 }
 }  // namespace
-
 
 void ApplySPMCondition(const SPMCondition* condition) {
   if (!condition) return;
@@ -158,7 +156,8 @@ void WaitForEscapeRelease() {
 
 bool TakeScanMessage() {
   u32 message = 0, wparam = 0, lparam = 0;
-  if (!vorlan::platform::PeekHostMessage(ScanHostWindow, 1124, 1135, &message, &wparam, &lparam)) return false;
+  if (!vorlan::platform::PeekHostMessage(ScanHostWindow, 1124, 1135, &message, &wparam, &lparam))
+    return false;
   dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
   return true;
 }
@@ -296,7 +295,8 @@ i32 GetBiasData(i32 start_type) {
   const i32 kept_mode = mode;
   GetBiasData_pre_post(1, mode);
   const ImageHeaderType* before = GetCurrentData();
-  const i64 before_id = before && CheckHeaderIsSpecType(before) ? static_cast<i64>(before->itemId) : INT_MIN;
+  const i64 before_id =
+      before && CheckHeaderIsSpecType(before) ? static_cast<i64>(before->itemId) : INT_MIN;
 
   ImageHeaderType** slot = &ScanSlots[ScanSlotIndex];
   StartScan(slot, 0, 0, type);
@@ -308,7 +308,8 @@ i32 GetBiasData(i32 start_type) {
   if (DebugFlag.load()) TracePrintf("SPS Prescan timeout = %u ms\n", timeout);
   u32 stopwatch = 0;
   StartTimer(&stopwatch);
-  while (!vorlan::platform::KeyDown(vorlan::platform::kKeyEscape) && Scanning() && ElapsedTime(stopwatch) < timeout) {
+  while (!vorlan::platform::KeyDown(vorlan::platform::kKeyEscape) && Scanning() &&
+         ElapsedTime(stopwatch) < timeout) {
     TakeScanMessage();
     MainScanFunction(2, nullptr);
     // The host's message loop yields between rounds.
@@ -319,12 +320,14 @@ i32 GetBiasData(i32 start_type) {
   i32 result = 0;
   if (Scanning()) {
     ReportError(kInternalError,
-                "TIMEOUT: Failed to complete pre scan. CurBufRecv=%d CurLineProc=%d CurPointRecv=%d ScanMode=%d\n",
+                "TIMEOUT: Failed to complete pre scan. CurBufRecv=%d CurLineProc=%d "
+                "CurPointRecv=%d ScanMode=%d\n",
                 CurBufRecv, CurLineProc, CurPointRecv, ScanMode.load());
     if (*slot && BiasDataTable) {
       const i32 nx = std::min<i32>((*slot)->nx, kBiasDataValues);
       for (i32 k = 0; k < nx; ++k)
-        BiasDataTable[k] = static_cast<f32>(stm_getBiasScanLevel(static_cast<u32>(kept_mode), k, nx));
+        BiasDataTable[k] =
+            static_cast<f32>(stm_getBiasScanLevel(static_cast<u32>(kept_mode), k, nx));
     }
     StopScan();
     GetBiasData_pre_post(0, kept_mode);

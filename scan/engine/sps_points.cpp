@@ -60,8 +60,10 @@ void StartSPSScan(i16 x, i16 y) {
   if (CurPointRecv != (y + 1) * scan_nx) {
     const i32 nx = scan_nx > 0 ? scan_nx : 1;
     ReportError(kInternalError,
-                "StartSPSScan x/y=%d/%d. Spotx/y=%d/%d. CurPointRecv=%d =>ScanPosition=%d/%d. CurLineProc=%d", x, y,
-                stm_getspotx(), stm_getspoty(), CurPointRecv, CurPointRecv % nx, CurPointRecv / nx, CurLineProc);
+                "StartSPSScan x/y=%d/%d. Spotx/y=%d/%d. CurPointRecv=%d =>ScanPosition=%d/%d. "
+                "CurLineProc=%d",
+                x, y, stm_getspotx(), stm_getspoty(), CurPointRecv, CurPointRecv % nx,
+                CurPointRecv / nx, CurLineProc);
   }
   if (ScanSlotIndex < 0 || ScanSlotIndex + 1 >= kScanSlotCount) {
     ReportError(kInternalError, "StartSPSScan ScanSlotIndex=%d", ScanSlotIndex);

@@ -10,8 +10,8 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "base/message_boxes.h"
-#include "base/missing_features.h"
 #include "base/messages.h"
+#include "base/missing_features.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "platform/daq_board.h"
@@ -19,20 +19,20 @@
 #include "scan/engine/acquisition_header.h"
 #include "scan/engine/data_folder_check.h"
 #include "scan/engine/line_acquisition.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
-#include "scan/engine/oscilloscope.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/option_flags.h"
 
 namespace ol = vorlan::platform;
 
@@ -48,29 +48,49 @@ bool Offline() { return AllInternalFlag.load() != 0; }
 
 // Modes that go through the common start path.
 bool CommonPathMode(i32 mode) {
-  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || acq::IsCurveMode(mode) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || acq::IsCurveMode(mode) ||
+         mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
          (mode >= acq::kMirrorImage512 && mode <= acq::kMfmLiftLine);
 }
 
 bool ImageMode(i32 mode) {
-  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || (mode >= acq::kMirrorImage512 && mode <= acq::kImage64);
+  return (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || mode == acq::kMontage128 ||
+         mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
+         (mode >= acq::kMirrorImage512 && mode <= acq::kImage64);
 }
-bool TwoChannelMode(i32 mode) { return mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kTwoInputs512 || mode == acq::kScfm || mode == acq::kMfmLiftLine; }
-bool FourChannelMode(i32 mode) { return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm); }
+bool TwoChannelMode(i32 mode) {
+  return mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm ||
+         mode == acq::kTwoInputs512 || mode == acq::kScfm || mode == acq::kMfmLiftLine;
+}
+bool FourChannelMode(i32 mode) {
+  return mode == acq::kFourInputs || (mode >= acq::kVeAfm && mode <= acq::kLmFfm);
+}
 
 // Image size of a single-channel image mode, 0 for another mode.
 i16 SingleChannelSize(i32 mode) {
   switch (mode) {
-    case acq::kLine1024: case acq::kPrepareForSps: case acq::kImage1024: return 1024;
-    case acq::kMirrorImage: case acq::kImage512: case acq::kLine512: case acq::kMirrorImage512: return 512;
-    case acq::kImage256: case acq::kLine256: case acq::kMontage256: return 256;
-    case acq::kImage128: case acq::kLine128: case acq::kMontage128: return 128;
+    case acq::kLine1024:
+    case acq::kPrepareForSps:
+    case acq::kImage1024: return 1024;
+    case acq::kMirrorImage:
+    case acq::kImage512:
+    case acq::kLine512:
+    case acq::kMirrorImage512: return 512;
+    case acq::kImage256:
+    case acq::kLine256:
+    case acq::kMontage256: return 256;
+    case acq::kImage128:
+    case acq::kLine128:
+    case acq::kMontage128: return 128;
     case acq::kImage64: return 64;
     default: return 0;
   }
 }
 // Modes whose image the up-down option never doubles.
-bool NoUpDown(i32 mode) { return mode == acq::kMirrorImage || mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps || mode == acq::kImage64; }
+bool NoUpDown(i32 mode) {
+  return mode == acq::kMirrorImage || mode == acq::kMontage128 || mode == acq::kMontage256 ||
+         mode == acq::kPrepareForSps || mode == acq::kImage64;
+}
 
 // The spectroscopy settings of a curve mode: points per curve, curves, source.
 struct CurveSettings {
@@ -84,7 +104,9 @@ bool CurveOf(const CSPSParamBlock& p, i32 mode, CurveSettings* out) {
     case acq::kSVCurve: *out = {p.sv.nPoints, p.sv.curveCount, p.sv.dataSource}; return true;
     case acq::kISCurve: *out = {p.is.nPoints, p.is.curveCount, p.is.dataSource}; return true;
     case acq::kForceCurve: *out = {p.fc.nPoints, p.fc.curveCount, p.fc.dataSource}; return true;
-    case acq::kFrictionForceCurve: *out = {p.ffc.nPoints, p.ffc.curveCount, p.ffc.dataSource}; return true;
+    case acq::kFrictionForceCurve:
+      *out = {p.ffc.nPoints, p.ffc.curveCount, p.ffc.dataSource};
+      return true;
     default: return false;
   }
 }
@@ -182,8 +204,7 @@ void CommonPath(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type, i
       stm_resetScan(1);
       label = "RestartTopo(SPS) ";
       break;
-    default:
-      ReportError(kInternalError, "StartScan acqmode=%d mode=%d", mode, ScanMode.load());
+    default: ReportError(kInternalError, "StartScan acqmode=%d mode=%d", mode, ScanMode.load());
   }
   if (!PrepareAcquisition(slot, mode, start_point, type)) return;
 
@@ -218,8 +239,7 @@ void MappingPath(ImageHeaderType** slot, i16 repeat, i32 type) {
       stm_setPause(0);
       label = "Restart ";
       break;
-    default:
-      ReportError(kInternalError, "StartScan acqmode=%d mode=%d", 11, ScanMode.load());
+    default: ReportError(kInternalError, "StartScan acqmode=%d mode=%d", 11, ScanMode.load());
   }
   ConfigureDAQBoard();
   if (!PrepareAcquisition(slot, 11, 0, type)) return;
@@ -243,21 +263,19 @@ void SetStartScanLinks(const StartScanLinks& links) { g_links = links; }
 
 void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   if (Debug())
-    TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point, ScanMode.load(),
-                StartScanLevel);
+    TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,
+                ScanMode.load(), StartScanLevel);
   ++StartScanLevel;
   struct Leave {
     ~Leave() { --StartScanLevel; }
   } leave;
   if (StartScanLevel > 2) return;
   if (start_point != 0 && qvSTM.acqMode != 20)
-    ReportError(kInternalError, "StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,
-                ScanMode.load(), StartScanLevel);
+    ReportError(kInternalError, "StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat,
+                start_point, ScanMode.load(), StartScanLevel);
 
   switch (ScanMode.load()) {
-    case kScanClosed:
-      ReportError(kInternalError, "%s", "Start Scan 2");
-      return;
+    case kScanClosed: ReportError(kInternalError, "%s", "Start Scan 2"); return;
     case kScanPaused:
     case kScanAllPoints:
       if (AskOkCancel("Scan already in progress/ Abort ?", true, false)) StopScan();
@@ -265,10 +283,8 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
     case kScanIdle:
     case kScanAborted:
     case kScanFinished:
-    case kScanRepeat:
-      break;
-    default:
-      return;
+    case kScanRepeat: break;
+    default: return;
   }
 
   if (g_links.apply_drift && g_links.apply_drift()) ap_RefreshParamDisplays();
@@ -304,14 +320,16 @@ i32 InitialiseScanVariables(i32 mode) {
 
   ResetRawValueTrackers();
   ScanPlanes = 1;
-  GetScanVariables(mode, stm_getADFilterSelect(), &scan_nx, &scan_ny, &ScanPlanes, &scan_pa, &scan_pl, &UpDownScan,
-                   &ChannelNx, &ChannelNy);
+  GetScanVariables(mode, stm_getADFilterSelect(), &scan_nx, &scan_ny, &ScanPlanes, &scan_pa,
+                   &scan_pl, &UpDownScan, &ChannelNx, &ChannelNy);
   ChannelLineLength = ChannelNx;
   CITSPlanes = mode == acq::kSpsMapping ? ScanPlanes : 0;
   stm_setScanModeBit2(mode == acq::kMirrorImage ? 1 : UpDownScan);
 
-  const bool valid = (mode >= acq::kLine1024 && mode <= acq::kFourInputs) || (mode >= acq::kIVCurve && mode <= acq::kMontage256) || mode == acq::kPrepareForSps ||
-                     (mode >= acq::kMirrorImage512 && mode <= acq::kImage64) || mode == acq::kCoarseStageScan;
+  const bool valid =
+      (mode >= acq::kLine1024 && mode <= acq::kFourInputs) ||
+      (mode >= acq::kIVCurve && mode <= acq::kMontage256) || mode == acq::kPrepareForSps ||
+      (mode >= acq::kMirrorImage512 && mode <= acq::kImage64) || mode == acq::kCoarseStageScan;
   if (mode == acq::kSpsMapping) {
     const i32 montage = g_links.mapping_montage_count ? g_links.mapping_montage_count() : 16;
     LiveDisplayPlanes = static_cast<i16>(std::clamp(montage, 1, 16));
@@ -325,8 +343,8 @@ i32 InitialiseScanVariables(i32 mode) {
   return 1;
 }
 
-void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl, i16* up_down,
-                      i16* channel_nx, i16* channel_ny) {
+void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl,
+                      i16* up_down, i16* channel_nx, i16* channel_ny) {
   *pa = 1;
   *planes = 1;
   *pl = *nx = *ny = *channel_nx = *channel_ny = -1;
@@ -402,9 +420,12 @@ void InitialiseDisplay(i32 mode) {
       }
     }
   };
-  if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps || mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kTwoInputs512 || mode == acq::kImage64) {
+  if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps ||
+      mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kTwoInputs512 ||
+      mode == acq::kImage64) {
     single(true);
-  } else if (mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kScfm || mode == acq::kMfmLiftLine) {
+  } else if (mode == acq::kTwoInputs || mode == acq::kMfm || mode == acq::kSkpm ||
+             mode == acq::kFfm || mode == acq::kScfm || mode == acq::kMfmLiftLine) {
     DisplayNx = static_cast<i16>(2 * ChannelNx);
     DisplayNy = static_cast<i16>(UpDownScan ? 2 * ChannelNy : ChannelNy);
   } else if (mode == acq::kFourInputs || mode == acq::kVeAfm || mode == acq::kLmFfm) {
@@ -412,7 +433,8 @@ void InitialiseDisplay(i32 mode) {
     DisplayNy = static_cast<i16>(2 * ChannelNy);
   } else if (mode == acq::kSpsMapping) {
     const i16 planes = std::max<i16>(LiveDisplayPlanes, 1);
-    MontageAcross = static_cast<i16>(std::max(1, std::min<i32>(planes, 512 / std::max<i16>(scan_nx, 1))));
+    MontageAcross =
+        static_cast<i16>(std::max(1, std::min<i32>(planes, 512 / std::max<i16>(scan_nx, 1))));
     MontageDown = static_cast<i16>(std::max(1, planes / MontageAcross));
     DisplayNx = static_cast<i16>(MontageAcross * scan_nx);
     DisplayNy = static_cast<i16>(MontageDown * scan_ny);
@@ -452,7 +474,8 @@ i16 InitialiseSTM(i32 mode) {
     static constexpr i32 k23[] = {1, 1024, 2048, 1}, k24[] = {512, 1, 1, 512}, k26[] = {1, 4096},
                          k27[] = {1, 32}, k30[] = {1, 1024}, k31[] = {1, 512};
     switch (mode) {
-      case acq::kVeAfm: case acq::kLmFfm: fixed = k23; break;
+      case acq::kVeAfm:
+      case acq::kLmFfm: fixed = k23; break;
       case acq::kMfm: fixed = k24; break;
       case acq::kSkpm: fixed = k26; break;
       case acq::kFfm: fixed = k27; break;
@@ -477,7 +500,8 @@ i16 InitialiseSTM(i32 mode) {
     if (CurveOf(sts_param, static_cast<i32>(sts_param.SPSAcqMode), &curve)) {
       ScanChannels[1].source = static_cast<i32>(curve.source);
     } else {
-      ReportError(kInternalError, "InitialiseSTM CITS sts_param.SPSAcqMode=%d", static_cast<i32>(sts_param.SPSAcqMode));
+      ReportError(kInternalError, "InitialiseSTM CITS sts_param.SPSAcqMode=%d",
+                  static_cast<i32>(sts_param.SPSAcqMode));
       ScanChannels[1].source = 4;
     }
     setAcqMode(11);
@@ -494,7 +518,8 @@ i16 InitialiseSTM(i32 mode) {
   u8 selector = 0;
   for (i32 i = 0; i < kScanChannelCount && ScanChannels[i].source != 0; ++i) {
     i32 direction = 1;
-    if (!(spm_mode == 64 || spm_mode == 128 || mode == acq::kSpsMapping)) direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
+    if (!(spm_mode == 64 || spm_mode == 128 || mode == acq::kSpsMapping))
+      direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
     ScanChannels[i].direction = direction;
     selector = static_cast<u8>(selector | direction);
   }

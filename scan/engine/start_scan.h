@@ -15,9 +15,9 @@ struct ImageHeaderType;
 // Start types.
 enum : i32 {
   kStartNormal = 0,
-  kStartRestart = 1,      // next scan of a repetition
-  kStartSPS = 2,          // spectroscopy at a point of a topography scan
-  kStartResumeTopo = 3,   // topography resumed after a spectroscopy point
+  kStartRestart = 1,     // next scan of a repetition
+  kStartSPS = 2,         // spectroscopy at a point of a topography scan
+  kStartResumeTopo = 3,  // topography resumed after a spectroscopy point
 };
 
 // Copies taken at the start; later steps of the same scan read these, not
@@ -52,8 +52,8 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type);
 
 // 1 ready, 0 refused.
 i32 InitialiseScanVariables(i32 mode);
-void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl, i16* up_down,
-                      i16* channel_nx, i16* channel_ny);
+void GetScanVariables(i32 mode, i32 selector, i16* nx, i16* ny, i16* planes, i16* pa, i16* pl,
+                      i16* up_down, i16* channel_nx, i16* channel_ny);
 void InitialiseDisplay(i32 mode);
 i16 InitialiseSTM(i32 mode);
 

@@ -10,17 +10,17 @@
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/strings.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/option_flags.h"
 
 i16 EndOfScanProcessing = 0;
 
@@ -66,31 +66,28 @@ void FillActivity(char* field, const wint_SPMCalType& cal) {
   const i32 state = ScanMode.load();
   switch (state) {
     case kScanFinished:
-    case kScanAllPoints:
-      return Put(field, "%s", "Finishing");
+    case kScanAllPoints: return Put(field, "%s", "Finishing");
     case kScanClosed:
     case kScanIdle:
     case kScanAborted:
-    case kScanNoiseAborting:
-      return Put(field, "%s", "Waiting");
-    case kScanNoise:
-      return Put(field, "%s", "Noise Measuring");
+    case kScanNoiseAborting: return Put(field, "%s", "Waiting");
+    case kScanNoise: return Put(field, "%s", "Noise Measuring");
     case kScanScanning:
     case kScanPaused:
-    case kScanRepeat:
-      break;
-    default:
-      return;
+    case kScanRepeat: break;
+    default: return;
   }
   const bool paused = state == kScanPaused;
-  if (qvSTM.acqMode >= acq::kIVCurve && qvSTM.acqMode <= acq::kFrictionForceCurve) return Put(field, "%s", paused ? "Pausing" : "Measuring");
+  if (qvSTM.acqMode >= acq::kIVCurve && qvSTM.acqMode <= acq::kFrictionForceCurve)
+    return Put(field, "%s", paused ? "Pausing" : "Measuring");
   const i32 width = ChannelNx;
   const i32 height = ChannelNy;
-  const bool masking = LMCModeOfObject() != 0 ? CurPointRecv == width * height / 2 : CurLineProc == 0;
+  const bool masking =
+      LMCModeOfObject() != 0 ? CurPointRecv == width * height / 2 : CurLineProc == 0;
   if (masking) {
     const f64 period_s = ScanClockTable.GetClock_s(static_cast<i32>(qvSTM.clockIndex));
-    const f64 seconds = (width + 2.0 * static_cast<i32>(cal.xOverScan)) * static_cast<i32>(cal.yOverScan) *
-                        period_s * 2.0;
+    const f64 seconds = (width + 2.0 * static_cast<i32>(cal.xOverScan)) *
+                        static_cast<i32>(cal.yOverScan) * period_s * 2.0;
     return Put(field, "Mask Scanning (%.2lfs)", seconds);
   }
   const f64 percent = height > 0 ? static_cast<f64>(CurLineProc) / height * 100.0 : 0.0;
@@ -111,9 +108,10 @@ void FillWithController(wint_SttsLineInfoType* info) {
   Put(info->maxHeight, "Max Z %.*f um", StatusDecimals(height), height);
 
   f64 seconds = 0.0;
-  const f64 v = TipVelocity(static_cast<i32>(qvSTM.acqMode), ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)),
-                            qvSTM.scanSize, CurvesOfMode(qvSTM.acqMode), &seconds,
-                            static_cast<i32>(sts_param.mappingPoints));
+  const f64 v =
+      TipVelocity(static_cast<i32>(qvSTM.acqMode),
+                  ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)), qvSTM.scanSize,
+                  CurvesOfMode(qvSTM.acqMode), &seconds, static_cast<i32>(sts_param.mappingPoints));
   if (v < 1000.0)
     Put(info->velocity, "Velocity %.*f nm/s", StatusDecimals(v), v);
   else if (v < 1000000.0)
@@ -122,8 +120,10 @@ void FillWithController(wint_SttsLineInfoType* info) {
     Put(info->velocity, "Velocity %.*f mm/s", StatusDecimals(v / 1000000.0), v / 1000000.0);
 
   if (GrabRepeatCount > 0) {
-    Put(info->scanTime, "Scan Time %.*f s", StatusDecimals(TipVelocityScanTime), TipVelocityScanTime);
-    Put(info->imageCount, "Grab & Repeat %d/%d", GrabRepeatTotal - GrabRepeatCount + 1, GrabRepeatTotal);
+    Put(info->scanTime, "Scan Time %.*f s", StatusDecimals(TipVelocityScanTime),
+        TipVelocityScanTime);
+    Put(info->imageCount, "Grab & Repeat %d/%d", GrabRepeatTotal - GrabRepeatCount + 1,
+        GrabRepeatTotal);
   } else {
     if (qvSTM.upDownScan) seconds *= 2.0;
     Put(info->scanTime, "Scan Time %.*f s", StatusDecimals(seconds), seconds);
@@ -136,8 +136,10 @@ void FillWithoutController(wint_SttsLineInfoType* info) {
   int images = 0;
   int spectra = 0;
   for (ImageHeaderType* im = GetDataListHead(); im; im = im->next == im ? nullptr : im->next) {
-    if (CheckHeaderIsImageType(im)) ++images;
-    else if (CheckHeaderIsSpecType(im)) ++spectra;
+    if (CheckHeaderIsImageType(im))
+      ++images;
+    else if (CheckHeaderIsSpecType(im))
+      ++spectra;
   }
   Put(info->scanner, "Images : %d", images);
   Put(info->maxRange, "Spectra: %d", spectra);

@@ -24,7 +24,8 @@ const char* MappingName(u32 mode, bool long_form) {
     case acq::kSVCurve: return "S-V Mapping";
     case acq::kISCurve: return "I-S Mapping";
     case acq::kForceCurve: return long_form ? "Force Curve Mapping" : "FC Mapping";
-    case acq::kFrictionForceCurve: return long_form ? "Friction Force Curve Mapping" : "FFC Mapping";
+    case acq::kFrictionForceCurve:
+      return long_form ? "Friction Force Curve Mapping" : "FFC Mapping";
     case acq::kLmc: return "LMC-FC Mapping";
     case acq::kFVCurve: return "F-V Mapping";
     default: return nullptr;
@@ -57,12 +58,33 @@ const char* SpectrumName(const ImageHeaderType* item) {
 
 const char* SignalName(i32 index) {
   static const char* const kNames[] = {
-      nullptr,          "Topography",   "Linear Current",  "Log Current",   "LIA1(Aux1)",
-      "LIA2(Aux2)",     "CPD(Aux3)",    "Voltage",         "Force",         "Force",
-      "Friction Force", "Phase",        "Magnetic",        "Elasticity",    "Viscosity",
-      "FFM Friction",   "Surface Potential", "Pre-scan",   "Amplitude",     "Frequency",
-      "Capacitance Force", "Dissipation", nullptr,         nullptr,         nullptr,
-      nullptr,          "Threshold",
+      nullptr,
+      "Topography",
+      "Linear Current",
+      "Log Current",
+      "LIA1(Aux1)",
+      "LIA2(Aux2)",
+      "CPD(Aux3)",
+      "Voltage",
+      "Force",
+      "Force",
+      "Friction Force",
+      "Phase",
+      "Magnetic",
+      "Elasticity",
+      "Viscosity",
+      "FFM Friction",
+      "Surface Potential",
+      "Pre-scan",
+      "Amplitude",
+      "Frequency",
+      "Capacitance Force",
+      "Dissipation",
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      "Threshold",
   };
   if (index < 0 || index >= static_cast<i32>(sizeof kNames / sizeof kNames[0])) return nullptr;
   return kNames[index];
@@ -82,7 +104,8 @@ void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t si
       std::snprintf(title, size, "%s", signal);
       return;
     }
-    if (const char* mode = ImageModeName(item->mode)) std::snprintf(title, size, "%s : %s", mode, signal);
+    if (const char* mode = ImageModeName(item->mode))
+      std::snprintf(title, size, "%s : %s", mode, signal);
     return;
   }
   if (!CheckHeaderIsSpecType(item)) return;

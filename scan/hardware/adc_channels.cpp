@@ -24,7 +24,8 @@ constexpr FilterField kFilterField[CADCChannel::kADCs] = {
     kNoFilter,     {63, 4, 0x30}, {64, 0, 0x03}, {64, 4, 0x30}, kNoFilter,     kNoFilter,
     kNoFilter,     kNoFilter,     kNoFilter,     kNoFilter};
 // Offset register per ADC; 0: none (ADC 0 uses D/A channel 1 instead).
-constexpr u8 kOffsetRegister[CADCChannel::kADCs] = {0, 0, 0, 0, 65, 66, 0, 67, 68, 69, 70, 71, 72, 0, 0, 0};
+constexpr u8 kOffsetRegister[CADCChannel::kADCs] = {0,  0,  0,  0,  65, 66, 0, 67,
+                                                    68, 69, 70, 71, 72, 0,  0, 0};
 
 bool HasOffset(int adc) { return adc == 0 || kOffsetRegister[adc] != 0; }
 
@@ -79,7 +80,9 @@ void CADCChannel::SetSrcBW(i32 src, u8 bw, i32 channel) {
   SetBW(bw, channel);
 }
 
-void CADCChannel::SetSrcBW(i32 src, u16 bw, i32 channel) { SetSrcBW(src, static_cast<u8>(bw ? 1 : 0), channel); }
+void CADCChannel::SetSrcBW(i32 src, u16 bw, i32 channel) {
+  SetSrcBW(src, static_cast<u8>(bw ? 1 : 0), channel);
+}
 
 void CADCChannel::GetSrcBW(i32* src, u8* bw, i32 channel) const {
   if (src) *src = GetSrc(channel);
@@ -109,8 +112,8 @@ u8 CADCChannel::GetBW(i32 channel) const {
 
 void CADCChannel::SetADCSetting(u32 gain, f64 filter, i32 offset, u8 autoset, i32 n) {
   if (n < 0 || n >= kADCs) {
-    ReportError(kInternalError, "SetADCSetting gain %d filter %f ofs %d autoset %d", gain, filter, offset,
-                autoset);
+    ReportError(kInternalError, "SetADCSetting gain %d filter %f ofs %d autoset %d", gain, filter,
+                offset, autoset);
     return;
   }
   const u8 filter_code = Filter2Reg(filter, n);
@@ -128,12 +131,13 @@ void CADCChannel::SetADCSetting(u32 gain, f64 filter, i32 offset, u8 autoset, i3
     }
     u8 field;
     switch (gain) {
-      case 1: case 2: case 4: case 8: field = 0; break;
+      case 1:
+      case 2:
+      case 4:
+      case 8: field = 0; break;
       case 16: field = 1; break;
       case 32: field = 2; break;
-      default:
-        ReportError(kInternalError, "CADCChannel::SetADCSetting zg=%d", gain);
-        field = 0;
+      default: ReportError(kInternalError, "CADCChannel::SetADCSetting zg=%d", gain); field = 0;
     }
     SetRegisterBits(58, 0x30, static_cast<u8>(field << 4));
   } else if (kOffsetRegister[n]) {
@@ -160,7 +164,8 @@ void CADCChannel::SetADCSettingForward(u32 gain, f64 filter, i32 offset, u8 auto
   SetADCSetting(gain, filter, offset, autoset, n);
 }
 
-void CADCChannel::GetADCSettingBySource(u32* gain, f64* filter, i32* offset, u8* autoset, i32 src) const {
+void CADCChannel::GetADCSettingBySource(u32* gain, f64* filter, i32* offset, u8* autoset,
+                                        i32 src) const {
   GetADCSeting(gain, filter, offset, autoset, Source2Channel(src));
 }
 
@@ -233,12 +238,17 @@ void CADCChannel::SetGainOffsetAutoset(u32 gain, i32 offset, u8 autoset, i32 src
 i32 CADCChannel::Source2Channel(i32 src) {
   i32 n;
   switch (src) {
-    case 0: case 1: n = 0; break;
-    case 2: case 0x40000: n = 1; break;
+    case 0:
+    case 1: n = 0; break;
+    case 2:
+    case 0x40000: n = 1; break;
     case 4: n = 2; break;
     case 8: n = 3; break;
-    case 16: case 0x10000: case 0x20000: n = 4; break;
-    case 32: case 0x100000: n = 5; break;
+    case 16:
+    case 0x10000:
+    case 0x20000: n = 4; break;
+    case 32:
+    case 0x100000: n = 5; break;
     case 64: n = 6; break;
     case 128: n = 7; break;
     case 256: n = 8; break;
@@ -250,9 +260,7 @@ i32 CADCChannel::Source2Channel(i32 src) {
     case 16384: n = 14; break;
     case 32768: n = 15; break;
     case 0x400000: n = 9; break;
-    default:
-      ReportError(kInternalError, "CADCChannel::Source2Channel  s=%d", src);
-      n = 0;
+    default: ReportError(kInternalError, "CADCChannel::Source2Channel  s=%d", src); n = 0;
   }
   if (DAQBoard.type == kDT2827) return n & 3;
   if (DAQBoard.type == kDT2821) return (n & 3) * 2;
@@ -269,26 +277,53 @@ void CADCChannel::ApplyAll() {
 
 bool CADCChannel::CanSetOffset(i32 src) {
   switch (src) {
-    case 1: case 4: case 8: case 16: case 32: case 128: case 256: case 512: case 0x400000:
-      return true;
-    case 0: case 2: case 64: case 1024: case 2048: case 4096: case 8192: case 16384: case 32768:
-    case 0x10000: case 0x20000: case 0x40000: case 0x100000: case 0x200000:
-      return false;
-    default:
-      ReportError(kInternalError, "CanSetOffset s=%d", src);
-      return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 128:
+    case 256:
+    case 512:
+    case 0x400000: return true;
+    case 0:
+    case 2:
+    case 64:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 8192:
+    case 16384:
+    case 32768:
+    case 0x10000:
+    case 0x20000:
+    case 0x40000:
+    case 0x100000:
+    case 0x200000: return false;
+    default: ReportError(kInternalError, "CanSetOffset s=%d", src); return false;
   }
 }
 
 bool CADCChannel::CanSetOffsetCh(i32 n) {
   switch (n) {
-    case 0: case 2: case 3: case 4: case 5: case 7: case 8: case 9:
-      return true;
-    case 1: case 6: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
-      return false;
-    default:
-      ReportError(kInternalError, "CanSetOffset ch=%d", n);
-      return false;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9: return true;
+    case 1:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: return false;
+    default: ReportError(kInternalError, "CanSetOffset ch=%d", n); return false;
   }
 }
 

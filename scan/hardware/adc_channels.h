@@ -13,10 +13,10 @@
 #pragma pack(push, 1)
 
 struct ADCSetting {
-  u32 gain;     // 1, 2, 4, 8, 16 or 32
-  f64 filter;   // corner frequency (Hz); 0.0 without filter
-  i32 offset;   // mV, -10000..10000; 0 without offset
-  u8 autoset;   // the scan engine's automatic set-up of this ADC
+  u32 gain;    // 1, 2, 4, 8, 16 or 32
+  f64 filter;  // corner frequency (Hz); 0.0 without filter
+  i32 offset;  // mV, -10000..10000; 0 without offset
+  u8 autoset;  // the scan engine's automatic set-up of this ADC
 };
 static_assert(sizeof(ADCSetting) == 17);
 static_assert(offsetof(ADCSetting, gain) == 0 && offsetof(ADCSetting, filter) == 4 &&

@@ -5,15 +5,11 @@
 
 u16 ADC2obin(u16 word) {
   switch (DAQBoard.type) {
-    case kDT2821:
-      return static_cast<u16>((word & 0xFFF) ^ 0x800);
+    case kDT2821: return static_cast<u16>((word & 0xFFF) ^ 0x800);
     case kDT2827:
     case kDT3016:
-    case kDT3034:
-      return static_cast<u16>(word ^ 0x8000);
-    default:
-      ReportError(kInternalError, "ADC2obin %d", DAQBoard.type);
-      return 0;
+    case kDT3034: return static_cast<u16>(word ^ 0x8000);
+    default: ReportError(kInternalError, "ADC2obin %d", DAQBoard.type); return 0;
   }
 }
 

@@ -92,10 +92,9 @@ using SetPaletteFn = void (*)(const u16* red, const u16* green, const u16* blue)
 using SelectDisplayWindowFn = void (*)(u32 window);
 using CreateSliderFn = void (*)(void* block, u16 id);
 using CreateSliderPairFn = void (*)(void* first, void* second, u16 id, u16 flag);
-using CreateSliderQuadFn = void (*)(void* b1, void* b2, void* b3, void* b4, f32 value,
-                                    u16 id);
-using CreateOffsetSlidersFn = void (*)(void* b1, void* b2, void* b3, void* b4, i32 value,
-                                       f32 angle, u16 id);
+using CreateSliderQuadFn = void (*)(void* b1, void* b2, void* b3, void* b4, f32 value, u16 id);
+using CreateOffsetSlidersFn = void (*)(void* b1, void* b2, void* b3, void* b4, i32 value, f32 angle,
+                                       u16 id);
 using SelectPointInVFSFn = i16 (*)(u16 x1, u16 y1, u16 x2, u16 y2, u16 handle, u16 mode);
 using VoidFn = void (*)();
 using DrawTextFn = void (*)(u16 x, u16 y, const char* text);
@@ -105,8 +104,8 @@ using InfoWindowTextFn = void (*)(u32 handle, u16 row, u16 column, const char* t
 using InfoWindowFn = void (*)(u32 handle);
 // Value and text prompts: parent, prompt or caption, default text, answer
 // buffer and its length; 0 = no answer.
-using PromptFn = i16 (*)(void* parent, const char* caption, const char* default_text,
-                         char* answer, u16 length);
+using PromptFn = i16 (*)(void* parent, const char* caption, const char* default_text, char* answer,
+                         u16 length);
 using ShowProgressFn = void (*)(const char* text, u16 percent, u8 flag);
 using BlockFn = void (*)(const void* block);
 using Reserved124Fn = void (*)(u32 a, u32 b, u32 c, u32 d);

@@ -15,18 +15,18 @@ bool ApCopyCallbackTable(const ApCallbackFunctionTableType* table) {
 }
 
 void ap_PutLine(const u8* pixels, u16 count, u16 x, u16 y) {
-  CallSlot<ap::PutLineFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutLine : ap::kPutLine, pixels, count,
-                      x, y);
+  CallSlot<ap::PutLineFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutLine : ap::kPutLine, pixels,
+                          count, x, y);
 }
 
 void ap_FillLine(u16 colour, u16 count, u16 x, u16 y) {
   CallSlot<ap::FillLineFn>(CurrentFrameIsBrowser() ? ap::kBrowserFillLine : ap::kFillLine, colour,
-                       count, x, y);
+                           count, x, y);
 }
 
 void ap_PutPixel(u16 colour, u16 x, u16 y) {
-  CallSlot<ap::PutPixelFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutPixel : ap::kPutPixel, colour, x,
-                       y);
+  CallSlot<ap::PutPixelFn>(CurrentFrameIsBrowser() ? ap::kBrowserPutPixel : ap::kPutPixel, colour,
+                           x, y);
 }
 
 void ap_SetPalette(const u16* red, const u16* green, const u16* blue) {
@@ -35,7 +35,7 @@ void ap_SetPalette(const u16* red, const u16* green, const u16* blue) {
 
 void ap_UpdateRect(u16 x0, u16 y0, u16 x1, u16 y1) {
   CallSlot<ap::UpdateRectFn>(CurrentFrameIsBrowser() ? ap::kBrowserUpdateRect : ap::kUpdateRect, x0,
-                         y0, x1, y1);
+                             y0, x1, y1);
 }
 
 void ap_BrowserPutLine(const u8* pixels, u16 count, u16 x, u16 y) {
@@ -74,9 +74,7 @@ i32 ap_ShowDisplayWindow(u16 window, i32 flag) {
   return CallSlot<ap::ShowDisplayWindowFn>(ap::kShowDisplayWindow, window, flag);
 }
 
-i32 ap_GetDisplayWindowSize() {
-  return CallSlot<ap::ResultFn>(ap::kGetDisplayWindowSize);
-}
+i32 ap_GetDisplayWindowSize() { return CallSlot<ap::ResultFn>(ap::kGetDisplayWindowSize); }
 
 void* ap_GetWindowDataItem(u16 window) {
   return CallSlot<ap::GetWindowDataItemFn>(ap::kGetWindowDataItem, window);
@@ -129,8 +127,7 @@ void ap_CreateSliderQuad(void* b1, void* b2, void* b3, void* b4, f32 value, u16 
   CallSlot<ap::CreateSliderQuadFn>(ap::kCreateSliderQuad, b1, b2, b3, b4, value, id);
 }
 
-void ap_CreateOffsetSliders(void* b1, void* b2, void* b3, void* b4, i32 value, f32 angle,
-                            u16 id) {
+void ap_CreateOffsetSliders(void* b1, void* b2, void* b3, void* b4, i32 value, f32 angle, u16 id) {
   PrepareSliderBlock(b1);
   CallSlot<ap::CreateOffsetSlidersFn>(ap::kCreateOffsetSliders, b1, b2, b3, b4, value, angle, id);
 }
@@ -154,13 +151,9 @@ void ap_InfoWindowText(u32 handle, u16 row, u16 column, const char* text) {
   CallSlot<ap::InfoWindowTextFn>(ap::kInfoWindowText, handle, row, column, host.c_str());
 }
 
-void ap_CloseInfoWindow(u32 handle) {
-  CallSlot<ap::InfoWindowFn>(ap::kCloseInfoWindow, handle);
-}
+void ap_CloseInfoWindow(u32 handle) { CallSlot<ap::InfoWindowFn>(ap::kCloseInfoWindow, handle); }
 
-void ap_ClearInfoWindow(u32 handle) {
-  CallSlot<ap::InfoWindowFn>(ap::kClearInfoWindow, handle);
-}
+void ap_ClearInfoWindow(u32 handle) { CallSlot<ap::InfoWindowFn>(ap::kClearInfoWindow, handle); }
 
 void ap_ShowProgress(const char* text, u16 percent, u8 flag) {
   CallSlot<ap::ShowProgressFn>(ap::kShowProgress, text, percent, flag);
@@ -168,9 +161,7 @@ void ap_ShowProgress(const char* text, u16 percent, u8 flag) {
 
 void ap_CloseProgress() { CallSlot<ap::VoidFn>(ap::kCloseProgress); }
 
-void ap_ShowStatusMessage(const char* text) {
-  CallSlot<ap::TextFn>(ap::kShowStatusMessage, text);
-}
+void ap_ShowStatusMessage(const char* text) { CallSlot<ap::TextFn>(ap::kShowStatusMessage, text); }
 
 void ap_CloseStatusMessage() { CallSlot<ap::VoidFn>(ap::kCloseStatusMessage); }
 
@@ -190,31 +181,21 @@ i16 ap_InputText(void* parent, const char* prompt, const char* default_text, cha
 
 void ap_ShowScanInfo(const void* info) { CallSlot<ap::BlockFn>(ap::kShowScanInfo, info); }
 
-void ap_ShowScanStatus(const void* status) {
-  CallSlot<ap::BlockFn>(ap::kShowScanStatus, status);
-}
+void ap_ShowScanStatus(const void* status) { CallSlot<ap::BlockFn>(ap::kShowScanStatus, status); }
 
-void ap_OscilloscopeState(u16 state) {
-  CallSlot<ap::StateFn>(ap::kOscilloscopeState, state);
-}
+void ap_OscilloscopeState(u16 state) { CallSlot<ap::StateFn>(ap::kOscilloscopeState, state); }
 
 void ap_RefreshParamDisplays() { CallSlot<ap::VoidFn>(ap::kRefreshParamDisplays); }
 
-i32 ap_RefreshMapParamDisplays() {
-  return CallSlot<ap::ResultFn>(ap::kRefreshMapParamDisplays);
-}
+i32 ap_RefreshMapParamDisplays() { return CallSlot<ap::ResultFn>(ap::kRefreshMapParamDisplays); }
 
 void ap_NewScanLine(const void* line, u16 count, i32 line_index, f64 value) {
   CallSlot<ap::NewScanLineFn>(ap::kNewScanLine, line, count, line_index, value);
 }
 
-void ap_ApproachStarted(const char* text) {
-  CallSlot<ap::TextFn>(ap::kApproachStarted, text);
-}
+void ap_ApproachStarted(const char* text) { CallSlot<ap::TextFn>(ap::kApproachStarted, text); }
 
-void ap_SetScanningState(u8 scanning) {
-  CallSlot<ap::FlagFn>(ap::kSetScanningState, scanning);
-}
+void ap_SetScanningState(u8 scanning) { CallSlot<ap::FlagFn>(ap::kSetScanningState, scanning); }
 
 void ap_AnnounceDataItem(void* item, u16 flag) {
   CallSlot<ap::AnnounceDataItemFn>(ap::kAnnounceDataItem, item, flag);
@@ -222,9 +203,7 @@ void ap_AnnounceDataItem(void* item, u16 flag) {
 
 i32 ap_NotifyDataChanged() { return CallSlot<ap::ResultFn>(ap::kNotifyDataChanged); }
 
-void ap_GetTemperatureInfo(void* block) {
-  CallSlot<ap::PointerFn>(ap::kGetTemperatureInfo, block);
-}
+void ap_GetTemperatureInfo(void* block) { CallSlot<ap::PointerFn>(ap::kGetTemperatureInfo, block); }
 
 void ap_InitDialog(void* dialog) { CallSlot<ap::PointerFn>(ap::kInitDialog, dialog); }
 

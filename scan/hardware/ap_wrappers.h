@@ -43,8 +43,7 @@ void ap_CreateSlider(void* block, u16 id);
 void ap_CreateSliderPair(void* first, void* second, u16 id, u16 flag);
 void ap_CreateSlider2(void* block, u16 id);
 void ap_CreateSliderQuad(void* b1, void* b2, void* b3, void* b4, f32 value, u16 id);
-void ap_CreateOffsetSliders(void* b1, void* b2, void* b3, void* b4, i32 value, f32 angle,
-                            u16 id);
+void ap_CreateOffsetSliders(void* b1, void* b2, void* b3, void* b4, i32 value, f32 angle, u16 id);
 
 // Picking a point, line or area; the answer comes through
 // dl_SelectPointInVFS_Callback.

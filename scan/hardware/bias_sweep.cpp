@@ -19,7 +19,8 @@ f32 LargeSTSBiasTable[kLargeSTSTableSize];
 
 namespace {
 
-constexpr u8 kRegBiasControl = 3, kRegSweepAmpLo = 4, kRegSweepAmpHi = 5, kRegZOfsLo = 6, kRegZOfsHi = 7;
+constexpr u8 kRegBiasControl = 3, kRegSweepAmpLo = 4, kRegSweepAmpHi = 5, kRegZOfsLo = 6,
+             kRegZOfsHi = 7;
 constexpr u8 kRegBiasLo = 8, kRegBiasHi = 9, kRegBackLo = 10, kRegBackHi = 11;
 constexpr u8 kRegSweepOfsLo = 12, kRegSweepOfsHi = 13, kRegLargeLo = 14, kRegLargeHi = 15;
 constexpr u8 kRegBiasNo = 51;
@@ -31,17 +32,23 @@ bool Verbose() { return VerboseFlag.load() != 0; }
 bool BiasInRange(i32 mv) { return mv >= -kMaxBias && mv <= kMaxBias; }
 
 void SetBits(u8 reg, u8 mask, u8 value) {
-  stm_setreg8_and_store(reg, static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
+  stm_setreg8_and_store(reg,
+                        static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
 }
-void SetBit(u8 reg, int bit, bool on) { SetBits(reg, static_cast<u8>(1u << bit), on ? static_cast<u8>(1u << bit) : 0); }
+void SetBit(u8 reg, int bit, bool on) {
+  SetBits(reg, static_cast<u8>(1u << bit), on ? static_cast<u8>(1u << bit) : 0);
+}
 bool Bit(u8 reg, int bit) { return (ControllerRegisterShadow[reg] >> bit & 1) != 0; }
 
 // A 12-bit value in a register pair whose high byte keeps bits 4-7.
 void Write12(u8 lo, u8 hi, i32 code) {
   stm_setreg8_and_store(lo, static_cast<u32>(code & 0xFF));
-  stm_setreg8_and_store(hi, static_cast<u32>((ControllerRegisterShadow[hi] & 0xF0) | (code >> 8 & 0x0F)));
+  stm_setreg8_and_store(
+      hi, static_cast<u32>((ControllerRegisterShadow[hi] & 0xF0) | (code >> 8 & 0x0F)));
 }
-i32 Read12(u8 lo, u8 hi) { return ControllerRegisterShadow[lo] | (ControllerRegisterShadow[hi] & 0x0F) << 8; }
+i32 Read12(u8 lo, u8 hi) {
+  return ControllerRegisterShadow[lo] | (ControllerRegisterShadow[hi] & 0x0F) << 8;
+}
 
 bool ForceZLimit() { return sts_param.fc.gainOrFlag != 0; }
 
@@ -80,11 +87,16 @@ void stm_setbias(i32 mv) {
 void stm_setbias_check(i32 mv) {
   if (mv != BiasValues.bias) stm_setbias(mv);
   switch (LinkedActiveDialogue()) {
-    case 2: case 4: case 8: case 32: case 64: case 128: case 256: case 512: case 4096:
-      SetBackBias(mv);
-      break;
-    default:
-      break;
+    case 2:
+    case 4:
+    case 8:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 512:
+    case 4096: SetBackBias(mv); break;
+    default: break;
   }
 }
 
@@ -98,7 +110,8 @@ void SetBackBias(i32 mv) {
   }
   BiasValues.backBias = mv;
   const u16 code = SetBias(mv);
-  if ((code & 0xFF) == ControllerRegisterShadow[kRegBackLo] && (code >> 8) == ControllerRegisterShadow[kRegBackHi])
+  if ((code & 0xFF) == ControllerRegisterShadow[kRegBackLo] &&
+      (code >> 8) == ControllerRegisterShadow[kRegBackHi])
     return;
   stm_setreg8_and_store(kRegBackLo, code & 0xFFu);
   stm_setreg8_and_store(kRegBackHi, static_cast<u32>(code >> 8));
@@ -128,21 +141,24 @@ void stm_setBiasScanOffset(u32 raw_mv) {
   } else {
     ReportError(kInternalError, "Set Bias scan ofs %d %d", mv, kMaxBias);
   }
-  if (Verbose()) TracePrintf("SET BIAS OFS %d mV. MAXBIAS_SCN_OFS_IV=%d mV.  t=%d\n", mv, kMaxBias, code);
+  if (Verbose())
+    TracePrintf("SET BIAS OFS %d mV. MAXBIAS_SCN_OFS_IV=%d mV.  t=%d\n", mv, kMaxBias, code);
 }
 
 void stm_setBiasScanAmp(u32 mode, f64 amplitude_mv) {
   f64 full = 20000.0, divisor = 2.0;
-  if (mode == acq::kISCurve) full = 10000.0, divisor = 1.0;
-  else if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) full = 10000.0;
+  if (mode == acq::kISCurve)
+    full = 10000.0, divisor = 1.0;
+  else if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve)
+    full = 10000.0;
   const f64 raw = std::trunc(amplitude_mv * 4095.0 / divisor / full);
   // Read as an unsigned 16-bit number, a negative amplitude lies far above
   // the 12-bit range and ends at the top like a too large one.
   const u16 code = raw >= 0.0 && raw <= 4095.0 ? static_cast<u16>(raw) : 4095;
   Write12(kRegSweepAmpLo, kRegSweepAmpHi, code);
   if (Verbose())
-    TracePrintf("SET BIAS AMP %d mV. MaxBiasScanAmp=%lf. t=%d.  Mode=%d\n", static_cast<int>(amplitude_mv), full, code,
-                static_cast<int>(mode));
+    TracePrintf("SET BIAS AMP %d mV. MaxBiasScanAmp=%lf. t=%d.  Mode=%d\n",
+                static_cast<int>(amplitude_mv), full, code, static_cast<int>(mode));
 }
 
 void stm_setBiasControlBit4(u32 flag) { SetBit(kRegBiasControl, 4, flag == 0); }
@@ -227,19 +243,24 @@ void stm_setLargeSTSBiasScanValues(u32 mode, f64 start, f64 end, f64 rest, u16 p
   const f64 l = std::log(15.0 * q + 1.0);
   for (int j = 0; j < 16; ++j) put(rest + (start - rest) * std::log(j * q + 1.0) / l);
   switch (mode) {
-    case acq::kIVCurve: case acq::kSVCurve: case acq::kISCurve:
+    case acq::kIVCurve:
+    case acq::kSVCurve:
+    case acq::kISCurve:
       for (int j = 0; j <= n + 15; ++j) put(start + (end - start) * j / (n + 15));
       break;
-    case acq::kForceCurve: case acq::kFrictionForceCurve: {
+    case acq::kForceCurve:
+    case acq::kFrictionForceCurve: {
       const int h = n / 2;
       for (int j = 0; j <= h + 15; ++j) put(start + (end - start) * j / (h + 15));
       // Back to the start; a single return point stands at the end.
-      for (int j = 0; j < h; ++j) put(end + (start - end) * (h > 1 ? static_cast<f64>(j) / (h - 1) : 0.0));
+      for (int j = 0; j < h; ++j)
+        put(end + (start - end) * (h > 1 ? static_cast<f64>(j) / (h - 1) : 0.0));
       end = start;
       break;
     }
     default:
-      ReportError(kInternalError, "stm_setLargeSTSBiasScanValues modetype=%d", static_cast<int>(mode));
+      ReportError(kInternalError, "stm_setLargeSTSBiasScanValues modetype=%d",
+                  static_cast<int>(mode));
   }
   for (int j = 0; j < 16; ++j) put(end + (rest - end) * std::log(j * q + 1.0) / l);
   for (int j = 0; j < 17; ++j) put(rest);
@@ -272,15 +293,18 @@ void stm_setZscan_ofsV(u32 mode, f64 value) {
     code = std::isfinite(raw) ? static_cast<i32>(std::clamp(raw, -1.0, 65536.0)) : 65536;
   } else if (mode == acq::kSingleSps) {
     // The largest float asks for the stored bias.
-    const f64 mv = value == static_cast<f64>(std::numeric_limits<f32>::max()) ? BiasValues.bias : value * 1000.0;
+    const f64 mv = value == static_cast<f64>(std::numeric_limits<f32>::max()) ? BiasValues.bias
+                                                                              : value * 1000.0;
     const i32 whole = std::isfinite(mv) ? static_cast<i32>(std::clamp(mv, -2e9, 2e9)) : INT32_MAX;
     code = SetBias(whole) >> 4;
   } else {
     ReportError(kInternalError, "stm_setZscan_ofsV m=%d %f", static_cast<int>(mode), value);
   }
-  if (Verbose()) TracePrintf("SET ZSCAN OFS V m=%d v=%f t=%d\n", static_cast<int>(mode), value, code);
+  if (Verbose())
+    TracePrintf("SET ZSCAN OFS V m=%d v=%f t=%d\n", static_cast<int>(mode), value, code);
   if (code > 4095 || code < 0) {
-    ReportError(kInternalError, "stm_setZscan_ofsV m=%d v=%f t=%d", static_cast<int>(mode), value, code);
+    ReportError(kInternalError, "stm_setZscan_ofsV m=%d v=%f t=%d", static_cast<int>(mode), value,
+                code);
     code = 2028;
   }
   Write12(kRegZOfsLo, kRegZOfsHi, code);
@@ -318,9 +342,11 @@ f32 stm_getbias_scan_lvl(u32 mode, i32 index, i32 points) {
 
 f64 stm_getBiasScanLevel(u32 mode, i32 index, i32 points) {
   if (points < 256) {
-    if (mode >= acq::kSpsMapping && mode <= acq::kSVCurve) return stm_getbias_scan_lvl(mode, index, points);
+    if (mode >= acq::kSpsMapping && mode <= acq::kSVCurve)
+      return stm_getbias_scan_lvl(mode, index, points);
     if (mode == acq::kISCurve) return stm_getbias_scan_lvl(mode, index, points) * 4.0;
-    if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve) return stm_getbias_scan_lvl(mode, index, points) * 2.0;
+    if (mode == acq::kForceCurve || mode == acq::kFrictionForceCurve)
+      return stm_getbias_scan_lvl(mode, index, points) * 2.0;
     return 0.0;
   }
   return ConvertLevel(mode, stm_getLargeSTSBiasScanValues(index));

@@ -10,14 +10,13 @@
 
 static_assert(std::is_trivially_copyable_v<CSPSParamBlock>);
 
-
 namespace {
 
 constexpr f64 kBasePeriod = 1.66666666666667;
 // Step factors; step 1 has no real period and sorts to the end.
 constexpr f64 kStepFactor[8] = {1, 1e9, 2, 3, 4, 5, 6, 12};
-constexpr f64 kPreferred[18] = {5,   6.67, 8.3, 10,  16.7, 20,  33,     50,  67,
-                                83,  100,  167, 200, 333,  500, 666.67, 833, 1000};
+constexpr f64 kPreferred[18] = {5,  6.67, 8.3, 10,  16.7, 20,  33,     50,  67,
+                                83, 100,  167, 200, 333,  500, 666.67, 833, 1000};
 
 void MakeLabel(char (&out)[CClockTable::kLabelSize], f64 period_us) {
   char text[96];
@@ -158,9 +157,7 @@ bool CClockTable::IsValid() const {
   return true;
 }
 
-CSPSDisplay::CSPSDisplay() {
-  std::memset(static_cast<void*>(this), 0, sizeof *this);
-}
+CSPSDisplay::CSPSDisplay() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
 CSPSParamBlock::CSPSParamBlock() {
   // The tables are built by their constructors; every other byte is zero

@@ -56,9 +56,11 @@ static_assert(sizeof(CClockTable) == 3403);
 static_assert(offsetof(CClockTable, nEntries) == 0 && offsetof(CClockTable, nCurrent) == 4 &&
               offsetof(CClockTable, code) == 8 && offsetof(CClockTable, label) == 72 &&
               offsetof(CClockTable, period_us) == 2632 && offsetof(CClockTable, allowed) == 3144 &&
-              offsetof(CClockTable, preferred) == 3208 && offsetof(CClockTable, allowedNow) == 3272 &&
-              offsetof(CClockTable, preferredNow) == 3336 && offsetof(CClockTable, selector) == 3400 &&
-              offsetof(CClockTable, option1) == 3401 && offsetof(CClockTable, option2) == 3402);
+              offsetof(CClockTable, preferred) == 3208 &&
+              offsetof(CClockTable, allowedNow) == 3272 &&
+              offsetof(CClockTable, preferredNow) == 3336 &&
+              offsetof(CClockTable, selector) == 3400 && offsetof(CClockTable, option1) == 3401 &&
+              offsetof(CClockTable, option2) == 3402);
 
 // One spectroscopy curve's parameters (I-V, I-S, force and friction-force
 // curves).
@@ -73,10 +75,12 @@ struct CSPSCurveParam {
   u32 dataSource;  // a wint_SourceType bit
 };
 static_assert(sizeof(CSPSCurveParam) == 3439);
-static_assert(offsetof(CSPSCurveParam, nPoints) == 3403 && offsetof(CSPSCurveParam, rampStart) == 3407 &&
+static_assert(offsetof(CSPSCurveParam, nPoints) == 3403 &&
+              offsetof(CSPSCurveParam, rampStart) == 3407 &&
               offsetof(CSPSCurveParam, rampEnd) == 3415 &&
               offsetof(CSPSCurveParam, directionIndex) == 3423 &&
-              offsetof(CSPSCurveParam, curveCount) == 3427 && offsetof(CSPSCurveParam, gainOrFlag) == 3431 &&
+              offsetof(CSPSCurveParam, curveCount) == 3427 &&
+              offsetof(CSPSCurveParam, gainOrFlag) == 3431 &&
               offsetof(CSPSCurveParam, dataSource) == 3435);
 
 // The S-V curve: its data source stands where the others keep the gain.
@@ -120,10 +124,10 @@ class CSPSParamBlock {
   // True when every embedded table is usable (see CClockTable::IsValid).
   bool IsValid() const;
 
-  CSPSCurveParam iv;  // mode 12
-  CSPSSVParam sv;     // mode 13
-  CSPSCurveParam is;  // mode 14
-  CSPSCurveParam fc;  // mode 15
+  CSPSCurveParam iv;   // mode 12
+  CSPSSVParam sv;      // mode 13
+  CSPSCurveParam is;   // mode 14
+  CSPSCurveParam fc;   // mode 15
   CSPSCurveParam ffc;  // mode 16
   u16 invertedFlag;    // handed to the host inverted
   u32 mappingPoints;   // 128 by default
@@ -135,10 +139,13 @@ class CSPSParamBlock {
 static_assert(sizeof(CSPSParamBlock) == 17769);
 static_assert(offsetof(CSPSParamBlock, iv) == 0 && offsetof(CSPSParamBlock, sv) == 3439 &&
               offsetof(CSPSParamBlock, is) == 6874 && offsetof(CSPSParamBlock, fc) == 10313 &&
-              offsetof(CSPSParamBlock, ffc) == 13752 && offsetof(CSPSParamBlock, invertedFlag) == 17191 &&
+              offsetof(CSPSParamBlock, ffc) == 13752 &&
+              offsetof(CSPSParamBlock, invertedFlag) == 17191 &&
               offsetof(CSPSParamBlock, mappingPoints) == 17193 &&
-              offsetof(CSPSParamBlock, SPSAcqMode) == 17197 && offsetof(CSPSParamBlock, hostSetting) == 17201 &&
-              offsetof(CSPSParamBlock, reserved17203) == 17203 && offsetof(CSPSParamBlock, psps) == 17207);
+              offsetof(CSPSParamBlock, SPSAcqMode) == 17197 &&
+              offsetof(CSPSParamBlock, hostSetting) == 17201 &&
+              offsetof(CSPSParamBlock, reserved17203) == 17203 &&
+              offsetof(CSPSParamBlock, psps) == 17207);
 
 #pragma pack(pop)
 

@@ -1,15 +1,15 @@
 #include "scan/hardware/coarse_stage.h"
 
 #include "base/errors.h"
-#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/engine_links.h"
-#include "scan/hardware/scan_control.h"
-#include "scan/hardware/sim_coarse_stage.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_control.h"
+#include "scan/hardware/scan_mode.h"
+#include "scan/hardware/sim_coarse_stage.h"
 
 std::atomic<i16> CoarseMoveRunning{0};
 
@@ -25,12 +25,14 @@ bool SimulatedStage() { return IntCsFlag.load() != 0; }
 bool Offline() { return AllInternalFlag.load() != 0; }
 
 void SetBits(u8 reg, u8 mask, u8 value) {
-  stm_setreg8_and_store(reg, static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
+  stm_setreg8_and_store(reg,
+                        static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
 }
 
 // Register-0 field of each axis: {bits for code 2, bits for code 3}.
 constexpr u8 kDriveBits[3][2] = {{2, 1}, {4, 8}, {16, 32}};
-const char* const kMoveErrors[3] = {"stm_CoarseMove X %d", "stm_CoarseMove Y %d", "stm_CoarseMove Z %d"};
+const char* const kMoveErrors[3] = {"stm_CoarseMove X %d", "stm_CoarseMove Y %d",
+                                    "stm_CoarseMove Z %d"};
 
 // Approach speeds 1, 2, 4, 8 as a two-bit code; -1 for another speed.
 i32 ApproachCode(i32 speed) {
@@ -62,7 +64,8 @@ void stm_CoarseMove(const i32* codes) {
   // pass between the write and the second snapshot then starts from where
   // the stage stood, not from the start of the previous move.
   if (SimulatedStage()) SoftStageSnapshot();
-  stm_setreg8_and_store(kRegDrive, static_cast<u32>(drive | (ControllerRegisterShadow[kRegDrive] & 0xC0)));
+  stm_setreg8_and_store(kRegDrive,
+                        static_cast<u32>(drive | (ControllerRegisterShadow[kRegDrive] & 0xC0)));
   if (SimulatedStage()) SoftStageSnapshot();
 }
 
@@ -94,7 +97,8 @@ i16 stm_getCoarsePosition(f64* positions) {
   i16 read = 0;
   if (positions) {
     positions[0] = positions[1] = positions[2] = 0.0;
-    if (!stm_isScanning() && !LinkedOscilloscopeAcquiring() && ScanMode.load() != kScanNoiseAborting) {
+    if (!stm_isScanning() && !LinkedOscilloscopeAcquiring() &&
+        ScanMode.load() != kScanNoiseAborting) {
       if (SimulatedStage()) {
         SoftStageGetPositions(positions);
       } else {

@@ -5,18 +5,19 @@
 
 #include "base/errors.h"
 #include "platform/kolt_unit.h"
-#include "scan/hardware/raw_conversion.h"
-#include "scan/hardware/spm_condition_record.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/lia_signal_control.h"
 #include "scan/hardware/lift_z.h"
+#include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
@@ -24,8 +25,7 @@
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/device_options.h"
-#include "scan/hardware/option_flags.h"
+#include "scan/hardware/spm_condition_record.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ void SetLockInSignalDefaults() {
   stm_setLockInAmpModeB(static_cast<i32>(normal.secondMode));
 }
 
-void SetCurve(CSPSCurveParam& c, u32 points, f64 start, f64 end, u32 direction, u32 gain_or_flag, u32 source) {
+void SetCurve(CSPSCurveParam& c, u32 points, f64 start, f64 end, u32 direction, u32 gain_or_flag,
+              u32 source) {
   c.nPoints = points;
   c.rampStart = start;
   c.rampEnd = end;
@@ -66,7 +67,8 @@ void SetCurve(CSPSCurveParam& c, u32 points, f64 start, f64 end, u32 direction, 
 
 void SetSpectroscopyDefaults() {
   CSPSParamBlock& s = sts_param;
-  for (CClockTable* t : {&s.iv.clock, &s.sv.clock, &s.is.clock, &s.fc.clock, &s.ffc.clock}) t->SetNearest(1000.0);
+  for (CClockTable* t : {&s.iv.clock, &s.sv.clock, &s.is.clock, &s.fc.clock, &s.ffc.clock})
+    t->SetNearest(1000.0);
   SetCurve(s.iv, 128, -1.0, 1.0, 2, 100, 4);
   s.sv.nPoints = 128;
   s.sv.rampStart = 0.1;
@@ -101,14 +103,18 @@ void SetSpectroscopyCommonDefaults() {
 void LimitSpectroscopyDistances(f64 piezo_voltage) {
   const f64 full = ScaleBySensitivity(piezo_voltage / 10.0 * 10.0);
   const f64 narrow = ScaleBySensitivity(piezo_voltage / 10.0 * 0.625);
-  const auto limit = [](f64 v, f64 most) { return v > 0.0 ? std::min(v, std::max(most, 0.0)) : 0.0; };
+  const auto limit = [](f64 v, f64 most) {
+    return v > 0.0 ? std::min(v, std::max(most, 0.0)) : 0.0;
+  };
   sts_param.is.rampStart = limit(sts_param.is.rampStart, narrow);
   sts_param.fc.rampStart = limit(sts_param.fc.rampStart, sts_param.fc.gainOrFlag ? full : narrow);
 }
 
 // An over-scan of the calibration table as a mask count; the table comes
 // from the settings file, so a value out of the registers' reach is clamped.
-i32 MaskCount(f64 over_scan, f64 most) { return over_scan >= 0.0 ? static_cast<i32>(std::min(over_scan, most)) : 0; }
+i32 MaskCount(f64 over_scan, f64 most) {
+  return over_scan >= 0.0 ? static_cast<i32>(std::min(over_scan, most)) : 0;
+}
 
 }  // namespace
 

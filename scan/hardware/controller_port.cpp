@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "base/errors.h"
-#include "base/message_boxes.h"
 #include "base/log_file.h"
+#include "base/message_boxes.h"
 #include "base/messages.h"
 #include "platform/daq_board.h"
 #include "scan/hardware/controller_defaults.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/scan_control.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_control.h"
 
 namespace ol = vorlan::platform;
 
@@ -117,8 +117,8 @@ void stm_dumpRegisters(const char* prefix, i16 first, i16 last) {
   vorlan::WriteLogText(log, "\n");
   for (int r = lo; r <= hi; r += 3) {
     char line[256];
-    int n = std::snprintf(line, sizeof line, "%s:(%2X)  %25s=%02X ", prefix, r, RegisterNameTable[r],
-                          ControllerRegisterShadow[r]);
+    int n = std::snprintf(line, sizeof line, "%s:(%2X)  %25s=%02X ", prefix, r,
+                          RegisterNameTable[r], ControllerRegisterShadow[r]);
     for (int k = r + 1; k <= r + 2 && k <= hi && n > 0 && n < static_cast<int>(sizeof line); ++k)
       n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %25s=%02X",
                          RegisterNameTable[k], ControllerRegisterShadow[k]);

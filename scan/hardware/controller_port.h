@@ -28,8 +28,12 @@ inline constexpr u8 kRegReadMode = 124;
 // without a lock, so each cell is an atomic byte.
 class ControllerRegisterShadowType {
  public:
-  u8 operator[](int reg) const { return cells_[static_cast<std::size_t>(reg)].load(std::memory_order_relaxed); }
-  void Set(int reg, u8 value) { cells_[static_cast<std::size_t>(reg)].store(value, std::memory_order_relaxed); }
+  u8 operator[](int reg) const {
+    return cells_[static_cast<std::size_t>(reg)].load(std::memory_order_relaxed);
+  }
+  void Set(int reg, u8 value) {
+    cells_[static_cast<std::size_t>(reg)].store(value, std::memory_order_relaxed);
+  }
   void Clear() {
     for (auto& c : cells_) c.store(0, std::memory_order_relaxed);
   }

@@ -8,12 +8,12 @@
 #include "base/timers.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
-#include "scan/hardware/raw_conversion.h"
-#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/message_ring.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_error_hooks.h"
+#include "scan/hardware/scan_mode.h"
 
 namespace ol = vorlan::platform;
 
@@ -240,8 +240,8 @@ OlStatus ReadADCSingle(u16 channel, u16 gain, i32* value) {
   if (value) *value = 0x8000;
   if (Offline()) return 0;
   i32 raw = 0;
-  const OlStatus status =
-      CheckOLError(1518, 0, ol::olDaGetSingleValue(DAQBoard.ad, &raw, channel, static_cast<f64>(gain)));
+  const OlStatus status = CheckOLError(
+      1518, 0, ol::olDaGetSingleValue(DAQBoard.ad, &raw, channel, static_cast<f64>(gain)));
   if (status == 0 && value) *value = ConvertADCEncoding(raw);
   return status;
 }
@@ -264,11 +264,12 @@ OlStatus AL_ADC_VALUE(u16 channel, u16 gain, i32* value) {
     return 0;
   }
   *value = 0;
-  if (const OlStatus s = CheckOLError(516, 0, ol::olDaSetDataFlow(DAQBoard.ad, ol::kOlSingleValue))) return s;
+  if (const OlStatus s = CheckOLError(516, 0, ol::olDaSetDataFlow(DAQBoard.ad, ol::kOlSingleValue)))
+    return s;
   if (const OlStatus s = CheckOLError(517, 0, ol::olDaConfig(DAQBoard.ad))) return s;
   i32 raw = 0;
-  if (const OlStatus s =
-          CheckOLError(518, 0, ol::olDaGetSingleValue(DAQBoard.ad, &raw, channel, static_cast<f64>(gain))))
+  if (const OlStatus s = CheckOLError(
+          518, 0, ol::olDaGetSingleValue(DAQBoard.ad, &raw, channel, static_cast<f64>(gain))))
     return s;
   *value = ConvertADCEncoding(raw);
   return 0;

@@ -23,22 +23,22 @@ enum DAQBoardType : i32 {
 
 // The A/D format read back by ConfigureDAQBoard.
 struct ADFormatType {
-  u32 encoding = 200;     // 200 offset binary, 201 two's complement
-  i32 resolution = 16;    // bits
-  i32 max_mv = 10000;     // input range in millivolts
+  u32 encoding = 200;   // 200 offset binary, 201 two's complement
+  i32 resolution = 16;  // bits
+  i32 max_mv = 10000;   // input range in millivolts
   i32 min_mv = -10000;
-  i32 low_code = 0;       // lowest and highest code
+  i32 low_code = 0;  // lowest and highest code
   i32 high_code = 65535;
-  i32 shift = 0;          // 16 - resolution: scales codes to 16 bits
+  i32 shift = 0;  // 16 - resolution: scales codes to 16 bits
 };
 
 struct DAQBoardState {
   char name[80] = "DT3016";  // DAQBoardName: every driver-status text names it
   i32 type = kDT3016;        // DAQBoardType
   OlHandle device = 0;
-  OlHandle ad = 0;    // A/D element 0
-  OlHandle da = 0;    // D/A element 0
-  OlHandle dout = 0;  // digital output element 0: the controller port
+  OlHandle ad = 0;                     // A/D element 0
+  OlHandle da = 0;                     // D/A element 0
+  OlHandle dout = 0;                   // digital output element 0: the controller port
   std::unique_ptr<OwnedLock> ad_lock;  // single A/D use (50 ms)
   std::unique_ptr<OwnedLock> da_lock;  // D/A writes (50 ms)
   ADFormatType ad_format;

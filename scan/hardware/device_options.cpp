@@ -115,8 +115,11 @@ SPMModeSettingParam dl_LoadSPMModeSettingParam() {
 void dl_SaveSPMModeSettingParam(SPMModeSettingParam param) {
   SPMModeSetting = param;
   switch (param.SPMMode) {
-    case 0: case 3: sts_param.SPSAcqMode = 12; break;
-    case 1: case 2: case 5: sts_param.SPSAcqMode = 15; break;
+    case 0:
+    case 3: sts_param.SPSAcqMode = 12; break;
+    case 1:
+    case 2:
+    case 5: sts_param.SPSAcqMode = 15; break;
     default: break;
   }
   SaveSettingStruct(0, "SPM Mode Setting", &SPMModeSetting, sizeof SPMModeSetting);

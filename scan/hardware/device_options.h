@@ -43,4 +43,3 @@ void FillDeviceEngineLinks(EngineLinks& links);
 // Keeps the block and writes it as "Autotune Setting" (at exit and from
 // the FM autotune dialog).
 void SetAutotuneSettings(AutotuneSettingParam settings);
-

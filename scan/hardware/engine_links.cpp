@@ -13,7 +13,9 @@ f64 LinkedTipVelocity(i32 mode, f64 clock_ms, f64 size_nm) {
   return g_links.tip_velocity ? g_links.tip_velocity(mode, clock_ms, size_nm) : 0.0;
 }
 f64 LinkedZCode2nm(f64 value) { return g_links.z_code_to_nm ? g_links.z_code_to_nm(value) : value; }
-f64 LinkedZVolts2nm(f64 volts) { return g_links.z_volts_to_nm ? g_links.z_volts_to_nm(volts) : volts; }
+f64 LinkedZVolts2nm(f64 volts) {
+  return g_links.z_volts_to_nm ? g_links.z_volts_to_nm(volts) : volts;
+}
 f64 LinkedZVolts2nmNonLinear(f64 volts) {
   return g_links.z_volts_to_nm_nonlinear ? g_links.z_volts_to_nm_nonlinear(volts) : volts;
 }

@@ -8,10 +8,10 @@
 #include "base/timers.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/amplifier_unit.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/setpoint_scale.h"
-#include "scan/hardware/ap_wrappers.h"
 
 std::atomic<i16> PreampFlag{0};
 f64 STMApproachSetpoint = 0.0;
@@ -81,9 +81,7 @@ void ConvertIG2Data(i16 gain, u8* code) {
     case 1: c = 1; break;
     case 10: c = 2; break;
     case 100: c = 4; break;
-    default:
-      ReportError(kInternalError, "ConvertIG2Data %d", 100);
-      c = 4;
+    default: ReportError(kInternalError, "ConvertIG2Data %d", 100); c = 4;
   }
   if (code) *code = static_cast<u8>(c | RegisterBits(kRegChIGain, 0xF8));
 }
@@ -109,7 +107,8 @@ u16 getHAgain() {
     case 4: return 100;
     default:
       ReportError(kInternalError, "getHAgain %d", code);
-      ControllerRegisterShadow.Set(kRegChIGain, static_cast<u8>((ControllerRegisterShadow[kRegChIGain] & 0xF8) | 2));
+      ControllerRegisterShadow.Set(
+          kRegChIGain, static_cast<u8>((ControllerRegisterShadow[kRegChIGain] & 0xF8) | 2));
       stm_setCurrentAmpGain(10);
       return 10;
   }
@@ -207,7 +206,7 @@ f64 stm_getApproachCurrent() {
 namespace {
 constexpr f64 kFBFilter[16] = {0.01, 0.05, 0.07, 0.1, 0.2, 0.5, 0.75, 1.0,
                                1.2,  1.4,  1.6,  1.8, 2.0, 3.0, 4.0,  5.0};
-constexpr i32 kFBFilterMilli[16] = {10, 50, 70, 100, 200, 500, 750, 1000,
+constexpr i32 kFBFilterMilli[16] = {10,   50,   70,   100,  200,  500,  750,  1000,
                                     1200, 1400, 1600, 1800, 2000, 3000, 4000, 5000};
 }  // namespace
 
@@ -236,8 +235,8 @@ void stm_setFBfile(f64 f) {
   u32 w;
   if (t > 65535.0 || !(t >= 0.0)) {
     // Negative and non-finite values cannot be a register word either.
-    ReportError(kInternalError, "stm_setFBfile d1=%u f=%lf", t > 0.0 && t < 4294967296.0 ? static_cast<u32>(t) : 0u,
-                f);
+    ReportError(kInternalError, "stm_setFBfile d1=%u f=%lf",
+                t > 0.0 && t < 4294967296.0 ? static_cast<u32>(t) : 0u, f);
     w = 1000;
   } else {
     w = static_cast<u32>(t);

@@ -11,7 +11,9 @@ void FillGeometryControllerLinks(ControllerLinks& links) {
   links.calibrated_z_sensitivity = [] { return CurrentSPMCal().zSensitivity; };
   links.spot_at_origin = [] { return stm_getspotx() == 0 && stm_getspoty() == 0; };
   links.stage_flag = [] { return static_cast<i32>(stm_getStageFlag()); };
-  links.set_zscan_offset = [](i32 mode, f64 volts) { stm_setZscan_ofsV(static_cast<u32>(mode), volts); };
+  links.set_zscan_offset = [](i32 mode, f64 volts) {
+    stm_setZscan_ofsV(static_cast<u32>(mode), volts);
+  };
   links.set_scan_area_regs = [](u8 clock_index) {
     SetScanAreaRegs(ScanGeometry.requestedScanSize, ScanGeometry.scanAngle, clock_index);
   };

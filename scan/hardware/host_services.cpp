@@ -8,28 +8,34 @@ namespace {
 // scanlib's host draws without blending, offers the caption as the text of
 // its text prompt, has no item chooser and is not told of erased items.
 const HostServices kScanHost{
-    .PutLine = [](const u8* pixels, int count, int x, int y) {
-      ap_PutLine(pixels, static_cast<u16>(count), static_cast<u16>(x), static_cast<u16>(y));
-    },
-    .FillLine = [](int value, int count, int x, int y) {
-      ap_FillLine(static_cast<u16>(value), static_cast<u16>(count), static_cast<u16>(x),
-                  static_cast<u16>(y));
-    },
-    .PutPixel = [](int value, int, int x, int y) {
-      ap_PutPixel(static_cast<u16>(value), static_cast<u16>(x), static_cast<u16>(y));
-    },
+    .PutLine =
+        [](const u8* pixels, int count, int x, int y) {
+          ap_PutLine(pixels, static_cast<u16>(count), static_cast<u16>(x), static_cast<u16>(y));
+        },
+    .FillLine =
+        [](int value, int count, int x, int y) {
+          ap_FillLine(static_cast<u16>(value), static_cast<u16>(count), static_cast<u16>(x),
+                      static_cast<u16>(y));
+        },
+    .PutPixel =
+        [](int value, int, int x, int y) {
+          ap_PutPixel(static_cast<u16>(value), static_cast<u16>(x), static_cast<u16>(y));
+        },
     .SetPalette = &ap_SetPalette,
-    .UpdateRect = [](int x1, int y1, int x2, int y2) {
-      ap_UpdateRect(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
-                    static_cast<u16>(y2));
-    },
+    .UpdateRect =
+        [](int x1, int y1, int x2, int y2) {
+          ap_UpdateRect(static_cast<u16>(x1), static_cast<u16>(y1), static_cast<u16>(x2),
+                        static_cast<u16>(y2));
+        },
     .ClearOverlay = &ap_ClearOverlay,
-    .DrawText = [](int x, int y, const char* text) {
-      ap_DrawText(static_cast<u16>(x), static_cast<u16>(y), text);
-    },
-    .InfoWindowText = [](u32 handle, int row, int column, const char* text) {
-      ap_InfoWindowText(handle, static_cast<u16>(row), static_cast<u16>(column), text);
-    },
+    .DrawText =
+        [](int x, int y, const char* text) {
+          ap_DrawText(static_cast<u16>(x), static_cast<u16>(y), text);
+        },
+    .InfoWindowText =
+        [](u32 handle, int row, int column, const char* text) {
+          ap_InfoWindowText(handle, static_cast<u16>(row), static_cast<u16>(column), text);
+        },
     .ShowStatusMessage = &ap_ShowStatusMessage,
     .CloseStatusMessage = &ap_CloseStatusMessage,
     .PromptText = [](const char* prompt, const char* caption, char* text, u16 length,

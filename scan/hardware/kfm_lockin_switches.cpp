@@ -10,7 +10,6 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
 
-
 namespace {
 
 constexpr u8 kRegScanSps = 52;
@@ -96,7 +95,9 @@ void stm_setLockInAmpModeB(i32 mode) {
   if (mode == stm_getLockInAmpModeB()) return;
   SetRegisterBits(kRegLockInMode, 0x38, static_cast<u8>(ModePattern(mode) << 3));
 }
-i32 stm_getLockInAmpModeB() { return PatternMode(static_cast<u8>(RegisterBits(kRegLockInMode, 0x38) >> 3)); }
+i32 stm_getLockInAmpModeB() {
+  return PatternMode(static_cast<u8>(RegisterBits(kRegLockInMode, 0x38) >> 3));
+}
 
 void SetLockInSignalLinks(const LockInSignalLinks& links) {
   g_lia = links;
@@ -156,7 +157,8 @@ void stm_setLMCAcqBits(u8 on) {
   if (on) {
     if (!g_scan_sps_saved) g_saved_scan_sps = ControllerRegisterShadow[kRegScanSps];
     g_scan_sps_saved = true;
-    ControllerRegisterShadow.Set(kRegScanSps, static_cast<u8>(ControllerRegisterShadow[kRegScanSps] | 3));
+    ControllerRegisterShadow.Set(kRegScanSps,
+                                 static_cast<u8>(ControllerRegisterShadow[kRegScanSps] | 3));
   } else if (g_scan_sps_saved) {
     ControllerRegisterShadow.Set(kRegScanSps, g_saved_scan_sps);
     g_scan_sps_saved = false;

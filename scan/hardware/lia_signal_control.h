@@ -15,7 +15,8 @@ struct LIA_SignalControlType {
 };
 #pragma pack(pop)
 static_assert(sizeof(LIA_SignalControlType) == 10);
-static_assert(offsetof(LIA_SignalControlType, signalOn) == 0 && offsetof(LIA_SignalControlType, mode) == 2 &&
+static_assert(offsetof(LIA_SignalControlType, signalOn) == 0 &&
+              offsetof(LIA_SignalControlType, mode) == 2 &&
               offsetof(LIA_SignalControlType, secondMode) == 6);
 
 inline constexpr int kLIASignalControlEntries = 5;

@@ -5,9 +5,9 @@
 #include "base/errors.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/amplifier_unit.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/register_fields.h"
-#include "scan/hardware/ap_wrappers.h"
 
 namespace {
 
@@ -30,7 +30,9 @@ u32 Word(f64 v, bool* over, int* reported) {
 }
 
 // Z drive per speed unit of the approach step.
-f64 ZStepScale() { return LinkedPiezoVoltage() / 10.0 * 0.66 * LinkedZSensitivity() / (102.0 / 4095.0); }
+f64 ZStepScale() {
+  return LinkedPiezoVoltage() / 10.0 * 0.66 * LinkedZSensitivity() / (102.0 / 4095.0);
+}
 
 }  // namespace
 

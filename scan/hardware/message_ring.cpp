@@ -33,8 +33,7 @@ void NotifyProc(u32 message, u32 wparam, u32 lparam) {
       ring.write_index = next;
       return;
     }
-    case 0xFFFFFFFFu:
-      return;
+    case 0xFFFFFFFFu: return;
     default:
       if (DebugFlag.load())
         ReportError(kInternalError, "NotifyProc WM_USER=%d uiMsg=%d wParam=0x%x lParam=0x%x", 1024,
@@ -45,7 +44,8 @@ void NotifyProc(u32 message, u32 wparam, u32 lparam) {
 
 vorlan::platform::OlStatus OLInitMessageQueue(vorlan::platform::OlHandle, u32, u32 oscil_window) {
   OLMessageRingType& ring = OLMessageRing;
-  for (int i = 0; i < kOLMessageRingSize; ++i) ring.message[i] = ring.parameter[i] = ring.tag[i] = 0;
+  for (int i = 0; i < kOLMessageRingSize; ++i)
+    ring.message[i] = ring.parameter[i] = ring.tag[i] = 0;
   ring.write_index = ring.read_index = 0;
   ring.oscil_window = oscil_window;
   ring.dropped = 0;

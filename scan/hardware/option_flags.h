@@ -11,7 +11,7 @@
 
 // Entries of OptionFlagParamType that the hardware layer touches.
 inline constexpr int kOptionKolt2 = 6;
-inline constexpr int kOptionAllInternal = 7;  // offline: every device simulated
+inline constexpr int kOptionAllInternal = 7;    // offline: every device simulated
 inline constexpr int kOptionFirstInternal = 8;  // entries 8..12: clock, stage,
 inline constexpr int kOptionLastInternal = 12;  // lock-in, temperature, SKPM
 
@@ -19,23 +19,23 @@ inline constexpr int kOptionLastInternal = 12;  // lock-in, temperature, SKPM
 // Reset() puts every flag back to 0, its load-time value. The modules use
 // each flag by its own name.
 struct RunOptionsState {
-  std::atomic<i16> AllInternalFlag{0};   // offline mode
-  std::atomic<i32> IntClkFlag{0};        // "/INTCLK ": A/D on the internal clock
-  std::atomic<i16> IntCsFlag{0};         // "/INTCS ": simulated coarse stage
-  std::atomic<i16> IntLiaFlag{0};        // "/INTLIA ": simulated lock-in
-  std::atomic<i16> IntTempFlag{0};       // "/INTTEMP": simulated temperature unit
-  std::atomic<i16> IntSkpmFlag{0};       // "/INTSKPM": simulated SKPM signals
-  std::atomic<i16> ReverseDacsFlag{0};   // "/REVERSE_DACS ": D/A 0 and 1 swapped
-  std::atomic<i16> NoSpmFlag{0};         // "/NOSPM ": no controller
-  std::atomic<i16> TrigFlag{0};          // "/TRIG ": external A/D trigger
-  std::atomic<i16> Kolt2Flag{0};         // "/KOLT2": second-generation KOLT unit
-  std::atomic<i16> AllClockFlag{0};      // "/ALLCLOCK": every clock in every mode
-  std::atomic<i16> NoCCCFlag{0};         // "/NOCCC ": no capacitive-coupling correction
-  std::atomic<i16> LMCFlag{0};           // "/LMC": LM-cantilever feature
-  std::atomic<i16> DbgLiaFlag{0};        // "/DBGLIA ": lock-in serial traffic traced
-  std::atomic<i16> KoltDbgFlag{0};       // "/KOLTDBG": amplifier unit's debug view
-  std::atomic<i16> TestStuffFlag{0};     // "/TESTSTUFF ": developer test window
-  std::atomic<i16> PspsFlag{0};          // "/PSPS": point spectroscopy during scans
+  std::atomic<i16> AllInternalFlag{0};  // offline mode
+  std::atomic<i32> IntClkFlag{0};       // "/INTCLK ": A/D on the internal clock
+  std::atomic<i16> IntCsFlag{0};        // "/INTCS ": simulated coarse stage
+  std::atomic<i16> IntLiaFlag{0};       // "/INTLIA ": simulated lock-in
+  std::atomic<i16> IntTempFlag{0};      // "/INTTEMP": simulated temperature unit
+  std::atomic<i16> IntSkpmFlag{0};      // "/INTSKPM": simulated SKPM signals
+  std::atomic<i16> ReverseDacsFlag{0};  // "/REVERSE_DACS ": D/A 0 and 1 swapped
+  std::atomic<i16> NoSpmFlag{0};        // "/NOSPM ": no controller
+  std::atomic<i16> TrigFlag{0};         // "/TRIG ": external A/D trigger
+  std::atomic<i16> Kolt2Flag{0};        // "/KOLT2": second-generation KOLT unit
+  std::atomic<i16> AllClockFlag{0};     // "/ALLCLOCK": every clock in every mode
+  std::atomic<i16> NoCCCFlag{0};        // "/NOCCC ": no capacitive-coupling correction
+  std::atomic<i16> LMCFlag{0};          // "/LMC": LM-cantilever feature
+  std::atomic<i16> DbgLiaFlag{0};       // "/DBGLIA ": lock-in serial traffic traced
+  std::atomic<i16> KoltDbgFlag{0};      // "/KOLTDBG": amplifier unit's debug view
+  std::atomic<i16> TestStuffFlag{0};    // "/TESTSTUFF ": developer test window
+  std::atomic<i16> PspsFlag{0};         // "/PSPS": point spectroscopy during scans
 
   void Reset();
 };

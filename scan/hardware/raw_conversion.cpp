@@ -6,7 +6,6 @@
 
 #include "base/errors.h"
 #include "platform/daq_board.h"
-#include "scan/hardware/spm_condition_record.h"
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
@@ -17,6 +16,7 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
+#include "scan/hardware/spm_condition_record.h"
 
 f64 TipVelocityScanTime = 0.0;
 
@@ -28,8 +28,12 @@ i32 (*g_lmc_mode)() = nullptr;
 f64 ZGain() { return LinkedPiezoVoltage() / 10.0; }
 f64 Zs() { return LinkedZSensitivity(); }
 
-bool OffsetBinaryBoard() { return DAQBoard.ad_format.encoding == vorlan::platform::kOlOffsetBinary; }
-bool TwosComplementBoard() { return DAQBoard.ad_format.encoding == vorlan::platform::kOlTwosComplement; }
+bool OffsetBinaryBoard() {
+  return DAQBoard.ad_format.encoding == vorlan::platform::kOlOffsetBinary;
+}
+bool TwosComplementBoard() {
+  return DAQBoard.ad_format.encoding == vorlan::platform::kOlTwosComplement;
+}
 
 // The length check shared by both averagers; false when pa cannot divide.
 bool CheckLength(u32 n, i32 pa) {
@@ -66,8 +70,10 @@ f32 ADC2Height(u32 code, i32 gain, i32 offset) {
   if (lmc != 0 && lmc != 8) {
     const f64 g = gain == 0 ? 1.0 : gain;
     f64 h = -ADC2Volts(code, 1, 0) * 10000.0 / g;
-    if (gain == 16) h *= 2.0;
-    else if (gain == 32) h *= 4.0;
+    if (gain == 16)
+      h *= 2.0;
+    else if (gain == 32)
+      h *= 4.0;
     return static_cast<f32>(h);
   }
   return static_cast<f32>(ADC2Volts(code, gain, offset) * Zs() * ZGain());
@@ -78,26 +84,31 @@ f32 ADC2real(u32 code, i32 source, i32 gain, i32 offset, i32 reference) {
   if (reference == 0) reference = 1;
   const f64 v = ADC2Volts(code, gain, offset);
   switch (source) {
-    case 0: case 16: case 32: case 64: case 128: case 256: case 1024: case 2048: case 131072: case 262144:
-    case 4194304:
-      return static_cast<f32>(v);
-    case 1:
-      return ADC2Height(code, gain, offset);
-    case 4:
-      return ADC2Percent(code, gain, offset, reference);
-    case 8:
-      return static_cast<f32>(std::pow(10.0, v / 4.0 + 1.0) / reference);
+    case 0:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 1024:
+    case 2048:
+    case 131072:
+    case 262144:
+    case 4194304: return static_cast<f32>(v);
+    case 1: return ADC2Height(code, gain, offset);
+    case 4: return ADC2Percent(code, gain, offset, reference);
+    case 8: return static_cast<f32>(std::pow(10.0, v / 4.0 + 1.0) / reference);
     case 512:
-      if (SecondGenerationKolt()) return static_cast<f32>(std::acos(std::min(v, 0.0) / 5.0 + 1.0) * 180.0 / 3.1415926535);
+      if (SecondGenerationKolt())
+        return static_cast<f32>(std::acos(std::min(v, 0.0) / 5.0 + 1.0) * 180.0 / 3.1415926535);
       return static_cast<f32>(v * 180.0 / 10.0);
     case 4096:
       // The Kelvin-probe output of the high-bias range at KFM gain 1 is
       // twenty times the voltage the A/D sees.
-      if (stm_getSPMScanMode() == 8 && LinkedHighBias() && stm_getKFMGain() == 1) return static_cast<f32>(v * 20.0);
+      if (stm_getSPMScanMode() == 8 && LinkedHighBias() && stm_getKFMGain() == 1)
+        return static_cast<f32>(v * 20.0);
       return static_cast<f32>(v);
-    default:
-      ReportError(kInternalError, "ADC2real %d", source);
-      return 0.0f;
+    default: ReportError(kInternalError, "ADC2real %d", source); return 0.0f;
   }
 }
 
@@ -126,7 +137,8 @@ void ConvertRawData2Im(u16* out, const u16* raw, u32 n, i32 pa) {
   for (u32 p = 0; p < pixels; ++p) {
     u32 sum = 0;
     const u16* s = raw + static_cast<std::size_t>(p) * static_cast<u32>(pa);
-    for (i32 k = 0; k < pa; ++k) sum += convert ? Signed2OffsetBinaryN(static_cast<i16>(s[k])) : s[k];
+    for (i32 k = 0; k < pa; ++k)
+      sum += convert ? Signed2OffsetBinaryN(static_cast<i16>(s[k])) : s[k];
     out[p] = static_cast<u16>(sum / static_cast<u32>(pa));
   }
 }
@@ -148,7 +160,8 @@ void ConvertRawData2ImSigned(u16* out, const u16* raw, u32 n, i32 pa) {
   for (u32 p = 0; p < pixels; ++p) {
     i32 sum = 0;
     const u16* s = raw + static_cast<std::size_t>(p) * static_cast<u32>(pa);
-    for (i32 k = 0; k < pa; ++k) sum += convert ? OffsetBinary2SignedN(s[k]) : static_cast<i16>(s[k]);
+    for (i32 k = 0; k < pa; ++k)
+      sum += convert ? OffsetBinary2SignedN(s[k]) : static_cast<i16>(s[k]);
     out[p] = static_cast<u16>(sum / pa);
   }
 }
@@ -167,7 +180,8 @@ struct CurveTiming {
 };
 bool CurveOfMode(i32 mode, CurveTiming* out) {
   switch (mode) {
-    case 12: case 60: *out = {sts_param.iv.nPoints, &sts_param.iv.clock}; return true;
+    case 12:
+    case 60: *out = {sts_param.iv.nPoints, &sts_param.iv.clock}; return true;
     case 13: *out = {sts_param.sv.nPoints, &sts_param.sv.clock}; return true;
     case 14: *out = {sts_param.is.nPoints, &sts_param.is.clock}; return true;
     case 15: *out = {sts_param.fc.nPoints, &sts_param.fc.clock}; return true;
@@ -182,26 +196,48 @@ f64 CurveSettle(const CClockTable* clock) { return clock->option1 ? 0.0001 : 0.0
 f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 points) {
   const f64 t_s = period_ms / 1000.0;
   const wint_SPMCalType& cal = CurrentSPMCal();
-  auto image_time = [&](f64 n) { return (2.0 * cal.xOverScan + 2074.0) * (n + 2.0 * cal.yOverScan) * t_s; };
+  auto image_time = [&](f64 n) {
+    return (2.0 * cal.xOverScan + 2074.0) * (n + 2.0 * cal.yOverScan) * t_s;
+  };
   f64 total = 0.0;
   switch (mode) {
-    case 1: case 28: total = image_time(1024); break;
-    case 2: case 3: case 6: case 22: case 29: total = image_time(512); break;
-    case 4: case 7: case 9: case 10: case 23: case 24: case 25: case 26: case 27: case 30: case 31:
-      total = image_time(256);
-      break;
-    case 5: case 8: total = image_time(128); break;
+    case 1:
+    case 28: total = image_time(1024); break;
+    case 2:
+    case 3:
+    case 6:
+    case 22:
+    case 29: total = image_time(512); break;
+    case 4:
+    case 7:
+    case 9:
+    case 10:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 30:
+    case 31: total = image_time(256); break;
+    case 5:
+    case 8: total = image_time(128); break;
     case 32: total = image_time(64); break;
     case 11: {
       CurveTiming curve{};
       if (!CurveOfMode(static_cast<i32>(sts_param.SPSAcqMode), &curve)) {
-        ReportError(kInternalError, "TipVelocity SPSAcqMode %d", static_cast<int>(sts_param.SPSAcqMode));
+        ReportError(kInternalError, "TipVelocity SPSAcqMode %d",
+                    static_cast<int>(sts_param.SPSAcqMode));
         CurveOfMode(16, &curve);
       }
       total = (points + 16) * CurveSettle(curve.clock) * 128.0 * 128.0 + image_time(128);
       break;
     }
-    case 12: case 60: case 13: case 14: case 15: case 16: {
+    case 12:
+    case 60:
+    case 13:
+    case 14:
+    case 15:
+    case 16: {
       CurveTiming curve{};
       CurveOfMode(mode, &curve);
       const bool slow = curve.points >= 256;
@@ -210,10 +246,13 @@ f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 po
       total = p * t * curves;
       break;
     }
-    case 20: case 21: case 40: case 41: case 51: case 52: total = 0.0; break;
-    default:
-      ReportError(kInternalError, "Tip Velocity %d", mode);
-      total = 0.0;
+    case 20:
+    case 21:
+    case 40:
+    case 41:
+    case 51:
+    case 52: total = 0.0; break;
+    default: ReportError(kInternalError, "Tip Velocity %d", mode); total = 0.0;
   }
   if (time) *time = total;
   TipVelocityScanTime = qvSTM.upDownScan ? 2.0 * total : total;

@@ -6,11 +6,14 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/option_flags.h"
 
-inline u8 RegisterBits(u8 reg, u8 mask) { return static_cast<u8>(ControllerRegisterShadow[reg] & mask); }
+inline u8 RegisterBits(u8 reg, u8 mask) {
+  return static_cast<u8>(ControllerRegisterShadow[reg] & mask);
+}
 inline bool RegisterBit(u8 reg, int bit) { return (ControllerRegisterShadow[reg] >> bit & 1) != 0; }
 
 inline void SetRegisterBits(u8 reg, u8 mask, u8 value) {
-  stm_setreg8_and_store(reg, static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
+  stm_setreg8_and_store(reg,
+                        static_cast<u32>((ControllerRegisterShadow[reg] & ~mask) | (value & mask)));
 }
 inline void SetRegisterBit(u8 reg, int bit, bool on) {
   SetRegisterBits(reg, static_cast<u8>(1u << bit), on ? static_cast<u8>(1u << bit) : 0);

@@ -11,7 +11,6 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
 
-
 namespace {
 
 constexpr u8 kRegApproachSpeed = 2;
@@ -33,16 +32,31 @@ bool PatternOf(u32 m, AcqPattern* p) {
   switch (m) {
     case 1: *p = {1, 0, true}; return true;
     case 2: *p = {64, 0, false}; return true;
-    case 3: case 29: *p = {128, 0, false}; return true;
-    case 4: case 9: case 10: case 18: case 23: case 24: case 25: case 26: case 27: case 30: case 31: case 50:
-      *p = {32, 0, false};
-      return true;
-    case 5: case 17: *p = {16, 0, false}; return true;
+    case 3:
+    case 29: *p = {128, 0, false}; return true;
+    case 4:
+    case 9:
+    case 10:
+    case 18:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 30:
+    case 31:
+    case 50: *p = {32, 0, false}; return true;
+    case 5:
+    case 17: *p = {16, 0, false}; return true;
     case 6: *p = {129, 0, false}; return true;
     case 7: *p = {33, 0, false}; return true;
     case 8: *p = {17, 0, false}; return true;
     case 11: *p = {8, sts_param.SPSAcqMode, false}; return true;
-    case 12: case 13: case 14: case 15: case 16: {
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: {
       u32 points = 0;
       switch (m) {
         case 12: points = sts_param.iv.nPoints; break;
@@ -54,7 +68,8 @@ bool PatternOf(u32 m, AcqPattern* p) {
       *p = {static_cast<u8>(points >= 256 ? 0 : 4), m, false};  // 256 and more: large-STS sweep
       return true;
     }
-    case 20: case 28: *p = {0, 0, true}; return true;
+    case 20:
+    case 28: *p = {0, 0, true}; return true;
     case 22: *p = {192, 0, false}; return true;
     case 32: *p = {0, 0, false}; return true;
     default: return false;
@@ -100,7 +115,8 @@ void setSpecMode(u32 s) {
   u8 code = 0, bit6 = 0;
   switch (s) {
     case 0: break;
-    case 12: case 13: code = 4; break;
+    case 12:
+    case 13: code = 4; break;
     case 14: code = 2; break;
     case 15:
       code = sts_param.fc.gainOrFlag ? 1 : 2;  // the force curve's Z-limit flag
@@ -110,10 +126,10 @@ void setSpecMode(u32 s) {
       code = 128;
       bit6 = 0x40;
       break;
-    default:
-      ReportError(kInternalError, "setSpecMode %d", s);
+    default: ReportError(kInternalError, "setSpecMode %d", s);
   }
-  stm_setreg8_and_store(kRegScanSps, static_cast<u32>((ControllerRegisterShadow[kRegScanSps] & 0x78) | code));
+  stm_setreg8_and_store(kRegScanSps,
+                        static_cast<u32>((ControllerRegisterShadow[kRegScanSps] & 0x78) | code));
   SetRegisterBits(kRegApproachSpeed, 0x40, bit6);
 }
 
@@ -144,31 +160,65 @@ i32 stm_get_pix_no(i32 i, i32 m) {
     b = t >= 9.95 ? 4 : 0;
   i32 r;
   switch (m) {
-    case 1: case 28: r = b / 8; break;
+    case 1:
+    case 28: r = b / 8; break;
     case 2: r = b < 4 ? -1 : 4; break;
-    case 3: case 6: case 22: r = b / 4; break;
-    case 4: case 7: case 18: r = b / 2; break;
-    case 5: case 8: case 17: case 32: case 50: r = b; break;
-    case 9: case 10: case 23: case 24: case 25: case 26: case 27: case 29: case 30: case 31:
-      r = b < 1 ? -1 : 1;
-      break;
-    case 11: case 12: case 13: case 14: case 15: case 16: r = b >= 1 ? 1 : -1; break;
+    case 3:
+    case 6:
+    case 22: r = b / 4; break;
+    case 4:
+    case 7:
+    case 18: r = b / 2; break;
+    case 5:
+    case 8:
+    case 17:
+    case 32:
+    case 50: r = b; break;
+    case 9:
+    case 10:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 29:
+    case 30:
+    case 31: r = b < 1 ? -1 : 1; break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16: r = b >= 1 ? 1 : -1; break;
     case 20: r = t > 10.0 ? 1 : -1; break;
     case 51: r = t > 99.9 ? 1 : -1; break;
-    default:
-      ReportError(kInternalError, "stm_get_pix_no mode=%d", m);
-      return -1;
+    default: ReportError(kInternalError, "stm_get_pix_no mode=%d", m); return -1;
   }
   if (!AllClockFlag.load() && m >= 1 && m <= 31) {
     switch (m) {
-      case 1: case 2: case 3: case 6: case 22: case 28: case 29:
+      case 1:
+      case 2:
+      case 3:
+      case 6:
+      case 22:
+      case 28:
+      case 29:
         if (t < 10.0) r = -1;
         break;
-      case 4: case 7: case 9: case 10: case 23: case 24: case 25: case 26: case 27: case 30: case 31:
+      case 4:
+      case 7:
+      case 9:
+      case 10:
+      case 23:
+      case 24:
+      case 25:
+      case 26:
+      case 27:
+      case 30:
+      case 31:
         if (static_cast<i64>(t) == 6) r = -1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return r < 1 ? -1 : r;
@@ -179,7 +229,8 @@ i16 stm_pixNoChanged(i32 mode, i32 i) {
 }
 
 void stm_setpixelno(i32 mode) {
-  const bool one = mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm || mode == acq::kScfm || mode == acq::kMfmLiftLine;
+  const bool one = mode == acq::kTwoInputs || mode == acq::kSkpm || mode == acq::kFfm ||
+                   mode == acq::kScfm || mode == acq::kMfmLiftLine;
   SetRegisterBits(kRegControl, 0x03, one ? 1 : 2);
 }
 
@@ -229,7 +280,8 @@ void stm_setADFilterSelect(u8 selector) {
 }
 
 u8 stm_getADFilterSelect() {
-  return static_cast<u8>((RegisterBit(kRegFilterBiasNo, 7) ? 1 : 0) | (RegisterBit(kRegFilterBiasNo, 6) ? 2 : 0));
+  return static_cast<u8>((RegisterBit(kRegFilterBiasNo, 7) ? 1 : 0) |
+                         (RegisterBit(kRegFilterBiasNo, 6) ? 2 : 0));
 }
 
 void stm_setScanFilter(i32 filter) {
@@ -239,9 +291,7 @@ void stm_setScanFilter(i32 filter) {
     case 2: code = 4; break;
     case 4: code = 8; break;
     case 8: code = 12; break;
-    default:
-      ReportError(kInternalError, "stm_setScanFilter %d", filter);
-      code = 0;
+    default: ReportError(kInternalError, "stm_setScanFilter %d", filter); code = 0;
   }
   SetRegisterBits(kRegFilterBiasNo, 0x0C, code);
 }

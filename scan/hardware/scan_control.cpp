@@ -7,12 +7,12 @@
 #include "base/messages.h"
 #include "base/number_utils.h"
 #include "base/timers.h"
-#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/scan_mode.h"
 
 namespace {
 
@@ -101,25 +101,28 @@ void stm_setSPMScanMode(u32 mode) {
   }
   u8 field57 = 0, bit46 = 0, bit126 = 0;
   switch (mode) {
-    case 1: case 2: case 4: case 8: case 256:
-      break;
-    case 64:
-      field57 = 16;
-      break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 256: break;
+    case 64: field57 = 16; break;
     case 128:
       field57 = 8;
       bit46 = 1;
       bit126 = 8;
       break;
-    default:
-      ReportError(kInternalError, "stm_setSPMScanMode %d", mode);
-      mode = 1;
+    default: ReportError(kInternalError, "stm_setSPMScanMode %d", mode); mode = 1;
   }
-  ControllerRegisterShadow.Set(kRegZcontIGain,
-                               static_cast<u8>((ControllerRegisterShadow[kRegZcontIGain] & ~0x18) | field57));
-  ControllerRegisterShadow.Set(kRegScanMode, static_cast<u8>((ControllerRegisterShadow[kRegScanMode] & ~1) | bit46));
-  ControllerRegisterShadow.Set(kRegMfmData, static_cast<u8>((ControllerRegisterShadow[kRegMfmData] & ~8) | bit126));
-  for (u8 reg : {kRegZcontIGain, kRegScanMode, kRegMfmData}) stm_setreg(reg, ControllerRegisterShadow[reg]);
+  ControllerRegisterShadow.Set(
+      kRegZcontIGain,
+      static_cast<u8>((ControllerRegisterShadow[kRegZcontIGain] & ~0x18) | field57));
+  ControllerRegisterShadow.Set(
+      kRegScanMode, static_cast<u8>((ControllerRegisterShadow[kRegScanMode] & ~1) | bit46));
+  ControllerRegisterShadow.Set(
+      kRegMfmData, static_cast<u8>((ControllerRegisterShadow[kRegMfmData] & ~8) | bit126));
+  for (u8 reg : {kRegZcontIGain, kRegScanMode, kRegMfmData})
+    stm_setreg(reg, ControllerRegisterShadow[reg]);
   g_spm_scan_mode = mode;
   const ControllerLinks& links = GetControllerLinks();
   if (mode == 8 && links.clear_kfm_mode_field) links.clear_kfm_mode_field();
@@ -135,13 +138,18 @@ i16 stm_isLiftScanAcq(i32 acq_mode) {
 
 i16 stm_isScanning() {
   const i32 state = ScanMode.load();
-  if (state != kScanScanning && state != kScanPaused && state != kScanNoise && state != kScanRepeat) return 0;
+  if (state != kScanScanning && state != kScanPaused && state != kScanNoise && state != kScanRepeat)
+    return 0;
   const u32 mode = AcqMode.load();
-  return mode >= acq::kLine1024 && mode <= acq::kMfmLiftLine && mode != acq::kFrequencySweep ? 1 : 0;
+  return mode >= acq::kLine1024 && mode <= acq::kMfmLiftLine && mode != acq::kFrequencySweep ? 1
+                                                                                             : 0;
 }
 
 i16 stm_isLineAcqMode(i32 mode) {
-  return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 || mode == acq::kLine128 ? 1 : 0;
+  return mode == acq::kLine1024 || mode == acq::kLine512 || mode == acq::kLine256 ||
+                 mode == acq::kLine128
+             ? 1
+             : 0;
 }
 i16 stm_isCurveAcqMode(i32 mode) { return acq::IsCurveMode(mode) ? 1 : 0; }
 i16 stm_isCurveOrLMCMode(i32 mode) { return stm_isCurveAcqMode(mode) || mode == acq::kLmc ? 1 : 0; }

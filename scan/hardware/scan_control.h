@@ -24,9 +24,9 @@ i16 stm_getSPSBit5();
 void stm_setScanModeBit2(i16 on);  // register 46 bit 2
 void stm_setMisc1Bit0(i16 on);     // register 59 bit 0
 i16 stm_getMisc1Bit0();
-void stm_setMisc1Bit1(i16 on);     // register 59 bit 1
+void stm_setMisc1Bit1(i16 on);  // register 59 bit 1
 i16 stm_getMisc1Bit1();
-void stm_setDspDebugBit7(u8 on);   // register 127 bit 7
+void stm_setDspDebugBit7(u8 on);  // register 127 bit 7
 
 // SPM scan mode word: 1, 2, 4, 8 (SKPM), 64, 128 (lift) or 256.
 void stm_setSPMScanMode(u32 mode);

@@ -36,10 +36,15 @@ bool AllInternalMode() {
 }
 
 // The entries that take the caller's format and arguments as their detail.
-bool IsDetailEntry(unsigned code) { return code == err::kInternalError || code == err::kCommandLine || code == err::kLockInMessage; }
+bool IsDetailEntry(unsigned code) {
+  return code == err::kInternalError || code == err::kCommandLine || code == err::kLockInMessage;
+}
 
 // The entries whose pattern shows the code itself in hexadecimal.
-bool ShowsOwnCode(unsigned code) { return (code >= err::kFirstDt3851DllError && code <= err::kLastDt3851DllError) || code == err::kTigaError; }
+bool ShowsOwnCode(unsigned code) {
+  return (code >= err::kFirstDt3851DllError && code <= err::kLastDt3851DllError) ||
+         code == err::kTigaError;
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "base/number_utils.h"
 #include "base/timers.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
@@ -16,8 +17,6 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/ap_wrappers.h"
-
 
 namespace {
 
@@ -50,11 +49,15 @@ LengthText ChooseLength(f64 nm) {
   return t;
 }
 
-void WriteSpot(u8 lo, u16 spot) { stm_setreg16_and_store(lo, static_cast<u8>(lo + 1), spot + 512u); }
+void WriteSpot(u8 lo, u16 spot) {
+  stm_setreg16_and_store(lo, static_cast<u8>(lo + 1), spot + 512u);
+}
 
 // An angle kept to -180..180 degrees; NaN (a damaged stored state) gives 0,
 // which the clamp would let through into the table indices and registers.
-f64 LimitedAngle(f64 degrees) { return degrees == degrees ? std::clamp(degrees, -180.0, 180.0) : 0.0; }
+f64 LimitedAngle(f64 degrees) {
+  return degrees == degrees ? std::clamp(degrees, -180.0, 180.0) : 0.0;
+}
 
 }  // namespace
 
@@ -94,14 +97,16 @@ void stm_setScanRotation(f64 degrees) {
 
 void stm_setScanSize(f64 nm) {
   f64 s = nm <= 0.0 ? 0.0 : std::min(nm, ScanGeometry.maxScanSize);
-  if (std::fabs(static_cast<f32>(s) - static_cast<f32>(ScanGeometry.currentScanSize)) >= 0.1f && s != 0.0) {
+  if (std::fabs(static_cast<f32>(s) - static_cast<f32>(ScanGeometry.currentScanSize)) >= 0.1f &&
+      s != 0.0) {
     f64 current = CalcAchievableScanSize(s, CurrentSPMCal().speedCorrection);
     const f64 short_by = s - current;
     if (s >= 1000.0 && short_by > 0.0 && short_by < 0.4) current = std::floor(current) + 1.0;
     ScanGeometry.currentScanSize = current;
     ScanGeometry.requestedScanSize = s;
   }
-  if (!Maintenance()) SetScanAreaRegs(ScanGeometry.requestedScanSize, ScanGeometry.scanAngle, stm_getClockIndex());
+  if (!Maintenance())
+    SetScanAreaRegs(ScanGeometry.requestedScanSize, ScanGeometry.scanAngle, stm_getClockIndex());
 }
 
 f64 stm_getScanSize() { return ScanGeometry.currentScanSize; }
@@ -118,7 +123,8 @@ void GetScanSizeCoefficients(f64 nm, i16 speed_correction, f64* ax, f64* bx, f64
   }
   const f64 lines = ScanLinesOfMode(stm_getAcqMode());
   const f64 t = ScanClockTable.GetClock_us(stm_getClockIndex()) / 1000.0;
-  const f64 speed = (nm / 1000.0) / ((2.0 * cal.xOverScan + 1024.0 + 26.0) * t * 2.0 * (lines - 1.0) / 1000.0);
+  const f64 speed =
+      (nm / 1000.0) / ((2.0 * cal.xOverScan + 1024.0 + 26.0) * t * 2.0 * (lines - 1.0) / 1000.0);
   const f64 l = std::log10(speed);
   *ax = (cx[1] - l * cx[3]) * 1000.0, *bx = (cx[0] - l * cx[2]) * 1000.0;
   *ay = (cy[1] - l * cy[3]) * 1000.0, *by = (cy[0] - l * cy[2]) * 1000.0;
@@ -161,7 +167,9 @@ f64 CalcAchievableScanSize(f64 nm, i16 speed_correction) {
 // host left them; a value beyond what the mask registers hold, or not a
 // number, is clamped before it becomes a count.
 namespace {
-i32 MaskCount(f64 overScan, f64 most) { return overScan >= 0.0 ? static_cast<i32>(std::min(overScan, most)) : 0; }
+i32 MaskCount(f64 overScan, f64 most) {
+  return overScan >= 0.0 ? static_cast<i32>(std::min(overScan, most)) : 0;
+}
 }  // namespace
 
 void stm_updateScanRange() {
@@ -189,8 +197,8 @@ void stm_calcFineXYWords(f64 x_nm, f64 y_nm, u16 words[4]) {
   const wint_SPMCalType& cal = CurrentSPMCal();
   i32 x, y;
   CalcFineOffsetCodes(2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff, x_nm, y_nm, &x, &y);
-  const u8 bytes[4] = {static_cast<u8>(x & 0xFF), static_cast<u8>(x >> 8 & 0xFF), static_cast<u8>(y & 0xFF),
-                       static_cast<u8>(y >> 8 & 0xFF)};
+  const u8 bytes[4] = {static_cast<u8>(x & 0xFF), static_cast<u8>(x >> 8 & 0xFF),
+                       static_cast<u8>(y & 0xFF), static_cast<u8>(y >> 8 & 0xFF)};
   const u8 regs[4] = {kFineXLo, kFineXHi, kFineYLo, kFineYHi};
   for (int i = 0; i < 4; ++i) {
     ControllerRegisterShadow.Set(regs[i], bytes[i]);
@@ -211,7 +219,8 @@ void stm_setfinexy_slow(f64 x_nm, f64 y_nm) {
   // The first conversion prints literally: the trace has always shown only X.
   if (VerboseFlag.load()) TracePrintf("stm_setfinexy_slow (%%f %f)\n", ScanGeometry.xOffset);
   const f64 max = ScanGeometry.maxScanSize;
-  f64 v = LinkedTipVelocity(static_cast<i32>(stm_getAcqMode()), ScanClockTable.GetClock_us(stm_getClockIndex()) / 1000.0,
+  f64 v = LinkedTipVelocity(static_cast<i32>(stm_getAcqMode()),
+                            ScanClockTable.GetClock_us(stm_getClockIndex()) / 1000.0,
                             ScanGeometry.currentScanSize);
   if (!(v > 0.0)) v = max / 1000000.0;
   const f64 x0 = ScanGeometry.xOffset, y0 = ScanGeometry.yOffset;
@@ -221,14 +230,16 @@ void stm_setfinexy_slow(f64 x_nm, f64 y_nm) {
   i32 cx0, cy0, cx1, cy1;
   CalcFineOffsetCodes(2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff, x0, y0, &cx0, &cy0);
   CalcFineOffsetCodes(2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff, x1, y1, &cx1, &cy1);
-  i64 steps = static_cast<i64>(std::hypot(static_cast<f64>(cx1 - cx0), static_cast<f64>(cy1 - cy0)));
+  i64 steps =
+      static_cast<i64>(std::hypot(static_cast<f64>(cx1 - cx0), static_cast<f64>(cy1 - cy0)));
   if (steps < 1) steps = 1;
 
   const f64 distance = std::hypot(x1 - x0, y1 - y0);
   const bool show = v > 0.0 && distance / v > 0.5;
   if (show) {
     const LengthText t = ChooseLength(std::fabs(x1) < std::fabs(y1) ? x1 : y1);
-    StatusPrintf("Probe moving to X=%.*f, Y=%.*f %s", t.places, x1 / t.factor, t.places, y1 / t.factor, t.unit);
+    StatusPrintf("Probe moving to X=%.*f, Y=%.*f %s", t.places, x1 / t.factor, t.places,
+                 y1 / t.factor, t.unit);
   }
   std::int64_t start;
   StartPerformanceCounter(&start);
@@ -286,7 +297,8 @@ void stm_setspoty(u16 spot) {
 i16 stm_isSpotInRange(i16 x, i16 y) { return x >= 0 && x <= 1023 && y >= 0 && y <= 1023 ? 1 : 0; }
 
 void SlowSetSpot(i16 x, i16 y, i64 delay_us, i32 step, u8 progress) {
-  if (VerboseFlag.load()) TracePrintf("SLOW SET SPOT (%d,%d) %d\n", x, y, static_cast<int>(delay_us));
+  if (VerboseFlag.load())
+    TracePrintf("SLOW SET SPOT (%d,%d) %d\n", x, y, static_cast<int>(delay_us));
   if (delay_us == -1) delay_us = 500;
   if (step < 1) step = 1;
   if (!stm_isSpotInRange(x, y)) {
@@ -339,4 +351,6 @@ void stm_setScanEnable(i32 on) {
   }
 }
 
-i16 stm_getScanEnable() { return static_cast<i16>(ControllerRegisterShadow[kRegAcquisition] >> 1 & 1); }
+i16 stm_getScanEnable() {
+  return static_cast<i16>(ControllerRegisterShadow[kRegAcquisition] >> 1 & 1);
+}

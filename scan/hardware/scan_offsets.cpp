@@ -16,7 +16,6 @@ f64 MirroredRotationFactorTable[90];
 
 namespace {
 
-
 // Registers of the scan generator (low byte; the high byte follows).
 constexpr u8 kCompCosX = 16, kCompSinX = 18, kCompCosY = 20, kCompSinY = 22;
 constexpr u8 kAreaCosX = 24, kAreaCosY = 26, kAreaSinX = 28, kAreaSinY = 30;
@@ -100,28 +99,40 @@ void WritePair(u8 lo, i32 value) {
 
 i32 ScanLinesOfMode(u32 mode) {
   switch (mode) {
-    case acq::kMirrorImage: case acq::kImage256: case acq::kTwoInputs: case acq::kFourInputs: case acq::kMontage256: case acq::kMirrorImage512: case acq::kVeAfm: case acq::kMfm: case acq::kLmFfm: case acq::kSkpm: case acq::kFfm:
-    case acq::kScfm: case acq::kMfmLiftLine:
-      return 256;
-    case acq::kImage512: case acq::kTwoInputs512:
-      return 512;
-    case acq::kImage128: case acq::kSpsMapping: case acq::kMontage128:
-      return 128;
-    case acq::kImage64:
-      return 64;
-    default:
-      return 1024;
+    case acq::kMirrorImage:
+    case acq::kImage256:
+    case acq::kTwoInputs:
+    case acq::kFourInputs:
+    case acq::kMontage256:
+    case acq::kMirrorImage512:
+    case acq::kVeAfm:
+    case acq::kMfm:
+    case acq::kLmFfm:
+    case acq::kSkpm:
+    case acq::kFfm:
+    case acq::kScfm:
+    case acq::kMfmLiftLine: return 256;
+    case acq::kImage512:
+    case acq::kTwoInputs512: return 512;
+    case acq::kImage128:
+    case acq::kSpsMapping:
+    case acq::kMontage128: return 128;
+    case acq::kImage64: return 64;
+    default: return 1024;
   }
 }
 
-void InitRotationFactorTable() { std::copy(std::begin(kRotationFactors), std::end(kRotationFactors), RotationFactorTable); }
+void InitRotationFactorTable() {
+  std::copy(std::begin(kRotationFactors), std::end(kRotationFactors), RotationFactorTable);
+}
 
 void MirrorRotationFactorTable() {
   MirroredRotationFactorTable[0] = 0.0;
   for (int i = 1; i < 90; ++i) MirroredRotationFactorTable[i] = RotationFactorTable[90 - i];
 }
 
-PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c, i16 speed_correction) {
+PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c,
+                          i16 speed_correction) {
   PiezoDrive out;
   if (!speed_correction) {
     out.fast = fast_um == 0.0 ? 0.0 : SolveDrive(c[12], c[13], fast_um);
@@ -132,8 +143,9 @@ PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c, 
   const f64 overhead = CurrentSPMCal().xOverScan;
   const f64 fast_speed = fast_um == 0.0 ? 0.0 : fast_um / (1023.0 * clock_ms / 1000.0);
   const f64 slow_speed =
-      slow_um == 0.0 ? 0.0
-                     : slow_um / ((2.0 * overhead + 1024.0 + 26.0) * clock_ms * 2.0 * (lines - 1.0) / 1000.0);
+      slow_um == 0.0
+          ? 0.0
+          : slow_um / ((2.0 * overhead + 1024.0 + 26.0) * clock_ms * 2.0 * (lines - 1.0) / 1000.0);
   const auto drive = [c](f64 d, f64 speed, f64* comp) {
     *comp = 0.0;
     if (speed == 0.0 || !std::isfinite(speed)) return 0.0;
@@ -186,8 +198,8 @@ void CalcScanAreaDrive(f64 size_nm, f64 clock_ms, f64 angle, f64 span, const f64
   q[9] = sinv;
 }
 
-i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f64* cx, const f64* cy,
-                      const f64* gains, i16 speed_correction, i32 codes[8]) {
+i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f64* cx,
+                      const f64* cy, const f64* gains, i16 speed_correction, i32 codes[8]) {
   const f64 clock_ms = ScanClockTable.GetClock_us(clock_index) / 1000.0;
   f64 q[10];
   CalcScanAreaDrive(size_nm, clock_ms, angle, span, cx, cy, speed_correction, q);
@@ -197,7 +209,8 @@ i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f6
   i32 clamped = 0;
   for (int i = 0; i < 8; ++i) {
     const f64 g = speed_correction ? gains[kGainOf[i]] : (i < 4 ? 1.0 : 0.0);
-    codes[i] = i < 4 ? ToCode(q[i] * g * 65535.0, 0, 65535, &clamped) : ToCode(q[i] * g * 4095.0, 0, 4095, &clamped);
+    codes[i] = i < 4 ? ToCode(q[i] * g * 65535.0, 0, 65535, &clamped)
+                     : ToCode(q[i] * g * 4095.0, 0, 4095, &clamped);
   }
   return clamped;
 }
@@ -205,8 +218,9 @@ i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f6
 i32 SetScanAreaRegs(f64 size_nm, f64 angle, u8 clock_index) {
   const wint_SPMCalType& cal = CurrentSPMCal();
   i32 codes[8];
-  const i32 clamped = CalcScanAreaCodes(size_nm, clock_index, angle, 2.0 * cal.piezoVoltage, cal.xCoeff,
-                                        cal.yCoeff, cal.distAdj.factor, cal.speedCorrection, codes);
+  const i32 clamped =
+      CalcScanAreaCodes(size_nm, clock_index, angle, 2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff,
+                        cal.distAdj.factor, cal.speedCorrection, codes);
   WritePair(kAreaCosX, codes[0]);
   WritePair(kAreaSinY, codes[3]);
   WritePair(kAreaCosY, codes[2]);
@@ -218,8 +232,8 @@ i32 SetScanAreaRegs(f64 size_nm, f64 angle, u8 clock_index) {
   return clamped;
 }
 
-void SolvePiezoCalibration(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_nm, f64* vx, f64* vy,
-                           f64* fx, f64* fy) {
+void SolvePiezoCalibration(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_nm, f64* vx,
+                           f64* vy, f64* fx, f64* fy) {
   const auto drive = [](const f64* c, f64 p) {
     if (c[13] == 0.0) return SolveDrive(c[12], 0.0, p);
     const f64 v = SolveDrive(c[12], c[13], std::fabs(p));
@@ -245,9 +259,12 @@ i32 CalcFineOffsetCodes(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_
 i32 UpdateFineOffsetRegs(f64 x_nm, f64 y_nm) {
   const wint_SPMCalType& cal = CurrentSPMCal();
   i32 x, y;
-  const i32 clamped = CalcFineOffsetCodes(2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff, x_nm, y_nm, &x, &y);
+  const i32 clamped =
+      CalcFineOffsetCodes(2.0 * cal.piezoVoltage, cal.xCoeff, cal.yCoeff, x_nm, y_nm, &x, &y);
   const auto update = [](u8 lo, u8 hi, i32 code) {
-    if ((code & 0xFF) == ControllerRegisterShadow[lo] && (code >> 8 & 0xFF) == ControllerRegisterShadow[hi]) return;
+    if ((code & 0xFF) == ControllerRegisterShadow[lo] &&
+        (code >> 8 & 0xFF) == ControllerRegisterShadow[hi])
+      return;
     stm_setreg8_and_store(lo, static_cast<u32>(code & 0xFF));
     stm_setreg8_and_store(hi, static_cast<u32>(code >> 8 & 0xFF));
     stm_sendUpdateReg();

@@ -20,15 +20,16 @@ i32 ScanLinesOfMode(u32 mode);
 // Ranges in micrometres, clock period in milliseconds, `c` the axis's
 // coefficients c0..c13. A calibration that yields no drive reports 0x8032
 // (negative discriminant) or 0x8033 (no usable coefficient) and drives 0.
-PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c, i16 speed_correction);
+PiezoDrive CalcPiezoDrive(f64 fast_um, f64 slow_um, f64 clock_ms, const f64* c,
+                          i16 speed_correction);
 
 // q0..q9 of a scan area (size in nm, angle in degrees, R the drive span).
 void CalcScanAreaDrive(f64 size_nm, f64 clock_ms, f64 angle, f64 span, const f64* cx, const f64* cy,
                        i16 speed_correction, f64 q[10]);
 
 // The eight codes; returns how many were clamped.
-i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f64* cx, const f64* cy,
-                      const f64* gains, i16 speed_correction, i32 codes[8]);
+i32 CalcScanAreaCodes(f64 size_nm, u8 clock_index, f64 angle, f64 span, const f64* cx,
+                      const f64* cy, const f64* gains, i16 speed_correction, i32 codes[8]);
 
 // Computes the codes with the current scanner and writes the eight
 // scan-area and compensation registers; returns the clamp count.
@@ -36,8 +37,8 @@ i32 SetScanAreaRegs(f64 size_nm, f64 angle, u8 clock_index);
 
 // Offsets (nm) to drives with the static calibration and to the fractions
 // of the span (fx = 0.5 - Vx / R, fy = 0.5 + Vy / R).
-void SolvePiezoCalibration(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_nm, f64* vx, f64* vy,
-                           f64* fx, f64* fy);
+void SolvePiezoCalibration(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_nm, f64* vx,
+                           f64* vy, f64* fx, f64* fy);
 // Fine-offset codes 0..65535; returns the clamp count.
 i32 CalcFineOffsetCodes(f64 span, const f64* cx, const f64* cy, f64 x_nm, f64 y_nm, i32* x_code,
                         i32* y_code);

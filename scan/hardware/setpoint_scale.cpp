@@ -23,8 +23,10 @@ f64 MinCurrentSetpoint() { return std::min(DAC2CurrentSetpointG(0), DAC2CurrentS
 void CurrentSetpoint2DAC(f64* current, u32* code) {
   if (!current || !code) return;
   f64 c = *current;
-  if (!(c >= MinCurrentSetpoint())) c = DAC2CurrentSetpointG(1);  // NaN too
-  else if (c > MaxCurrentSetpoint()) c = DAC2CurrentSetpointG(65534);
+  if (!(c >= MinCurrentSetpoint()))
+    c = DAC2CurrentSetpointG(1);  // NaN too
+  else if (c > MaxCurrentSetpoint())
+    c = DAC2CurrentSetpointG(65534);
   const f64 gained = c * getHAgain();
   *current = gained;
   f64 mv = std::trunc(std::log10(gained) * 4000.0 - 4000.0);

@@ -7,8 +7,8 @@
 
 #include "base/errors.h"
 #include "base/file_paths.h"
-#include "base/user_settings.h"
 #include "base/settings_file.h"
+#include "base/user_settings.h"
 #include "scan/hardware/option_flags.h"
 
 using namespace vorlan::scan::settings;

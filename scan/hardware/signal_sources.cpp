@@ -1,19 +1,18 @@
 #include "scan/hardware/signal_sources.h"
 
-
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
-#include "scan/hardware/raw_conversion.h"
-#include "scan/hardware/scan_mode.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/scan_mode.h"
 
 namespace {
 
@@ -140,12 +139,18 @@ i32 GetDataSource(i32 source, i32 mode) {
         default: return 4;
       }
     case 2048: return mode == acq::kVeAfm ? 14 : 5;
-    case 1: case 4: case 8: case 16: case 32: case 128: case 256: case 4096: case 0x20000: case 0x40000:
-    case 0x400000:
-      return DataSource2Index(source);
-    default:
-      ReportError(kInternalError, "GetDataSource %d", source);
-      return 1;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 32:
+    case 128:
+    case 256:
+    case 4096:
+    case 0x20000:
+    case 0x40000:
+    case 0x400000: return DataSource2Index(source);
+    default: ReportError(kInternalError, "GetDataSource %d", source); return 1;
   }
 }
 
@@ -155,15 +160,27 @@ void SetSourceUnitStr(char* buffer, i32 source, i16 length) {
   switch (source) {
     case 0: unit = ""; break;
     case 1: unit = "nm"; break;
-    case 4: case 8: unit = "nA"; break;
+    case 4:
+    case 8: unit = "nA"; break;
     case 512: unit = "deg"; break;
-    case 2: case 16: case 32: case 64: case 128: case 256: case 1024: case 2048: case 4096: case 8192:
-    case 16384: case 32768: case 0x10000: case 0x20000: case 0x40000: case 0x100000: case 0x400000:
-      unit = "V";
-      break;
-    default:
-      ReportError(kInternalError, "SetSourceUnitStr source=%d", source);
-      unit = "";
+    case 2:
+    case 16:
+    case 32:
+    case 64:
+    case 128:
+    case 256:
+    case 1024:
+    case 2048:
+    case 4096:
+    case 8192:
+    case 16384:
+    case 32768:
+    case 0x10000:
+    case 0x20000:
+    case 0x40000:
+    case 0x100000:
+    case 0x400000: unit = "V"; break;
+    default: ReportError(kInternalError, "SetSourceUnitStr source=%d", source); unit = "";
   }
   strncpy0(buffer, unit, length);
 }

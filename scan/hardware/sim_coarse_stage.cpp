@@ -66,7 +66,8 @@ void SOFT_ScanThread(std::stop_token stop) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(wait_mutex);
-      wake.wait_for(lock, stop, std::chrono::milliseconds(kSoftStagePeriodMs), [] { return false; });
+      wake.wait_for(lock, stop, std::chrono::milliseconds(kSoftStagePeriodMs),
+                    [] { return false; });
     }
     if (stop.stop_requested()) break;
     i16 drive[3];
@@ -99,7 +100,8 @@ void SOFT_ScanThread(std::stop_token stop) {
       }
     }
     g_stage.lock.Unlock();
-    if (trace) TracePrintf("SOFT_ScanThread: (%.3f, %.3f, %.3f)\n", traced[0], traced[1], traced[2]);
+    if (trace)
+      TracePrintf("SOFT_ScanThread: (%.3f, %.3f, %.3f)\n", traced[0], traced[1], traced[2]);
   }
   TracePrintf("End SOFT_ScanThread\n");
 }

@@ -17,7 +17,8 @@ struct wint_DistAdjType {
   u16 meshFlag;
 };
 static_assert(sizeof(wint_DistAdjType) == 66);
-static_assert(offsetof(wint_DistAdjType, factor) == 0 && offsetof(wint_DistAdjType, meshFlag) == 64);
+static_assert(offsetof(wint_DistAdjType, factor) == 0 &&
+              offsetof(wint_DistAdjType, meshFlag) == 64);
 
 struct wint_SPMCalType {
   i16 currentScanner;  // the same in all six records
@@ -34,7 +35,7 @@ struct wint_SPMCalType {
   f64 yOverScan;  // v-mask value
   f64 zSensitivity;
   f64 values[2];
-  f64 piezoVoltage;  // 150 or 200 V
+  f64 piezoVoltage;     // 150 or 200 V
   i16 speedCorrection;  // non-zero: speed-dependent calibration and creep compensation
   u8 reserved874[2];
   u32 adminState;
@@ -62,17 +63,19 @@ struct wint_SPMCalType {
 #pragma pack(pop)
 
 static_assert(sizeof(wint_SPMCalType) == 1042);
-static_assert(offsetof(wint_SPMCalType, currentScanner) == 0 && offsetof(wint_SPMCalType, name) == 2 &&
-              offsetof(wint_SPMCalType, boardName) == 82 &&
-              offsetof(wint_SPMCalType, calibrationBlock) == 146 &&
-              offsetof(wint_SPMCalType, calibrationWord) == 594 &&
-              offsetof(wint_SPMCalType, calibrationState) == 596 && offsetof(wint_SPMCalType, xCoeff) == 600 &&
-              offsetof(wint_SPMCalType, yCoeff) == 712 && offsetof(wint_SPMCalType, xOverScan) == 824 &&
-              offsetof(wint_SPMCalType, yOverScan) == 832 && offsetof(wint_SPMCalType, zSensitivity) == 840 &&
-              offsetof(wint_SPMCalType, values) == 848 && offsetof(wint_SPMCalType, piezoVoltage) == 864 &&
-              offsetof(wint_SPMCalType, speedCorrection) == 872 &&
-              offsetof(wint_SPMCalType, reserved874) == 874 && offsetof(wint_SPMCalType, adminState) == 876 &&
-              offsetof(wint_SPMCalType, adminEditState) == 880 && offsetof(wint_SPMCalType, distAdj) == 884);
+static_assert(
+    offsetof(wint_SPMCalType, currentScanner) == 0 && offsetof(wint_SPMCalType, name) == 2 &&
+    offsetof(wint_SPMCalType, boardName) == 82 &&
+    offsetof(wint_SPMCalType, calibrationBlock) == 146 &&
+    offsetof(wint_SPMCalType, calibrationWord) == 594 &&
+    offsetof(wint_SPMCalType, calibrationState) == 596 &&
+    offsetof(wint_SPMCalType, xCoeff) == 600 && offsetof(wint_SPMCalType, yCoeff) == 712 &&
+    offsetof(wint_SPMCalType, xOverScan) == 824 && offsetof(wint_SPMCalType, yOverScan) == 832 &&
+    offsetof(wint_SPMCalType, zSensitivity) == 840 && offsetof(wint_SPMCalType, values) == 848 &&
+    offsetof(wint_SPMCalType, piezoVoltage) == 864 &&
+    offsetof(wint_SPMCalType, speedCorrection) == 872 &&
+    offsetof(wint_SPMCalType, reserved874) == 874 && offsetof(wint_SPMCalType, adminState) == 876 &&
+    offsetof(wint_SPMCalType, adminEditState) == 880 && offsetof(wint_SPMCalType, distAdj) == 884);
 static_assert(offsetof(wint_SPMCalType, forceCalValid) == 950 &&
               offsetof(wint_SPMCalType, springConstant) == 952 &&
               offsetof(wint_SPMCalType, deflectionSensitivity) == 960 &&
@@ -84,8 +87,10 @@ static_assert(offsetof(wint_SPMCalType, forceCalValid) == 950 &&
               offsetof(wint_SPMCalType, frictionDivisor) == 1002 &&
               offsetof(wint_SPMCalType, dialogueState) == 1010 &&
               offsetof(wint_SPMCalType, controllerState) == 1014 &&
-              offsetof(wint_SPMCalType, reserved1018) == 1018 && offsetof(wint_SPMCalType, rmsCalValid) == 1022 &&
-              offsetof(wint_SPMCalType, rmsSensitivity) == 1024 && offsetof(wint_SPMCalType, fmdCalValid) == 1032 &&
+              offsetof(wint_SPMCalType, reserved1018) == 1018 &&
+              offsetof(wint_SPMCalType, rmsCalValid) == 1022 &&
+              offsetof(wint_SPMCalType, rmsSensitivity) == 1024 &&
+              offsetof(wint_SPMCalType, fmdCalValid) == 1032 &&
               offsetof(wint_SPMCalType, fmdOrigin) == 1034);
 
 inline constexpr int kScannerCount = 6;

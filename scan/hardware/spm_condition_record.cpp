@@ -11,19 +11,19 @@
 #include "base/timers.h"
 #include "platform/daq_board.h"
 #include "platform/keys.h"
-#include "scan/hardware/adc_channels.h"
-#include "scan/hardware/daq_board.h"
-#include "scan/hardware/message_ring.h"
 #include "platform/kolt_unit.h"
+#include "scan/hardware/adc_channels.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/coarse_stage.h"
+#include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/lift_z.h"
+#include "scan/hardware/message_ring.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/signal_sources.h"
-#include "scan/hardware/option_flags.h"
 
 SPMCondition qvSTM;
 SPMCondition SavedSPMConditions[kSavedSPMConditions];

@@ -29,7 +29,7 @@ struct SPMCondition {
   u16 RepeatScan;
   u32 biasSelect;
   u32 outputSource;
-  f64 scanSize;  // nm
+  f64 scanSize;   // nm
   f64 scanAngle;  // degrees
   f64 liftHeight;
   CADCChannel adc;
@@ -39,9 +39,9 @@ struct SPMCondition {
   u16 coarseType;
   f64 approachZOffset;  // V, tip record
   f64 fbFilter;
-  i32 ampGain;  // 1, 10 or 100
-  f64 current;  // set-point
-  f64 bias;  // V
+  i32 ampGain;   // 1, 10 or 100
+  f64 current;   // set-point
+  f64 bias;      // V
   f64 backBias;  // V
   u8 reserved604[8];
   f64 xOffset;

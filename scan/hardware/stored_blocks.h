@@ -12,7 +12,7 @@
 #pragma pack(push, 1)
 // One trace of the oscilloscope (36 bytes).
 struct OscilTraceParam {
-  u32 source;            // a wint_SourceType bit; 0 none
+  u32 source;  // a wint_SourceType bit; 0 none
   u32 allowedSources;
   u32 mode;              // 2 mean removed, 4 line then mean removed
   f64 offset;            // divisions, -10 .. 10
@@ -21,23 +21,26 @@ struct OscilTraceParam {
   char unit[8];
 };
 static_assert(sizeof(OscilTraceParam) == 36);
-static_assert(offsetof(OscilTraceParam, allowedSources) == 4 && offsetof(OscilTraceParam, mode) == 8 &&
-              offsetof(OscilTraceParam, offset) == 12 && offsetof(OscilTraceParam, sensitivityIndex) == 20 &&
-              offsetof(OscilTraceParam, validSensitivities) == 24 && offsetof(OscilTraceParam, unit) == 28);
+static_assert(offsetof(OscilTraceParam, allowedSources) == 4 &&
+              offsetof(OscilTraceParam, mode) == 8 && offsetof(OscilTraceParam, offset) == 12 &&
+              offsetof(OscilTraceParam, sensitivityIndex) == 20 &&
+              offsetof(OscilTraceParam, validSensitivities) == 24 &&
+              offsetof(OscilTraceParam, unit) == 28);
 
 // The oscilloscope parameters (94 bytes), stored as "Oscilloscope".
 struct wint_OscilParamType {
-  i32 timeBaseIndex;    // 1..27
+  i32 timeBaseIndex;  // 1..27
   u32 allowedTimeBases;
   u32 reserved8;
-  u32 fixedWord;        // 0xFE0000 when handed out
+  u32 fixedWord;  // 0xFE0000 when handed out
   u32 reserved16;
-  i16 points;           // per trace, 0..2048
+  i16 points;  // per trace, 0..2048
   OscilTraceParam trace[2];
 };
 static_assert(sizeof(wint_OscilParamType) == 94);
 static_assert(offsetof(wint_OscilParamType, allowedTimeBases) == 4 &&
-              offsetof(wint_OscilParamType, fixedWord) == 12 && offsetof(wint_OscilParamType, points) == 20 &&
+              offsetof(wint_OscilParamType, fixedWord) == 12 &&
+              offsetof(wint_OscilParamType, points) == 20 &&
               offsetof(wint_OscilParamType, trace) == 22);
 
 // The nine pre-scan entries as stored ("Prescan Settings", 72 bytes).
@@ -48,7 +51,8 @@ struct PreScanSettingsBlock {
   u32 clockIndex[kPreScanEntries];
 };
 static_assert(sizeof(PreScanSettingsBlock) == 72);
-static_assert(offsetof(PreScanSettingsBlock, second) == 18 && offsetof(PreScanSettingsBlock, clockIndex) == 36);
+static_assert(offsetof(PreScanSettingsBlock, second) == 18 &&
+              offsetof(PreScanSettingsBlock, clockIndex) == 36);
 
 // The default display parameters of mapping data ("SPS Mapping Display").
 struct CITSDisplayParamType {

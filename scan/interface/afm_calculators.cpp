@@ -4,10 +4,10 @@
 
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_process.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"

@@ -8,14 +8,14 @@
 #include "base/errors.h"
 #include "base/message_boxes.h"
 #include "base/strings.h"
+#include "scan/engine/status_line.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/lift_z.h"
-#include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/engine/status_line.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ void LimitSpectroscopyDistances(const wint_SPMCalType& cal) {
   const f64 z2 = cal.piezoVoltage * cal.zSensitivity;
   const f64 z1 = cal.piezoVoltage / 10.0 * 0.625 * cal.zSensitivity;
   sts_param.is.rampStart = std::clamp(sts_param.is.rampStart, 0.0, z1);
-  sts_param.fc.rampStart = std::clamp(sts_param.fc.rampStart, 0.0, sts_param.fc.gainOrFlag ? z2 : z1);
+  sts_param.fc.rampStart =
+      std::clamp(sts_param.fc.rampStart, 0.0, sts_param.fc.gainOrFlag ? z2 : z1);
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ void LimitSpectroscopyDistances(const wint_SPMCalType& cal) {
 void dl_GetSPMCalParam(wint_SPMCalType* record) {
   if (!record) return;
   std::memcpy(record, &CurrentSPMCal(), sizeof *record);
-  strncpy0(record->boardName, DAQBoard.type == kDT3016 ? "dt3016 (00)" : "dt3034 (00)", sizeof record->boardName);
+  strncpy0(record->boardName, DAQBoard.type == kDT3016 ? "dt3016 (00)" : "dt3034 (00)",
+           sizeof record->boardName);
   record->calibrationState = 1;
   record->piezoVoltage = stm_getPiezoVoltage();
   const bool admin = IsAdministratorLogin();
@@ -76,8 +78,8 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
     CopyCantilever(cal, *r);
     r->xOverScan = std::clamp(r->xOverScan, 0.0, 499.0);
     r->yOverScan = std::clamp(r->yOverScan, 0.0, 254.0);
-    std::memcpy(reinterpret_cast<u8*>(&cal) + kPiezoBlockStart, reinterpret_cast<const u8*>(r) + kPiezoBlockStart,
-                kPiezoBlockBytes);
+    std::memcpy(reinterpret_cast<u8*>(&cal) + kPiezoBlockStart,
+                reinterpret_cast<const u8*>(r) + kPiezoBlockStart, kPiezoBlockBytes);
   } else {
     for (wint_SPMCalType& cal : SPMCalParam) cal.currentScanner = static_cast<i16>(index);
   }
@@ -86,14 +88,16 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
   stm_setZSensitivity(cal.zSensitivity);
   const i32 present = stm_getPiezoVoltage();
   if (cal.piezoVoltage > present &&
-      !AskYesNo("Changing scanner voltage to 200V.  This may damage the scanner. Proceed?", true, true))
+      !AskYesNo("Changing scanner voltage to 200V.  This may damage the scanner. Proceed?", true,
+                true))
     cal.piezoVoltage = present;
   // Only 150 and 200 V exist. Any other value (a damaged host record) is
   // refused by the setter without overflowing the conversion, and the
   // record takes the voltage the controller is left at, so the scan range
   // is computed for the real one.
   const f64 volts = cal.piezoVoltage;
-  stm_setPiezoVoltage(volts == volts ? static_cast<i32>(std::clamp(volts, -2147483648.0, 2147483647.0)) : 0);
+  stm_setPiezoVoltage(
+      volts == volts ? static_cast<i32>(std::clamp(volts, -2147483648.0, 2147483647.0)) : 0);
   if (volts != 150.0 && volts != 200.0) cal.piezoVoltage = stm_getPiezoVoltage();
 
   const f64 size = stm_getScanSize();

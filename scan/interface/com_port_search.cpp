@@ -20,9 +20,11 @@ constexpr int kLastPort = 4;
 enum : u16 { kPortMissing = 0, kNothingRecognised = 1, kLockInDevice = 2, kTemperatureDevice = 3 };
 
 constexpr const char* kLockInText =
-    "The lock-in Amplifier is uncontrolled \nbecause the COM port for the lock-in amplifier is not recognized.\n\n";
+    "The lock-in Amplifier is uncontrolled \nbecause the COM port for the lock-in amplifier is not "
+    "recognized.\n\n";
 constexpr const char* kTemperatureText =
-    "The sample temperature controller is uncontrolled \nbecause the COM port for the sample temperature "
+    "The sample temperature controller is uncontrolled \nbecause the COM port for the sample "
+    "temperature "
     "controller is not recognized.\n\n";
 
 bool LockInSimulated() { return IntLiaFlag.load() != 0; }
@@ -64,7 +66,9 @@ bool PortPresent(int n) {
   return true;
 }
 
-void ShowStopBox(const std::string& text) { ol::GetUi().MessageBox(text, "Vorlan", ol::kMbOk | ol::kMbIconHand); }
+void ShowStopBox(const std::string& text) {
+  ol::GetUi().MessageBox(text, "Vorlan", ol::kMbOk | ol::kMbIconHand);
+}
 
 }  // namespace
 
@@ -75,7 +79,8 @@ i16 CheckComPortDevices() {
 
 i16 OpenMirel6(u16 port) {
   const ol::Mirel6Handle handle = ol::Mirel6_OpenMirel6(port, TemperatureSimulated());
-  const i16 answered = handle != ol::kMirel6InvalidHandle && ol::Mirel6_KeyLockWrite(handle, 2) == 0 ? 1 : 0;
+  const i16 answered =
+      handle != ol::kMirel6InvalidHandle && ol::Mirel6_KeyLockWrite(handle, 2) == 0 ? 1 : 0;
   ol::Mirel6_CloseMirel6();
   return answered;
 }
@@ -95,7 +100,8 @@ void dl_CheckComPort(bool show_messages) {
       if (o.LockInOnCom != 0 && ModelConfigured() && lockin_port)
         o.ComPortDevice[n] = CheckComPortDevices() ? kLockInDevice : kNothingRecognised;
       else if (o.TempCtrlOnCom != 0 && temperature_port)
-        o.ComPortDevice[n] = OpenMirel6(static_cast<u16>(n)) ? kTemperatureDevice : kNothingRecognised;
+        o.ComPortDevice[n] =
+            OpenMirel6(static_cast<u16>(n)) ? kTemperatureDevice : kNothingRecognised;
       else
         o.ComPortDevice[n] = kNothingRecognised;
       continue;
@@ -103,15 +109,18 @@ void dl_CheckComPort(bool show_messages) {
 
     o.ComPortPresent[n] = 0;
     o.ComPortDevice[n] = kPortMissing;
-    const bool lockin_lost = lockin_port && o.LockInOnCom != 0 && ModelConfigured() && !LockInSimulated();
-    const bool temperature_lost = temperature_port && o.TempCtrlOnCom != 0 && !TemperatureSimulated();
+    const bool lockin_lost =
+        lockin_port && o.LockInOnCom != 0 && ModelConfigured() && !LockInSimulated();
+    const bool temperature_lost =
+        temperature_port && o.TempCtrlOnCom != 0 && !TemperatureSimulated();
     if (lockin_lost || temperature_lost) {
       std::string text;
       if (lockin_port && ModelConfigured()) text += kLockInText;
       if (temperature_port) text += kTemperatureText;
       char no_port[160];
       std::snprintf(no_port, sizeof no_port,
-                    "There is no COM%d port.\nRe-check the settings of Windows, and install more COM ports if "
+                    "There is no COM%d port.\nRe-check the settings of Windows, and install more "
+                    "COM ports if "
                     "necessary.",
                     n);
       text += no_port;

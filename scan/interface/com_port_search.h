@@ -14,4 +14,3 @@ i16 CheckComPortDevices();
 // 1 when the Mirel6 temperature controller answers on COM `port` (it is
 // closed again in every case).
 i16 OpenMirel6(u16 port);
-

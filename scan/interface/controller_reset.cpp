@@ -6,21 +6,20 @@
 #include "base/errors.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/controller_port.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/feedback.h"
-#include "scan/engine/oscilloscope.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/device_options.h"
-#include "scan/lockin/lockin_params.h"
-#include "scan/hardware/option_flags.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/lockin/lockin_params.h"
 
 namespace {
-
 
 // The 7265 after the controller came back: its display and output set-up,
 // with the outcome of opening it as the first lock-in's enable flag.

@@ -10,15 +10,14 @@
 #include "base/settings_file.h"
 #include "base/user_settings.h"
 #include "platform/ui.h"
-#include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/spm_calibration.h"
-#include "vorlan/scanlib_calibration.h"
-#include "scan/interface/com_port_search.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/interface/software_configuration.h"
+#include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
+#include "scan/interface/com_port_search.h"
+#include "scan/interface/settings_exports.h"
+#include "scan/interface/software_configuration.h"
+#include "vorlan/scanlib_calibration.h"
 
 namespace ui = vorlan::platform;
 using namespace vorlan::scan::settings;
@@ -35,7 +34,9 @@ constexpr int kOldLongOptionsSubRevision = 40;
 constexpr std::size_t kKeptCalibrationFrom = 1018;  // bytes 1018..1021 keep their value
 constexpr std::size_t kKeptCalibrationBytes = 4;
 
-int Box(const char* text, u32 style) { return ShowMessageOrTrace(1, nullptr, text, "Vorlan", style); }
+int Box(const char* text, u32 style) {
+  return ShowMessageOrTrace(1, nullptr, text, "Vorlan", style);
+}
 void Warn(const char* text) { Box(text, ui::kMbOk | ui::kMbIconExclamation); }
 
 std::optional<int> ReadNumber(const std::string& file, const char* section, const char* key) {
@@ -46,7 +47,8 @@ std::optional<int> ReadNumber(const std::string& file, const char* section, cons
 
 bool ImportStage() {
   wint_CoarseStageAdvParamType stage;
-  if (!ReadSettingsBlock(kOldDeviceFile, "Calibration", "Coarse Stage Advanced", &stage, sizeof stage))
+  if (!ReadSettingsBlock(kOldDeviceFile, "Calibration", "Coarse Stage Advanced", &stage,
+                         sizeof stage))
     return false;
   CoarseStageAdvParam = stage;
   return true;
@@ -77,7 +79,8 @@ bool ImportOptions(int oldSubRevision) {
   const bool long_block = oldSubRevision >= kOldLongOptionsSubRevision;
   u8 old[32];
   const std::size_t size = long_block ? 32 : 30;
-  if (!ReadSettingsBlock(kOldUserFile, GetConfigurationSection(), "OptionFlags", old, size)) return false;
+  if (!ReadSettingsBlock(kOldUserFile, GetConfigurationSection(), "OptionFlags", old, size))
+    return false;
   std::memcpy(&OptionFlag, old, 30);
   if (long_block)
     std::memcpy(&OptionFlag.DeviceOption, old + 30, sizeof OptionFlag.DeviceOption);
@@ -104,10 +107,22 @@ i16 ImportOldDeviceConfiguration() {
     return 0;
 
   i16 count = 0;
-  if (ImportStage()) ++count; else Warn("Importing the stage calibration failed.");
-  if (ImportScannerCalibration()) ++count; else Warn("Importing the scanner calibration failed.");
-  if (ImportSPMType()) ++count; else Warn("Importing the SPM device information failed.");
-  if (ImportOptions(*sub_revision)) ++count; else Warn("Importing the option device information failed.");
+  if (ImportStage())
+    ++count;
+  else
+    Warn("Importing the stage calibration failed.");
+  if (ImportScannerCalibration())
+    ++count;
+  else
+    Warn("Importing the scanner calibration failed.");
+  if (ImportSPMType())
+    ++count;
+  else
+    Warn("Importing the SPM device information failed.");
+  if (ImportOptions(*sub_revision))
+    ++count;
+  else
+    Warn("Importing the option device information failed.");
 
   if (count == 4)
     Box("The configuration was imported correctly. Verify it at Device Setup dialog.",

@@ -20,4 +20,3 @@ i16 ImportOldDeviceConfiguration();
 // Status text, then the software and the device routine.
 void StoreConfiguration();
 void RetrieveConfiguration();
-

@@ -6,15 +6,15 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/noise_analysis.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/feedback.h"
-#include "scan/engine/noise_analysis.h"
-#include "scan/engine/oscilloscope.h"
-#include "scan/hardware/signal_sources.h"
 #include "scan/hardware/feature_mask.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/signal_sources.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void dl_GetOscilParam(wint_OscilParamType* param) {
     }
   OscilParam.allowedTimeBases = allowed;
   const i32 tb = OscilParam.timeBaseIndex;
-  if (first != 0 && (tb < 1 || tb > 31 || !(allowed & (1u << tb)))) OscilParam.timeBaseIndex = first;
+  if (first != 0 && (tb < 1 || tb > 31 || !(allowed & (1u << tb))))
+    OscilParam.timeBaseIndex = first;
   OscilParam.fixedWord = 0xFE0000;
   std::memcpy(param, &OscilParam, sizeof OscilParam);
 }

@@ -24,7 +24,9 @@ bool AcceptHostText(std::initializer_list<const char*> texts) {
 
 }  // namespace
 
-void TraceSettingsExport(const char* name) { ShowMessageOrTrace(2, nullptr, name, "qvwint1", 0x2000); }
+void TraceSettingsExport(const char* name) {
+  ShowMessageOrTrace(2, nullptr, name, "qvwint1", 0x2000);
+}
 
 void dl_UserID(const char* userId) {
   if (!SetUserName(userId)) {

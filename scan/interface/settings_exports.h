@@ -9,4 +9,3 @@
 
 // Traces an export by name (level-2 trace: only under the debug option).
 void TraceSettingsExport(const char* name);
-

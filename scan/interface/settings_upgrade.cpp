@@ -8,8 +8,8 @@
 
 #include "base/errors.h"
 #include "base/messages.h"
-#include "base/user_settings.h"
 #include "base/settings_file.h"
+#include "base/user_settings.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/settings_store.h"
 
@@ -59,7 +59,8 @@ std::string Between(const std::string& name, const char* marker, const char* end
 
 // "Copy <what> settings from Vorlan version <version>?"; true on Yes.
 bool Ask(const char* what, const std::string& version) {
-  const std::string question = std::string("Copy ") + what + " settings from Vorlan version " + version + "?";
+  const std::string question =
+      std::string("Copy ") + what + " settings from Vorlan version " + version + "?";
   return ShowMessageOrTrace(1, nullptr, question.c_str(), "Vorlan", kAskStyle) == 6;
 }
 
@@ -67,11 +68,11 @@ bool UpgradeDevice() {
   char current[kPathChars];
   GetDeviceSettingFileName(0, current);
   // A current file that cannot be read is kept, not replaced by an old one.
-  if (ReadSettingsText(current, "REVISION", "Revision") || IsSettingsFileHeld(current)) return false;
+  if (ReadSettingsText(current, "REVISION", "Revision") || IsSettingsFileHeld(current))
+    return false;
   const std::optional<OldFile> old = FindOldFile(GetDeviceSettingFileName, "REVISION");
   if (!old) return false;
-  if (!Ask("device", DottedVersion(Between(old->name, "Setting", ".ini"))))
-    return false;
+  if (!Ask("device", DottedVersion(Between(old->name, "Setting", ".ini")))) return false;
   if (!CopySettingsFile(old->name, current)) {
     ReportError(err::kWriteOutput);
     return false;
@@ -94,10 +95,12 @@ bool UpgradeUser() {
     if (!CopySettingsFile(old->name, current)) {
       ReportError(err::kWriteOutput);
     } else {
-      if (std::atoi(old->revision.c_str()) < kRevisionNumber) SaveSettingString(0, "Fonts", nullptr);
+      if (std::atoi(old->revision.c_str()) < kRevisionNumber)
+        SaveSettingString(0, "Fonts", nullptr);
       SaveSettingString(0, "Revision", kRevision);
       SaveSettingString(0, "Sub-Revision", kSubRevision);
-      for (const char* key : {"Wallpaper", "CCDCapture", "LMC Parameters"}) SaveSettingString(0, key, nullptr);
+      for (const char* key : {"Wallpaper", "CCDCapture", "LMC Parameters"})
+        SaveSettingString(0, key, nullptr);
       for (const char* key : {"CCD Camera System", "CCD Image", "LMC Force Curve"})
         SaveSettingString(1, key, nullptr);
       copied = true;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/messages.h"
-#include "scan/hardware/feedback.h"
 #include "scan/hardware/device_options.h"
+#include "scan/hardware/feedback.h"
 #include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
@@ -43,8 +43,9 @@ constexpr int kIntClkEntry = 8;
 }  // namespace
 
 void ClearStartUpOptions() {
-  for (auto* flag : {&VerboseFlag, &DbgLiaFlag, &IntLiaFlag, &IntCsFlag, &ReverseDacsFlag, &TestStuffFlag,
-                     &NoSpmFlag, &TrigFlag, &PspsFlag, &AllClockFlag, &Kolt2Flag, &KoltDbgFlag, &DebugFlag})
+  for (auto* flag :
+       {&VerboseFlag, &DbgLiaFlag, &IntLiaFlag, &IntCsFlag, &ReverseDacsFlag, &TestStuffFlag,
+        &NoSpmFlag, &TrigFlag, &PspsFlag, &AllClockFlag, &Kolt2Flag, &KoltDbgFlag, &DebugFlag})
     *flag = 0;
   IntClkFlag = 0;
   SPMType1Flag = 0;

@@ -20,32 +20,32 @@
 #include "platform/files.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/config_file.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/controller_state.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/geometry_links.h"
-#include "scan/engine/oscilloscope.h"
-#include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/spm_calibration.h"
-#include "scan/interface/afm_calculators.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/engine/config_file.h"
-#include "scan/interface/device_configuration.h"
-#include "scan/hardware/device_options.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/lifecycle/lmc_parameters.h"
-#include "scan/interface/run_status.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/hardware/stored_blocks.h"
+#include "scan/interface/afm_calculators.h"
+#include "scan/interface/device_configuration.h"
+#include "scan/interface/run_status.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stale_files.h"
 #include "scan/interface/start_options.h"
-#include "scan/hardware/stored_blocks.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 
@@ -65,17 +65,19 @@ bool g_started = false;  // dl_Initialise ran and dl_Finish has not finished
 
 void CheckRevisionStrings() {
   const int version = static_cast<int>(std::atof(kVersionText) * 100.0 + 0.01);
-  if (std::atoi(kRevisionText) != 700 || std::atoi(kSubRevisionText) != kSubRevision || version != 700)
+  if (std::atoi(kRevisionText) != 700 || std::atoi(kSubRevisionText) != kSubRevision ||
+      version != 700)
     ReportError(kInternalError, "%s", "CHECK SCANNING REVISION STRINGS");
 }
 
 void WriteLogHeader(const char* upper_options) {
   const auto now = vorlan::platform::GetClock().Now();
   char text[512];
-  std::snprintf(text, sizeof text, "\nSPM command log on %02d/%02d/%02d at %02d:%02d:%02d.\n", now.day, now.month,
-                now.year, now.hour, now.minute, now.second);
+  std::snprintf(text, sizeof text, "\nSPM command log on %02d/%02d/%02d at %02d:%02d:%02d.\n",
+                now.day, now.month, now.year, now.hour, now.minute, now.second);
   LogAppend(text);
-  std::snprintf(text, sizeof text, "Vorlan version - %d.%02d (%02d)\n", kMajor, kMinor, kSubRevision);
+  std::snprintf(text, sizeof text, "Vorlan version - %d.%02d (%02d)\n", kMajor, kMinor,
+                kSubRevision);
   LogAppend(text);
   if (DebugFlag) {
     // The option string can be longer than any line buffer: written in pieces.
@@ -121,7 +123,8 @@ void SetPreScanDefaults() {
 // The resume question only when a run ended abnormally and left its
 // crash-recovery file: without the file there is nothing to resume.
 void CheckPreviousRun() {
-  if (PreviousRunEndedAbnormally() && !DebugFlag && vorlan::platform::PathExists(kCrashRecoveryConfig)) {
+  if (PreviousRunEndedAbnormally() && !DebugFlag &&
+      vorlan::platform::PathExists(kCrashRecoveryConfig)) {
     const char* question =
         "Previous program execution terminated abnormally.\n"
         "Resume with the previous SPM parameters?";
@@ -181,7 +184,8 @@ i16 StartUpScanLibrary(const char* options) {
   return result;
 }
 
-std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLInitialiseType* record) {
+std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
+                           wint_DLLInitialiseType* record) {
   if (g_started) {
     DisplayErrorText(0, "%s", "DLL Already Loaded");
     return 1;
@@ -209,7 +213,8 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table, wint_DLLIni
 void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
   if (!strings) return;
   char text[64];
-  std::snprintf(text, sizeof text, "Scanning Software v%d.%02d (%02d)", kMajor, kMinor, kSubRevision);
+  std::snprintf(text, sizeof text, "Scanning Software v%d.%02d (%02d)", kMajor, kMinor,
+                kSubRevision);
   strings->notice.Assign(text);
   std::snprintf(text, sizeof text, "Hardware v5.00 (%s)", "Vorlan SPM Controller");
   strings->programVersion.Assign(text);
@@ -219,7 +224,8 @@ void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
 
 i16 FinishScanLibrary() {
   if (ScanMode.load() != kScanClosed) return 0;
-  const char* question = GetDataListHead() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
+  const char* question =
+      GetDataListHead() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
   if (!AskOkCancel(question, false, true)) return 0;
 
   OscilStop();

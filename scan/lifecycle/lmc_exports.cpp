@@ -6,14 +6,14 @@
 #include "base/messages.h"
 #include "base/number_utils.h"
 #include "platform/kolt_unit.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/feature_mask.h"
 #include "scan/hardware/kfm_lockin_switches.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/feature_mask.h"
-#include "scan/hardware/option_flags.h"
 
 namespace {
 
@@ -94,9 +94,11 @@ i32 dl_SetLMCantileverParam(wint_LMCantileverType* r) {
     const f64 amplitude = KOLTParam.GetAmpV(-1, 0);
     r->driveAmplitude = r->ampSweepStart = r->ampSweepEnd = amplitude;
   } else {
-    for (f64* v : {&r->driveFrequency, &r->freqSweepStart, &r->freqSweepEnd}) *v = std::clamp(*v, 0.01, 1e6);
+    for (f64* v : {&r->driveFrequency, &r->freqSweepStart, &r->freqSweepEnd})
+      *v = std::clamp(*v, 0.01, 1e6);
     const f64 top = 10.0 * LMCantileverParam.vibrationSensitivity;
-    for (f64* v : {&r->driveAmplitude, &r->ampSweepStart, &r->ampSweepEnd}) *v = *v > 0.0 ? std::min(*v, top) : 0.0;
+    for (f64* v : {&r->driveAmplitude, &r->ampSweepStart, &r->ampSweepEnd})
+      *v = *v > 0.0 ? std::min(*v, top) : 0.0;
   }
   Order(r->freqSweepStart, r->freqSweepEnd);
   Order(r->ampSweepStart, r->ampSweepEnd);

@@ -15,7 +15,7 @@
 struct LMCThresholdType {
   u8 enabled1;
   u8 enabled2;
-  f64 threshold1;   // physical units of the source
+  f64 threshold1;  // physical units of the source
   f64 threshold2;
   u32 comparison1;  // 1: hit when rising above, 3: hit when falling below
   u32 comparison2;
@@ -24,9 +24,12 @@ struct LMCThresholdType {
   u8 reserved34[28];
 };
 static_assert(sizeof(LMCThresholdType) == 62);
-static_assert(offsetof(LMCThresholdType, threshold1) == 2 && offsetof(LMCThresholdType, threshold2) == 10 &&
-              offsetof(LMCThresholdType, comparison1) == 18 && offsetof(LMCThresholdType, comparison2) == 22 &&
-              offsetof(LMCThresholdType, sourceCode1) == 26 && offsetof(LMCThresholdType, sourceCode2) == 30 &&
+static_assert(offsetof(LMCThresholdType, threshold1) == 2 &&
+              offsetof(LMCThresholdType, threshold2) == 10 &&
+              offsetof(LMCThresholdType, comparison1) == 18 &&
+              offsetof(LMCThresholdType, comparison2) == 22 &&
+              offsetof(LMCThresholdType, sourceCode1) == 26 &&
+              offsetof(LMCThresholdType, sourceCode2) == 30 &&
               offsetof(LMCThresholdType, reserved34) == 34);
 
 struct wint_LMCantileverType {
@@ -47,15 +50,15 @@ struct wint_LMCantileverType {
   u32 sweepsToAverage;
   u32 pointsPerSweep;
   i16 imageSize;
-  u32 LMCMode;            // 1, 2, 4, 8
-  u32 spsAcqMode;         // 1 Z (force curve), 2 bias
+  u32 LMCMode;     // 1, 2, 4, 8
+  u32 spsAcqMode;  // 1 Z (force curve), 2 bias
   u32 spsAcqModeMask;
   u32 value6904;
   u16 holdFlag;
-  f64 driveFrequency;     // kHz
+  f64 driveFrequency;  // kHz
   f64 freqSweepStart;
   f64 freqSweepEnd;
-  f64 driveAmplitude;     // nm
+  f64 driveAmplitude;  // nm
   f64 ampSweepStart;
   f64 ampSweepEnd;
   LMCThresholdType threshold;
@@ -74,7 +77,8 @@ struct wint_LMCantileverType {
 #pragma pack(pop)
 
 static_assert(sizeof(wint_LMCantileverType) == 7099);
-#define VORLAN_AT(field, offset) static_assert(offsetof(wint_LMCantileverType, field) == (offset), #field)
+#define VORLAN_AT(field, offset) \
+  static_assert(offsetof(wint_LMCantileverType, field) == (offset), #field)
 VORLAN_AT(lmcClock, 0);
 VORLAN_AT(topoClock, 3403);
 VORLAN_AT(rampDelay, 6806);

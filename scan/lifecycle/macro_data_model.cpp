@@ -18,12 +18,12 @@ namespace {
 using List = std::vector<std::string>;
 
 const char* const kColumnTitles[CMacro_DataRecord::kColumns] = {"SPM Control", "Value", "Units",
-                                                                 "Comment / Scan Title"};
+                                                                "Comment / Scan Title"};
 
 const List kGains = {"1", "2", "4", "8", "16", "32"};
-const List kClocks = {"10.0",  "16.67", "20.00", "33.33",  "50.00",  "66.67",  "100.0",
-                      "166.7", "200.0", "333.3", "500.0",  "666.7",  "833.3",  "1,000",
-                      "1,666", "2,000", "3,333", "5,000",  "6,666",  "8,333",  "10,000",
+const List kClocks = {"10.0",   "16.67",  "20.00",  "33.33",  "50.00",  "66.67",  "100.0",
+                      "166.7",  "200.0",  "333.3",  "500.0",  "666.7",  "833.3",  "1,000",
+                      "1,666",  "2,000",  "3,333",  "5,000",  "6,666",  "8,333",  "10,000",
                       "16,666", "20,000", "33,333", "50,000", "66,667", "83,333", "100,000"};
 const List kMapClocks(kClocks.begin() + 6, kClocks.end());
 const List kFilters = {"0.01", "0.05", "0.06", "0.10", "0.20", "0.50", "0.75", "1.0",
@@ -228,7 +228,8 @@ void CMacro_DataModel::InsertRecord(int row, e_control_type type) {
 }
 
 void CMacro_DataModel::DeleteRecord(int row) {
-  if (row >= 0 && static_cast<std::size_t>(row) < records_.size()) records_.erase(records_.begin() + row);
+  if (row >= 0 && static_cast<std::size_t>(row) < records_.size())
+    records_.erase(records_.begin() + row);
 }
 
 void CMacro_DataModel::DeleteAllRecords() { records_.clear(); }
@@ -255,13 +256,16 @@ std::string CMacro_DataModel::GetUnitsFromControlStr(const std::string& name) co
 bool CMacro_DataModel::FilterMask(e_control_type type, u32* mask) const {
   switch (type) {
     case 26: *mask = LMCantileverParam.spsAcqModeMask; return true;
-    case 33: case 34: case 35: *mask = LMCantileverParam.sourceMask[type - 33]; return true;
+    case 33:
+    case 34:
+    case 35: *mask = LMCantileverParam.sourceMask[type - 33]; return true;
     case 78: *mask = 0xDC00; return true;
     default: return false;
   }
 }
 
-std::vector<std::string> CMacro_DataModel::GetCombo_Values(e_control_type type, bool filtered) const {
+std::vector<std::string> CMacro_DataModel::GetCombo_Values(e_control_type type,
+                                                           bool filtered) const {
   if (type < 0 || type >= kControlTypeCount) type = 1;
   std::vector<std::string> values = table_[type].values;
   u32 mask = 0;
@@ -271,7 +275,8 @@ std::vector<std::string> CMacro_DataModel::GetCombo_Values(e_control_type type, 
   return values;
 }
 
-std::vector<std::string> CMacro_DataModel::GetCombo_Values(const std::string& name, bool filtered) const {
+std::vector<std::string> CMacro_DataModel::GetCombo_Values(const std::string& name,
+                                                           bool filtered) const {
   return GetCombo_Values(GetControlTypeFromStr(name.c_str()), filtered);
 }
 
@@ -283,7 +288,8 @@ bool CMacro_DataModel::GetCombo_IsDropdownlist(const std::string& name) const {
   return GetCombo_IsDropdownlist(GetControlTypeFromStr(name.c_str()));
 }
 
-int CMacro_DataModel::GetValueIndex(e_control_type type, const std::string& value, bool filtered) const {
+int CMacro_DataModel::GetValueIndex(e_control_type type, const std::string& value,
+                                    bool filtered) const {
   if (!GetCombo_IsDropdownlist(type)) return -1;
   const std::vector<std::string> values = GetCombo_Values(type, filtered);
   for (std::size_t i = 0; i < values.size(); ++i)
@@ -307,22 +313,36 @@ std::string CMacro_DataModel::CheckValue(e_control_type type, const std::string&
   const f64 r = ScanGeometry.maxScanSize;
   const f64 z = CurrentSPMCal().piezoVoltage * CurrentSPMCal().zSensitivity;
   switch (type) {
-    case 3: case 11: return Format(3, Clamp(v, -10.0, 10.0));
-    case 5: case 6: return FormatByMagnitude(Clamp(v, 0.0, 86400.0));
-    case 9: case 10: case 37: case 38: return Format(0, Clamp(v, -r, r));
+    case 3:
+    case 11: return Format(3, Clamp(v, -10.0, 10.0));
+    case 5:
+    case 6: return FormatByMagnitude(Clamp(v, 0.0, 86400.0));
+    case 9:
+    case 10:
+    case 37:
+    case 38: return Format(0, Clamp(v, -r, r));
     case 12: {
       char text[32];
       std::snprintf(text, sizeof text, "%d", static_cast<int>(Clamp(v, -180.0, 180.0)));
       return text;
     }
-    case 13: case 36: return Format(0, Clamp(v, 1.0, 1000.0));
+    case 13:
+    case 36: return Format(0, Clamp(v, 1.0, 1000.0));
     case 14: return Format(0, Clamp(v, 0.0, r));
-    case 27: case 28: return FormatByMagnitude(Clamp(v, -10.0 * f, 10.0 * f));
-    case 29: case 30: return FormatByMagnitude(Clamp(v, -z, z));
+    case 27:
+    case 28: return FormatByMagnitude(Clamp(v, -10.0 * f, 10.0 * f));
+    case 29:
+    case 30: return FormatByMagnitude(Clamp(v, -z, z));
     case 43: return Format(3, Clamp(v, -10.0 * f, 0.0));
     case 44: return Format(3, Clamp(v, 0.0, 10.0 * f));
-    case 50: case 51: return Format(3, Clamp(v, -10.0 * f, 10.0 * f));
-    case 57: case 58: case 64: case 65: case 71: case 72: return Format(3, Clamp(v, -r, r));
+    case 50:
+    case 51: return Format(3, Clamp(v, -10.0 * f, 10.0 * f));
+    case 57:
+    case 58:
+    case 64:
+    case 65:
+    case 71:
+    case 72: return Format(3, Clamp(v, -r, r));
     default: return {};
   }
 }

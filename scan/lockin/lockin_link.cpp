@@ -9,10 +9,10 @@
 #include "base/messages.h"
 #include "base/timers.h"
 #include "platform/serial_port.h"
-#include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/device_options.h"
-#include "scan/lockin/lockin_params.h"
+#include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/lockin/lockin_sim.h"
 
 LockInLinkState LockInLink;
@@ -82,7 +82,8 @@ i16 OpenLockInAmp() {
     LockInLink.port[0] = 1;
     InitLockInAmp(0);
   } else if (Model() != 0 && LockInLink.open == 0) {
-    if (OptionFlag.TempCtrlOnCom != 0 && LockInLink.comPort[0] == static_cast<i32>(OptionFlag.TempCtrlComPort)) {
+    if (OptionFlag.TempCtrlOnCom != 0 &&
+        LockInLink.comPort[0] == static_cast<i32>(OptionFlag.TempCtrlComPort)) {
       lia_Identify();
       return LockInLink.open;
     }

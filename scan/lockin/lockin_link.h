@@ -18,12 +18,12 @@ inline constexpr LiaPortHandle kLiaPortClosed = -1;
 inline constexpr int kLiaReplyMax = 80;
 
 struct LockInLinkState {
-  i16 open = 0;                                     // the link to lock-in 0 works
+  i16 open = 0;  // the link to lock-in 0 works
   LiaPortHandle port[2] = {kLiaPortClosed, kLiaPortClosed};
   i32 comPort[2] = {1, 2};
-  u8 report = 1;                                    // read failures are reported
-  std::atomic<bool> noReply{false};                 // send without waiting for the reply
-  int readTimeoutMs = 1000;                         // per byte read from a real port
+  u8 report = 1;                     // read failures are reported
+  std::atomic<bool> noReply{false};  // send without waiting for the reply
+  int readTimeoutMs = 1000;          // per byte read from a real port
 };
 extern LockInLinkState LockInLink;
 // Closes a real port still open and puts the link back to its load state.

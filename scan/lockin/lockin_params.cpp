@@ -55,7 +55,8 @@ i32 LoadLIAParams() {
   const u16 model = OptionFlag.LockInModel;
   const ModelKeys keys = KeysOfModel(model);
   if (keys.options == nullptr) return 0;
-  i32 read = static_cast<i32>(LoadSettingStruct(0, keys.options, &LIAOptions, sizeof LIAOptions) != 0);
+  i32 read =
+      static_cast<i32>(LoadSettingStruct(0, keys.options, &LIAOptions, sizeof LIAOptions) != 0);
   read += static_cast<i32>(LoadSettingStruct(0, keys.params, &LIAParams, sizeof LIAParams) != 0);
   if (model == 7265) {
     const bool fast = OptionFlag.Option7265 != 0;

@@ -17,16 +17,46 @@ struct Keyword {
 // Table order decides which keyword matches first: "DISP" catches every
 // display command, "P" every command beginning with P not matched earlier.
 constexpr Keyword kKeywords[] = {
-    {"VER", nullptr},          {"DR", "DR"},           {"EX", "EX"},         {"XDB", "XDB"},
-    {"F2F", "F2F"},            {"IE", "IE"},           {"ATC", "ATC"},       {"LF", "LF"},
-    {"FLT", "FLT"},            {"D2", "D2"},           {"TC", "TC"},         {"SEN", "SEN"},
-    {"FF", "FF"},              {"XOF", "XOF"},         {"YOF", "YOF"},       {"P", "P"},
-    {"OF", "OF"},              {"OA", "OA"},           {"AQN", "AQN"},       {"AS", "AS"},
-    {"IMODE", "IMODE"},        {"CH", "CH"},           {"REFP", "REFP"},     {"REFN", "REFN"},
-    {"LTS", "LTS"},            {"DISPM", "DISP"},      {"DISPMODE", "DISPMODE"}, {"DISPOUT", "DISPOUT"},
-    {"FSTART", "FSTART"},      {"FSTOP", "FSTOP"},     {"FSTEP", "FSTEP"},   {"SRATE", "SRATE"},
-    {"NC", "NC"},              {"CBD", "CBD"},         {"LEN", "LEN"},       {"STR", "STR"},
-    {"TD", "TD"},              {"SWEEP", "SWEEP"},     {"DC", "DC"},         {"FASTMAG", "FASTMAG"},
+    {"VER", nullptr},
+    {"DR", "DR"},
+    {"EX", "EX"},
+    {"XDB", "XDB"},
+    {"F2F", "F2F"},
+    {"IE", "IE"},
+    {"ATC", "ATC"},
+    {"LF", "LF"},
+    {"FLT", "FLT"},
+    {"D2", "D2"},
+    {"TC", "TC"},
+    {"SEN", "SEN"},
+    {"FF", "FF"},
+    {"XOF", "XOF"},
+    {"YOF", "YOF"},
+    {"P", "P"},
+    {"OF", "OF"},
+    {"OA", "OA"},
+    {"AQN", "AQN"},
+    {"AS", "AS"},
+    {"IMODE", "IMODE"},
+    {"CH", "CH"},
+    {"REFP", "REFP"},
+    {"REFN", "REFN"},
+    {"LTS", "LTS"},
+    {"DISPM", "DISP"},
+    {"DISPMODE", "DISPMODE"},
+    {"DISPOUT", "DISPOUT"},
+    {"FSTART", "FSTART"},
+    {"FSTOP", "FSTOP"},
+    {"FSTEP", "FSTEP"},
+    {"SRATE", "SRATE"},
+    {"NC", "NC"},
+    {"CBD", "CBD"},
+    {"LEN", "LEN"},
+    {"STR", "STR"},
+    {"TD", "TD"},
+    {"SWEEP", "SWEEP"},
+    {"DC", "DC"},
+    {"FASTMAG", "FASTMAG"},
 };
 constexpr int kKeywordCount = static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);
 static_assert(kKeywordCount == 40);
@@ -58,7 +88,8 @@ void LiaSimWrite(int n, const char* text, u32 length) {
         if (prefix != nullptr && strncasecmp(work, prefix, std::strlen(prefix)) == 0) match = k;
       }
       if (match >= 0)
-        strncpy0(g_texts[n][match], work + std::strlen(kKeywords[match].set_prefix), CellSize(match));
+        strncpy0(g_texts[n][match], work + std::strlen(kKeywords[match].set_prefix),
+                 CellSize(match));
       else
         ReportError(kInternalError, "WriteFile1 '%s' nbytes=%d", work, static_cast<int>(length));
     }

@@ -21,9 +21,9 @@ TEST(CodePage, PairsConvertBothWays) {
     const char* library;
     const char* host;
   };
-  for (Case c : {Case{"\x8F", "\xC5"}, Case{"\xAB", "\xBD"}, Case{"\xAC", "\xBC"},
-                 Case{"\xE6", "\xB5"}, Case{"\xF1", "\xB1"}, Case{"\xF7", "~"},
-                 Case{"\xFD", "\xB2"}, Case{"\xF8", "\xB0"}}) {
+  for (Case c :
+       {Case{"\x8F", "\xC5"}, Case{"\xAB", "\xBD"}, Case{"\xAC", "\xBC"}, Case{"\xE6", "\xB5"},
+        Case{"\xF1", "\xB1"}, Case{"\xF7", "~"}, Case{"\xFD", "\xB2"}, Case{"\xF8", "\xB0"}}) {
     EXPECT_EQ(ToHost(c.library), c.host);
     EXPECT_EQ(ToLibrary(c.host), c.library);
   }
@@ -38,7 +38,10 @@ TEST(CodePage, OneWayCharactersAndPlainText) {
     if (c != '~') ascii += static_cast<char>(c);
   EXPECT_EQ(ToHost(ascii), ascii);
   EXPECT_EQ(ToLibrary(ascii), ascii);
-  EXPECT_EQ(ToLibrary("a~b"), "a\xF7" "b") << "a tilde comes back as almost-equal";
+  EXPECT_EQ(ToLibrary("a~b"),
+            "a\xF7"
+            "b")
+      << "a tilde comes back as almost-equal";
   DosToWinText(nullptr);
 }
 

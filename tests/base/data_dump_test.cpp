@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/image_file_support.h"
 #include "base/memory.h"
 #include "base/stm_data_files.h"
-#include "base/image_file_support.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ TEST_F(DataDump, FftDumpsImportAsFftItems) {
   const u16 weak = im->pixelData[65 * 128 + 66];
   EXPECT_GT(weak, 0);
   EXPECT_LT(weak, 65535);
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(im->history)).find(char(61)), std::string::npos);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(im->history)).find(char(61)),
+            std::string::npos);
 
   // The same values as text, and again as an ASCII FFT dump.
   ASSERT_EQ(SaveSTMData(6, Path("f.aft").c_str(), false), 0);

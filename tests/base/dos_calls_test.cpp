@@ -34,7 +34,8 @@ class DosCallsTest : public ReportFixture {
   std::set<std::string> Names(const char* pattern, unsigned attributes) {
     std::set<std::string> names;
     DosFindType found{};
-    for (unsigned rc = _dos_findfirst(pattern, attributes, &found); rc == 0; rc = _dos_findnext(&found)) {
+    for (unsigned rc = _dos_findfirst(pattern, attributes, &found); rc == 0;
+         rc = _dos_findnext(&found)) {
       names.insert(found.name);
     }
     return names;

@@ -80,7 +80,8 @@ TEST(Fft, ForwardThenInverseRestoresLongSignals) {
     FFT(y.data(), m, 1);
     FFT(y.data(), m, 0);
     f64 worst = 0;
-    for (int i = 0; i < 2 * n; ++i) worst = std::max(worst, static_cast<f64>(std::fabs(y[i] - x[i])));
+    for (int i = 0; i < 2 * n; ++i)
+      worst = std::max(worst, static_cast<f64>(std::fabs(y[i] - x[i])));
     EXPECT_LT(worst, 1e-5) << m;
   }
 }

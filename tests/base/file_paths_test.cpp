@@ -11,11 +11,11 @@ TEST(FilePaths, GetFileNamePartFindsOnlyRealExtensions) {
     const char* ext;  // null: no extension
   } cases[] = {
       {"C:\\data\\a.tif", ".tif"},
-      {"C:\\data\\a..tif", nullptr},          // "." after another "."
-      {"C:\\data\\.\\name", nullptr},         // "." between separators
+      {"C:\\data\\a..tif", nullptr},   // "." after another "."
+      {"C:\\data\\.\\name", nullptr},  // "." between separators
       {"C:\\data\\a.", "."},
       {"C:\\data\\name", nullptr},
-      {"C:\\dir.d\\name", nullptr},           // a "." in a folder is no extension
+      {"C:\\dir.d\\name", nullptr},  // a "." in a folder is no extension
       {"/home/u/run.old/scan0007.tif", ".tif"},
       {"scan.spc", ".spc"},
   };

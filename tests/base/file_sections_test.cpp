@@ -1,7 +1,7 @@
 // The sections after the pixels through their owners' registered functions.
-#include "base/image_file_support.h"
 #include "base/errors.h"
 #include "base/image_file_io.h"
+#include "base/image_file_support.h"
 #include "base/memory.h"
 
 namespace {

@@ -38,9 +38,15 @@ TEST(History, NamesProcessCodesAndOutOfRangeIndices) {
   const struct {
     int index;
     const char* name;
-  } cases[] = {{-1, "Img Proc Str Error"}, {122, "Img Proc Str Error"}, {0, "Low 3x3 filter"},
-               {13, "Diag \\ Edge"},      {60, "FFT"},                {120, "Subtract manual plane"},
-               {121, "Img Proc Str Error"}, {23, "Multiply"},          {32, "Multiply"}};
+  } cases[] = {{-1, "Img Proc Str Error"},
+               {122, "Img Proc Str Error"},
+               {0, "Low 3x3 filter"},
+               {13, "Diag \\ Edge"},
+               {60, "FFT"},
+               {120, "Subtract manual plane"},
+               {121, "Img Proc Str Error"},
+               {23, "Multiply"},
+               {32, "Multiply"}};
   for (const auto& c : cases) EXPECT_STREQ(GetImProcName(c.index), c.name) << c.index;
 }
 

@@ -42,9 +42,9 @@ TEST_F(HeaderUpgrade, OldSpectraAreRenumberedBeforeTheScaleStep) {
     u8 imtypeAfter;
     u32 mode, kind, source;
   } cases[] = {
-      {0, 0, 0.1f, 13, 13, 2, 1},   // renumbered to 13, scaled
-      {0, 6, 1.0f, 9, 3, 3, 7},     // renumbered to 9 first: not scaled
-      {200, 6, 0.1f, 6, 3, 3, 1},   // not renumbered: scaled
+      {0, 0, 0.1f, 13, 13, 2, 1},  // renumbered to 13, scaled
+      {0, 6, 1.0f, 9, 3, 3, 7},    // renumbered to 9 first: not scaled
+      {200, 6, 0.1f, 6, 3, 3, 1},  // not renumbered: scaled
   };
   for (const auto& c : cases) {
     ImageHeaderType* h = Spectrum0(c.rev, c.imtype);
@@ -129,9 +129,9 @@ TEST_F(HeaderUpgrade, MiddleRevisionsMoveTheirFields) {
 }
 
 TEST(ConvertOldSourceBit, Table) {
-  const std::pair<u32, u32> cases[] = {{0, 0},          {4, 8},        {8, 4},
-                                       {32, 0x20000},   {1024, 4096},  {0x800000, 0x200000},
-                                       {0x20000, 64},   {3, 1},        {0x1000000, 1}};
+  const std::pair<u32, u32> cases[] = {{0, 0},        {4, 8},       {8, 4},
+                                       {32, 0x20000}, {1024, 4096}, {0x800000, 0x200000},
+                                       {0x20000, 64}, {3, 1},       {0x1000000, 1}};
   for (const auto& [in, out] : cases) EXPECT_EQ(ConvertOldSourceBit(in), out) << in;
 }
 

@@ -37,7 +37,8 @@ class ImageFileRead : public ImageFileTest {
       }
     }
     for (std::size_t i = 0; i < nibbles.size(); i += 2) {
-      out.push_back(static_cast<u8>(nibbles[i] << 4 | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
+      out.push_back(
+          static_cast<u8>(nibbles[i] << 4 | (i + 1 < nibbles.size() ? nibbles[i + 1] : 0)));
     }
   }
   static std::vector<u8> Levels(int n, int y) {
@@ -58,10 +59,10 @@ class ImageFileRead : public ImageFileTest {
     EXPECT_EQ(saveTiffImage(im, Path("base.tif").c_str(), 0), 0);
     Bytes f = Read("base.tif");
     cuts->insert(cuts->end(), {0, 9, 10, 902, 6099, 7123, 7124, f.size() - 1, f.size()});
-    PutLeAt<u32>(f, 10 + 686, 1);   // FFT data
+    PutLeAt<u32>(f, 10 + 686, 1);  // FFT data
     f.resize(f.size() + 64 * 64 * 8, 0x11);
     cuts->push_back(f.size());
-    PutLeAt<u32>(f, 10 + 702, 1);   // mapping set: 2 images of 64 x 64
+    PutLeAt<u32>(f, 10 + 702, 1);  // mapping set: 2 images of 64 x 64
     Bytes map(390 + 2 * 165 + 2 * 64 * 64 * 2, 0x22);
     PutLeAt<i16>(map, 2, 2);
     PutLeAt<i16>(map, 4, 64);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/flavour.h"
-#include "display/colour_tables.h"
 #include "base/image_file_support.h"
+#include "display/colour_tables.h"
 
 namespace {
 
@@ -43,13 +43,13 @@ TEST_F(ImageFileWrite, SixteenBitImageHasTheFixedHeadAndDirectory) {
   EXPECT_EQ(im->DisplayMode, 1u);
 
   // Slots 0..15 as the format fixes them; value offsets filled in order.
-  const u32 title = 6310, make = title + 9, model = make + 25, xres = model + 9,
-            yres = xres + 8, host = yres + 8;
+  const u32 title = 6310, make = title + 9, model = make + 25, xres = model + 9, yres = xres + 8,
+            host = yres + 8;
   const Entry want[16] = {
-      {256, 4, 1, 256},      {257, 4, 1, 256},       {258, 3, 1, 16},   {259, 3, 1, 1},
-      {262, 3, 1, 1},        {270, 2, 9, title},     {271, 2, 25, make}, {272, 2, 9, model},
-      {273, 3, 1, 7124},     {277, 3, 1, 1},         {278, 4, 1, 256},  {279, 4, 1, 131072},
-      {282, 5, 1, xres},     {283, 5, 1, yres},      {296, 3, 1, 2},    {316, 2, 15, host}};
+      {256, 4, 1, 256},  {257, 4, 1, 256},   {258, 3, 1, 16},    {259, 3, 1, 1},
+      {262, 3, 1, 1},    {270, 2, 9, title}, {271, 2, 25, make}, {272, 2, 9, model},
+      {273, 3, 1, 7124}, {277, 3, 1, 1},     {278, 4, 1, 256},   {279, 4, 1, 131072},
+      {282, 5, 1, xres}, {283, 5, 1, yres},  {296, 3, 1, 2},     {316, 2, 15, host}};
   for (int i = 0; i < 16; ++i) {
     const Entry e = DirEntry(f, i);
     EXPECT_EQ(e.tag, want[i].tag) << i;
@@ -58,8 +58,8 @@ TEST_F(ImageFileWrite, SixteenBitImageHasTheFixedHeadAndDirectory) {
     EXPECT_EQ(e.value, want[i].value) << i;
   }
   EXPECT_EQ(TextAt(f, title), "Terraces");
-  EXPECT_EQ(TextAt(f, make), vorlan::flavour::kScanLib ? "Vorlan 7.00. Pelmont Ltd"
-                                                        : "Vorlan 3.10. Pelmont Ltd");
+  EXPECT_EQ(TextAt(f, make),
+            vorlan::flavour::kScanLib ? "Vorlan 7.00. Pelmont Ltd" : "Vorlan 3.10. Pelmont Ltd");
   EXPECT_EQ(TextAt(f, model), "Ulvo SPM");
   EXPECT_EQ(LeAt<u32>(f, xres), 72u);
   EXPECT_EQ(LeAt<u32>(f, xres + 4), 1u);

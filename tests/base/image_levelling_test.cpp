@@ -123,7 +123,8 @@ TEST(ImageLevelling, SubtractingTheFittedPlaneOfAPlaneLeavesZero) {
     // Integer steps so that the plane is exact in the work data.
     const i32 qi = static_cast<i32>(q), ri = static_cast<i32>(r);
     for (int y = 0; y < ny; ++y)
-      for (int x = 0; x < nx; ++x) work[static_cast<size_t>(y) * nx + x] = static_cast<i32>(p) + qi * x + ri * y;
+      for (int x = 0; x < nx; ++x)
+        work[static_cast<size_t>(y) * nx + x] = static_cast<i32>(p) + qi * x + ri * y;
     f64 coef[3];
     i32 lo = 0, hi = 0;
     EXPECT_EQ(SubtractPlane(1, work.data(), im.get(), &lo, &hi, 0, 0, static_cast<i16>(nx - 1),

@@ -25,7 +25,8 @@ TEST(ImageResample, ConstantLinesThroughEveryPath) {
     const auto in = Const(c.from, 1000);
     std::vector<u16> out(c.to, 0);
     ResampleImageData(c.from, c.to, in.data(), out.data());
-    for (i32 k = 0; k < c.to; ++k) ASSERT_EQ(out[k], c.expected) << c.from << "->" << c.to << " at " << k;
+    for (i32 k = 0; k < c.to; ++k)
+      ASSERT_EQ(out[k], c.expected) << c.from << "->" << c.to << " at " << k;
   }
 }
 
@@ -70,10 +71,11 @@ TEST(ImageResample, PlanePaths) {
   auto src = Const(100 * 100, 1000);
   std::vector<u16> dst(128 * 128);
   int rows = 0;
-  ASSERT_TRUE(ResamplePlane(ImageView::Whole(src.data(), 100, 100), dst.data(), 128, [&](i32 r, const u16*) {
-    EXPECT_EQ(r, rows);
-    ++rows;
-  }));
+  ASSERT_TRUE(ResamplePlane(ImageView::Whole(src.data(), 100, 100), dst.data(), 128,
+                            [&](i32 r, const u16*) {
+                              EXPECT_EQ(r, rows);
+                              ++rows;
+                            }));
   EXPECT_EQ(rows, 128);
   for (u16 v : dst) ASSERT_EQ(v, 984);
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/key_state.h"
-#include "platform/ui.h"
 #include "platform/keys.h"
+#include "platform/ui.h"
 
 namespace {
 

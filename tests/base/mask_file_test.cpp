@@ -9,7 +9,8 @@ class MaskFile : public ImageFileTest {};
 
 std::vector<u8> Pattern(int n) {
   std::vector<u8> m(static_cast<std::size_t>(n) * n);
-  for (std::size_t i = 0; i < m.size(); ++i) m[i] = (i * 7 + i / 3) % 5 == 0 ? static_cast<u8>(i | 1) : 0;
+  for (std::size_t i = 0; i < m.size(); ++i)
+    m[i] = (i * 7 + i / 3) % 5 == 0 ? static_cast<u8>(i | 1) : 0;
   return m;
 }
 

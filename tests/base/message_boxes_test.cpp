@@ -9,9 +9,7 @@ using namespace vorlan::platform;
 
 class MessageBoxesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = SetUi(&ui_);
-  }
+  void SetUp() override { previous_ = SetUi(&ui_); }
   void TearDown() override { SetUi(previous_); }
   MessageBoxRecord Last() const { return ui_.Journal().back(); }
   ScriptedUi ui_;
@@ -31,8 +29,7 @@ TEST_F(MessageBoxesTest, OkBoxesCarryTheProductCaptionUnlessGiven) {
 }
 
 TEST_F(MessageBoxesTest, YesNoCancelMapsTheAnswers) {
-  const struct { int answer, result; } cases[] = {
-      {kIdYes, 2}, {kIdNo, 1}, {kIdCancel, 0}, {0, 0}};
+  const struct { int answer, result; } cases[] = {{kIdYes, 2}, {kIdNo, 1}, {kIdCancel, 0}, {0, 0}};
   for (const auto& c : cases) {
     ui_.QueueAnswer(c.answer);
     EXPECT_EQ(AskYesNoCancel("Save changes?", true, false), c.result) << c.answer;

@@ -23,19 +23,32 @@ std::string Double2Text(double value) {
 }
 
 TEST(NumberText, IntegersGetThousandsSeparators) {
-  const struct { int value; const char* text; } cases[] = {
-      {-1234567, "-1,234,567"}, {999, "999"},   {1000, "1,000"},        {0, "0"},
-      {-999, "-999"},           {123456, "123,456"}, {INT_MIN, "-2,147,483,648"},
+  const struct {
+    int value;
+    const char* text;
+  } cases[] = {
+      {-1234567, "-1,234,567"},
+      {999, "999"},
+      {1000, "1,000"},
+      {0, "0"},
+      {-999, "-999"},
+      {123456, "123,456"},
+      {INT_MIN, "-2,147,483,648"},
   };
   for (const auto& c : cases) EXPECT_EQ(Int2Text(c.value), c.text) << c.value;
 }
 
 TEST(NumberText, DoublesByMagnitude) {
-  const struct { double value; const char* text; } cases[] = {
-      {0.0, "0.0000"},           {-0.0, "0.0000"},           {-0.5, "-0.50000"},
-      {0.0001, "0.00010"},       {3.14159265, "3.1416"},     {42.12345, "42.123"},
-      {-123.456, "-123.46"},     {9999.99, "10000.0"},       {12345.678, "12,345"},
-      {-987654321.9, "-987,654,321"}, {1e9, "1.000e+09"},    {0.00002, "2.000e-05"},
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0000"},          {-0.0, "0.0000"},
+      {-0.5, "-0.50000"},       {0.0001, "0.00010"},
+      {3.14159265, "3.1416"},   {42.12345, "42.123"},
+      {-123.456, "-123.46"},    {9999.99, "10000.0"},
+      {12345.678, "12,345"},    {-987654321.9, "-987,654,321"},
+      {1e9, "1.000e+09"},       {0.00002, "2.000e-05"},
       {-0.00005, "-5.000e-05"},
   };
   for (const auto& c : cases) EXPECT_EQ(Double2Text(c.value), c.text) << c.value;

@@ -12,8 +12,10 @@ TEST(NumberUtils, SignsAndBitIndex) {
   EXPECT_EQ(SignInt(3), 1);
   EXPECT_EQ(SignFloat(-0.5f), -1);
   EXPECT_EQ(SignFloat(__builtin_nanf("")), 0);
-  const struct { int value, index; } bits[] = {
-      {8, 3}, {-8, -3}, {12, -32768}, {0, 32}, {1, 0}, {-1, 0}, {INT32_MIN, -31}, {1 << 30, 30}};
+  const struct {
+    int value, index;
+  } bits[] = {{8, 3}, {-8, -3}, {12, -32768},     {0, 32},
+              {1, 0}, {-1, 0},  {INT32_MIN, -31}, {1 << 30, 30}};
   for (const auto& b : bits) EXPECT_EQ(BitIndex(b.value), b.index) << b.value;
   EXPECT_EQ(LowestSetBitValue(120), 8u);
 }

@@ -3,9 +3,9 @@
 
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "base/physical_values.h"
 #include "base/log_file.h"
 #include "base/log_test_support.h"
+#include "base/physical_values.h"
 
 namespace {
 

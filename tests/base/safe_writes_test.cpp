@@ -63,26 +63,31 @@ TEST_F(SafeWrites, EveryWriterKeepsTheOldFileUnderEveryFault) {
   ColourTableNo = 6;
 
   const Case cases[] = {
-      {"image.tif", save(image, kSaveImage16, "image.tif")},
-      {"image8.tif", save(image, kSaveImage8, "image8.tif")},
-      {"image.raw", save(image, kSaveRawDump, "image.raw")},
-      {"image.asc", save(image, kSaveAsciiDump, "image.asc")},
-      {"image.txt", save(image, kSaveAsciiHeader, "image.txt")},
-      {"curve.spc", save(spectrum, kSaveSpectrumFile, "curve.spc")},
-      {"curve.dat", save(spectrum, kSaveSpectrumText, "curve.dat")},
-      {"curve.txt", save(spectrum, kSaveAsciiHeader, "curve.txt")},
-      {"window.msk",
-       [&] { return SaveWindowFile(Out("window.msk").string().c_str(), 128, 128, mask.data()) == 0; }},
-      {"user.lut", Quietly([&] { SaveLUT(Out("user.lut").string().c_str()); })},
-      {"block.bin", Quietly([&] { WriteMemoryBlockFile(Out("block.bin").string().c_str(), block.data()); })},
+    {"image.tif", save(image, kSaveImage16, "image.tif")},
+    {"image8.tif", save(image, kSaveImage8, "image8.tif")},
+    {"image.raw", save(image, kSaveRawDump, "image.raw")},
+    {"image.asc", save(image, kSaveAsciiDump, "image.asc")},
+    {"image.txt", save(image, kSaveAsciiHeader, "image.txt")},
+    {"curve.spc", save(spectrum, kSaveSpectrumFile, "curve.spc")},
+    {"curve.dat", save(spectrum, kSaveSpectrumText, "curve.dat")},
+    {"curve.txt", save(spectrum, kSaveAsciiHeader, "curve.txt")},
+    {"window.msk",
+     [&] {
+       return SaveWindowFile(Out("window.msk").string().c_str(), 128, 128, mask.data()) == 0;
+     }},
+    {"user.lut", Quietly([&] { SaveLUT(Out("user.lut").string().c_str()); })},
+    {"block.bin",
+     Quietly([&] { WriteMemoryBlockFile(Out("block.bin").string().c_str(), block.data()); })},
 #if !defined(VORLAN_SCANLIB)  // proclib's export
-      {"bitmap.bmp", Quietly([&] {
-         dl_SaveWindow(Out("bitmap.bmp").string().c_str(), block.data(), 8, 0, kSaveWindowBitmap);
-       })},
+    {"bitmap.bmp", Quietly([&] {
+       dl_SaveWindow(Out("bitmap.bmp").string().c_str(), block.data(), 8, 0, kSaveWindowBitmap);
+     })},
 #endif
-      {"copy.ini", [&] { return CopySettingsFile((home_ / "source.ini").string(), Out("copy.ini").string()); }},
+    {"copy.ini",
+     [&] { return CopySettingsFile((home_ / "source.ini").string(), Out("copy.ini").string()); }},
   };
-  for (const Case& c : cases) file_faults::ExpectEveryFaultKeepsOldFile(c.name, Out(c.name), c.write);
+  for (const Case& c : cases)
+    file_faults::ExpectEveryFaultKeepsOldFile(c.name, Out(c.name), c.write);
   // A full disk is named as such.
   EXPECT_GT(Errors("Not enough disk space"), 0u);
 }

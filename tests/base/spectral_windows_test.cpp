@@ -24,14 +24,17 @@ TEST(SpectralWindows, WeightsOfTheWorkedCases) {
       {"parzen 4", [](f32* s, i32 n) { ParzenWindow(s, n, 2); }, {0.4f, 0.8f, 0.8f, 0.4f}},
       {"cosine 9", [](f32* s, i32 n) { CosineWindow(s, n, 1); }, std::vector<f32>(9, 1.0f)},
       // L = 4: ramps (1 - cos(j pi / 4)) / 2 for j = 0..2 at both ends.
-      {"cosine 40", [](f32* s, i32 n) { CosineWindow(s, n, 1); },
-       {0.0f, 0.14644661f, 0.5f, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-        1,    1,           1,    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.5f, 0.14644661f, 0.0f}},
+      {"cosine 40",
+       [](f32* s, i32 n) { CosineWindow(s, n, 1); },
+       {0.0f, 0.14644661f, 0.5f, 1, 1, 1, 1, 1, 1, 1,    1,           1,   1, 1,
+        1,    1,           1,    1, 1, 1, 1, 1, 1, 1,    1,           1,   1, 1,
+        1,    1,           1,    1, 1, 1, 1, 1, 1, 0.5f, 0.14644661f, 0.0f}},
   };
   for (const auto& c : cases) {
     auto s = Ones(static_cast<int>(c.weights.size()));
     c.apply(s.data(), static_cast<i32>(s.size()));
-    for (size_t j = 0; j < s.size(); ++j) EXPECT_NEAR(s[j], c.weights[j], 1e-6) << c.what << " " << j;
+    for (size_t j = 0; j < s.size(); ++j)
+      EXPECT_NEAR(s[j], c.weights[j], 1e-6) << c.what << " " << j;
   }
 }
 

@@ -87,8 +87,8 @@ TEST_F(StringsTest, HexTexts) {
   EXPECT_EQ(HexStr2Int("0037"), 0x37u);
   EXPECT_EQ(HexStr2Int(""), 0u);
   EXPECT_EQ(HexStr2Int(nullptr), 0u);
-  EXPECT_EQ(HexStr2Int("0x10"), 0u);        // not a hexadecimal digit
-  EXPECT_EQ(HexStr2Int("123456789"), 0u);   // more than 8 digits
+  EXPECT_EQ(HexStr2Int("0x10"), 0u);       // not a hexadecimal digit
+  EXPECT_EQ(HexStr2Int("123456789"), 0u);  // more than 8 digits
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST_F(TimersTest, PerformanceCounterAndDelays) {
   std::int64_t start = 0;
   StartPerformanceCounter(&start);
   clock_.AdvanceUs(1234);
-  EXPECT_EQ(CounterTicksSince(start), 1234 * static_cast<std::int64_t>(Clock::PerformanceFrequency()) / 1000000);
+  EXPECT_EQ(CounterTicksSince(start),
+            1234 * static_cast<std::int64_t>(Clock::PerformanceFrequency()) / 1000000);
   EXPECT_EQ(ElapsedMicroseconds(start), 1234);
 
   StartPerformanceCounter(&start);

@@ -52,9 +52,9 @@ TEST_F(Board, TableNumbersOutsideTheBoardAreReported) {
   EXPECT_EQ(SetOutputLUTEntry(-1, 0, 0, 0, 0), kInternalError);
   EXPECT_EQ(SelectInputLUT(9), kInternalError);
   EXPECT_EQ(SelectInputLUT(0), 0);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"Program error - N_OLUTS 8",
-                                                "Program error - N_OLUTS -1",
-                                                "Program error - N_OLUTS 9"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"Program error - N_OLUTS 8", "Program error - N_OLUTS -1",
+                                      "Program error - N_OLUTS 9"}));
   EXPECT_EQ(CheckBoardStatus(0), 0);
 }
 

@@ -38,14 +38,10 @@ TEST_F(Charts, TickLabelsTakeUnitLetters) {
     const char* text;
   };
   const Case cases[] = {
-      {12500, 0, 20000, 500, false, "12.50K"},
-      {0.25, 0, 1, 0.05, false, "0.250"},
-      {3e6, 0, 5e6, 1e6, false, "3.0M"},
-      {3e6, 0, 5e6, 1e7, false, "3M"},
-      {2e9, 0, 4e9, 1e9, false, "2.0B"},
-      {5e11, 0, 1e12, 1e11, false, "5.00e+11"},
-      {1000.0001, 0, 0, 0, true, "1K"},
-      {0.01, 0, 0, 0, true, "0.01"},
+      {12500, 0, 20000, 500, false, "12.50K"}, {0.25, 0, 1, 0.05, false, "0.250"},
+      {3e6, 0, 5e6, 1e6, false, "3.0M"},       {3e6, 0, 5e6, 1e7, false, "3M"},
+      {2e9, 0, 4e9, 1e9, false, "2.0B"},       {5e11, 0, 1e12, 1e11, false, "5.00e+11"},
+      {1000.0001, 0, 0, 0, true, "1K"},        {0.01, 0, 0, 0, true, "0.01"},
   };
   for (const Case& c : cases) {
     char text[32];

@@ -1,6 +1,6 @@
 // Colour tables by formula, SetColourTable and LUT files.
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "display_test_support.h"
@@ -30,15 +30,16 @@ TEST_F(ColourTables, TablesAreBuiltByTheirFormulas) {
     int table, entry;
     Rgb rgb;
   } cases[] = {
-      {0, 35, {0, 0, 0}},      {0, 162, {254, 254, 254}}, {1, 35, {254, 254, 254}},
-      {2, 36, {50, 50, 50}},   {3, 35, {0, 6, 0}},        {3, 134, {198, 134, 8}},
-      {3, 162, {254, 255, 255}}, {4, 36, {0, 1, 2}},      {5, 36, {2, 2, 0}},
-      {6, 45, {20, 10, 0}},    {7, 45, {20, 0, 10}},      {0, 163, {0, 0, 0}},
-      {0, 164, {8, 8, 8}},     {0, 194, {255, 255, 255}}, {0, 226, {255, 0, 0}},
-      {0, 0, {255, 255, 255}}, {5, 16, {254, 0, 0}},      {0, 33, {0, 0, 0}},
+      {0, 35, {0, 0, 0}},        {0, 162, {254, 254, 254}}, {1, 35, {254, 254, 254}},
+      {2, 36, {50, 50, 50}},     {3, 35, {0, 6, 0}},        {3, 134, {198, 134, 8}},
+      {3, 162, {254, 255, 255}}, {4, 36, {0, 1, 2}},        {5, 36, {2, 2, 0}},
+      {6, 45, {20, 10, 0}},      {7, 45, {20, 0, 10}},      {0, 163, {0, 0, 0}},
+      {0, 164, {8, 8, 8}},       {0, 194, {255, 255, 255}}, {0, 226, {255, 0, 0}},
+      {0, 0, {255, 255, 255}},   {5, 16, {254, 0, 0}},      {0, 33, {0, 0, 0}},
       {0, 227, {0, 0, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Entry(c.table, c.entry), c.rgb) << c.table << "/" << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(Entry(c.table, c.entry), c.rgb) << c.table << "/" << c.entry;
 }
 
 TEST_F(ColourTables, TableThreeIsCurrentAndThePaletteAfterStartUp) {

@@ -82,8 +82,8 @@ TEST_F(DisplayLists, ReplayScalesPenWidthsToTheWindow) {
 TEST_F(DisplayLists, AChangeOfWidthAloneKeepsThePen) {
   List().DrawLine(0, 0, 50, 0, 0x0000FF, 1);
   List().DrawLine(0, 5, 50, 5, 0x0000FF, 3);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"line 0 0 50 0 c=0000ff w=1",
-                                                 "line 0 5 50 5 c=0000ff w=1"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"line 0 0 50 0 c=0000ff w=1", "line 0 5 50 5 c=0000ff w=1"}));
 }
 
 TEST_F(DisplayLists, BracketMisuseIsReported) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/host_services.h"
 #include "base/log_file.h"
 #include "base/log_test_support.h"
 #include "display/board.h"
@@ -17,7 +18,6 @@
 #include "display/frame_store.h"
 #include "display/primitives.h"
 #include "platform/device_context.h"
-#include "base/host_services.h"
 
 struct HostRecord {
   std::vector<std::string> calls;

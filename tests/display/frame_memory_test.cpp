@@ -64,7 +64,8 @@ TEST_F(FrameMemory, BlendAddsAThirdOfTheColourAndSaturates) {
   EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{255, 165 + 55, 90 + 30}));
   EXPECT_EQ(Pixel(8, 8), 0x60);
   const u8* q = Rgb(8, 8);
-  EXPECT_EQ((std::vector<int>{q[0], q[1], q[2]}), (std::vector<int>{0x20 + 10, 0x40 + 21, 0x60 + 32}));
+  EXPECT_EQ((std::vector<int>{q[0], q[1], q[2]}),
+            (std::vector<int>{0x20 + 10, 0x40 + 21, 0x60 + 32}));
   PutPixelRGB(0xFF, 0, 9, 9);  // only while drawing in memory
   EXPECT_EQ(Pixel(9, 9), 0);
 }
@@ -84,7 +85,9 @@ TEST_F(FrameMemory, EveryWriteIsClippedToTheFrame) {
   EXPECT_EQ(Pixel(511, 3), 77);
   EXPECT_EQ(Pixel(499, 4), 0);
   EXPECT_EQ(Pixel(511, 4), 66);
-  EXPECT_EQ(std::count(index_.begin(), index_.end(), 77) + std::count(index_.begin(), index_.end(), 66), 512 + 12);
+  EXPECT_EQ(
+      std::count(index_.begin(), index_.end(), 77) + std::count(index_.begin(), index_.end(), 66),
+      512 + 12);
   EXPECT_TRUE(Host().calls.empty());
 }
 

@@ -182,8 +182,9 @@ TEST_F(FrameStores, ClearingEveryCellAndLookingUpAtTheEdges) {
   EXPECT_EQ(bottom, 511);
   EXPECT_EQ(GetFSContentsCoords(512, 0), nullptr);
   EXPECT_EQ(GetFSContentsParamPtrCoords(0, -1), nullptr);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"Program error - GetFSContentsCoords (512 0)",
-                                                "Program error - GetFSContentsParamPtrCoords (0 -1)"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"Program error - GetFSContentsCoords (512 0)",
+                                      "Program error - GetFSContentsParamPtrCoords (0 -1)"}));
   EXPECT_EQ(GetFSContentsMap(1), FSContents);
   EXPECT_EQ(GetFSContentsMap(2), nullptr);
 }

@@ -80,7 +80,9 @@ TEST_F(ImageDisplay, SmallImagesAreTiledAndTheFifthStartsAgainAtTheTop) {
 
 TEST_F(ImageDisplay, LargeImageIsReducedByBlockMeans) {
   // Each 2 x 2 block averages to a known level.
-  auto value = [](int x, int y) { return u16((((x / 2) + 3 * (y / 2)) % 256) * 256 + (x % 2) * 200); };
+  auto value = [](int x, int y) {
+    return u16((((x / 2) + 3 * (y / 2)) % 256) * 256 + (x % 2) * 200);
+  };
   ImageHeaderType* im = Item(1024, 1024, value);
   ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
   EXPECT_EQ(DisplayState.zoomX, 2);
@@ -94,7 +96,7 @@ TEST_F(ImageDisplay, LargeImageIsReducedByBlockMeans) {
       ASSERT_EQ(Pixel(x, y), Grey((sum >> 8) >> 2)) << x << "," << y;
     }
   for (int x = 0; x < 512; x += 51) {
-    EXPECT_EQ(Pixel(x, 0), 0);    // edge rows carry no image data
+    EXPECT_EQ(Pixel(x, 0), 0);  // edge rows carry no image data
     EXPECT_EQ(Pixel(x, 511), 0);
   }
 }
@@ -142,10 +144,11 @@ TEST_F(ImageDisplay, OneToOneSkipsTheOutlineRowsAndShadesAgainstZeros) {
 TEST_F(ImageDisplay, ContoursMarkBandBorders) {
   ASSERT_TRUE(SetRenderMode(2));
   // Two bands: levels 0x10 left of column 100, 0x25 from it.
-  ImageHeaderType* im = Item(512, 512, [](int x, int) { return u16((x < 100 ? 0x10 : 0x25) * 256); });
+  ImageHeaderType* im =
+      Item(512, 512, [](int x, int) { return u16((x < 100 ? 0x10 : 0x25) * 256); });
   ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
   const u8* t = DisplayState.translationTable;
-  EXPECT_EQ(Pixel(50, 50), t[0]);           // band interior
+  EXPECT_EQ(Pixel(50, 50), t[0]);            // band interior
   EXPECT_EQ(Pixel(100, 50), t[0x25 & 240]);  // border: the larger band's level
   EXPECT_EQ(Pixel(101, 50), t[0]);
 }
@@ -177,8 +180,8 @@ TEST_F(ImageDisplay, ParametersThatWouldBreakTheRendererAreRefused) {
   EXPECT_EQ(GetDisplayMode(), 512);
   EXPECT_FALSE(SetRenderMode(5));
   EXPECT_EQ(WithoutPrefix(Errors()),
-            (std::vector<std::string>{"SetDisplayDivisor 0", "SetDisplayMode 600", "SetDisplayMode -1",
-                                      "SetRenderMode 5"}));
+            (std::vector<std::string>{"SetDisplayDivisor 0", "SetDisplayMode 600",
+                                      "SetDisplayMode -1", "SetRenderMode 5"}));
   // A display between once and twice the image size is drawn 1:1.
   ImageHeaderType* im = Item(256, 256, [](int, int) { return u16(0x4000); });
   ASSERT_TRUE(SetDisplayMode(300));
@@ -274,12 +277,16 @@ TEST_F(InfoPanel, SettingsBlocks) {
   DisplayImageInformation(im);
   std::vector<std::string> lines;
   for (int i = 0; i < InfoLineCount(); ++i) lines.push_back(InfoLines()[i].text);
-  auto has = [&](const std::string& t) { return std::find(lines.begin(), lines.end(), t) != lines.end(); };
+  auto has = [&](const std::string& t) {
+    return std::find(lines.begin(), lines.end(), t) != lines.end();
+  };
   EXPECT_TRUE(has("Sensitivity 200uV"));
   EXPECT_TRUE(has("Time Constant Min"));
   EXPECT_TRUE(has("Negative FMD"));
   EXPECT_TRUE(has("Peak Frequency : Unknown"));
-  EXPECT_TRUE(has("Dynamic Range : \x81\x7D" "238 [Hz]"));
+  EXPECT_TRUE(
+      has("Dynamic Range : \x81\x7D"
+          "238 [Hz]"));
   EXPECT_TRUE(has("Specimen Temperature 298.1 [K]"));
   EXPECT_TRUE(has("Offset Temperature 2.0 [K]"));
 }

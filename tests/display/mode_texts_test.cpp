@@ -3,8 +3,8 @@
 #include <string>
 
 #include "base/image_header.h"
-#include "display/mode_texts.h"
 #include "base/physical_values.h"
+#include "display/mode_texts.h"
 #include "display_test_support.h"
 #include "image_display_support.h"
 
@@ -77,10 +77,14 @@ TEST_F(ModeTextsTest, TitlesByKindSourceAndDirection) {
     i16 direction;
     const char* title;
   } cases[] = {
-      {2, 1, 15, 0, "Tip Displacement"},  {3, 1, 3, 0, "TopographyProfile"},
-      {1, 1, 3, 2, "Topography(BW)"},     {4, 1, 3, 0, "Grey level histogram"},
-      {7, 1, 3, 0, "RMS-DC(phase shift)"}, {2, 10, 15, 0, "Friction Force"},
-      {2, 5, 16, 0, "Aux2"},              {1, 23, 3, 0, "Suface Electrical Potential(Calc.)"},
+      {2, 1, 15, 0, "Tip Displacement"},
+      {3, 1, 3, 0, "TopographyProfile"},
+      {1, 1, 3, 2, "Topography(BW)"},
+      {4, 1, 3, 0, "Grey level histogram"},
+      {7, 1, 3, 0, "RMS-DC(phase shift)"},
+      {2, 10, 15, 0, "Friction Force"},
+      {2, 5, 16, 0, "Aux2"},
+      {1, 23, 3, 0, "Suface Electrical Potential(Calc.)"},
       {1, 99, 3, 0, "Unknown image type"},
   };
   for (const Case& c : cases) {
@@ -125,8 +129,9 @@ TEST_F(ModeTextsTest, UnitTextsByPower) {
   EXPECT_STREQ(UnitsDegrees(3), "");
   EXPECT_STREQ(GetBiasSelectStr(3), "");
   EXPECT_STREQ(GetBiasSelectStr(2), "(Sample)");
-  EXPECT_EQ(WithoutPrefix(Errors()), (std::vector<std::string>{"UnitsZ 2 0", "UnitsI 1 5", "UnitsDegrees 3",
-                                                "GetBiasSelectStr 3"}));
+  EXPECT_EQ(WithoutPrefix(Errors()),
+            (std::vector<std::string>{"UnitsZ 2 0", "UnitsI 1 5", "UnitsDegrees 3",
+                                      "GetBiasSelectStr 3"}));
 }
 
 TEST_F(ModeTextsTest, ImageUnitBySourceAndKind) {
@@ -151,7 +156,8 @@ TEST_F(ModeTextsTest, ImageUnitBySourceAndKind) {
   h_->source = 40;
   EXPECT_STREQ(GetImageUnitStr(h_.get(), 0), "");
   EXPECT_STREQ(GetImageUnitStr(nullptr, 0), "");
-  EXPECT_EQ(WithoutPrefix(Errors()), (std::vector<std::string>{"GetImageUnitStr  DataSource=40", "GetImageUnitStr"}));
+  EXPECT_EQ(WithoutPrefix(Errors()),
+            (std::vector<std::string>{"GetImageUnitStr  DataSource=40", "GetImageUnitStr"}));
 }
 
 TEST_F(ModeTextsTest, PrefixPowerAndDecimals) {

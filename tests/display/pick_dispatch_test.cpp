@@ -15,7 +15,9 @@ i16 Record(i16 buttons, i16 x, i16 y) {
   return buttons == 4 ? 1 : 0;
 }
 
-i16 Reenter(i16, i16, i16) { return static_cast<i16>(10 + DispatchPick(kPickTipPosition, 1, 1, 1)); }
+i16 Reenter(i16, i16, i16) {
+  return static_cast<i16>(10 + DispatchPick(kPickTipPosition, 1, 1, 1));
+}
 
 class PickDispatch : public ::testing::Test {
  protected:

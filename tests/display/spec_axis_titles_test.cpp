@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "base/image_header.h"
+#include "base/physical_values.h"
 #include "chart_test_support.h"
 #include "display/mode_texts.h"
-#include "base/physical_values.h"
 #include "display/spec_axis_titles.h"
 
 namespace {
@@ -128,10 +128,10 @@ TEST_F(SpecAxisTitles, XTitlesByKindModeAndSource) {
   item_->adcSourceBit = 999;
   EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Grey Level");
   EXPECT_STREQ(GetSpecXTitleForType(4, item_.get()), "");
-  EXPECT_EQ(Errors(), (std::vector<std::string>{
-                          "Program error - XTitle t1=1", "Program error - XTitle t1=1",
-                          "Program error - XTitle adcsrc = 999",
-                          "Program error - XTitle adcsrc = 999"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"Program error - XTitle t1=1", "Program error - XTitle t1=1",
+                                      "Program error - XTitle adcsrc = 999",
+                                      "Program error - XTitle adcsrc = 999"}));
 }
 
 TEST_F(SpecAxisTitles, HistogramForceTitlesFollowTheCalibration) {

@@ -8,10 +8,10 @@
 
 #include "base/image_header.h"
 #include "base/memory.h"
+#include "base/physical_values.h"
 #include "chart_test_support.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
-#include "base/physical_values.h"
 #include "display/spectrum_plot.h"
 
 namespace {
@@ -233,8 +233,7 @@ TEST_F(SpectrumPlot, ReplaysIntoAPicture) {
   ShowSpectrum(Spectrum(x, y));
   vorlan::platform::SurfaceWindow picture(512, 512);
   CurrentVFS()->displayList->RedrawVFS(vorlan::platform::Rect{0, 0, 511, 511},
-                                       vorlan::platform::Rect{0, 0, 511, 511},
-                                       &picture.Surface());
+                                       vorlan::platform::Rect{0, 0, 511, 511}, &picture.Surface());
   int curve = 0, axes = 0;
   const auto curveColour = ColourTableRgb(26), axesColour = ColourTableRgb(23);
   for (int py = 0; py < 512; ++py)

@@ -14,8 +14,8 @@
 #include "host/display_window.h"
 #include "host/host.h"
 #include "platform/device_context.h"
-#include "vorlan/proclib_display.h"
 #include "support/product_folder.h"
+#include "vorlan/proclib_display.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ class FrameStoreReplay : public ::testing::Test {
   }
   static void Spectrum(Dropped& d, int n) {
     Header(d.header, n, 1, kKindCurve, "I-V curve");
-    d.header.mode = 12;        // a bias sweep
-    d.header.adcSourceBit = 4; // of the tunnelling current
+    d.header.mode = 12;         // a bias sweep
+    d.header.adcSourceBit = 4;  // of the tunnelling current
     d.values.resize(2 * n);
     for (int i = 0; i < n; ++i) {
       const float v = -2.0f + 4.0f * i / (n - 1);
-      d.values[n + i] = v;          // X
-      d.values[i] = v * v * v;      // Y
+      d.values[n + i] = v;      // X
+      d.values[i] = v * v * v;  // Y
     }
     d.pick.sizes[0] = 6090;
     d.pick.pointers[0] = &d.header;

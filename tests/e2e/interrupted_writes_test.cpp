@@ -63,7 +63,8 @@ class InterruptedWrites : public ::testing::Test {
   // Saves an image into the disk folder, then the rotated image over it
   // with the overwrite question answered Yes; `fill` makes the disk full
   // before the second save. Runs in a child (proclib cannot be unloaded).
-  void SaveOverOnAFullDisk(const std::function<void()>& prepare, const std::function<void()>& fill) {
+  void SaveOverOnAFullDisk(const std::function<void()>& prepare,
+                           const std::function<void()>& fill) {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -89,7 +90,8 @@ class InterruptedWrites : public ::testing::Test {
     std::vector<std::uint16_t> pixels(128 * 128);
     for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint16_t>(i * 13);
     std::ofstream(home_ / "scan.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 2));
+        .write(reinterpret_cast<const char*>(pixels.data()),
+               static_cast<std::streamsize>(pixels.size() * 2));
     lib.Bind<decltype(&dl_OpenSTMData)>("dl_OpenSTMData")(4, (home_ / "scan.bin").c_str());
     const std::string target = (disk_ / "scan.tif").string();
     auto save = lib.Bind<decltype(&dl_SaveData)>("dl_SaveData");
@@ -151,9 +153,9 @@ TEST_F(InterruptedWrites, AnsweringYesToOverwriteKeepsTheOldImage) {
 }
 
 TEST_F(InterruptedWrites, ADiskThatFillsDuringTheWriteKeepsTheOldImage) {
-  SaveOverOnAFullDisk([] {}, [] {
-    vorlan::platform::InjectFileFault(vorlan::platform::FileFault::kWrite, 2, ENOSPC);
-  });
+  SaveOverOnAFullDisk(
+      [] {},
+      [] { vorlan::platform::InjectFileFault(vorlan::platform::FileFault::kWrite, 2, ENOSPC); });
 }
 
 TEST_F(InterruptedWrites, TheNextStartClearsWhatAKilledSaveLeft) {

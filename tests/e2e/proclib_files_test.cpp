@@ -18,12 +18,12 @@
 #include "base/cits_data_set.h"
 #include "base/image_header.h"
 #include "host/host.h"
-#include "proc/interface/ap_slots.h"
 #include "platform/ui.h"
+#include "proc/interface/ap_slots.h"
+#include "support/host_run.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_geometry.h"
-#include "support/host_run.h"
 
 namespace {
 
@@ -78,9 +78,11 @@ class ProclibFiles : public HostRunTest<Flavour::kProc> {
   std::string WriteRaw(const std::string& name, int n) const {
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(n) * n);
     for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) pixels[static_cast<std::size_t>(y) * n + x] = static_cast<std::uint16_t>(x * 7 + y * 131);
+      for (int x = 0; x < n; ++x)
+        pixels[static_cast<std::size_t>(y) * n + x] = static_cast<std::uint16_t>(x * 7 + y * 131);
     std::ofstream out(home_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size() * 2));
+    out.write(reinterpret_cast<const char*>(pixels.data()),
+              static_cast<std::streamsize>(pixels.size() * 2));
     return P(name);
   }
 
@@ -375,8 +377,11 @@ TEST_F(ProclibFiles, AreaUnitsFollowTheSystemLanguage) {
   const struct {
     const char* locale;
     const char* units;
-  } cases[] = {{"en_GB.UTF-8", "\xB2"}, {"de_DE", "\xB2"}, {"ko_KR", "\xA9\xF7"},
-               {"ja_JP", "^2"}, {"ru_RU", "^2"}};
+  } cases[] = {{"en_GB.UTF-8", "\xB2"},
+               {"de_DE", "\xB2"},
+               {"ko_KR", "\xA9\xF7"},
+               {"ja_JP", "^2"},
+               {"ru_RU", "^2"}};
   for (const auto& c : cases) {
     ::setenv("LC_ALL", c.locale, 1);
     Run([&] { EXPECT_STREQ(EXPORT(dl_AreaUnits)(), c.units) << c.locale; });

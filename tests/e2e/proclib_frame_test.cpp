@@ -16,8 +16,8 @@
 #include "host/host.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
-#include "vorlan/proclib.h"
 #include "support/host_run.h"
+#include "vorlan/proclib.h"
 
 namespace {
 
@@ -41,9 +41,7 @@ class ProclibFrame : public HostRunTest<Flavour::kProc> {
     vorlan::host::FillStartUpRecord(record, options, vorlan::host::kHostWindowId, false);
     return Export<decltype(&dl_Initialise)>("dl_Initialise")(&table, &record);
   }
-  int Start(const std::string& options) {
-    return host_->Start(Flavour::kProc, options);
-  }
+  int Start(const std::string& options) { return host_->Start(Flavour::kProc, options); }
 
   std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
   std::vector<ui::MessageBoxRecord> Boxes() const { return host_->Ui().Journal(); }

@@ -132,7 +132,8 @@ class ProductFolder : public ::testing::Test {
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(home_)) {
-      if (entry.is_regular_file()) files[fs::relative(entry.path(), home_).string()] = ReadAll(entry.path());
+      if (entry.is_regular_file())
+        files[fs::relative(entry.path(), home_).string()] = ReadAll(entry.path());
     }
     return files;
   }
@@ -159,8 +160,8 @@ class ProductFolder : public ::testing::Test {
   void AppendScanRecord(const std::string& path) const {
     std::ofstream log(home_ / "vorlan_datalist.dat", std::ios::binary | std::ios::app);
     const auto n = static_cast<std::uint32_t>(path.size());
-    const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                            static_cast<char>(n >> 24)};
+    const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8),
+                            static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
     log.write(length, 4);
     log << path;
   }
@@ -224,7 +225,8 @@ TEST_F(ProductFolder, MeasurementLogThatCannotBeEmptiedRefusesTheStart) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount(home_.c_str(), home_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, home_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       ::_exit(77);
@@ -232,7 +234,8 @@ TEST_F(ProductFolder, MeasurementLogThatCannotBeEmptiedRefusesTheStart) {
     EXPECT_EQ(host.Start(Flavour::kScan, ""), 1);
     bool told = false;
     for (const auto& box : host.Ui().Journal())
-      told = told || box.text == "Cannot initialize measuremet log file.\n" + (home_ / "vorlan_datalist.dat").string();
+      told = told || box.text == "Cannot initialize measuremet log file.\n" +
+                                     (home_ / "vorlan_datalist.dat").string();
     EXPECT_TRUE(told) << "no box names the measurement log";
     std::fflush(stdout);
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);

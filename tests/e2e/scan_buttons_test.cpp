@@ -21,10 +21,10 @@
 #include "host/scan_tick.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
-#include "vorlan/scanlib.h"
-#include "vorlan/startup.h"
 #include "support/child_run.h"
 #include "support/product_folder.h"
+#include "vorlan/scanlib.h"
+#include "vorlan/startup.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ class ScanButtons : public ::testing::Test {
         } else {
           auto& scanlib = host.GetLibrary(Flavour::kScan);
           auto data_dir = scanlib.Bind<void (*)(char*)>("dl_InitializeDataDirectoryName");
-          auto open = scanlib.Bind<std::int16_t (*)(wint_SPMParamInitType*)>("dl_SPMParamInitialise");
+          auto open =
+              scanlib.Bind<std::int16_t (*)(wint_SPMParamInitType*)>("dl_SPMParamInitialise");
           ASSERT_TRUE(data_dir && open);
           char directory[260] = {};
           data_dir(directory);
@@ -78,7 +79,8 @@ class ScanButtons : public ::testing::Test {
   }
 
   // Ticks (65 ms each) until `done`; false after `limit` ticks.
-  bool TickUntil(vorlan::host::ScanTick& tick, const std::function<bool()>& done, int limit = 5000) {
+  bool TickUntil(vorlan::host::ScanTick& tick, const std::function<bool()>& done,
+                 int limit = 5000) {
     for (int i = 0; i < limit; ++i) {
       if (done()) return true;
       clock_->AdvanceMs(65);
@@ -109,7 +111,8 @@ class ScanButtons : public ::testing::Test {
 
   // The data folder of the test, set through the export.
   static void SetDataFolder(Host& host, const std::string& folder) {
-    auto set = host.GetLibrary(Flavour::kScan).Bind<void (*)(const char*)>("dl_SetDataDirectoryName");
+    auto set =
+        host.GetLibrary(Flavour::kScan).Bind<void (*)(const char*)>("dl_SetDataDirectoryName");
     ASSERT_TRUE(set);
     set(folder.c_str());
   }
@@ -155,29 +158,34 @@ TEST_F(ScanButtons, StartRefusedWhenTheDataFolderCannotTakeTheScan) {
     SetDataFolder(host, gone);
     fs::remove_all(gone);
     single();
-    TickUntil(tick, [] { return false; }, 20);
+    TickUntil(
+        tick, [] { return false; }, 20);
     EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
-    EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + gone + "/ does not exist."));
+    EXPECT_TRUE(
+        Shown(host, "The scan was not started: the data folder " + gone + "/ does not exist."));
 
     // A data path of 240 characters leaves no room for the scan's names.
-    const fs::path deep = home_ / std::string(100, 'd') / std::string(240 - home_.string().size() - 102, 'e');
+    const fs::path deep =
+        home_ / std::string(100, 'd') / std::string(240 - home_.string().size() - 102, 'e');
     ASSERT_EQ(deep.string().size(), 240u);
     fs::create_directories(deep);
     SetDataFolder(host, deep.string());
     single();
-    TickUntil(tick, [] { return false; }, 20);
+    TickUntil(
+        tick, [] { return false; }, 20);
     EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
     EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + deep.string() +
                                 "/ is too long for the scan's file names"));
     EXPECT_EQ(Images(), 0);
 
     // A grab-and-repeat series whose names do not fit is not started.
-    auto grab_and_repeat =
-        host.GetLibrary(Flavour::kScan).Bind<void (*)(const char*, std::int32_t)>("dl_GrabAndRepeat");
+    auto grab_and_repeat = host.GetLibrary(Flavour::kScan)
+                               .Bind<void (*)(const char*, std::int32_t)>("dl_GrabAndRepeat");
     ASSERT_TRUE(grab_and_repeat);
     const std::string series = "C:\\Vorlan\\" + std::string(250, 'g');
     grab_and_repeat((series + ".tif").c_str(), 2);
-    TickUntil(tick, [] { return false; }, 20);
+    TickUntil(
+        tick, [] { return false; }, 20);
     EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
     EXPECT_TRUE(Shown(host, "Unable to open file  " + series + "0000000000.tif"));
 
@@ -200,13 +208,15 @@ TEST_F(ScanButtons, StartRefusedOnAReadOnlyOrFullDataFolder) {
   for (const Case& c : {Case{MS_RDONLY, "size=4m", "cannot be written to."},
                         Case{0, "size=64k", "has no room for the scan's "}}) {
     const fs::path data = home_ / "data";
-    Run([&](Host& host, vorlan::host::ScanTick& tick) {
+    Run(
+        [&](Host& host, vorlan::host::ScanTick& tick) {
           SetDataFolder(host, data.string());
           host.GetLibrary(Flavour::kScan).Bind<VoidFn>("dl_pb_SingleScan")();
-          TickUntil(tick, [] { return false; }, 20);
+          TickUntil(
+              tick, [] { return false; }, 20);
           EXPECT_FALSE(Scanning(host)) << host.Scan().ScanStatusText();
-          EXPECT_TRUE(Shown(host, "The scan was not started: the data folder " + data.string() +
-                                      "/ " + c.reason))
+          EXPECT_TRUE(Shown(
+              host, "The scan was not started: the data folder " + data.string() + "/ " + c.reason))
               << c.reason;
           // No probe file is left behind.
           EXPECT_TRUE(fs::is_empty(data)) << c.reason;
@@ -220,7 +230,8 @@ TEST_F(ScanButtons, StartRefusedOnAReadOnlyOrFullDataFolder) {
 TEST_F(ScanButtons, ScanThatCannotBeSavedIsKeptAndSaysSo) {
   if (!CanMount()) GTEST_SKIP() << "no private mount namespace here (needs root)";
   const fs::path data = home_ / "data";
-  Run([&](Host& host, vorlan::host::ScanTick& tick) {
+  Run(
+      [&](Host& host, vorlan::host::ScanTick& tick) {
         SetDataFolder(host, data.string());
         host.GetLibrary(Flavour::kScan).Bind<VoidFn>("dl_pb_SingleScan")();
         ASSERT_TRUE(TickUntil(tick, [&] { return Scanning(host) && Received(host) >= 20; }));
@@ -248,15 +259,19 @@ TEST_F(ScanButtons, PauseContinueAndAbort) {
     auto pause = scanlib.Bind<VoidFn>("dl_pb_Pause");
     auto abort = scanlib.Bind<VoidFn>("dl_pb_Abort");
     ASSERT_TRUE(single && pause && abort);
-    const auto scanning = [&] { return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished."); };
+    const auto scanning = [&] {
+      return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished.");
+    };
 
     // Paused, nothing comes in; the second start continues to the end.
     single();
     ASSERT_TRUE(TickUntil(tick, [&] { return scanning() && Received(host) >= 20; }));
     pause();
-    ASSERT_TRUE(TickUntil(tick, [&] { return StatusIs(host, "Scan paused."); }, 2));
+    ASSERT_TRUE(TickUntil(
+        tick, [&] { return StatusIs(host, "Scan paused."); }, 2));
     const int held = Received(host);
-    TickUntil(tick, [] { return false; }, 30);
+    TickUntil(
+        tick, [] { return false; }, 30);
     EXPECT_EQ(Received(host), held);
     single();
     ASSERT_TRUE(TickUntil(tick, [&] { return Received(host) > held; }));
@@ -292,7 +307,9 @@ TEST_F(ScanButtons, RepeatUntilGrabbedAndGrabAndRepeat) {
     auto grab = scanlib.Bind<VoidFn>("dl_pb_Grab");
     auto grab_and_repeat = scanlib.Bind<void (*)(const char*, std::int32_t)>("dl_GrabAndRepeat");
     ASSERT_TRUE(repeat && grab && grab_and_repeat);
-    const auto scanning = [&] { return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished."); };
+    const auto scanning = [&] {
+      return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished.");
+    };
 
     // Repeated images are shown, not kept; the grab toggle keeps the one
     // running and ends the repetition.

@@ -13,9 +13,9 @@
 #include "host/host.h"
 #include "platform/profile.h"
 #include "scan/hardware/device_options.h"
-#include "vorlan/scanlib_settings.h"
 #include "scan/interface/settings_exports.h"
 #include "support/host_run.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace {
 
@@ -35,18 +35,20 @@ TEST_F(ScanlibSettings, UserBlocksAndDeviceTextsSurviveTheRun) {
     Export<decltype(&dl_GetDisableMsgParamPtr)>("dl_GetDisableMsgParamPtr")()->flag[1] = 1;
     Export<decltype(&dl_SaveDisableMsgParam)>("dl_SaveDisableMsgParam")();
     Export<decltype(&dl_SaveSPMModeSettingParam)>("dl_SaveSPMModeSettingParam")({3, 5});
-    Export<decltype(&dl_SaveDeviceConfigString)>("dl_SaveDeviceConfigString")("Extra", "Stage", "B");
+    Export<decltype(&dl_SaveDeviceConfigString)>("dl_SaveDeviceConfigString")("Extra", "Stage",
+                                                                              "B");
     Export<decltype(&dl_SetDataDirectoryName)>("dl_SetDataDirectoryName")("C:\\Vorlan\\Runs");
   });
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "Runs"));
-  EXPECT_EQ(*profile::ReadString((home_ / "INIT" / "VorlanScan700-Lab1.ini").string(), "Configuration-Lab1",
-                                 "Data Path"),
+  EXPECT_EQ(*profile::ReadString((home_ / "INIT" / "VorlanScan700-Lab1.ini").string(),
+                                 "Configuration-Lab1", "Data Path"),
             "C:\\Vorlan\\Runs");
 
   Run([&] {
     Export<decltype(&dl_UserID)>("dl_UserID")("Lab1");
     Export<decltype(&dl_LoadDisableMsgParam)>("dl_LoadDisableMsgParam")();
-    EXPECT_EQ(Export<decltype(&dl_GetDisableMsgParamPtr)>("dl_GetDisableMsgParamPtr")()->flag[1], 1);
+    EXPECT_EQ(Export<decltype(&dl_GetDisableMsgParamPtr)>("dl_GetDisableMsgParamPtr")()->flag[1],
+              1);
     const SPMModeSettingParam mode =
         Export<decltype(&dl_LoadSPMModeSettingParam)>("dl_LoadSPMModeSettingParam")();
     EXPECT_EQ(mode.SPMMode, 3);
@@ -63,7 +65,8 @@ TEST_F(ScanlibSettings, UserBlocksAndDeviceTextsSurviveTheRun) {
     // Another login sees its own file only.
     Export<decltype(&dl_UserID)>("dl_UserID")("Admin");
     EXPECT_TRUE(Export<decltype(&dl_IsAdminitrateMode)>("dl_IsAdminitrateMode")());
-    EXPECT_EQ(Export<decltype(&dl_LoadSPMModeSettingParam)>("dl_LoadSPMModeSettingParam")().SPMMode, 2);
+    EXPECT_EQ(Export<decltype(&dl_LoadSPMModeSettingParam)>("dl_LoadSPMModeSettingParam")().SPMMode,
+              2);
   });
 }
 

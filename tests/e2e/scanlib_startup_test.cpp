@@ -14,8 +14,8 @@
 
 #include "host/host.h"
 #include "platform/ui.h"
-#include "vorlan/startup.h"
 #include "support/host_run.h"
+#include "vorlan/startup.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ using FinishFn = std::int16_t (*)();
 
 class ScanlibStartUp : public ::testing::Test {
  protected:
-  void SetUp() override {
-    home_ = UseProductFolder("scanstartup");
-  }
+  void SetUp() override { home_ = UseProductFolder("scanstartup"); }
   void TearDown() override { std::filesystem::remove_all(home_); }
 
   // One run of the program in a child process with a fresh host: load,
@@ -96,7 +94,8 @@ TEST_F(ScanlibStartUp, NormalRunLogsHeaderAndEnd) {
   const std::string end = "Program terminated normally.\r\n";
   ASSERT_GE(log.size(), end.size());
   EXPECT_EQ(log.substr(log.size() - end.size()), end);
-  EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Program terminated normally"), std::string::npos);
+  EXPECT_NE(Read("INIT/UserInfo.ini").find("Run-Status=Program terminated normally"),
+            std::string::npos);
 }
 
 TEST_F(ScanlibStartUp, ResumeIsOfferedOnlyWhenADeadRunLeftItsRecoveryFile) {
@@ -115,9 +114,8 @@ TEST_F(ScanlibStartUp, ResumeIsOfferedOnlyWhenADeadRunLeftItsRecoveryFile) {
     host.Ui().SetRule("Exit program", vp::kIdOk);
     EXPECT_EQ(finish(), 1);
   });
-  Run("Admin", [&](Host& host, FinishFn, InitialiseFn) {
-    EXPECT_EQ(Asked(host, "Previous program"), 0);
-  });
+  Run("Admin",
+      [&](Host& host, FinishFn, InitialiseFn) { EXPECT_EQ(Asked(host, "Previous program"), 0); });
 }
 
 TEST_F(ScanlibStartUp, LoginOnlyAsPlainName) {

@@ -171,7 +171,8 @@ TEST_F(SettingsFailures, SettingsThatCannotBeWrittenAreReportedNotLoggedAsStored
                                       fs::perms::group_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
   // Owner of the folder when not run by root: take its own write too.
-  if (::geteuid() != 0) fs::permissions(home_ / "INIT", fs::perms::owner_write, fs::perm_options::remove);
+  if (::geteuid() != 0)
+    fs::permissions(home_ / "INIT", fs::perms::owner_write, fs::perm_options::remove);
 
   for (Flavour flavour : {Flavour::kProc, Flavour::kScan}) {
     SCOPED_TRACE(vorlan::host::LibraryName(flavour));
@@ -187,11 +188,12 @@ TEST_F(SettingsFailures, SettingsThatCannotBeWrittenAreReportedNotLoggedAsStored
       EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << "none again while writes still fail";
     });
     if (!ran) GTEST_SKIP() << "the run cannot become an ordinary user";
-    const std::string log = ReadFile(
-        home_ / (flavour == Flavour::kProc ? "VorlanProc310.log" : "VorlanScan700.log"));
+    const std::string log =
+        ReadFile(home_ / (flavour == Flavour::kProc ? "VorlanProc310.log" : "VorlanScan700.log"));
     EXPECT_GE(Count(log, "Error on storing software configuration on disk"), 2u) << log;
     EXPECT_EQ(log.find("Store software configuration on disk"), std::string::npos);
-    const char* name = flavour == Flavour::kProc ? "VorlanProc310-Lab1.ini" : "VorlanScan700-Lab1.ini";
+    const char* name =
+        flavour == Flavour::kProc ? "VorlanProc310-Lab1.ini" : "VorlanScan700-Lab1.ini";
     EXPECT_EQ(Count(log, std::string("Settings file C:\\Vorlan\\INIT\\") + name +
                              " not written (Permission denied): it is as it was"),
               1u)

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/host.h"
@@ -124,8 +124,8 @@ TEST(HostWindows, ProcWindowsReadBackAndSaveInColour) {
   }
   Slot<pa::SetPaletteFn>(proc, pa::kSetPalette)(red, green, blue);
 #if defined(VORLAN_HAVE_PNG)
-  const std::string path = std::string(::testing::TempDir()) + "host_window_" +
-                           std::to_string(::getpid()) + ".png";
+  const std::string path =
+      std::string(::testing::TempDir()) + "host_window_" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(proc.SaveWindowPng(0, path));
   int width = 0, height = 0;
   std::vector<u8> rgb = ReadPng(path, width, height);
@@ -151,9 +151,8 @@ TEST(HostTexts, MessagesStatusInfoWindowsAndProgressAreKept) {
   EXPECT_EQ(scan.Status(), "");
   EXPECT_EQ(scan.Messages(), std::vector<std::string>{"Scan started"});
 
-  const u32 handle =
-      Slot<pa::OpenInfoWindowFn>(proc, pa::kOpenInfoWindow)(7, 60, 65535, 65535,
-                                                             "Cursor Information");
+  const u32 handle = Slot<pa::OpenInfoWindowFn>(proc, pa::kOpenInfoWindow)(7, 60, 65535, 65535,
+                                                                           "Cursor Information");
   ASSERT_NE(handle, 0u);
   Slot<pa::InfoWindowTextFn>(proc, pa::kInfoWindowText)(handle, 1, 4, "X = 12");
   Slot<pa::InfoWindowTextFn>(proc, pa::kInfoWindowText)(handle, 1, 0, "ab");

@@ -56,8 +56,7 @@ TEST(TwoLibraries, EachReportsThroughItsOwnCatalogueAndLog) {
 
   const std::string scan_log = ReadFile(home / "VorlanScan700.log");
   const std::string proc_log = ReadFile(home / "VorlanProc310.log");
-  EXPECT_NE(scan_log.find("ERROR : Failed to load macro file.\r\n"), std::string::npos)
-      << scan_log;
+  EXPECT_NE(scan_log.find("ERROR : Failed to load macro file.\r\n"), std::string::npos) << scan_log;
   EXPECT_EQ(scan_log.find("Multi Spectra"), std::string::npos);
   EXPECT_NE(proc_log.find("ERROR : Failed to load Multi Spectra Display file.\r\n"),
             std::string::npos)

@@ -113,8 +113,8 @@ TEST_F(SimBoard, ControllerLatchesWordsInBothForms) {
     device_ = 0;
     const OlHandle dout = Open(kOlSsDout);
     const bool plain = std::string(board).starts_with("DT28");
-    const std::vector<int> port = plain ? std::vector<int>{0x3540, 0xB540, 0x3540}
-                                        : std::vector<int>{0xBFCA, 0xBF4A, 0xBFCA};
+    const std::vector<int> port =
+        plain ? std::vector<int>{0x3540, 0xB540, 0x3540} : std::vector<int>{0xBFCA, 0xBF4A, 0xBFCA};
     for (int v : port) ASSERT_EQ(olDaPutSingleValue(dout, v, 0, 1.0), kOlSuccess);
     const auto journal = SimControllerInstance().Journal();
     ASSERT_EQ(journal.size(), 1u) << board;
@@ -276,7 +276,8 @@ TEST_F(SimBoard, DrivenInputsInterleaveThroughTheChannelList) {
   const auto* samples = static_cast<const std::uint16_t*>(p);
   for (int k = 0; k < 8; k += 2) {
     const double volts = 0.001 * k;
-    EXPECT_EQ(samples[k], static_cast<std::uint16_t>(std::floor((volts + 10.0) / 20.0 * 65536.0))) << k;
+    EXPECT_EQ(samples[k], static_cast<std::uint16_t>(std::floor((volts + 10.0) / 20.0 * 65536.0)))
+        << k;
     EXPECT_EQ(samples[k + 1], 16384u) << k;  // -5 V after the gain of 2
   }
   DaqSimSetInput(5, nullptr);  // back to the simulated sample: nothing drives input 5
@@ -296,9 +297,9 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   const OlHandle dout = Open(kOlSsDout);
   const OlHandle ad = Open(kOlSsAd);
   SendRegister(dout, 50, 128);  // 512 points a line, the raster drives the probe
-  SendRegister(dout, 49, 6);        // 10 us clock
-  SendRegister(dout, 53, 1);        // 512 conversions a line: one a pixel
-  Send16(dout, 24, 65535 / 4);      // fast span a quarter of the drive
+  SendRegister(dout, 49, 6);    // 10 us clock
+  SendRegister(dout, 53, 1);    // 512 conversions a line: one a pixel
+  Send16(dout, 24, 65535 / 4);  // fast span a quarter of the drive
   Send16(dout, 26, 65535 / 4);
   const double pixel = SimControllerInstance().FastSpanNm() / 511.0;
 
@@ -328,7 +329,8 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
   };
   // The X fine code is inverted: lowering it by d moves the probe by +d of the span.
   const int shift = 20;
-  const int delta = static_cast<int>(shift * pixel / (300.0 * SimScanner().nm_per_volt) * 65535.0 + 0.5);
+  const int delta =
+      static_cast<int>(shift * pixel / (300.0 * SimScanner().nm_per_volt) * 65535.0 + 0.5);
   const auto a = line(32768);
   const auto b = line(32768 - delta);
   EXPECT_NEAR(SimControllerInstance().OffsetXNm() - 0.0, shift * pixel, pixel * 0.05);
@@ -342,19 +344,19 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
 TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   const OlHandle dout = Open(kOlSsDout);
   const OlHandle ad = Open(kOlSsAd);
-  SendRegister(dout, 52, 4);     // bias sweep (I-V)
-  SendRegister(dout, 51, 0);     // 16 points a curve
-  SendRegister(dout, 3, 0x10);   // upwards
-  SendRegister(dout, 49, 6);     // 10 us a point
-  Send16(dout, 4, 204);          // amplitude code: about 2 V
-  Send16(dout, 12, 32767);       // sweep offset 0 V
+  SendRegister(dout, 52, 4);    // bias sweep (I-V)
+  SendRegister(dout, 51, 0);    // 16 points a curve
+  SendRegister(dout, 3, 0x10);  // upwards
+  SendRegister(dout, 49, 6);    // 10 us a point
+  Send16(dout, 4, 204);         // amplitude code: about 2 V
+  Send16(dout, 12, 32767);      // sweep offset 0 V
   Send16(dout, 6, 2048);
   const SimController& c = SimControllerInstance();
   const double a = 204 * 2 * 20.0 / 4095.0, o = 32767 * 20.0 / 65535.0 - 10.0;
   EXPECT_DOUBLE_EQ(c.SweepLevel(0), o - a / 2 + 16 * a / 32);
   EXPECT_DOUBLE_EQ(c.SweepLevel(15), o - a / 2 + 31 * a / 32);
   EXPECT_DOUBLE_EQ(c.SweepLevel(16), c.SweepLevel(0));  // the next curve
-  SendRegister(dout, 3, 0);  // downwards
+  SendRegister(dout, 3, 0);                             // downwards
   EXPECT_DOUBLE_EQ(c.SweepLevel(0), a / 2 + o - 17 * a / 32);
   SendRegister(dout, 3, 0x10);
 
@@ -375,7 +377,8 @@ TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   const auto* s = static_cast<const std::uint16_t*>(data);
   const double gap = SimSample().gap0_nm + c.ZOffsetVolts() * kSimZNmPerVolt;
   for (int k = 0; k < 16; ++k)
-    EXPECT_NEAR(s[k] * 20.0 / 65536.0 - 10.0, TunnelCurrentNa(c.SweepLevel(k), gap), 20.0 / 65536.0) << k;
+    EXPECT_NEAR(s[k] * 20.0 / 65536.0 - 10.0, TunnelCurrentNa(c.SweepLevel(k), gap), 20.0 / 65536.0)
+        << k;
   EXPECT_LT(s[0], s[15]);  // the current rises with the bias
 }
 
@@ -394,7 +397,8 @@ TEST(KoltUnit, WritesItsRegistersUnderTheHandedLock) {
   KOLTParam.SetMode(2);
   KOLTParam.SetFrequency(123.456);
   EXPECT_EQ(SimControllerInstance().Register(80), 2);
-  EXPECT_EQ(SimControllerInstance().Register16(88, 89) | SimControllerInstance().Register16(90, 91) << 16,
+  EXPECT_EQ(SimControllerInstance().Register16(88, 89) | SimControllerInstance().Register16(90, 91)
+                                                             << 16,
             123456);
   // Another writer holds the port: the unit waits 100 ms and drops its write.
   std::atomic<bool> held{false};

@@ -49,8 +49,8 @@ inline void ExpectEveryFaultKeepsOldFile(const std::string& what,
   const struct {
     FileFault step;
     const char* name;
-  } steps[] = {{FileFault::kFlush, "flush"}, {FileFault::kClose, "close"},
-               {FileFault::kRename, "rename"}};
+  } steps[] = {
+      {FileFault::kFlush, "flush"}, {FileFault::kClose, "close"}, {FileFault::kRename, "rename"}};
   for (const auto& s : steps) {
     vorlan::platform::InjectFileFault(s.step, 1, EIO);
     EXPECT_FALSE(write()) << what << ": failed " << s.name << " reported as success";

@@ -41,7 +41,8 @@ TEST_F(Profile, WritesWindowsFormWithCrLfAndUpdatesInPlace) {
             "[Configuration-Admin]\r\nRevision=701\r\nSub-Revision=42\r\n\r\n"
             "[General]\r\nLogin=Admin\r\n");
   EXPECT_EQ(profile::ReadString(file_, "CONFIGURATION-ADMIN", "revision"), "701");
-  EXPECT_EQ(profile::SectionNames(file_), (std::vector<std::string>{"Configuration-Admin", "General"}));
+  EXPECT_EQ(profile::SectionNames(file_),
+            (std::vector<std::string>{"Configuration-Admin", "General"}));
   EXPECT_EQ(profile::KeyNames(file_, "General"), std::vector<std::string>{"Login"});
 }
 
@@ -82,9 +83,11 @@ TEST_F(Profile, StructFormRoundTripsAndRejectsWrongSizeOrChecksum) {
 TEST_F(Profile, VeryLongBlocksSurvive) {
   std::vector<unsigned char> big(17769);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7);
-  ASSERT_TRUE(profile::WriteStruct(file_, "Configuration-Admin", "SPS Parameters", big.data(), big.size()));
+  ASSERT_TRUE(
+      profile::WriteStruct(file_, "Configuration-Admin", "SPS Parameters", big.data(), big.size()));
   std::vector<unsigned char> back(big.size());
-  ASSERT_TRUE(profile::ReadStruct(file_, "Configuration-Admin", "SPS Parameters", back.data(), back.size()));
+  ASSERT_TRUE(profile::ReadStruct(file_, "Configuration-Admin", "SPS Parameters", back.data(),
+                                  back.size()));
   EXPECT_EQ(back, big);
 }
 
@@ -127,8 +130,8 @@ TEST_F(Profile, AFileThatCannotBeReadIsHeldForTheRestOfTheProcess) {
   fs::remove(home_ / "INIT" / "held.ini");
   std::ofstream(home_ / "INIT" / "held.ini", std::ios::binary) << "[A]\r\nk=2\r\n";
   EXPECT_EQ(profile::ReadString(other, "A", "k"), "2");
-  for (bool wrote : {profile::WriteString(other, "A", "k", "3"), profile::DeleteKey(other, "A", "k"),
-                     profile::DeleteSection(other, "A")}) {
+  for (bool wrote : {profile::WriteString(other, "A", "k", "3"),
+                     profile::DeleteKey(other, "A", "k"), profile::DeleteSection(other, "A")}) {
     EXPECT_FALSE(wrote);
     EXPECT_EQ(profile::LastOutcome(), profile::Outcome::kHeld);
   }

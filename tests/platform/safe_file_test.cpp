@@ -136,9 +136,9 @@ TEST_F(SafeFileTest, StaleTemporaryFilesOfEndedProcessesGoAtStart) {
   Put(home_ / ("~vorlan." + dead + ".3.tmp"), "cut");
   Put(home_ / "data" / ("~vorlan." + dead + ".1.tmp"), "cut");
   Put(home_ / "data" / ("vorlan-probe-" + dead + "-0.tmp"), "cut");  // a scan start's probe
-  Put(home_ / ("VorlanScan700-Admin.ini.tmp" + dead), "cut");  // an older settings rename
-  Put(home_ / ("~vorlan." + ours + ".1.tmp"), "in use");        // the other library's
-  Put(home_ / ("~vorlan." + parent + ".1.tmp"), "in use");      // a running process's
+  Put(home_ / ("VorlanScan700-Admin.ini.tmp" + dead), "cut");        // an older settings rename
+  Put(home_ / ("~vorlan." + ours + ".1.tmp"), "in use");             // the other library's
+  Put(home_ / ("~vorlan." + parent + ".1.tmp"), "in use");           // a running process's
   Put(home_ / "notes.tmp", "the user's");
   Put(home_ / "~vorlan.x.1.tmp", "not ours");
   EXPECT_EQ(RemoveStaleTempFiles({"C:\\Vorlan\\", "C:\\Vorlan\\data", "C:\\Vorlan"}), 4);

@@ -55,7 +55,8 @@ TEST(SerialTermios, SevenBitsEvenParityXonXoff) {
     s.baud = baud;
     ASSERT_TRUE(MakeSerialTermios(s, &t));
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS7));
-    EXPECT_EQ(t.c_cflag & (PARENB | CREAD | CLOCAL), static_cast<tcflag_t>(PARENB | CREAD | CLOCAL));
+    EXPECT_EQ(t.c_cflag & (PARENB | CREAD | CLOCAL),
+              static_cast<tcflag_t>(PARENB | CREAD | CLOCAL));
     EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(t.c_iflag & (INPCK | IXON | IXOFF), static_cast<tcflag_t>(INPCK | IXON | IXOFF));
     EXPECT_EQ(t.c_iflag & (IXANY | ISTRIP), 0u);

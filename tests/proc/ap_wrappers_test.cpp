@@ -55,31 +55,36 @@ TEST(ProcApWrappers, CopyRequiresEveryCopiedSlotButOffset24) {
 TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
   auto table = FullTable();
   g_calls.clear();
-  Set(table, ap::kPutPixel, +[](i16 v, u8 blend, i16 x, i16 y) {
-    g_calls.push_back("pixel " + std::to_string(v) + " " + std::to_string(blend) + " " +
-                      std::to_string(x) + " " + std::to_string(y));
-  });
-  Set(table, ap::kFillLine, +[](i16 v, i16 n, i16 x, i16 y) {
-    g_calls.push_back("fill " + std::to_string(v) + " " + std::to_string(n) + " " +
-                      std::to_string(x) + " " + std::to_string(y));
-  });
-  Set(table, ap::kSelectPointInVFS,
+  Set(
+      table, ap::kPutPixel, +[](i16 v, u8 blend, i16 x, i16 y) {
+        g_calls.push_back("pixel " + std::to_string(v) + " " + std::to_string(blend) + " " +
+                          std::to_string(x) + " " + std::to_string(y));
+      });
+  Set(
+      table, ap::kFillLine, +[](i16 v, i16 n, i16 x, i16 y) {
+        g_calls.push_back("fill " + std::to_string(v) + " " + std::to_string(n) + " " +
+                          std::to_string(x) + " " + std::to_string(y));
+      });
+  Set(
+      table, ap::kSelectPointInVFS,
       +[](i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) -> i16 {
         g_calls.push_back("pick " + std::to_string(x1) + " " + std::to_string(y1) + " " +
                           std::to_string(x2) + " " + std::to_string(y2) + " " +
                           std::to_string(handle) + " " + std::to_string(kind));
         return -2;
       });
-  Set(table, ap::kInputTwoDoubles,
-      +[](f64 max, f64 min, const char* pmax, const char* pmin, const char* title,
-          f64* rmax, f64* rmin, u16 width) -> i16 {
+  Set(
+      table, ap::kInputTwoDoubles,
+      +[](f64 max, f64 min, const char* pmax, const char* pmin, const char* title, f64* rmax,
+          f64* rmin, u16 width) -> i16 {
         g_calls.push_back(std::string(pmax) + "|" + pmin + "|" + title + "|" +
                           std::to_string(width));
         *rmax = max * 2;
         *rmin = min * 2;
         return 1;
       });
-  Set(table, ap::kSelectDataItem, +[](u16 same, u16 kind) -> i32 { return same * 100 + kind; });
+  Set(
+      table, ap::kSelectDataItem, +[](u16 same, u16 kind) -> i32 { return same * 100 + kind; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
   ap_PutPixel(33, 1, -1, 511);
@@ -91,8 +96,7 @@ TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
   EXPECT_EQ(min, -2.0);
   EXPECT_EQ(ap_SelectDataItem(1, 3), 103);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"pixel 33 1 -1 511", "fill 0 512 0 511",
-                                               "pick 0 0 511 511 23 2",
-                                               "Max|Min|Max Z value|40"}));
+                                               "pick 0 0 511 511 23 2", "Max|Min|Max Z value|40"}));
 }
 
 TEST(ProcApWrappers, OptionalSlotsAnswerZeroWhenAbsent) {
@@ -107,7 +111,8 @@ TEST(ProcApWrappers, OptionalSlotsAnswerZeroWhenAbsent) {
 TEST(ProcApWrappers, DrawnTextsAreConvertedForTheHostOnly) {
   static std::string host_text;
   auto table = FullTable();
-  Set(table, ap::kDrawText, +[](u16, u16, const char* text) { host_text = text; });
+  Set(
+      table, ap::kDrawText, +[](u16, u16, const char* text) { host_text = text; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
   char text[] = "\x8F \xAB \xAC \xFD";
   ap_DrawText(0, 0, text);
@@ -119,7 +124,8 @@ TEST(ProcApWrappers, PickRequestsAreTracedUnderTheDebugOption) {
   const auto home = UseProductFolder("ap-pick");
   vorlan::InitLogFile("C:\\Vorlan\\pick.log");
   auto table = FullTable();
-  Set(table, ap::kSelectPointInVFS, +[](i16, i16, i16, i16, i16, u16) -> i16 { return 0; });
+  Set(
+      table, ap::kSelectPointInVFS, +[](i16, i16, i16, i16, i16, u16) -> i16 { return 0; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
   ap_SelectPointInVFS(1, 2, 3, 4, 5, 0);  // without the debug option: nothing

@@ -7,8 +7,8 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "display/display_test_support.h"
-#include "proc/interface/mesh_overlay.h"
 #include "proc/interface/background_dialog.h"
+#include "proc/interface/mesh_overlay.h"
 #include "proc/levelling/background_subtraction.h"
 #include "vorlan/proclib_display.h"
 #include "vorlan/proclib_levelling.h"
@@ -129,7 +129,8 @@ TEST_F(BackgroundSubtraction, EachMethodRemovesTheBackgroundItFits) {
       {"6 line averaging", [](int, int j) { return 300 * j; }, [](auto& p) { p.Method = 6; }},
       {"7 three-point plane", plane, [](auto& p) { p.Method = 7; }},
       {"8 polynomial surface", plane, [](auto& p) { p.Method = 8, p.DegreeX = p.DegreeY = 1; }},
-      {"9 manual plane", plane, [n](auto& p) { p.Method = 9, p.TiltX = -10 * n, p.TiltY = -20 * n; }},
+      {"9 manual plane", plane,
+       [n](auto& p) { p.Method = 9, p.TiltX = -10 * n, p.TiltY = -20 * n; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,7 +208,9 @@ TEST_F(BackgroundSubtraction, RegionOverlayOnlyForLowSurfaceDegrees) {
   for (Case c : {Case{8, 1, 0, true}, Case{8, 2, 2, true}, Case{8, 0, 0, false},
                  Case{8, 3, 1, false}, Case{6, 1, 1, false}}) {
     SCOPED_TRACE(testing::Message() << c.method << " " << c.degX << " " << c.degY);
-    Open([&](auto& p) { p.Method = c.method, p.UseRegion = 1, p.DegreeX = c.degX, p.DegreeY = c.degY; });
+    Open([&](auto& p) {
+      p.Method = c.method, p.UseRegion = 1, p.DegreeX = c.degX, p.DegreeY = c.degY;
+    });
     wint_SubtBckgrndParamType p{};
     dl_GetSubtBckgrndParam(&p, 0);
     EXPECT_EQ(SubtBack.OverlayWanted(), c.wanted);

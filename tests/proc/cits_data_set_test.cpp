@@ -165,22 +165,22 @@ TEST(CitsDisplayImageIndex, SlotsByMontageMode) {
     i32 expected;
   };
   const Case cases[] = {
-      {1, 4, 0, 2, 0, -1},               // topography first
-      {1, 4, 0, 2, 3, 2},                // consecutive after the topography
+      {1, 4, 0, 2, 0, -1},  // topography first
+      {1, 4, 0, 2, 3, 2},   // consecutive after the topography
       {0, 4, 0, 2, 3, 3},
-      {0, 4, 1, 2, 0, 1},                // difference modes need a predecessor
+      {0, 4, 1, 2, 0, 1},  // difference modes need a predecessor
       {1, 4, 1, 2, 1, 1},
-      {0, 4, 0, 1, 2, 4},                // spread: 2 x 8 / 4
-      {1, 5, 0, 1, 3, 4},                // (3 - 1) x 8 / (5 - 1)
-      {0, 8, 0, 1, 5, 5},                // as many slots as images
-      {0, 0, 0, 1, 1, 0},                // a count of 0 never divides
-      {1, 2, 0, 1, 1, 0},                // nor does one of 2 with the topography
-      {0, 4, 0, 3, 0, 7},                // reverse
+      {0, 4, 0, 1, 2, 4},  // spread: 2 x 8 / 4
+      {1, 5, 0, 1, 3, 4},  // (3 - 1) x 8 / (5 - 1)
+      {0, 8, 0, 1, 5, 5},  // as many slots as images
+      {0, 0, 0, 1, 1, 0},  // a count of 0 never divides
+      {1, 2, 0, 1, 1, 0},  // nor does one of 2 with the topography
+      {0, 4, 0, 3, 0, 7},  // reverse
       {1, 4, 0, 3, 1, 7},
-      {0, 4, 0, 0, 1, kCITSEmptySlot},   // no montage
-      {0, 4, 0, 2, 8, kCITSEmptySlot},   // beyond the set
-      {0, 4, 5, 2, 1, kCITSEmptySlot},   // unknown difference mode
-      {0, 4, 0, 7, 1, kCITSEmptySlot},   // unknown montage mode
+      {0, 4, 0, 0, 1, kCITSEmptySlot},  // no montage
+      {0, 4, 0, 2, 8, kCITSEmptySlot},  // beyond the set
+      {0, 4, 5, 2, 1, kCITSEmptySlot},  // unknown difference mode
+      {0, 4, 0, 7, 1, kCITSEmptySlot},  // unknown montage mode
   };
   for (const Case& c : cases) {
     CITSDisplayParamType display{};
@@ -189,8 +189,8 @@ TEST(CitsDisplayImageIndex, SlotsByMontageMode) {
     display.DifferenceMode = c.difference;
     display.MontageMode = c.montage;
     EXPECT_EQ(GetCITSDisplayImageIndex(c.slot, 8, display), c.expected)
-        << "flags " << c.flags << " count " << c.count << " difference " << int{c.difference} << " montage "
-        << int{c.montage} << " slot " << c.slot;
+        << "flags " << c.flags << " count " << c.count << " difference " << int{c.difference}
+        << " montage " << int{c.montage} << " slot " << c.slot;
   }
   CITSDisplayParamType list{};
   list.MontageMode = 4;

@@ -12,8 +12,8 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "platform/profile.h"
-#include "proc/interface/settings_blocks.h"
 #include "proc/interface/background_dialog.h"
+#include "proc/interface/settings_blocks.h"
 
 namespace profile = vorlan::platform::profile;
 
@@ -36,9 +36,9 @@ class Configuration : public ItemsTest {
     return profile::ReadString(kFile, kSection, key).value_or("<missing>");
   }
   static void SetLutEntry(int table, int index, u16 value) {
-    ASSERT_EQ(SetOutputLUTEntry(static_cast<i16>(table), static_cast<i16>(index), value, value,
-                                value),
-              0);
+    ASSERT_EQ(
+        SetOutputLUTEntry(static_cast<i16>(table), static_cast<i16>(index), value, value, value),
+        0);
   }
   static u16 LutEntry(int table, int index) {
     u16 r = 0, g = 0, b = 0;
@@ -57,10 +57,9 @@ TEST_F(Configuration, FirstStartOfAUserWritesEveryBlock) {
     EXPECT_EQ(Key(("LUT" + std::to_string(n)).c_str()).size(), 2u * 1536 + 2) << n;
   EXPECT_EQ(Key("LUT7"), "<missing>");
   const auto keys = profile::KeyNames(kFile, kSection);
-  const std::vector<std::string> order = {"Revision",   "Sub-Revision",    "SPS Mapping Display",
-                                          "Display Param", "Fonts",        "Kernel 3x3",
-                                          "Kernel 5x5", "Elastic Modulus", "Multi Spec Plot",
-                                          "LUT0"};
+  const std::vector<std::string> order = {
+      "Revision",   "Sub-Revision", "SPS Mapping Display", "Display Param",   "Fonts",
+      "Kernel 3x3", "Kernel 5x5",   "Elastic Modulus",     "Multi Spec Plot", "LUT0"};
   ASSERT_GE(keys.size(), order.size());
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + order.size()), order);
   EXPECT_EQ(Key("SPS Mapping Display").size(), 2u * 250 + 2);
@@ -91,8 +90,8 @@ TEST_F(Configuration, ModuleBlocksComeBackAndBadFieldsKeepTheirValues) {
   montage.ImageList[3] = 5000;  // past the largest set
   montage.ImageList[4] = 7;
   montage.Flags = 1;
-  ASSERT_TRUE(profile::WriteStruct(kFile, kSection, "SPS Mapping Display", &montage,
-                                   sizeof montage));
+  ASSERT_TRUE(
+      profile::WriteStruct(kFile, kSection, "SPS Mapping Display", &montage, sizeof montage));
   wint_ElasticModulusType modulus = ElasticModulusParam;
   modulus.derivativePoints = 8;  // the smoothing window is odd
   std::memset(modulus.apply1Text, 'x', sizeof modulus.apply1Text);

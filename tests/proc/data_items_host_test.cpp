@@ -37,7 +37,8 @@ class DataItemsWithHost : public ItemsTest {
   void SetUp() override {
     ItemsTest::SetUp();
     ApCallbackFunctionTableType table{};
-    table.slot[ApSlot(vorlan::proc::ap::kInputText)] = reinterpret_cast<ApCallbackSlot>(&HostCalls::InputText);
+    table.slot[ApSlot(vorlan::proc::ap::kInputText)] =
+        reinterpret_cast<ApCallbackSlot>(&HostCalls::InputText);
     table.slot[ApSlot(vorlan::proc::ap::kNotifyDataErased)] =
         reinterpret_cast<ApCallbackSlot>(&HostCalls::NotifyDataErased);
     ApCopyCallbackTable(&table);

@@ -67,7 +67,8 @@ TEST(Fits, SurfaceSamplingStepFollowsThePixelCount) {
     TestImage src(c.n, c.n), dst(c.n, c.n);
     for (int r = 0; r < c.n; ++r)
       for (int k = 0; k < c.n; ++k)
-        src.pixels[static_cast<size_t>(r) * c.n + k] = (r % 2 == 0 && k % 2 == 0 && r % c.step == 0 && k % c.step == 0) ? 1000 : 3000;
+        src.pixels[static_cast<size_t>(r) * c.n + k] =
+            (r % 2 == 0 && k % 2 == 0 && r % c.step == 0 && k % c.step == 0) ? 1000 : 3000;
     std::vector<f64> work(static_cast<size_t>(c.n) * c.n);
     f64 coef = 0;
     ASSERT_EQ(FitPoly2D(dst.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 0, 0, &coef,
@@ -88,8 +89,8 @@ TEST(Fits, SurfaceOfDegreeZeroSubtractsTheMeanOfInRangePixels) {
   EXPECT_NEAR(coef, (31 * 100 + 32 * 300) / 63.0, 1e-9);
   EXPECT_NEAR(work[1], 100 - coef, 1e-9);
   EXPECT_NEAR(work[0], 60000 - coef, 1e-9);
-  EXPECT_EQ(dst.pixels[0], 65535);  // the largest difference
-  EXPECT_EQ(dst.pixels[1], 0);      // the smallest
+  EXPECT_EQ(dst.pixels[0], 65535);          // the largest difference
+  EXPECT_EQ(dst.pixels[1], 0);              // the smallest
   for (u16 v : bg.pixels) EXPECT_EQ(v, 0);  // a flat background packs to 0
 }
 
@@ -141,11 +142,11 @@ TEST(Fits, SurfaceRefusesBadArguments) {
                       work.data()),
             1);  // sizes differ
   TestImage dst2(16, 16);
-  EXPECT_EQ(FitPoly2D(dst2.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 20, 1,
-                      nullptr, work.data()),
+  EXPECT_EQ(FitPoly2D(dst2.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 20, 1, nullptr,
+                      work.data()),
             1);
-  EXPECT_EQ(FitPoly2D(dst2.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 1, 1,
-                      nullptr, nullptr),
+  EXPECT_EQ(FitPoly2D(dst2.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 1, 1, nullptr,
+                      nullptr),
             1);
   EXPECT_EQ(FitPoly2D(dst2.get(), nullptr, nullptr, 0, 65535, 0, nullptr, nullptr, 1, 1, nullptr,
                       work.data()),

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "display/display_test_support.h"
 #include "display/spectrum_plot.h"
-#include "base/cits_data_set.h"
 #include "vorlan/proclib_display.h"
 
 namespace {
@@ -288,8 +288,7 @@ TEST_F(FrameStoreExports, SaveWindowWritesTheBitmapBlockAsItIs) {
   EXPECT_EQ(ReadFile(name), std::string(reinterpret_cast<char*>(block), sizeof block));
   EXPECT_TRUE(Errors().empty());
 
-  EXPECT_EQ(dl_SaveWindow((home_ / "no/such/folder/x.bmp").c_str(), block, 8, 0,
-                          kSaveWindowBitmap),
+  EXPECT_EQ(dl_SaveWindow((home_ / "no/such/folder/x.bmp").c_str(), block, 8, 0, kSaveWindowBitmap),
             1);
   EXPECT_TRUE(Reported("Unable to open file"));
   EXPECT_EQ(dl_SaveWindow(name.c_str(), block, 8, 0, static_cast<SaveWindowType>(5)), 1);

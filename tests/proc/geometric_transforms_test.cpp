@@ -35,7 +35,7 @@ TEST(GeometricTransforms, QuarterTurnsAndTransposition) {
   const int nx = 256, ny = 128;
   const auto s = Random(nx, ny, 2);
   std::vector<u16> r90(s.size()), r270(s.size()), t(s.size()), back(s.size());
-  RotatePixels90(ImageView::Whole(s.data(), nx, ny), r90.data());   // 128 wide, 256 high
+  RotatePixels90(ImageView::Whole(s.data(), nx, ny), r90.data());  // 128 wide, 256 high
   RotatePixels270(ImageView::Whole(s.data(), nx, ny), r270.data());
   TransposePixels(ImageView::Whole(s.data(), nx, ny), t.data());
   for (int r = 0; r < nx; ++r)

@@ -1,12 +1,12 @@
 // An image that carries every section at once (a mapping set, attached
 // reference spectra and an LMC threshold-hit block) is written in the
 // file's section order and read back with each section intact.
+#include "base/cits_data_set.h"
 #include "base/image_file_io.h"
 #include "base/image_file_support.h"
 #include "base/item_services.h"
-#include "base/memory.h"
-#include "base/cits_data_set.h"
 #include "base/mapping_file_section.h"
+#include "base/memory.h"
 #include "proc/spectra/reference_spectra.h"
 
 namespace {
@@ -81,7 +81,8 @@ TEST_F(ImageFileSections, EverySectionTravelsInOneFile) {
   ASSERT_EQ(file.size(), pixels + mapping + spectra + block);
   EXPECT_EQ(LeAt<i16>(file, 2774), 2);
   // The block closes the file, byte for byte.
-  EXPECT_EQ(std::memcmp(file.data() + pixels + mapping + spectra, im->lmcThresholdHitData, block), 0);
+  EXPECT_EQ(std::memcmp(file.data() + pixels + mapping + spectra, im->lmcThresholdHitData, block),
+            0);
 
   ASSERT_EQ(loadImage(Path("full.tif").c_str(), false, false, true), 0)
       << ReadFile("VorlanProc310.log");
@@ -103,7 +104,8 @@ TEST_F(ImageFileSections, EverySectionTravelsInOneFile) {
   EXPECT_EQ(first->nx, 8);
   EXPECT_EQ(first->spsRefData->nx, 9);
   EXPECT_EQ(first->groupId, -1);
-  EXPECT_EQ(std::memcmp(first->spsRefData->specData, im->spsRefData->spsRefData->specData, 9 * 8), 0);
+  EXPECT_EQ(std::memcmp(first->spsRefData->specData, im->spsRefData->spsRefData->specData, 9 * 8),
+            0);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(ImageOperationsTest, QuarterTurnExchangesSizes) {
   EXPECT_EQ(im->reserved734, 4.0f);
   EXPECT_EQ(std::bit_cast<f32>(im->reserved738), 3.0f);
   EXPECT_EQ(im->pixelData[0], src->pixelData[255]);  // N[0][0] = S[0][nx - 1]
-  EXPECT_EQ(RotateImage270(0, 0), 0);  // back to the source orientation
+  EXPECT_EQ(RotateImage270(0, 0), 0);                // back to the source orientation
   EXPECT_EQ(Pixels(GetCurrentData()), Pixels(src));
   TransposeImage();
   EXPECT_EQ(GetCurrentData()->nx, 128);
@@ -145,7 +145,8 @@ TEST_F(ImageOperationsTest, TranslationByPickedVector) {
   const ImageHeaderType* im = GetCurrentData();
   for (int r = 0; r < 12; ++r)
     for (int c = 0; c < 10; ++c)
-      ASSERT_EQ(im->pixelData[r * 10 + c], (r < 5 || c >= 7) ? 0 : src->pixelData[(r - 5) * 10 + c + 3]);
+      ASSERT_EQ(im->pixelData[r * 10 + c],
+                (r < 5 || c >= 7) ? 0 : src->pixelData[(r - 5) * 10 + c + 3]);
   EXPECT_EQ(LastCode(im), kCodeTranslate);
   EXPECT_EQ(Logged("Translate image 'scan 7' by (-3,5)"), 1u);
 }
@@ -266,7 +267,9 @@ TEST_F(ImageOperationsTest, Interpolation) {
   ASSERT_NE(im, src);
   EXPECT_EQ(im->nx, 128);
   EXPECT_EQ(im->scanSizeX, 200.0f);  // the physical size is kept
-  EXPECT_EQ(im->pixelData[0], (src->pixelData[0] + src->pixelData[1] + src->pixelData[256] + src->pixelData[257]) >> 2);
+  EXPECT_EQ(
+      im->pixelData[0],
+      (src->pixelData[0] + src->pixelData[1] + src->pixelData[256] + src->pixelData[257]) >> 2);
   EXPECT_EQ(LastCode(im), kCodeInterpolate128);
   EXPECT_EQ(Logged("Convert size of 'scan 7' from (256,256) to (128,128)"), 1u);
 }

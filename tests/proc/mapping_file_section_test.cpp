@@ -5,10 +5,10 @@
 
 #include <cfloat>
 
+#include "base/cits_data_set.h"
 #include "base/image_file_io.h"
 #include "base/image_file_support.h"
 #include "base/memory.h"
-#include "base/cits_data_set.h"
 
 namespace {
 
@@ -144,7 +144,8 @@ TEST_F(MappingFileSection, HostileSetHeadersAndRecordsCostTheSetNotTheImage) {
   // A file cut inside the planes.
   Write("short.tif", Bytes(good.begin(), good.end() - 10));
   ExpectRejected("short.tif", "Data file too short");
-  EXPECT_NE(ReadFile("VorlanProc310.log").find("SPS Mapping Header: rev=700 ni=2 cx=16 cy=16 disp.n=0 ci=1"),
+  EXPECT_NE(ReadFile("VorlanProc310.log")
+                .find("SPS Mapping Header: rev=700 ni=2 cx=16 cy=16 disp.n=0 ci=1"),
             std::string::npos);
 }
 
@@ -211,7 +212,9 @@ TEST_F(MappingFileSection, EightBitPlanesAreWidened) {
 
 class LmcBlock : public MappingFileSection {
  protected:
-  static void SetPoints(ImageHeaderType* im, i16 np) { std::memcpy(reinterpret_cast<u8*>(im) + 3326, &np, 2); }
+  static void SetPoints(ImageHeaderType* im, i16 np) {
+    std::memcpy(reinterpret_cast<u8*>(im) + 3326, &np, 2);
+  }
   static u8* Record(ImageHeaderType* im, int p) { return im->lmcThresholdHitData + p * 74; }
 
   ImageHeaderType* WithBlock(int n) {
@@ -242,8 +245,8 @@ TEST_F(LmcBlock, RoundTripAndFaultCounting) {
     u32 code;
     f32 value;
   };
-  const Fault faults[] = {{3, 0, 0.0f}, {-1, 0, 0.0f}, {0, 0x80000, 0.0f}, {0, 3, 0.0f},
-                          {1, 1, 2e9f}, {2, 8, -2e9f}};
+  const Fault faults[] = {{3, 0, 0.0f}, {-1, 0, 0.0f}, {0, 0x80000, 0.0f},
+                          {0, 3, 0.0f}, {1, 1, 2e9f},  {2, 8, -2e9f}};
   for (const Fault& fault : faults) {
     u8* r = Record(back, 7);
     std::memcpy(r, &fault.state, 2);

@@ -49,8 +49,8 @@ TEST_F(ParamRecords, ImageParametersBothWays) {
 
   const std::string long_title(45, 't');
   std::strcpy(r.title, long_title.substr(0, 40).c_str());
-  r.mode = 1;                 // STM
-  r.acqMode = 25;             // back to internal mode 20
+  r.mode = 1;      // STM
+  r.acqMode = 25;  // back to internal mode 20
   r.sourceBits = 8;
   r.scanSizeX = 250.5;
   r.scanParamsValid = 0;

@@ -94,7 +94,8 @@ TEST_F(ProcErrors, CodesWithoutEntryAreInternalErrors) {
   // the host's codes all become "Invalid error number" under 0x8003, worded
   // and padded like every other internal error.
   RestartInternalErrorRun();
-  for (unsigned code : {0x8021u, 0x802Au, 0x8210u, err::kHostLoadFile, 1u, 3u, err::kScanInProgress, err::kOldConfiguration})
+  for (unsigned code : {0x8021u, 0x802Au, 0x8210u, err::kHostLoadFile, 1u, 3u, err::kScanInProgress,
+                        err::kOldConfiguration})
     ReportError(code);
   errno = 7;
   dl_Error(err::kNotEnoughMemory);

@@ -28,16 +28,20 @@ class ProcWindowTexts : public LogTest {
     g_calls.clear();
     ApCallbackFunctionTableType table{};
     for (auto& slot : table.slot) slot = &Unused;
-    Set(table, ap::kDrawText, +[](u16 x, u16 y, const char* text) {
-      g_calls.push_back("draw " + std::to_string(x) + " " + std::to_string(y) + " " + text);
-    });
-    Set(table, ap::kInfoWindowText, +[](u32 h, u16 row, u16 column, const char* text) {
-      g_calls.push_back("info " + std::to_string(h) + " " + std::to_string(row) + " " +
-                        std::to_string(column) + " " + text);
-    });
-    Set(table, ap::kShowStatusMessage,
+    Set(
+        table, ap::kDrawText, +[](u16 x, u16 y, const char* text) {
+          g_calls.push_back("draw " + std::to_string(x) + " " + std::to_string(y) + " " + text);
+        });
+    Set(
+        table, ap::kInfoWindowText, +[](u32 h, u16 row, u16 column, const char* text) {
+          g_calls.push_back("info " + std::to_string(h) + " " + std::to_string(row) + " " +
+                            std::to_string(column) + " " + text);
+        });
+    Set(
+        table, ap::kShowStatusMessage,
         +[](const char* text) { g_calls.push_back(std::string("status ") + text); });
-    Set(table, ap::kCloseStatusMessage, +[] { g_calls.push_back("close status"); });
+    Set(
+        table, ap::kCloseStatusMessage, +[] { g_calls.push_back("close status"); });
     ApCopyCallbackTable(&table);
     dl_InitLogFileName();
   }
@@ -55,10 +59,9 @@ TEST_F(ProcWindowTexts, FormattedTextsReachTheirWindows) {
   StatusPrintf("done");
   StatusClear();
   TracePrintf("only in the log\n");
-  EXPECT_EQ(g_calls, (std::vector<std::string>{
-                         "draw 4 66 50%", "info 9 1 2 x=12", "close status",
-                         "status Storing configuration in file", "close status", "status done",
-                         "close status"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"draw 4 66 50%", "info 9 1 2 x=12", "close status",
+                                               "status Storing configuration in file",
+                                               "close status", "status done", "close status"}));
   EXPECT_EQ(ReadFile("VorlanProc310.log"), "09:05:03.007>  only in the log\r\n");
 }
 

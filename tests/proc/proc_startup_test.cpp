@@ -29,9 +29,9 @@ class ProcStartup : public ItemsTest {
 };
 
 TEST_F(ProcStartup, OptionsAreWholeWordsInAnyCase) {
-  const std::tuple<const char*, int, int> cases[] = {
-      {"", 0, 0},           {"/dbg", 0, 1},         {"/DBGX", 0, 0},
-      {"/MORE /DBG ", 1, 1}, {"x /more y", 1, 0},   {"/MOREDBG", 0, 0}};
+  const std::tuple<const char*, int, int> cases[] = {{"", 0, 0},          {"/dbg", 0, 1},
+                                                     {"/DBGX", 0, 0},     {"/MORE /DBG ", 1, 1},
+                                                     {"x /more y", 1, 0}, {"/MOREDBG", 0, 0}};
   for (auto [options, verbose, debug] : cases) {
     EXPECT_EQ(ProcessingInitialise(options), 0);
     EXPECT_EQ(VerboseFlag.load(), verbose) << options;
@@ -88,7 +88,7 @@ TEST_F(ProcStartup, ExitQuestions) {
   EXPECT_TRUE(IsMaskAllocated()) << "staying changes nothing";
   ASSERT_EQ(ui_.Journal().size(), 1u);
   EXPECT_EQ(ui_.Journal()[0].text, "All data will be lost.  Exit program ?  ");
-  EXPECT_EQ(ui_.Journal()[0].style & 0xF, 1u);      // OK, Cancel
+  EXPECT_EQ(ui_.Journal()[0].style & 0xF, 1u);        // OK, Cancel
   EXPECT_EQ(ui_.Journal()[0].style & 0x100, 0x100u);  // Cancel is the default
 
   ui_.QueueAnswer(vorlan::platform::kIdOk);
@@ -130,8 +130,8 @@ TEST_F(ProcStartup, PrepareDataDirectoryReplacesOnlyItsOwnFiles) {
 
 TEST(ProcLanguage, CodeFromLocaleName) {
   const std::pair<const char*, int> cases[] = {
-      {"en_US.UTF-8", 1}, {"ja", 2},  {"KO-kr", 3}, {"zh_CN", 4}, {"sv", 5},  {"de-DE", 6},
-      {"fr", 7},          {"nb", 8},  {"da", 9},    {"nl", 10},   {"fi", 11}, {"ga", 12},
+      {"en_US.UTF-8", 1}, {"ja", 2},  {"KO-kr", 3}, {"zh_CN", 4},   {"sv", 5},  {"de-DE", 6},
+      {"fr", 7},          {"nb", 8},  {"da", 9},    {"nl", 10},     {"fi", 11}, {"ga", 12},
       {"it", 13},         {"pt", 14}, {"es", 15},   {"pl-PL", 999}, {"C", 999}, {"", 999}};
   for (auto [locale, code] : cases) EXPECT_EQ(LanguageCodeFromLocale(locale), code) << locale;
   EXPECT_EQ(LanguageCodeFromLocale(nullptr), 999);

@@ -19,20 +19,23 @@ std::string g_call;
 // The host's three prompts: each records what it was given and answers.
 i16 HostInputText(const char* initial, const char* prompt, const char* title, char* result,
                   u16 length) {
-  g_call = std::string("text ") + initial + "|" + prompt + "|" + title + "|" + std::to_string(length);
+  g_call =
+      std::string("text ") + initial + "|" + prompt + "|" + title + "|" + std::to_string(length);
   std::strcpy(result, "2.5");
   return 1;
 }
 
 i16 HostInputFloat(const char* initial, const char* prompt, const char* title, char* result,
                    u16 length) {
-  g_call = std::string("float ") + initial + "|" + prompt + "|" + title + "|" + std::to_string(length);
+  g_call =
+      std::string("float ") + initial + "|" + prompt + "|" + title + "|" + std::to_string(length);
   std::strcpy(result, "-7.25");
   return 1;
 }
 
 i16 HostInputValue(u32 initial, const char* prompt, const char* title, i32* result, u16 digits) {
-  g_call = "value " + std::to_string(initial) + "|" + prompt + "|" + title + "|" + std::to_string(digits);
+  g_call = "value " + std::to_string(initial) + "|" + prompt + "|" + title + "|" +
+           std::to_string(digits);
   *result = static_cast<i32>(initial + 1);
   return initial == 3 ? 0 : 1;  // 3 stands for a cancelled prompt
 }

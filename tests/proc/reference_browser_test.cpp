@@ -14,10 +14,10 @@
 #include "display/spectrum_plot.h"
 #include "proc/interface/ap_slots.h"
 #include "proc/interface/ap_wrappers.h"
-#include "vorlan/proclib_spectra.h"
 #include "proc/interface/library_records.h"
 #include "proc/spectra/reference_browser.h"
 #include "proc/spectra/reference_spectra.h"
+#include "vorlan/proclib_spectra.h"
 
 namespace {
 

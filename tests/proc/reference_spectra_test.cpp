@@ -43,7 +43,8 @@ class ReferenceSpectra : public ImageFileTest {
 
   static std::vector<int> ChainSizes(const ImageHeaderType* im) {
     std::vector<int> sizes;
-    for (const ImageHeaderType* sp = im->spsRefData; sp; sp = sp->spsRefData) sizes.push_back(sp->nx);
+    for (const ImageHeaderType* sp = im->spsRefData; sp; sp = sp->spsRefData)
+      sizes.push_back(sp->nx);
     return sizes;
   }
 };

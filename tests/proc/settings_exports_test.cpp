@@ -27,8 +27,8 @@ TEST_F(SettingsExports, WindowPlacementKeepsTheCallersSize) {
   WindowPlacementType saved{44, 0, 1, {0, 0}, {0, 0}, 10, 20, 110, 220};
   dl_SaveWindowPosition("Main", &saved);
   EXPECT_EQ(saved.showCmd, 5u);
-  EXPECT_TRUE(profile::ReadString("C:\\Vorlan\\INIT\\VorlanProc310-Lab1.ini", "WINDOWPLACE_ENG",
-                                  "Main"));
+  EXPECT_TRUE(
+      profile::ReadString("C:\\Vorlan\\INIT\\VorlanProc310-Lab1.ini", "WINDOWPLACE_ENG", "Main"));
 
   WindowPlacementType mine{44, 0, 1, {0, 0}, {0, 0}, 300, 300, 700, 600};
   EXPECT_EQ(dl_LoadWindowPosition("Main", &mine, false), 1u);

@@ -36,7 +36,8 @@ class UserSettingsTest : public ItemsTest {
 };
 
 TEST_F(UserSettingsTest, PlainUserNamesOnly) {
-  for (const char* name : {"Lab1", "Dr. Kim", "lab-2_b", "a.b"}) EXPECT_TRUE(IsPlainUserName(name)) << name;
+  for (const char* name : {"Lab1", "Dr. Kim", "lab-2_b", "a.b"})
+    EXPECT_TRUE(IsPlainUserName(name)) << name;
   for (const char* name : {"", "..", "a/../b", "a\\b", "a/b", "C:x", "[x]", "a=b", "x\n", " x",
                            "x ", "a\tb", "\xE9t\xE9"})
     EXPECT_FALSE(IsPlainUserName(name)) << name;
@@ -179,11 +180,13 @@ TEST_F(UserSettingsTest, UpgradeOffersTheNewestOlderVersion) {
 
 TEST_F(UserSettingsTest, UpgradeFromVersion215DropsTheFonts) {
   dl_UserID("Lab2");
-  WriteText(Init("VorlanProc215-Lab2.ini"), "[Configuration-Lab2_ENG]\r\nRevision=215\r\nFonts=00\r\n");
+  WriteText(Init("VorlanProc215-Lab2.ini"),
+            "[Configuration-Lab2_ENG]\r\nRevision=215\r\nFonts=00\r\n");
   ui_.QueueAnswer(vorlan::platform::kIdYes);
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(), 1);
   EXPECT_EQ(ui_.Journal()[0].text, "Copy User settings from Vorlan version 2.15?");
-  EXPECT_FALSE(profile::ReadString(Win("VorlanProc310-Lab2.ini"), "Configuration-Lab2_ENG", "Fonts"));
+  EXPECT_FALSE(
+      profile::ReadString(Win("VorlanProc310-Lab2.ini"), "Configuration-Lab2_ENG", "Fonts"));
 }
 
 TEST_F(UserSettingsTest, UnreadableCurrentFileIsNotReplacedByAnOldOne) {
@@ -196,8 +199,9 @@ TEST_F(UserSettingsTest, UnreadableCurrentFileIsNotReplacedByAnOldOne) {
   EXPECT_EQ(ui_.Journal()[0].text, "Error on reading configuration file");
   EXPECT_EQ(ErrorsWith("Error on reading configuration file"), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(Init("VorlanProc310-Lab3.ini")));
-  EXPECT_EQ(*profile::ReadString(Win("VorlanProc300-Lab3.ini"), "Configuration-Lab3_ENG", "Revision"),
-            "300");
+  EXPECT_EQ(
+      *profile::ReadString(Win("VorlanProc300-Lab3.ini"), "Configuration-Lab3_ENG", "Revision"),
+      "300");
 }
 
 TEST_F(UserSettingsTest, ConfigurationOfAnotherRevisionIsNotRead) {

@@ -137,7 +137,8 @@ TEST_F(Buffers, FilledBuffersComeBackAsMessagesWithTheScanTag) {
   clock_.AdvanceMs(10000);
   ol::DaqService();
   ASSERT_GE(posted.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(posted[i], std::make_pair(u32{ol::kOlMsgBufferDone}, u32{kTagScan}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(posted[i], std::make_pair(u32{ol::kOlMsgBufferDone}, u32{kTagScan}));
   ScanChannels[0] = {};
 }
 

@@ -7,15 +7,15 @@
 
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
-#include "base/item_services.h"
 #include "base/image_header.h"
+#include "base/item_services.h"
 #include "base/memory.h"
 #include "controller_settings_support.h"
 #include "scan/engine/acquisition_header.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/raw_conversion.h"
 
 namespace {
 
@@ -83,12 +83,14 @@ TEST_F(AcquisitionHeaderTest, ImageHeaderDescribesTheMeasurement) {
   const i32 src = ADCChannels.GetSrc(0);
   EXPECT_EQ(im->adcSourceBit, static_cast<u32>(src));
   EXPECT_FLOAT_EQ(im->dataAtRaw0, ADC2real(static_cast<u32>(ConvertADCEncoding(0)), src,
-                                           static_cast<i32>(ADCChannels.GetGain(src)), ADCChannels.GetOffset(src), 10));
+                                           static_cast<i32>(ADCChannels.GetGain(src)),
+                                           ADCChannels.GetOffset(src), 10));
   EXPECT_LT(im->dataAtRaw0, im->dataAtRaw65535);
   // Start and expected end, and the pixels cleared.
   EXPECT_GT(im->acqStart, 0u);
   f64 seconds = 0.0;
-  TipVelocity(3, ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)), qvSTM.scanSize, 1, &seconds, 64);
+  TipVelocity(3, ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)), qvSTM.scanSize, 1,
+              &seconds, 64);
   EXPECT_EQ(im->acqEnd - im->acqStart, static_cast<u64>(seconds * 10000000.0));
   for (int i = 0; i < 64 * 64; ++i) ASSERT_EQ(im->pixelData[i], 0);
   // Not in the data-item list yet.

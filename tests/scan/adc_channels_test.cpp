@@ -51,21 +51,93 @@ TEST_F(ControllerTest, SetADCSettingWritesTheADCsFields) {
     u32 gain;
     f64 filter;
     i32 offset;
-    std::vector<int> regs;            // latched, in order
+    std::vector<int> regs;                   // latched, in order
     std::vector<std::array<int, 3>> fields;  // register, mask, value after
-    std::vector<int> dac1;            // D/A channel 1 codes
+    std::vector<int> dac1;                   // D/A channel 1 codes
     f64 stored_filter;
     i32 stored_offset;
   } rows[] = {
-      {"ADC 0 gain 16, 1 kHz, 0 mV", 0, 16, 1000.0, 0, {61, 58}, {{61, 7, 4}, {58, 0x30, 0x10}}, {0x8000}, 1000.0, 0},
-      {"ADC 0 gain 32, +10 V", 0, 32, 10.0, 10000, {61, 58}, {{61, 7, 0}, {58, 0x30, 0x20}}, {0xFFFF}, 10.0, 10000},
-      {"ADC 0 -10 V", 0, 8, 50000.0, -10000, {61, 58}, {{61, 7, 7}, {58, 0x30, 0}}, {0x0001}, 50000.0, -10000},
-      {"ADC 4 100 Hz +10 V", 4, 1, 100.0, 10000, {62, 65}, {{62, 0x30, 0x10}, {65, 0xFF, 0}}, {}, 100.0, 10000},
-      {"ADC 2 has no offset", 2, 1, 1000.0, 500, {61}, {{61, 0x30, 0x20}, {61, 0x07, 7}}, {}, 1000.0, 0},
+      {"ADC 0 gain 16, 1 kHz, 0 mV",
+       0,
+       16,
+       1000.0,
+       0,
+       {61, 58},
+       {{61, 7, 4}, {58, 0x30, 0x10}},
+       {0x8000},
+       1000.0,
+       0},
+      {"ADC 0 gain 32, +10 V",
+       0,
+       32,
+       10.0,
+       10000,
+       {61, 58},
+       {{61, 7, 0}, {58, 0x30, 0x20}},
+       {0xFFFF},
+       10.0,
+       10000},
+      {"ADC 0 -10 V",
+       0,
+       8,
+       50000.0,
+       -10000,
+       {61, 58},
+       {{61, 7, 7}, {58, 0x30, 0}},
+       {0x0001},
+       50000.0,
+       -10000},
+      {"ADC 4 100 Hz +10 V",
+       4,
+       1,
+       100.0,
+       10000,
+       {62, 65},
+       {{62, 0x30, 0x10}, {65, 0xFF, 0}},
+       {},
+       100.0,
+       10000},
+      {"ADC 2 has no offset",
+       2,
+       1,
+       1000.0,
+       500,
+       {61},
+       {{61, 0x30, 0x20}, {61, 0x07, 7}},
+       {},
+       1000.0,
+       0},
       {"ADC 10 has no filter", 10, 1, 1000.0, -10000, {70}, {{70, 0xFF, 254}}, {}, 0.0, -10000},
-      {"ADC 5 offset clamped", 5, 1, 10.0, 20000, {63, 66}, {{63, 0x03, 0}, {66, 0xFF, 0}}, {}, 10.0, 10000},
-      {"ADC 3 999.6 Hz rounds", 3, 1, 999.6, 0, {62}, {{62, 0x03, 2}, {62, 0x30, 0x30}}, {}, 999.6, 0},
-      {"ADC 9 bits 4-5", 9, 1, 10.0, -5000, {64, 69}, {{64, 0x30, 0}, {64, 0x03, 3}, {69, 0xFF, 190}}, {}, 10.0, -5000},
+      {"ADC 5 offset clamped",
+       5,
+       1,
+       10.0,
+       20000,
+       {63, 66},
+       {{63, 0x03, 0}, {66, 0xFF, 0}},
+       {},
+       10.0,
+       10000},
+      {"ADC 3 999.6 Hz rounds",
+       3,
+       1,
+       999.6,
+       0,
+       {62},
+       {{62, 0x03, 2}, {62, 0x30, 0x30}},
+       {},
+       999.6,
+       0},
+      {"ADC 9 bits 4-5",
+       9,
+       1,
+       10.0,
+       -5000,
+       {64, 69},
+       {{64, 0x30, 0}, {64, 0x03, 3}, {69, 0xFF, 190}},
+       {},
+       10.0,
+       -5000},
       {"ADC 1 nothing", 1, 4, 100.0, 300, {}, {}, {}, 0.0, 0},
       {"ADC 13 nothing", 13, 2, 100.0, 300, {}, {}, {}, 0.0, 0},
   };
@@ -74,7 +146,8 @@ TEST_F(ControllerTest, SetADCSettingWritesTheADCsFields) {
     Clear();
     ADCChannels.SetADCSetting(r.gain, r.filter, r.offset, 1, r.adc);
     EXPECT_EQ(LatchedRegs(), r.regs) << r.what;
-    for (const auto& [reg, mask, value] : r.fields) EXPECT_EQ(Reg(reg) & mask, value) << r.what << " register " << reg;
+    for (const auto& [reg, mask, value] : r.fields)
+      EXPECT_EQ(Reg(reg) & mask, value) << r.what << " register " << reg;
     EXPECT_EQ(DacValues(1), r.dac1) << r.what;
     u32 gain = 0;
     f64 filter = 0;
@@ -145,7 +218,8 @@ TEST_F(ControllerTest, SingleFieldSettersRewriteTheWholeADC) {
 }
 
 TEST_F(ControllerTest, OffsetByteTable) {
-  const std::pair<i32, int> rows[] = {{10000, 0}, {0, 127}, {-10000, 254}, {20000, 0}, {-20000, 255}, {5000, 64}};
+  const std::pair<i32, int> rows[] = {{10000, 0}, {0, 127},      {-10000, 254},
+                                      {20000, 0}, {-20000, 255}, {5000, 64}};
   for (const auto& [mv, byte] : rows) EXPECT_EQ(CADCChannel::Offset2Reg(mv), byte) << mv;
 }
 
@@ -181,10 +255,11 @@ TEST_F(ControllerTest, SourceToChannelByBoardAndAmplifierUnit) {
     bool kolt2;
     i32 source;
     i32 adc;
-  } rows[] = {{kDT3016, false, 1, 0},       {kDT3016, false, 0x40000, 1}, {kDT3016, false, 0x20000, 4},
-              {kDT3016, false, 0x100000, 5}, {kDT3016, false, 512, 9},    {kDT3016, true, 512, 8},
-              {kDT3034, false, 32768, 15},  {kDT3016, false, 0x400000, 9}, {kDT2821, false, 1024, 4},
-              {kDT2821, false, 8, 6},       {kDT2827, false, 1024, 2},    {kDT2827, false, 128, 3}};
+  } rows[] = {
+      {kDT3016, false, 1, 0},        {kDT3016, false, 0x40000, 1},  {kDT3016, false, 0x20000, 4},
+      {kDT3016, false, 0x100000, 5}, {kDT3016, false, 512, 9},      {kDT3016, true, 512, 8},
+      {kDT3034, false, 32768, 15},   {kDT3016, false, 0x400000, 9}, {kDT2821, false, 1024, 4},
+      {kDT2821, false, 8, 6},        {kDT2827, false, 1024, 2},     {kDT2827, false, 128, 3}};
   for (const Row& r : rows) {
     DAQBoard.type = r.type;
     Kolt2Flag = r.kolt2 ? 1 : 0;

@@ -19,19 +19,19 @@
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/scan_process.h"
 #include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
-#include "scan/engine/scan_variables.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/afm_calculators.h"
-#include "scan/hardware/ap_slots.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/option_flags.h"
-#include "vorlan/scanlib_settings.h"
 #include "support/product_folder.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -95,7 +95,8 @@ TEST_F(CalculatorTest, ConvertWithTheCurrentScannersCalibration) {
   for (const Row& r : rows) {
     Calibrate(r.valid);
     const f64 got = r.fn(r.in);
-    EXPECT_NEAR(got, r.out, 1e-12) << "valid " << r.valid << " in " << r.in << " row " << (&r - rows);
+    EXPECT_NEAR(got, r.out, 1e-12)
+        << "valid " << r.valid << " in " << r.in << " row " << (&r - rows);
   }
   // Another scanner's calibration is not the current one's.
   Calibrate(1);
@@ -174,8 +175,10 @@ class AFMProcessTest : public CalculatorTest {
           std::snprintf(answer, length + 1u, "%s", offered);
           return 1;
         });
-    table.slot[ApSlot(ap::kNotifyDataChanged)] = reinterpret_cast<ApCallbackSlot>(+[]() -> i32 { return 1; });
-    table.slot[ApSlot(ap::kAnnounceDataItem)] = reinterpret_cast<ApCallbackSlot>(+[](void*, u16) {});
+    table.slot[ApSlot(ap::kNotifyDataChanged)] =
+        reinterpret_cast<ApCallbackSlot>(+[]() -> i32 { return 1; });
+    table.slot[ApSlot(ap::kAnnounceDataItem)] =
+        reinterpret_cast<ApCallbackSlot>(+[](void*, u16) {});
     table.slot[ApSlot(ap::kShowDisplayWindow)] =
         reinterpret_cast<ApCallbackSlot>(+[](u16, i32) -> i32 { return 1; });
     ApCopyCallbackTable(&table);

@@ -50,30 +50,36 @@ TEST(ScanApWrappers, CopyRequiresEveryCopiedSlot) {
 TEST(ScanApWrappers, PassArgumentsToTheirSlots) {
   auto table = FullTable();
   g_calls.clear();
-  Set(table, ap::kPutLine, +[](const u8* p, u16 n, u16 x, u16 y) {
-    g_calls.push_back("put " + std::to_string(p[0]) + " " + std::to_string(n) + " " +
-                      std::to_string(x) + " " + std::to_string(y));
-  });
-  Set(table, ap::kBrowserPutPixel, +[](u16 c, u16 x, u16 y) {
-    g_calls.push_back("browser pixel " + std::to_string(c) + " " + std::to_string(x) + " " +
-                      std::to_string(y));
-  });
-  Set(table, ap::kShowDisplayWindow, +[](u16 w, i32 flag) -> i32 { return w * 10 + flag; });
-  Set(table, ap::kNewScanLine, +[](const void*, u16 n, i32 line, f64 v) {
-    g_calls.push_back("line " + std::to_string(n) + " " + std::to_string(line) + " " +
-                      std::to_string(v));
-  });
-  Set(table, ap::kCreateOffsetSliders,
-      +[](void*, void*, void*, void*, i32 value, f32 angle, u16 id) {
-        g_calls.push_back("offset " + std::to_string(value) + " " + std::to_string(angle) +
-                          " " + std::to_string(id));
+  Set(
+      table, ap::kPutLine, +[](const u8* p, u16 n, u16 x, u16 y) {
+        g_calls.push_back("put " + std::to_string(p[0]) + " " + std::to_string(n) + " " +
+                          std::to_string(x) + " " + std::to_string(y));
       });
-  Set(table, ap::kInputText, +[](void*, const char* prompt, const char* def, char* answer,
-                                 u16 length) -> i16 {
-    g_calls.push_back(std::string(prompt) + "|" + def + "|" + std::to_string(length));
-    std::strcpy(answer, "title");
-    return 1;
-  });
+  Set(
+      table, ap::kBrowserPutPixel, +[](u16 c, u16 x, u16 y) {
+        g_calls.push_back("browser pixel " + std::to_string(c) + " " + std::to_string(x) + " " +
+                          std::to_string(y));
+      });
+  Set(
+      table, ap::kShowDisplayWindow, +[](u16 w, i32 flag) -> i32 { return w * 10 + flag; });
+  Set(
+      table, ap::kNewScanLine, +[](const void*, u16 n, i32 line, f64 v) {
+        g_calls.push_back("line " + std::to_string(n) + " " + std::to_string(line) + " " +
+                          std::to_string(v));
+      });
+  Set(
+      table, ap::kCreateOffsetSliders,
+      +[](void*, void*, void*, void*, i32 value, f32 angle, u16 id) {
+        g_calls.push_back("offset " + std::to_string(value) + " " + std::to_string(angle) + " " +
+                          std::to_string(id));
+      });
+  Set(
+      table, ap::kInputText,
+      +[](void*, const char* prompt, const char* def, char* answer, u16 length) -> i16 {
+        g_calls.push_back(std::string(prompt) + "|" + def + "|" + std::to_string(length));
+        std::strcpy(answer, "title");
+        return 1;
+      });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
   const u8 row[3] = {7, 8, 9};
@@ -86,18 +92,18 @@ TEST(ScanApWrappers, PassArgumentsToTheirSlots) {
   EXPECT_EQ(ap_InputText(nullptr, "Enter title :", "", answer, 39), 1);
   EXPECT_STREQ(answer, "title");
   EXPECT_EQ(ap_ShowDisplayWindow(3, 1), 31);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{
-                         "put 7 3 65535 2", "browser pixel 5 6 7",
-                         "offset -3 -12.500000 400", "line 256 70000 0.500000",
-                         "Enter title :||39"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"put 7 3 65535 2", "browser pixel 5 6 7",
+                                               "offset -3 -12.500000 400",
+                                               "line 256 70000 0.500000", "Enter title :||39"}));
 }
 
 TEST(ScanApWrappers, SliderRangeWordsNeverBothZero) {
   auto table = FullTable();
-  Set(table, ap::kCreateSlider, +[](void* block, u16) {
-    auto* b = static_cast<unsigned char*>(block);
-    g_slider.assign(b, b + 192);
-  });
+  Set(
+      table, ap::kCreateSlider, +[](void* block, u16) {
+        auto* b = static_cast<unsigned char*>(block);
+        g_slider.assign(b, b + 192);
+      });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
   struct Case {
     i32 first, second, want_first, want_second;
@@ -117,10 +123,12 @@ TEST(ScanApWrappers, SliderRangeWordsNeverBothZero) {
 
 TEST(ScanApWrappers, TextsReachTheHostInItsCodePage) {
   auto table = FullTable();
-  Set(table, ap::kMessageText, +[](const char* text) { g_host_text = text; });
-  Set(table, ap::kDrawText, +[](u16, u16, const char* text) { g_host_text = text; });
-  Set(table, ap::kInfoWindowText,
-      +[](u32, u16, u16, const char* text) { g_host_text = text; });
+  Set(
+      table, ap::kMessageText, +[](const char* text) { g_host_text = text; });
+  Set(
+      table, ap::kDrawText, +[](u16, u16, const char* text) { g_host_text = text; });
+  Set(
+      table, ap::kInfoWindowText, +[](u32, u16, u16, const char* text) { g_host_text = text; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
   char text[] = "25\xF8 \xE6m \xE0~";

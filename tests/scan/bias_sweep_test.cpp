@@ -158,7 +158,8 @@ TEST_F(GeometryTest, SweepLevels) {
   stm_setZscan_ofsV(14, 1.0);
   EXPECT_DOUBLE_EQ(stm_getBiasScanLevel(14, 0, 64), 4.0 * stm_getbias_scan_lvl(14, 0, 64));
   const f64 z_amp = 409 * 1 * 10.0 / 4095;
-  EXPECT_NEAR(stm_getbias_scan_lvl(14, 0, 64), 100.0 * (stm_getZscan_ofsV(14) - z_amp / 2 + 16 * z_amp / 80), 1e-3);
+  EXPECT_NEAR(stm_getbias_scan_lvl(14, 0, 64),
+              100.0 * (stm_getZscan_ofsV(14) - z_amp / 2 + 16 * z_amp / 80), 1e-3);
   EXPECT_EQ(stm_getbias_scan_lvl(20, 0, 64), 0.0f);
   EXPECT_EQ(ErrorLines("stm_getbias_scan_lvl 2 20").size(), 1u);
   sts_param.fc.curveCount = 7;

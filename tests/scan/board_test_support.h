@@ -15,9 +15,9 @@
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/scan_error_hooks.h"
+#include "scan/hardware/spm_calibration.h"
 
 class BoardTest : public LogTest {
  protected:

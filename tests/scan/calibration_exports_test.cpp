@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/user_settings.h"
+#include "board_test_support.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
-#include "board_test_support.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ TEST_F(CalibrationExportsTest, RaisingTo200VolsNeedsConfirmation) {
   ui_.QueueAnswer(vp::kIdNo);
   dl_SetSPMCalParam(&r);
   ASSERT_EQ(ui_.Journal().size(), 1u);
-  EXPECT_EQ(ui_.Journal()[0].text, "Changing scanner voltage to 200V.  This may damage the scanner. Proceed?");
+  EXPECT_EQ(ui_.Journal()[0].text,
+            "Changing scanner voltage to 200V.  This may damage the scanner. Proceed?");
   EXPECT_EQ(SPMCalParam[2].piezoVoltage, 150.0);
   EXPECT_EQ(stm_getPiezoVoltage(), 150);
 

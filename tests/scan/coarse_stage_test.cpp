@@ -200,11 +200,12 @@ TEST_F(CoarseStageTest, TargetAndDirectionHelpers) {
     i32 axis, state;
     f64 position;
     i16 reached;
-  } cases[] = {{1, 2, -6.0, 1}, {1, 3, -6.0, 0}, {1, 3, 6.0, 1}, {0, 3, -6.0, 1}, {0, 2, 6.0, 1},
-               {0, 2, -6.0, 0}, {2, 2, 0.0, 0}, {2, 1, 9.0, 0}};
+  } cases[] = {{1, 2, -6.0, 1}, {1, 3, -6.0, 0}, {1, 3, 6.0, 1}, {0, 3, -6.0, 1},
+               {0, 2, 6.0, 1},  {0, 2, -6.0, 0}, {2, 2, 0.0, 0}, {2, 1, 9.0, 0}};
   for (const Case& c : cases) {
     i32 state = c.state;
-    EXPECT_EQ(IsTargetReached(c.axis, &state, -5.0, 5.0, c.position), c.reached) << c.axis << " " << c.state;
+    EXPECT_EQ(IsTargetReached(c.axis, &state, -5.0, 5.0, c.position), c.reached)
+        << c.axis << " " << c.state;
     EXPECT_EQ(state, c.reached ? 1 : c.state);
   }
   EXPECT_EQ(GetMoveDirection(0, 0.0, -1.0), 2);
@@ -228,5 +229,7 @@ TEST_F(CoarseStageTest, DebugTraceEveryTwoSeconds) {
   EXPECT_TRUE(Reaches(2, 0.5));
   StopSoftScanThread();
   DebugFlag = 0;
-  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "SOFT_ScanThread: (0.000, 0.000, 0.500)").size(), 1u);
+  EXPECT_EQ(
+      LinesWith(ReadFile("VorlanScan700.log"), "SOFT_ScanThread: (0.000, 0.000, 0.500)").size(),
+      1u);
 }

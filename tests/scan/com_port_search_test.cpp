@@ -15,10 +15,10 @@
 #include "board_test_support.h"
 #include "platform/mirel6.h"
 #include "platform/serial_port.h"
-#include "scan/interface/com_port_search.h"
 #include "scan/hardware/device_options.h"
-#include "scan/lockin/lockin_params.h"
+#include "scan/interface/com_port_search.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/lockin/lockin_params.h"
 
 namespace ol = vorlan::platform;
 
@@ -94,7 +94,8 @@ const char* const kLockInLost =
     "The lock-in Amplifier is uncontrolled \nbecause the COM port for the lock-in amplifier is not "
     "recognized.\n\n";
 const char* const kTemperatureLost =
-    "The sample temperature controller is uncontrolled \nbecause the COM port for the sample temperature "
+    "The sample temperature controller is uncontrolled \nbecause the COM port for the sample "
+    "temperature "
     "controller is not recognized.\n\n";
 std::string NoPort(int n) {
   return "There is no COM" + std::to_string(n) +

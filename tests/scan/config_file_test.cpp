@@ -15,8 +15,8 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/lockin/lockin_params.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/lockin/lockin_params.h"
 #include "support/product_folder.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,9 @@ TEST_F(ConfigFileTest, WritesTheBlocksAtTheirOffsetsAndReadsThemBack) {
   SaveConfigFile(kCrashRecoveryConfig);
   const std::string file = Bytes(home_ / "TempSetting.cfg");
   ASSERT_EQ(file.size(), kConfigFileBytes);
-  EXPECT_EQ(file.substr(0, 7), std::string("700\0" "42\0", 7));
+  EXPECT_EQ(file.substr(0, 7), std::string("700\0"
+                                           "42\0",
+                                           7));
   f64 bias = 0;
   std::memcpy(&bias, file.data() + 7 + offsetof(SPMCondition, bias), sizeof bias);
   EXPECT_EQ(bias, 1.25);

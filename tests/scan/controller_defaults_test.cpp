@@ -11,12 +11,12 @@
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/controller_defaults.h"
 #include "scan/hardware/controller_links.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/geometry_links.h"
 #include "scan/hardware/lia_signal_control.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/device_options.h"
 
 namespace ol = vorlan::platform;
 
@@ -50,33 +50,33 @@ class ControllerDefaultsTest : public BoardTest {
 // Every register the defaults leave non-zero on a DT3016, worked out from
 // the setters with the scanner above.
 const std::map<int, int> kDefaultRegisters = {
-    {1, 0x80},    // drive speed 4 in the high nibble, drive bits 0
-    {2, 0x02},    // step-1 approach speed 4 (code 2), step 2 speed 1 (code 0)
-    {3, 0x10},    // sweep up (bit 4 set for flag 0), bias select 2, no high bias
-    {4, 0xCC},    // sweep amplitude 2000 mV in mode 12: 2000 x 4095 / 2 / 20000 = 204
-    {6, 0xFF}, {7, 0x07},  // Z-scan offset of mode 19 at 0 V: code 32767 >> 4 = 0x7FF
-    {8, 0xCC}, {9, 0x8C},  // bias 1000 mV: 11000 x 65535 / 20000 = 0x8CCC
-    {10, 0xCC}, {11, 0x8C},  // back bias 1000 mV
-    {12, 0xFF}, {13, 0x7F},  // sweep offset 0 mV: 0x7FFF
-    {14, 0xFF}, {15, 0x7F},  // large-STS table ends at its rest level 0 V
-    {24, 0xFF}, {25, 0xFF}, {26, 0xFF}, {27, 0xFF},  // full range at angle 0: cos X, cos Y 65535
-    {32, 0x14},                // h-mask 20
-    {34, 0xDF}, {35, 0x01},    // h-start 499 - 20
-    {36, 0x08}, {37, 0xFC},    // v-mask 8, v-start (512 - 8) / 2
-    {38, 0xFF}, {39, 0x03},    // 1023 active points
-    {41, 0x04},                // 1024 active lines
-    {43, 0x02}, {45, 0x02},    // spot (0, 0) sent as 512
-    {49, 0x0B},                // clock index 9 (50 us) has code 11
-    {50, 0x80},                // acquisition mode 3, scan enable off
-    {51, 0x8F},                // A/D filter select 1, scan filter 8, 128 bias points
-    {52, 0x0C},                // spectroscopy mode 12 (code 4), SPS bit 3 active low
-    {53, 0x62},                // pause, reset scan, two samples a point
-    {56, 0x47},                // loop gain 16, feedback filter 1.0 (index 7)
-    {57, 0x84},                // hold, I-gain 100
-    {58, 0x04},                // current amplifier gain 100
-    {61, 0x37}, {62, 0x33}, {63, 0x33}, {64, 0x33},  // every ADC filter at 50 kHz
-    {65, 0x7F}, {66, 0x7F}, {67, 0x7F}, {68, 0x7F},  // ADC offsets 0 mV
-    {69, 0x7F}, {70, 0x7F}, {71, 0x7F}, {72, 0x7F},
+    {1, 0x80},                // drive speed 4 in the high nibble, drive bits 0
+    {2, 0x02},                // step-1 approach speed 4 (code 2), step 2 speed 1 (code 0)
+    {3, 0x10},                // sweep up (bit 4 set for flag 0), bias select 2, no high bias
+    {4, 0xCC},                // sweep amplitude 2000 mV in mode 12: 2000 x 4095 / 2 / 20000 = 204
+    {6, 0xFF},   {7, 0x07},   // Z-scan offset of mode 19 at 0 V: code 32767 >> 4 = 0x7FF
+    {8, 0xCC},   {9, 0x8C},   // bias 1000 mV: 11000 x 65535 / 20000 = 0x8CCC
+    {10, 0xCC},  {11, 0x8C},  // back bias 1000 mV
+    {12, 0xFF},  {13, 0x7F},  // sweep offset 0 mV: 0x7FFF
+    {14, 0xFF},  {15, 0x7F},  // large-STS table ends at its rest level 0 V
+    {24, 0xFF},  {25, 0xFF},  {26, 0xFF},  {27, 0xFF},  // full range at angle 0: cos X, cos Y 65535
+    {32, 0x14},                                         // h-mask 20
+    {34, 0xDF},  {35, 0x01},                            // h-start 499 - 20
+    {36, 0x08},  {37, 0xFC},                            // v-mask 8, v-start (512 - 8) / 2
+    {38, 0xFF},  {39, 0x03},                            // 1023 active points
+    {41, 0x04},                                         // 1024 active lines
+    {43, 0x02},  {45, 0x02},                            // spot (0, 0) sent as 512
+    {49, 0x0B},                                         // clock index 9 (50 us) has code 11
+    {50, 0x80},                                         // acquisition mode 3, scan enable off
+    {51, 0x8F},  // A/D filter select 1, scan filter 8, 128 bias points
+    {52, 0x0C},  // spectroscopy mode 12 (code 4), SPS bit 3 active low
+    {53, 0x62},  // pause, reset scan, two samples a point
+    {56, 0x47},  // loop gain 16, feedback filter 1.0 (index 7)
+    {57, 0x84},  // hold, I-gain 100
+    {58, 0x04},  // current amplifier gain 100
+    {61, 0x37},  {62, 0x33},  {63, 0x33},  {64, 0x33},  // every ADC filter at 50 kHz
+    {65, 0x7F},  {66, 0x7F},  {67, 0x7F},  {68, 0x7F},  // ADC offsets 0 mV
+    {69, 0x7F},  {70, 0x7F},  {71, 0x7F},  {72, 0x7F},
     {77, 0x08},                // external offset 0 mV: offset-binary 0x800
     {96, 0x7F},                // KFM offset 0 V
     {97, 0x0B},                // KFM filter 4, gain 8
@@ -84,7 +84,7 @@ const std::map<int, int> kDefaultRegisters = {
     {102, 0xE8}, {103, 0x03},  // DSP feedback filter 1000
     {108, 0xE8}, {109, 0x03},  // Z sensitivity 10.00 nm/V
     {112, 0xFF}, {113, 0x7F}, {114, 0xFF}, {115, 0x7F},  // fine offset at the centre
-    {119, 0x08}, {120, 0xFF}, {121, 0x0F},  // rotation 0: sin 2048, cos 4095
+    {119, 0x08}, {120, 0xFF}, {121, 0x0F},               // rotation 0: sin 2048, cos 4095
 };
 
 // Registers 78 to 95 belong to the amplifier unit's own library, which

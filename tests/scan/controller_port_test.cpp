@@ -60,12 +60,15 @@ TEST_F(BoardTest, SimulatedControllerHoldsWhatTheShadowHolds) {
     EXPECT_EQ(latched[0].reg, 42);
     EXPECT_EQ(latched[1].reg, 43);
     EXPECT_EQ(latched[2].reg, 55);
-    for (int r = 0; r < 128; r += 5) stm_setreg8_and_store(static_cast<u8>(r), static_cast<u32>(r * 7 + 3));
+    for (int r = 0; r < 128; r += 5)
+      stm_setreg8_and_store(static_cast<u8>(r), static_cast<u32>(r * 7 + 3));
     stm_setreg8_and_store(kRegPowerReset, 0x5A);
     stm_sendPowerReset();
     const auto regs = ol::SimControllerInstance().Registers();
-    for (int r = 0; r < 128; r += 5) EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << board << " reg " << r;
-    for (int r : {42, 43, 55, 116}) EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << board << " reg " << r;
+    for (int r = 0; r < 128; r += 5)
+      EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << board << " reg " << r;
+    for (int r : {42, 43, 55, 116})
+      EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << board << " reg " << r;
     EXPECT_EQ(stm_getreg16(42, 43), 1023);
     stm_close();
   }
@@ -140,7 +143,7 @@ TEST_F(BoardTest, FailedPortSetUpReportsSpmNotPresent) {
   EXPECT_EQ(stm_init(), 0);
   EXPECT_EQ(ErrorLines("ERROR : SPM not present").size(), 1u);
   EXPECT_EQ(KOLTParam.PortLock(), nullptr);  // the amplifier unit gets no port
-  stm_setreg8_and_store(3, 7);                // setters still keep the shadow
+  stm_setreg8_and_store(3, 7);               // setters still keep the shadow
   EXPECT_EQ(ControllerRegisterShadow[3], 7);
 }
 
@@ -176,8 +179,9 @@ TEST_F(BoardTest, RegisterDumpWritesThreeRegistersALine) {
   const auto lines = LinesWith(log, "Scan:(");
   ASSERT_EQ(lines.size(), 43u);
   // Registers 1 and 2 hold the start-up defaults (drive speed 4, step-1 speed 4).
-  EXPECT_EQ(lines[0], "Scan:( 0)                coarsedrive=AB ,            drivespeed_vtr=80,"
-                      "            approach_speed=02");
+  EXPECT_EQ(lines[0],
+            "Scan:( 0)                coarsedrive=AB ,            drivespeed_vtr=80,"
+            "            approach_speed=02");
   EXPECT_EQ(lines[42], "Scan:(7E)          not_used_mfm_data=00 ,                 dsp_debug=01");
   EXPECT_NE(log.find("\r\n\r\nScan:( 0)"), std::string::npos);  // an empty line first
   stm_dumpRegisters("X", 130, 200);  // beyond the port: nothing but the empty line

@@ -1,10 +1,10 @@
 // The controller reset through the host's export: the question, the
 // controller closed and opened again with its defaults, the hold kept.
+#include "scan/interface/controller_reset.h"
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/interface/controller_reset.h"
-#include "scan/hardware/feedback.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/hardware/feedback.h"
 #include "scan/hardware/scan_geometry.h"
 
 namespace ol = vorlan::platform;

@@ -13,8 +13,8 @@
 #include "scan/hardware/controller_state.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/kfm_lockin_switches.h"
-#include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/lift_z.h"
+#include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 
 class ControllerTest : public BoardTest {
@@ -53,7 +53,9 @@ class ControllerTest : public BoardTest {
     KOLTParam.ClearCalls();
   }
   static int Reg(int reg) { return vorlan::platform::SimControllerInstance().Register(reg); }
-  static int Reg16(int lo, int hi) { return vorlan::platform::SimControllerInstance().Register16(lo, hi); }
+  static int Reg16(int lo, int hi) {
+    return vorlan::platform::SimControllerInstance().Register16(lo, hi);
+  }
   // Registers latched since the last clear, in order.
   static std::vector<int> LatchedRegs() {
     std::vector<int> out;
@@ -83,5 +85,7 @@ class ControllerTest : public BoardTest {
         EXPECT_EQ(regs[r], ControllerRegisterShadow[r]) << "register " << r;
       }
   }
-  std::size_t Reported(const std::string& text) const { return ErrorLines("Program error - " + text).size(); }
+  std::size_t Reported(const std::string& text) const {
+    return ErrorLines("Program error - " + text).size();
+  }
 };

@@ -23,8 +23,9 @@ TEST(DAQBoardType, FirstMatchingNameDecides) {
   struct Case {
     const char* name;
     i32 type;
-  } cases[] = {{"DT3016 PCI", kDT3016}, {"DT2827 DT3016", kDT2827}, {"DT2821-G", kDT2821},
-               {"DT3034", kDT3034},     {"dt3016", -1},             {"DT9999", -1}};
+  } cases[] = {{"DT3016 PCI", kDT3016}, {"DT2827 DT3016", kDT2827},
+               {"DT2821-G", kDT2821},   {"DT3034", kDT3034},
+               {"dt3016", -1},          {"DT9999", -1}};
   for (const Case& c : cases) EXPECT_EQ(DAQBoardTypeFromName(c.name), c.type) << c.name;
 }
 
@@ -68,7 +69,9 @@ TEST_F(BoardTest, NoBoardAsksForOfflineModeYes) {
   EXPECT_EQ(boxes[1].text,
             "DT-Open Layers board was not found.\nDo you want to use Vorlan in the OFFLINE mode?");
   EXPECT_EQ(boxes[1].style & 0xFF, ol::kMbYesNo | ol::kMbIconHand);
-  EXPECT_EQ(boxes[2].text.rfind("Vorlan will run in the OFFLINE mode after it has been restarted.", 0), 0u);
+  EXPECT_EQ(
+      boxes[2].text.rfind("Vorlan will run in the OFFLINE mode after it has been restarted.", 0),
+      0u);
   EXPECT_EQ(AllInternalFlag.load(), 1);
   EXPECT_EQ(IntClkFlag.load(), 1);
   EXPECT_EQ(IntSkpmFlag.load(), 1);
@@ -86,7 +89,8 @@ TEST_F(BoardTest, NoBoardAsksForOfflineModeNo) {
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 3u);
   EXPECT_EQ(boxes[2].text,
-            "Vorlan cannot start up.\nPlease restart after installing the DT-Open Layers board completely.");
+            "Vorlan cannot start up.\nPlease restart after installing the DT-Open Layers board "
+            "completely.");
   EXPECT_EQ(AllInternalFlag.load(), 0);
   EXPECT_EQ(dl_GetOptionFlagParamPtr()->flag[kOptionAllInternal], 0);
 }
@@ -177,7 +181,8 @@ TEST_F(BoardTest, SingleReadsConvertTheSimulatedSignal) {
     // Park the probe and give the bias: channel 1 carries the tunnel current.
     stm_setreg16_and_store(8, 9, 32768 + 1638);  // +0.5 V
     stm_setreg16_and_store(6, 7, 32768);
-    const double volts = ol::SimControllerInstance().SignalVolts(1, ol::SimControllerInstance().ProbeParked());
+    const double volts =
+        ol::SimControllerInstance().SignalVolts(1, ol::SimControllerInstance().ProbeParked());
     i32 code = 0;
     ASSERT_EQ(ReadADCValue(1, 1, &code), 0);
     const int bits = DAQBoard.ad_format.resolution;

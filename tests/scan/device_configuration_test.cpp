@@ -6,8 +6,8 @@
 
 #include "platform/serial_port.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/interface/device_configuration.h"
 #include "scan/hardware/stored_blocks.h"
+#include "scan/interface/device_configuration.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;
@@ -28,7 +28,8 @@ class DeviceConfiguration : public SettingsTest {
     for (auto& cal : SPMCalParam) cal = wint_SPMCalType{};
     CoarseStageAdvParam = {};
     // Reading the device settings searches the COM ports: none exists here.
-    for (int n = 1; n <= 4; ++n) ui::SetSerialPortDevice(n, (home_ / ("no-tty" + std::to_string(n))).string());
+    for (int n = 1; n <= 4; ++n)
+      ui::SetSerialPortDevice(n, (home_ / ("no-tty" + std::to_string(n))).string());
   }
   void TearDown() override {
     ui::ResetSerialPortDevices();
@@ -58,12 +59,12 @@ class DeviceConfiguration : public SettingsTest {
     profile::WriteStruct(old_device, "Calibration", "Coarse Stage Advanced", &stage, sizeof stage);
     profile::WriteString(old_device, "OptionFlags", "SPMType", "0");
     u8 options[32] = {};
-    options[0] = 1;      // SPM type 1 wins over the device file's
-    options[4] = 0xF6;   // lock-in model 5110 (0x13F6)
+    options[0] = 1;     // SPM type 1 wins over the device file's
+    options[4] = 0xF6;  // lock-in model 5110 (0x13F6)
     options[5] = 0x13;
-    options[30] = 3;     // device option
-    profile::WriteStruct(Win("VorlanScan520-Admin.ini"), "Configuration-Admin", "OptionFlags", options,
-                         optionBytes);
+    options[30] = 3;  // device option
+    profile::WriteStruct(Win("VorlanScan520-Admin.ini"), "Configuration-Admin", "OptionFlags",
+                         options, optionBytes);
   }
 };
 
@@ -116,7 +117,8 @@ TEST_F(DeviceConfiguration, StoredConfigurationIsReadByTheNextRun) {
   EXPECT_EQ(OptionFlag.SPMType, 1);
   EXPECT_EQ(OptionFlag.SPMTypeAtStart, 1);
   EXPECT_EQ(OptionFlag.LockInModel, 5110);
-  EXPECT_EQ(OptionFlag.ComPortDevice[2], 0) << "what is on each port is found again, and COM2 is missing";
+  EXPECT_EQ(OptionFlag.ComPortDevice[2], 0)
+      << "what is on each port is found again, and COM2 is missing";
 }
 
 TEST_F(DeviceConfiguration, StoredOptionsOutsideTheirRangesAreLimited) {
@@ -131,14 +133,18 @@ TEST_F(DeviceConfiguration, StoredOptionsOutsideTheirRangesAreLimited) {
 }
 
 TEST_F(DeviceConfiguration, NewerOrUnknownSubRevisionIsNotRead) {
-  const struct { const char* revision; const char* sub; } cases[] = {{"800", "42"}, {"700", "43"}, {"", "42"}};
+  const struct {
+    const char* revision;
+    const char* sub;
+  } cases[] = {{"800", "42"}, {"700", "43"}, {"", "42"}};
   for (const auto& c : cases) {
     ui::DefaultUi().ClearJournal();
     profile::WriteString(DeviceFile(), "REVISION", "Revision", c.revision);
     profile::WriteString(DeviceFile(), "REVISION", "Sub-Revision", c.sub);
     SPMCalParam[0].piezoVoltage = 123.0;
     RetrieveDeviceConfiguration();
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kCalibrationMessage}) << c.revision << " " << c.sub;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kCalibrationMessage})
+        << c.revision << " " << c.sub;
     EXPECT_EQ(SPMCalParam[0].piezoVoltage, 123.0) << "nothing read, the current values are stored";
   }
 }
@@ -152,7 +158,8 @@ TEST_F(DeviceConfiguration, OldInstallationIsImportedOnYes) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Found the device configuration of previous version. Import it?");
   EXPECT_EQ(boxes[0].style & 0xFFu, 0x44u);
-  EXPECT_EQ(boxes[1].text, "The configuration was imported correctly. Verify it at Device Setup dialog.");
+  EXPECT_EQ(boxes[1].text,
+            "The configuration was imported correctly. Verify it at Device Setup dialog.");
   EXPECT_TRUE(dl_IsNeedDeviceSet());
   EXPECT_EQ(SPMCalParam[1].piezoVoltage, 150.0);
   EXPECT_EQ(SPMCalParam[1].reserved1018[0], 0x11) << "bytes 1018 to 1021 keep their value";
@@ -162,7 +169,8 @@ TEST_F(DeviceConfiguration, OldInstallationIsImportedOnYes) {
   EXPECT_EQ(OptionFlag.DeviceOption, 3);
   EXPECT_EQ(OptionFlag.LockInComPort, 1);
   EXPECT_EQ(OptionFlag.TempCtrlComPort, 2);
-  EXPECT_FALSE(std::filesystem::exists(Init("VorlanDeviceSetting700.ini"))) << "stored only from Device Setup";
+  EXPECT_FALSE(std::filesystem::exists(Init("VorlanDeviceSetting700.ini")))
+      << "stored only from Device Setup";
 }
 
 TEST_F(DeviceConfiguration, ShortOldOptionsAndMissingPartsAreReported) {
@@ -171,10 +179,11 @@ TEST_F(DeviceConfiguration, ShortOldOptionsAndMissingPartsAreReported) {
   ui::DefaultUi().QueueAnswer(ui::kIdYes);
   EXPECT_EQ(ImportOldDeviceConfiguration(), 3);
   EXPECT_EQ(OptionFlag.DeviceOption, 1) << "an old block without byte 30 sets 1";
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                            "Found the device configuration of previous version. Import it?",
-                            "Importing the stage calibration failed.",
-                            "Importing the configuration failed. Set it again at Device Setup dialog."}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{
+                "Found the device configuration of previous version. Import it?",
+                "Importing the stage calibration failed.",
+                "Importing the configuration failed. Set it again at Device Setup dialog."}));
 }
 
 TEST_F(DeviceConfiguration, OldInstallationNotOfferedOrDeclined) {
@@ -190,8 +199,13 @@ TEST_F(DeviceConfiguration, OldInstallationNotOfferedOrDeclined) {
 }
 
 TEST_F(DeviceConfiguration, CommandFlagsFollowTheOptions) {
-  const struct { u16 model; u32 fast; u16 type; u16 lia_fast; i16 type1; } cases[] = {
-      {7265, 1, 1, 1, 1}, {5110, 1, 0, 0, 0}, {0, 1, 2, 0, 0}};
+  const struct {
+    u16 model;
+    u32 fast;
+    u16 type;
+    u16 lia_fast;
+    i16 type1;
+  } cases[] = {{7265, 1, 1, 1, 1}, {5110, 1, 0, 0, 0}, {0, 1, 2, 0, 0}};
   for (const auto& c : cases) {
     OptionFlag.LockInModel = c.model;
     OptionFlag.Option7265 = c.fast;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/option_flags.h"
-#include "scan/hardware/device_options.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;
@@ -48,7 +48,8 @@ TEST_F(DeviceOptions, DisableMessagesDefaultToZeroAndPersist) {
   DisableMsgParam.flag[1] = 5;
   dl_LoadDisableMsgParam();
   EXPECT_EQ(dl_GetDisableMsgParamPtr()->flag[1], 0);
-  EXPECT_EQ(*profile::ReadString(UserFile(), "Configuration-Admin", "DisableMsg"), "00000000000000");
+  EXPECT_EQ(*profile::ReadString(UserFile(), "Configuration-Admin", "DisableMsg"),
+            "00000000000000");
   dl_GetDisableMsgParamPtr()->flag[2] = 1;
   dl_SaveDisableMsgParam();
   DisableMsgParam = {};
@@ -63,8 +64,10 @@ TEST_F(DeviceOptions, SpmModeSetsTheSpectroscopyModeExceptMode4) {
   EXPECT_FALSE(profile::ReadString(UserFile(), "Configuration-Admin", "SPM Mode Setting"))
       << "defaults are not saved";
 
-  const struct { u16 mode; u32 expected; } cases[] = {
-      {0, 12}, {3, 12}, {1, 15}, {2, 15}, {5, 15}, {4, 99}};
+  const struct {
+    u16 mode;
+    u32 expected;
+  } cases[] = {{0, 12}, {3, 12}, {1, 15}, {2, 15}, {5, 15}, {4, 99}};
   for (const auto& c : cases) {
     sts_param.SPSAcqMode = 99;
     dl_SaveSPMModeSettingParam({c.mode, 7});
@@ -112,8 +115,12 @@ TEST_F(DeviceOptions, HardwareLayerAsksTheDeviceSpmType) {
 }
 
 TEST_F(DeviceOptions, OptionLimits) {
-  const struct { u16 model, option, port, model_after, option_after, port_after; } cases[] = {
-      {7265, 1, 4, 7265, 1, 4}, {5110, 4, 1, 5110, 4, 1}, {0, 0, 0, 0, 2, 1}, {1234, 5, 9, 7265, 2, 1}};
+  const struct {
+    u16 model, option, port, model_after, option_after, port_after;
+  } cases[] = {{7265, 1, 4, 7265, 1, 4},
+               {5110, 4, 1, 5110, 4, 1},
+               {0, 0, 0, 0, 2, 1},
+               {1234, 5, 9, 7265, 2, 1}};
   for (const auto& c : cases) {
     OptionflagType flags = DefaultOptionFlag();
     flags.LockInModel = c.model;

@@ -10,14 +10,14 @@
 
 #include "base/data_items.h"
 #include "base/memory.h"
-#include "scan/engine/measurement_log.h"
-#include "vorlan/scanlib_settings.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
 #include "scan/engine/end_of_scan.h"
+#include "scan/engine/measurement_log.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan_display_support.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace {
 
@@ -192,12 +192,16 @@ class DoEndOfScanTest : public EndOfScanTest {
     namespace ap = vorlan::scan::ap;
     ApCallbackFunctionTableType table{};
     for (auto& slot : table.slot) slot = &Unused;
-    Set(table, ap::kInputText, +[](void*, const char*, const char*, char* answer, u16 length) -> i16 {
-      std::snprintf(answer, length + 1u, "%s", "Scan");
-      return 1;
-    });
-    Set(table, ap::kShowDisplayWindow, +[](u16, i32) -> i32 { return 1; });
-    Set(table, ap::kNotifyDataChanged, +[]() -> i32 { return 0; });
+    Set(
+        table, ap::kInputText,
+        +[](void*, const char*, const char*, char* answer, u16 length) -> i16 {
+          std::snprintf(answer, length + 1u, "%s", "Scan");
+          return 1;
+        });
+    Set(
+        table, ap::kShowDisplayWindow, +[](u16, i32) -> i32 { return 1; });
+    Set(
+        table, ap::kNotifyDataChanged, +[]() -> i32 { return 0; });
     ApCopyCallbackTable(&table);
     dl_SetDataDirectoryName("C:\\Vorlan\\data");
     InitMeasurementLog();
@@ -219,7 +223,8 @@ class DoEndOfScanTest : public EndOfScanTest {
     item->kind = kKindImage;
     item->source = 1;
     item->adcSourceBit = 1;
-    for (int k = 0; k < 256; ++k) item->pixelData[k] = static_cast<u16>(static_cast<i16>(k * 7 - 900));
+    for (int k = 0; k < 256; ++k)
+      item->pixelData[k] = static_cast<u16>(static_cast<i16>(k * 7 - 900));
     ScanChannels[0] = {1, 1};
     ChannelNx = ChannelNy = 16;
     CurLineProc = 16;
@@ -235,7 +240,8 @@ class DoEndOfScanTest : public EndOfScanTest {
     int n = 0;
     const auto dir = home_ / "data";
     if (std::filesystem::exists(dir))
-      for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) n += e.is_regular_file();
+      for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        n += e.is_regular_file();
     return n;
   }
 };

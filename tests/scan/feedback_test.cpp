@@ -97,8 +97,8 @@ TEST_F(ControllerTest, SetpointLimitsByStageAndAFMMode) {
   struct Row {
     i32 stage, afm;
     f64 lo, hi;
-  } rows[] = {{1, 1, -10.0, 10.0}, {1, 16, -10.0, 10.0}, {1, 2, -10.0, 0.0}, {1, 4, -10.0, 0.0},
-              {1, 8, -10.0, 0.0},  {1, 3, 0.0, 10.0}};
+  } rows[] = {{1, 1, -10.0, 10.0}, {1, 16, -10.0, 10.0}, {1, 2, -10.0, 0.0},
+              {1, 4, -10.0, 0.0},  {1, 8, -10.0, 0.0},   {1, 3, 0.0, 10.0}};
   for (const Row& r : rows) {
     EXPECT_EQ(MinFeedbackSetting(r.stage, r.afm, 1), r.lo) << r.afm;
     EXPECT_EQ(MaxFeedbackSetting(r.stage, r.afm, 1), r.hi) << r.afm;
@@ -107,7 +107,8 @@ TEST_F(ControllerTest, SetpointLimitsByStageAndAFMMode) {
   EXPECT_EQ(Reported("MaxFeedbackSetting 1 3"), 1u);
   // STM: the DAC's range at the gain, at most 1000 / gain.
   EXPECT_EQ(MaxFeedbackSetting(2, 0, 10), 100.0);
-  EXPECT_NEAR(MinFeedbackSetting(2, 0, 1), std::pow(10.0, (-32767 * 10000.0 / 32768 + 4000) / 4000), 1e-12);
+  EXPECT_NEAR(MinFeedbackSetting(2, 0, 1), std::pow(10.0, (-32767 * 10000.0 / 32768 + 4000) / 4000),
+              1e-12);
   EXPECT_EQ(DAC2CurrentSetpoint(0x8000, 1), 10.0);
   MaxFeedbackSetting(5, 1, 1);
   EXPECT_EQ(Reported("MaxFeedbackSetting 5 1"), 1u);
@@ -122,11 +123,8 @@ TEST_F(ControllerTest, AFMSetpointCodes) {
     f64 stored;
   } rows[] = {{1, 10.0, 0x0001, 10.0},  // code 0xFFFF
               {1, 0.0, 0x8000, 0.0},    // code 0x8000
-              {1, -10.0, 0xFFFF, -10.0},
-              {16, 20.0, 0x0001, 10.0},
-              {2, 5.0, 0x8000, 0.0},
-              {4, 0.5, 0x8000, 0.0},
-              {8, -5.0, 0xBFFF, -5.0}};
+              {1, -10.0, 0xFFFF, -10.0}, {16, 20.0, 0x0001, 10.0}, {2, 5.0, 0x8000, 0.0},
+              {4, 0.5, 0x8000, 0.0},     {8, -5.0, 0xBFFF, -5.0}};
   for (const Row& r : rows) {
     KOLTParam.SetMode(r.afm);
     Clear();
@@ -145,7 +143,7 @@ TEST_F(ControllerTest, STMSetpointOnTheLogarithmicScale) {
   stm_setreg8_and_store(59, 0x41);
   KOLTParam.SetMode(1);
   Clear();
-  stm_setCurrent(0.1);  // 0.1 nA x 10 = 1: -4000 mV
+  stm_setCurrent(0.1);                                  // 0.1 nA x 10 = 1: -4000 mV
   EXPECT_EQ(DacValues(0), (std::vector<int>{0xB333}));  // minus 0x4CCD
   EXPECT_EQ(Reg(59), 0x01);
   EXPECT_EQ(KOLTParam.GetMode(), 0);

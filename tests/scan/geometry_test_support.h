@@ -36,7 +36,9 @@ class GeometryTest : public BoardTest {
     for (f64& g : cal.distAdj.factor) g = 1.0;
   }
 
-  static vorlan::platform::SimController& Sim() { return vorlan::platform::SimControllerInstance(); }
+  static vorlan::platform::SimController& Sim() {
+    return vorlan::platform::SimControllerInstance();
+  }
   static int Sim16(int lo) { return Sim().Register16(lo, lo + 1); }
   // Registers latched since the last clear, in order.
   static std::vector<int> Latched() {

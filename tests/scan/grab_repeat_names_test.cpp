@@ -12,8 +12,8 @@ namespace {
 // A series never writes over anything that exists under its next name: a
 // folder of that name counts as taken like a file.
 TEST(GrabRepeatNames, ExistingFilesAndFoldersAreTaken) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("grabnames-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("grabnames-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "run0000000001.tif");
   std::ofstream(dir / "run0000000000.tif") << "x";

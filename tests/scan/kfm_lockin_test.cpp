@@ -11,8 +11,8 @@ TEST_F(ControllerTest, KFMOffsetCodes) {
     bool high;
     f32 volts;
     int code;
-  } rows[] = {{false, 5.0f, 191}, {true, 100.0f, 191}, {false, 10.0f, 255}, {false, -10.0f, 0},
-              {false, 30.0f, 255}, {false, 0.0f, 127}, {true, -400.0f, 0}};
+  } rows[] = {{false, 5.0f, 191},  {true, 100.0f, 191}, {false, 10.0f, 255}, {false, -10.0f, 0},
+              {false, 30.0f, 255}, {false, 0.0f, 127},  {true, -400.0f, 0}};
   for (const Row& r : rows) {
     high_bias = r.high;
     stm_setKFMOffset(r.volts);
@@ -140,8 +140,8 @@ TEST_F(ControllerTest, CantileverDriveThroughTheAmplifierUnit) {
   stm_setCantileverFreq(300000.0);
   stm_setCantileverAmp(2.5);
   stm_setCantileverOsc(1);
-  EXPECT_EQ(KOLTParam.Calls(),
-            (std::vector<std::string>{"SetFrequency 300", "SetAmpV 2.5, 0", "SetLMC 1", "SetOSC 1"}));
+  EXPECT_EQ(KOLTParam.Calls(), (std::vector<std::string>{"SetFrequency 300", "SetAmpV 2.5, 0",
+                                                         "SetLMC 1", "SetOSC 1"}));
   KOLTParam.passSettings = 0;
   KOLTParam.ClearCalls();
   stm_setCantileverFreq(100000.0);

@@ -60,8 +60,8 @@ TEST_F(ControllerTest, ZSensitivityKeepsTheLiftHeight) {
 }
 
 TEST_F(ControllerTest, ExternalOffsetAndZControl) {
-  const std::pair<i16, int> rows[] = {{20000, 0xFFF}, {10000, 0xFFF}, {0, 0x800}, {-10000, 0x001}, {-20000, 0x001},
-                                      {5000, 0xBFF}};
+  const std::pair<i16, int> rows[] = {{20000, 0xFFF},  {10000, 0xFFF},  {0, 0x800},
+                                      {-10000, 0x001}, {-20000, 0x001}, {5000, 0xBFF}};
   for (const auto& [mv, code] : rows) {
     Clear();
     stm_setExtOffset(mv);

@@ -65,12 +65,9 @@ TEST_F(Lines, ModeTableOnSyntheticBuffers) {
     i32 dir0;
     std::vector<u16> line;  // expected first line
   } cases[] = {
-      {3, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7}},
-      {3, 1, 2, {7, 6, 5, 4, 3, 2, 1, 0}},
-      {9, 2, 1, {0, 2, 4, 6, 1, 3, 5, 7}},
-      {10, 4, 1, {0, 4, 1, 5, 2, 6, 3, 7}},
-      {23, 4, 1, {0, 4, 1, 5, 2, 6, 0, 0}},
-      {24, 4, 1, {1, 5, 1, 5, 1, 5, 1, 5}},
+      {3, 1, 1, {0, 1, 2, 3, 4, 5, 6, 7}},  {3, 1, 2, {7, 6, 5, 4, 3, 2, 1, 0}},
+      {9, 2, 1, {0, 2, 4, 6, 1, 3, 5, 7}},  {10, 4, 1, {0, 4, 1, 5, 2, 6, 3, 7}},
+      {23, 4, 1, {0, 4, 1, 5, 2, 6, 0, 0}}, {24, 4, 1, {1, 5, 1, 5, 1, 5, 1, 5}},
   };
   for (const Case& c : cases) {
     Size(8, 4, 1);
@@ -145,8 +142,9 @@ TEST_F(Lines, MappingBufferFillsTopographyAndPlanes) {
   AllInternalFlag = 1;
   static std::vector<u16> planes[2];
   static i32 source = 0;
-  SetLineAcquisitionLinks({[](ImageHeaderType*, i32 q) { return q < 2 ? planes[q].data() : nullptr; },
-                           [](const ImageHeaderType*) { return source; }});
+  SetLineAcquisitionLinks(
+      {[](ImageHeaderType*, i32 q) { return q < 2 ? planes[q].data() : nullptr; },
+       [](const ImageHeaderType*) { return source; }});
   for (const i32 src : {1, 4}) {
     source = src;
     Size(4, 2, 1);
@@ -216,7 +214,8 @@ TEST_F(Lines, BoardScanBringsEveryLineIn) {
   IntClkFlag = 1;
   ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
     if (window == 1 && message >= 1124 && message <= 1135)
-      dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+      dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                        static_cast<i32>(lparam));
   });
   Size(512, 512, 1);
   item_->clockPeriod = 0.01f;

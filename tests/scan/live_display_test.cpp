@@ -14,7 +14,8 @@ class LiveDisplayTest : public ScanDisplayTest {
   void Mode(u32 mode) { ScanCondition.acqMode = mode; }
   // Draws every line received so far.
   void DrawAll(ImageHeaderType* item) {
-    for (int guard = 0; guard < 5000 && CurLineProc < CurPointRecv / scan_nx; ++guard) DisplayNewScanLine(item);
+    for (int guard = 0; guard < 5000 && CurLineProc < CurPointRecv / scan_nx; ++guard)
+      DisplayNewScanLine(item);
   }
 };
 
@@ -74,7 +75,7 @@ TEST_F(LiveDisplayTest, FixedScaleRemovesTheTilts) {
   ScanCondition.adc.SetGainOffset(1, 0, 1);
   ScanCondition.displayMode = 4;
   ScanCondition.scanSize = 150.0;
-  ScanCondition.tiltX = 45.0;  // 150 nm across a line
+  ScanCondition.tiltX = 45.0;       // 150 nm across a line
   ScanCondition.contrast = 1500.0;  // 32767 codes
   scan_ny = 4;
   std::vector<i16> line(8);
@@ -237,7 +238,8 @@ TEST_F(LiveDisplayTest, MappingLineShowsTheTopographyAndPlanesAsAMontage) {
   CITSHeaderType* set = AllocateCITSDataSet(4, 4, 2);
   ASSERT_NE(set, nullptr);
   for (int q = 0; q < 4; ++q)
-    for (int x = 0; x < 4; ++x) GetCITSImagePtr(set, q, 0)[x] = static_cast<u16>(100 * q + (q == 1 ? 3 - x : x));
+    for (int x = 0; x < 4; ++x)
+      GetCITSImagePtr(set, q, 0)[x] = static_cast<u16>(100 * q + (q == 1 ? 3 - x : x));
   item->mappingSetData = set;  // topography first, then the planes in order
   ScanPlanes = 4;
   LiveDisplayPlanes = 4;

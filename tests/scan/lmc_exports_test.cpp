@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "scan/hardware/feature_mask.h"
 #include "board_test_support.h"
+#include "scan/hardware/feature_mask.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ TEST_F(LMCExportsTest, SoftForceCurveDialogueRampRules) {
   Enable_LMCSoftFC_Dlg = 1;
   const struct {
     u32 mode, ramp, mode_out, mask, ramp_out;
-  } cases[] = {{1, 256, 1, 120, 8}, {1, 32, 1, 120, 32}, {2, 32, 2, 1920, 128}, {5, 1024, 1, 120, 8}};
+  } cases[] = {
+      {1, 256, 1, 120, 8}, {1, 32, 1, 120, 32}, {2, 32, 2, 1920, 128}, {5, 1024, 1, 120, 8}};
   for (const auto& c : cases) {
     LMCantileverParam.spsAcqMode = c.mode;
     LMCantileverParam.rampCode = c.ramp;

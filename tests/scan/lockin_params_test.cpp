@@ -1,8 +1,8 @@
 // The lock-in parameter blocks in the user settings: per-model keys, the
 // defaults written when nothing is stored, the time-constant limits of the
 // 7265 and the enabled flag of the stored pairs.
-#include "scan/hardware/device_options.h"
 #include "scan/lockin/lockin_params.h"
+#include "scan/hardware/device_options.h"
 #include "settings_support.h"
 
 namespace profile = vorlan::platform::profile;
@@ -26,7 +26,8 @@ TEST_F(LockInParams, InitialiseWritesBothModelsAndReadsTheSelectedOne) {
   OptionFlag.LockInOnCom = 1;
   LIAOptions.live[0].oscFrequency = 7.0;
   InitialiseLIAParams();
-  for (const char* key : {"Opt5110", "LIA5110", "Opt7265", "LIA7265"}) EXPECT_TRUE(Stored(key)) << key;
+  for (const char* key : {"Opt5110", "LIA5110", "Opt7265", "LIA7265"})
+    EXPECT_TRUE(Stored(key)) << key;
 
   // The 7265 blocks hold the defaults, and they are now current.
   EXPECT_EQ(LIAOptions.live[0].oscFrequency, 20.0);
@@ -50,8 +51,10 @@ TEST_F(LockInParams, InitialiseWritesBothModelsAndReadsTheSelectedOne) {
 }
 
 TEST_F(LockInParams, TimeConstantsOfThe7265FollowTheFastOption) {
-  const struct { u32 fast; f64 stored, expected; } cases[] = {
-      {0, 0.001, 0.005}, {0, 1.0, 1.0}, {1, 0.01, 0.00064}, {1, 1e-5, 1e-5}};
+  const struct {
+    u32 fast;
+    f64 stored, expected;
+  } cases[] = {{0, 0.001, 0.005}, {0, 1.0, 1.0}, {1, 0.01, 0.00064}, {1, 1e-5, 1e-5}};
   for (const auto& c : cases) {
     OptionFlag.Option7265 = c.fast;
     for (auto& r : LIAOptions.live) r.timeConstant = c.stored;

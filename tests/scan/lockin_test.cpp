@@ -15,9 +15,9 @@
 #include "board_test_support.h"
 #include "platform/serial_port.h"
 #include "scan/hardware/device_options.h"
-#include "scan/lockin/lockin_params.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/lockin/lockin_sim.h"
 
 namespace {
@@ -159,7 +159,8 @@ TEST_F(LockInTest, PromptCheck) {
     const char* in;
     int prompt;
     const char* out;
-  } rows[] = {{"1\r\n*", '*', "1\r\n"}, {"?", '?', "?"}, {"12", 0, "12"}, {"3*4", 0, "3"}, {"", 0, ""}};
+  } rows[] = {
+      {"1\r\n*", '*', "1\r\n"}, {"?", '?', "?"}, {"12", 0, "12"}, {"3*4", 0, "3"}, {"", 0, ""}};
   for (const Row& r : rows) {
     char text[16];
     std::strcpy(text, r.in);
@@ -232,7 +233,8 @@ class ScriptedPeer {
           commands_.push_back(command);
         }
         const auto it = script_.find(command);
-        if (it != script_.end() && ::write(master_, it->second.data(), it->second.size()) < 0) return;
+        if (it != script_.end() && ::write(master_, it->second.data(), it->second.size()) < 0)
+          return;
       }
     }
   }

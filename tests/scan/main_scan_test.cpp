@@ -67,7 +67,8 @@ class ChargingClock final : public ol::Clock {
 // A clock that runs `inside` once, at its first millisecond reading.
 class ReentrantClock final : public ol::Clock {
  public:
-  ReentrantClock(ol::ManualClock& base, std::function<void()> inside) : base_(base), inside_(std::move(inside)) {}
+  ReentrantClock(ol::ManualClock& base, std::function<void()> inside)
+      : base_(base), inside_(std::move(inside)) {}
   std::uint64_t Milliseconds() override {
     if (inside_) std::exchange(inside_, nullptr)();
     return base_.Milliseconds();
@@ -98,7 +99,9 @@ TEST_F(MainScan, OneTickStopsAtItsBudgetAndTheNextGoesOn) {
   EXPECT_LE(CurLineProc, CurBufRecv);
   ol::SetClock(&clock_);
   ScanCondition.acqMode = 3;
-  for (int i = 0; i < 20 && (ScanMode.load() == kScanScanning || ScanMode.load() == kScanAllPoints); ++i) Tick();
+  for (int i = 0; i < 20 && (ScanMode.load() == kScanScanning || ScanMode.load() == kScanAllPoints);
+       ++i)
+    Tick();
   EXPECT_EQ(ScanMode.load(), kScanRepeat) << "all 64 lines taken, drawn and the image ended";
 }
 

@@ -48,12 +48,14 @@ TEST_F(MeasurementLogTest, AppendCreatesAMissingLog) {
 TEST_F(MeasurementLogTest, AFailedAppendKeepsTheLogWhole) {
   std::filesystem::create_directories(home_);
   InitMeasurementLog();
-  file_faults::ExpectEveryFaultKeepsOldFile("the measurement log", home_ / "vorlan_datalist.dat", [] {
-    const std::size_t boxes = Boxes().size();
-    AppendMeasurementLog("C:\\Vorlan\\Admin\\Img2024_0302_14030725.tif");
-    return Boxes().size() == boxes;
-  });
-  EXPECT_EQ(Boxes().back().text, "Cannot write measurement log file C:\\Vorlan\\vorlan_datalist.dat.");
+  file_faults::ExpectEveryFaultKeepsOldFile(
+      "the measurement log", home_ / "vorlan_datalist.dat", [] {
+        const std::size_t boxes = Boxes().size();
+        AppendMeasurementLog("C:\\Vorlan\\Admin\\Img2024_0302_14030725.tif");
+        return Boxes().size() == boxes;
+      });
+  EXPECT_EQ(Boxes().back().text,
+            "Cannot write measurement log file C:\\Vorlan\\vorlan_datalist.dat.");
 }
 
 TEST_F(MeasurementLogTest, FailuresAreShownInMessageBoxes) {
@@ -62,7 +64,8 @@ TEST_F(MeasurementLogTest, FailuresAreShownInMessageBoxes) {
   AppendMeasurementLog("a");
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "Cannot initialize measuremet log file.\n" + (home_ / "vorlan_datalist.dat").string());
+  EXPECT_EQ(boxes[0].text,
+            "Cannot initialize measuremet log file.\n" + (home_ / "vorlan_datalist.dat").string());
   EXPECT_EQ(boxes[0].style & 0xF0, vorlan::platform::kMbIconHand);
   EXPECT_EQ(boxes[1].text, "Cannot open measurement log file C:\\Vorlan\\vorlan_datalist.dat.");
 }

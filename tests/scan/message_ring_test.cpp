@@ -1,7 +1,7 @@
 // The acquisition notification ring: filing by tag, order, wrapping, the
 // oscilloscope notice and a full ring.
-#include "board_test_support.h"
 #include "scan/hardware/message_ring.h"
+#include "board_test_support.h"
 
 namespace ol = vorlan::platform;
 
@@ -57,7 +57,9 @@ TEST_F(Ring, FilesTheFourTagsOnly) {
 
 TEST_F(Ring, OscilloscopeBufferDonePostsANotice) {
   std::vector<std::pair<u32, u32>> posted;
-  ol::SetDaqMessageSink([&](u32 window, u32 message, u32, u32) { posted.push_back({window, message}); });
+  ol::SetDaqMessageSink([&](u32 window, u32 message, u32, u32) {
+    posted.push_back({window, message});
+  });
   NotifyProc(1127, 3, kTagOscil);  // no window yet: filed only
   OLInitMessageQueue(0, kTagOscil, 42);
   NotifyProc(1127, 3, kTagOscil);

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "scan/engine/noise_analysis.h"
 #include "scan/engine/scan_info.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/engine/noise_analysis.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/stored_blocks.h"
-#include "vorlan/scanlib_oscilloscope.h"
 #include "scan_tick_support.h"
 #include "vorlan/callbacks.h"
+#include "vorlan/scanlib_oscilloscope.h"
 
 namespace {
 
@@ -25,7 +25,9 @@ namespace ap = vorlan::scan::ap;
 std::vector<ScanInfoBlock> g_shown;
 
 // The signed code of an input voltage on the DT3016 (offset binary, +-10 V).
-i32 CodeOf(double volts) { return static_cast<i32>(std::floor((volts + 10.0) / 20.0 * 65536.0)) - 32768; }
+i32 CodeOf(double volts) {
+  return static_cast<i32>(std::floor((volts + 10.0) / 20.0 * 65536.0)) - 32768;
+}
 
 class NoiseTest : public ScanTickTest {
  protected:
@@ -37,8 +39,10 @@ class NoiseTest : public ScanTickTest {
       ScanRawMinL[c] = ScanRawMaxL[c] = 0;
     }
     ApCallbackFunctionTableType table{};
-    table.slot[ApSlot(ap::kShowScanInfo)] = reinterpret_cast<ApCallbackSlot>(static_cast<ap::BlockFn>(
-        [](const void* block) { g_shown.push_back(*static_cast<const ScanInfoBlock*>(block)); }));
+    table.slot[ApSlot(ap::kShowScanInfo)] =
+        reinterpret_cast<ApCallbackSlot>(static_cast<ap::BlockFn>([](const void* block) {
+          g_shown.push_back(*static_cast<const ScanInfoBlock*>(block));
+        }));
     ApCopyCallbackTable(&table);
   }
   void TearDown() override {
@@ -53,7 +57,8 @@ class NoiseTest : public ScanTickTest {
     Open("DT3016");
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1 && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                          static_cast<i32>(lparam));
     });
     const i32 sources[4] = {16, 32, 128, 1024};
     for (i32 i = 0; i < 4; ++i) ADCChannels.SetSrc(sources[i], i);

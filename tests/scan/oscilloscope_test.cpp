@@ -9,15 +9,15 @@
 
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
-#include "scan/hardware/adc_channels.h"
-#include "scan/hardware/message_ring.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/hardware/adc_channels.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/message_ring.h"
 #include "scan/hardware/stored_blocks.h"
-#include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/scanlib.h"
+#include "vorlan/scanlib_oscilloscope.h"
 
 namespace {
 
@@ -41,13 +41,14 @@ class OscilTest : public BoardTest {
     g_state_calls.clear();
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == kHostWindow && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                          static_cast<i32>(lparam));
       else if (window == kOscilWindow)
         g_notices.push_back(message);
     });
     ApCallbackFunctionTableType table{};
-    table.slot[ApSlot(ap::kOscilloscopeState)] =
-        reinterpret_cast<ApCallbackSlot>(static_cast<ap::StateFn>([](u16 s) { g_state_calls.push_back(s); }));
+    table.slot[ApSlot(ap::kOscilloscopeState)] = reinterpret_cast<ApCallbackSlot>(
+        static_cast<ap::StateFn>([](u16 s) { g_state_calls.push_back(s); }));
     ApCopyCallbackTable(&table);
     // Sources 16 and 32 read ADCs 4 and 5 as plain volts.
     ol::DaqSimSetInput(4, [](std::uint64_t) { return 1.0; });
@@ -131,7 +132,7 @@ TEST_F(OscilTest, TraceModesCentreOnTheOffsetAndTheScreenLimitsHold) {
   ol::DaqSimSetInput(4, [](std::uint64_t k) { return 0.25 + 0.01 * static_cast<double>(k / 2); });
   wint_OscilParamType p = Param(16, 32);
   p.trace[0].mode = 4;
-  p.trace[0].offset = 2.0;   // two divisions up
+  p.trace[0].offset = 2.0;  // two divisions up
   p.trace[1].mode = 0;
   p.trace[1].sensitivityIndex = 1;  // 1 mV a division: -0.5 V is far off screen
   ASSERT_EQ(dl_StartOscilDA(&p), 0);
@@ -321,7 +322,8 @@ TEST(OscilTables, TimeBasesAndSensitivities) {
       {18, 2048, 2, 1024.0},
       {27, 800, 1, 0.2},
   };
-  for (const auto& c : clocks) EXPECT_DOUBLE_EQ(GetOscilClockFrequency(c.code, c.points, c.traces), c.hz) << c.code;
+  for (const auto& c : clocks)
+    EXPECT_DOUBLE_EQ(GetOscilClockFrequency(c.code, c.points, c.traces), c.hz) << c.code;
   struct {
     u32 code;
     double units;

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <limits>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,26 +21,26 @@
 #include "base/memory.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
+#include "scan/engine/config_file.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/hardware/raw_conversion.h"
 #include "scan/engine/scan_module.h"
-#include "scan/engine/start_scan.h"
 #include "scan/engine/scan_process.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/hardware/bias_sweep.h"
-#include "scan/hardware/controller_port.h"
-#include "scan/hardware/scan_geometry.h"
-#include "scan/hardware/spm_calibration.h"
+#include "scan/engine/start_scan.h"
+#include "scan/engine/status_line.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/engine/config_file.h"
+#include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/controller_port.h"
 #include "scan/hardware/option_flags.h"
-#include "vorlan/scanlib_settings.h"
-#include "scan/engine/status_line.h"
+#include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/spm_calibration.h"
 #include "support/product_folder.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -64,10 +64,8 @@ void InstallHost() {
       });
   table.slot[ApSlot(ap::kNotifyDataChanged)] =
       reinterpret_cast<ApCallbackSlot>(+[]() -> i32 { return ++g_notified; });
-  table.slot[ApSlot(ap::kAnnounceDataItem)] =
-      reinterpret_cast<ApCallbackSlot>(+[](void* item, u16 window) {
-        g_announced.emplace_back(item != nullptr, window);
-      });
+  table.slot[ApSlot(ap::kAnnounceDataItem)] = reinterpret_cast<ApCallbackSlot>(
+      +[](void* item, u16 window) { g_announced.emplace_back(item != nullptr, window); });
   table.slot[ApSlot(ap::kShowDisplayWindow)] =
       reinterpret_cast<ApCallbackSlot>(+[](u16, i32) -> i32 { return 1; });
   ApCopyCallbackTable(&table);
@@ -125,8 +123,8 @@ class ProcessTest : public ::testing::Test {
     ASSERT_TRUE(AllocImageData(raw));
     for (int y = 0; y < rows; ++y)
       for (int x = 0; x < n * channels; ++x)
-        raw->pixelData[y * n * channels + x] =
-            static_cast<u16>(static_cast<i16>(20 * (x % n) + 30 * y - 500 + (x % n == 5 && y == 7) * 900));
+        raw->pixelData[y * n * channels + x] = static_cast<u16>(
+            static_cast<i16>(20 * (x % n) + 30 * y - 500 + (x % n == 5 && y == 7) * 900));
     for (int c = 0; c < kScanChannelCount; ++c) ScanChannels[c] = {c < channels ? 1 : 0, 1};
     ChannelNx = ChannelNy = static_cast<i16>(n);
     scan_nx = static_cast<i16>(n * channels);
@@ -336,7 +334,8 @@ class SpectroscopyProcessTest : public ProcessTest {
     raw->mode = static_cast<u32>(mode);
     ASSERT_TRUE(AllocImageData(raw));
     for (int c = 0; c < m; ++c)
-      for (int i = 0; i < n; ++i) raw->pixelData[c * n + i] = static_cast<u16>(static_cast<i16>(10 * i + c - 500));
+      for (int i = 0; i < n; ++i)
+        raw->pixelData[c * n + i] = static_cast<u16>(static_cast<i16>(10 * i + c - 500));
     ScanChannels[0] = {source, 1};
     scan_nx = static_cast<i16>(n);
     scan_ny = static_cast<i16>(m);
@@ -359,8 +358,8 @@ TEST_F(SpectroscopyProcessTest, CurveModesAverageTheirCurvesIntoATitledSavedSpec
     const char* title;
     f64 x_sign;
   };
-  for (const Case& c : {Case{12, "I-V", 1}, Case{13, "S-V", 1}, Case{14, "I-S", 1}, Case{15, "F-C", -1},
-                        Case{16, "FFC", -1}}) {
+  for (const Case& c : {Case{12, "I-V", 1}, Case{13, "S-V", 1}, Case{14, "I-S", 1},
+                        Case{15, "F-C", -1}, Case{16, "FFC", -1}}) {
     SCOPED_TRACE(c.mode);
     g_answer = "=";
     g_notified = 0;
@@ -438,11 +437,12 @@ TEST_F(SpectroscopyProcessTest, BiasPreScanFillsTheBiasTableAndStaysUnshown) {
   i32 offset = 0;
   ScanCondition.adc.GetGainOffset(&gain, &offset, 0x40000);
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(table[i], ADC2Volts(static_cast<u32>(10 * i - 499), static_cast<i32>(gain), offset)) << i;
+    EXPECT_EQ(table[i], ADC2Volts(static_cast<u32>(10 * i - 499), static_cast<i32>(gain), offset))
+        << i;
     EXPECT_EQ(item->specData[i], table[i]);
   }
   EXPECT_EQ(table[20], std::numeric_limits<f32>::max());
-  EXPECT_TRUE(g_announced.empty());  // window 5 only under the debug option
+  EXPECT_TRUE(g_announced.empty());   // window 5 only under the debug option
   EXPECT_TRUE(LogRecords().empty());  // no title asked, nothing saved
 }
 
@@ -489,7 +489,8 @@ class MappingProcessTest : public SpectroscopyProcessTest {
       CITSRecord(set, q)->DataSource = 4;
       u16* plane = GetCITSImagePtr(set, q, 0);
       for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) plane[y * 16 + x] = static_cast<u16>(static_cast<i16>(100 * q + x + y - 50));
+        for (int x = 0; x < 16; ++x)
+          plane[y * 16 + x] = static_cast<u16>(static_cast<i16>(100 * q + x + y - 50));
     }
     SetMappingSet(raw, set);
     ScanChannels[1] = {4, 1};
@@ -557,8 +558,10 @@ TEST_F(MappingProcessTest, CouplingReferenceIsTheImageAtZeroBias) {
   // Between planes 1 (-0.25 V) and 2 (+0.75 V): weights 0.75 and 0.25.
   const u16* image = static_cast<const u16*>(reference.block);
   for (int k : {0, 9, 255}) {
-    const i32 p1 = static_cast<i16>(GetCITSImagePtr(set, 1, 0)[k]), p2 = static_cast<i16>(GetCITSImagePtr(set, 2, 0)[k]);
-    EXPECT_EQ(static_cast<i16>(image[k]), static_cast<i16>(((p1 * 12288 + p2 * 4096) >> 14) - o)) << k;
+    const i32 p1 = static_cast<i16>(GetCITSImagePtr(set, 1, 0)[k]),
+              p2 = static_cast<i16>(GetCITSImagePtr(set, 2, 0)[k]);
+    EXPECT_EQ(static_cast<i16>(image[k]), static_cast<i16>(((p1 * 12288 + p2 * 4096) >> 14) - o))
+        << k;
   }
   FreeMemHandle(reference);
 
@@ -595,8 +598,9 @@ TEST_F(ProcessTest, AFMImagesRecordTheSignalAtTheSetPoint) {
     u32 afm_mode;
     f64 conversion, amplitude, standard;
   };
-  for (const Case& c : {Case{1, 1, 3.0, 0, 0}, Case{1, 2, 4.5, 7.5, 0},
-                        Case{1, 4, 7.0 * 356, 5.0 * 50128, -8.0}, Case{2, 1, 0, 0, 0}, Case{1, 3, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{1, 1, 3.0, 0, 0}, Case{1, 2, 4.5, 7.5, 0}, Case{1, 4, 7.0 * 356, 5.0 * 50128, -8.0},
+        Case{2, 1, 0, 0, 0}, Case{1, 3, 0, 0, 0}}) {
     SCOPED_TRACE(c.afm_mode);
     RawScan(16, 1);
     ScanSlots[0]->spmType = c.stage;

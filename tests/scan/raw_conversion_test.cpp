@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "controller_settings_support.h"
-#include "scan/hardware/raw_conversion.h"
-#include "scan/hardware/daq_board.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/daq_board.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/setpoint_scale.h"
 #include "scan/hardware/spm_calibration.h"
 
@@ -25,7 +25,8 @@ class RawConversionTest : public ControllerTest {
 
 TEST_F(RawConversionTest, OffsetBinaryPixelsAverageTheirSamples) {
   Encoding(200);
-  const std::vector<u16> raw = {0x7FFF, 0x8001, 0x9000, 0x9000, 0x9000, 0xFFFF};  // not an error code
+  const std::vector<u16> raw = {0x7FFF, 0x8001, 0x9000,  // not an error code
+                                0x9000, 0x9000, 0xFFFF};
   u16 out[3] = {};
   ConvertRawData2Im(out, raw.data(), 2, 2);
   EXPECT_EQ(out[0], 0x8000);
@@ -108,13 +109,13 @@ TEST_F(RawConversionTest, CodesToVoltsAndPhysicalValues) {
     f32 expected;
   };
   const Case cases[] = {
-      {16384, 16, 1, 0, 1, 5.0f},     // plain volts
-      {16384, 0, 0, 0, 0, 5.0f},      // gain and reference 0 count as 1
-      {16384, 4, 1, 0, 10, 50.0f},    // percent of the reference
-      {0, 8, 1, 0, 1, 10.0f},         // logarithmic current at 0 V
+      {16384, 16, 1, 0, 1, 5.0f},   // plain volts
+      {16384, 0, 0, 0, 0, 5.0f},    // gain and reference 0 count as 1
+      {16384, 4, 1, 0, 10, 50.0f},  // percent of the reference
+      {0, 8, 1, 0, 1, 10.0f},       // logarithmic current at 0 V
       {16384, 8, 1, 0, 10, std::pow(10.0f, 2.25f) / 10.0f},
-      {16384, 512, 1, 0, 1, 90.0f},   // phase, first-generation unit
-      {16384, 4096, 1, 0, 1, 5.0f},   // CPD outside the SKPM high-bias range
+      {16384, 512, 1, 0, 1, 90.0f},               // phase, first-generation unit
+      {16384, 4096, 1, 0, 1, 5.0f},               // CPD outside the SKPM high-bias range
       {16384, 1, 1, 0, 1, 5.0f * 10.0f * 15.0f},  // height: Zs 10, PV 150
   };
   for (const auto& c : cases)

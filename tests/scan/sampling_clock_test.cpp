@@ -27,14 +27,14 @@ TEST_F(ControllerTest, AcquisitionModePatterns) {
     int bit7;       // register 49
     int spec_code;  // register 52 bits 0-2 and 7
     int reg2_bit6;
-  } rows[] = {{1, 1, 0x03, 0x80, 0, 0},   {2, 2, 0x42, 0, 0, 0},     {3, 3, 0x82, 0, 0, 0},
-              {29, 29, 0x82, 0, 0, 0},    {4, 4, 0x22, 0, 0, 0},     {26, 26, 0x22, 0, 0, 0},
-              {50, 50, 0x22, 0, 0, 0},    {5, 5, 0x12, 0, 0, 0},     {17, 17, 0x12, 0, 0, 0},
-              {6, 6, 0x83, 0, 0, 0},      {7, 7, 0x23, 0, 0, 0},     {8, 8, 0x13, 0, 0, 0},
-              {11, 11, 0x0A, 0, 2, 0},    {12, 12, 0x02, 0, 4, 0},   {13, 13, 0x06, 0, 4, 0},
+  } rows[] = {{1, 1, 0x03, 0x80, 0, 0},   {2, 2, 0x42, 0, 0, 0},      {3, 3, 0x82, 0, 0, 0},
+              {29, 29, 0x82, 0, 0, 0},    {4, 4, 0x22, 0, 0, 0},      {26, 26, 0x22, 0, 0, 0},
+              {50, 50, 0x22, 0, 0, 0},    {5, 5, 0x12, 0, 0, 0},      {17, 17, 0x12, 0, 0, 0},
+              {6, 6, 0x83, 0, 0, 0},      {7, 7, 0x23, 0, 0, 0},      {8, 8, 0x13, 0, 0, 0},
+              {11, 11, 0x0A, 0, 2, 0},    {12, 12, 0x02, 0, 4, 0},    {13, 13, 0x06, 0, 4, 0},
               {14, 14, 0x06, 0, 2, 0},    {15, 15, 0x06, 0, 1, 0x40}, {16, 16, 0x06, 0, 128, 0x40},
               {20, 20, 0x02, 0x80, 0, 0}, {28, 28, 0x02, 0x80, 0, 0}, {22, 22, 0xC2, 0, 0, 0},
-              {32, 32, 0x02, 0, 0, 0},    {19, 4, 0x22, 0, 0, 0},    {21, 4, 0x22, 0, 0, 0},
+              {32, 32, 0x02, 0, 0, 0},    {19, 4, 0x22, 0, 0, 0},     {21, 4, 0x22, 0, 0, 0},
               {0, 4, 0x22, 0, 0, 0}};
   sts_param.SPSAcqMode = 14;
   sts_param.iv.nPoints = 300;  // large-STS sweep
@@ -102,18 +102,19 @@ TEST_F(ControllerTest, PixelNumberCodesOfAClock) {
     bool all_clocks;
     i32 index, mode, code;
   } rows[] = {
-      {kDT3016, true, 2, 3, 2},    {kDT3016, false, 2, 3, -1},  {kDT3016, false, 19, 1, 1},
-      {kDT3016, false, 19, 3, 2},  {kDT3016, false, 3, 4, -1},  {kDT3016, true, 3, 4, 4},
-      {kDT3016, false, 0, 5, -1},  {kDT3016, false, 4, 20, -1}, {kDT3016, false, 6, 20, 1},
+      {kDT3016, true, 2, 3, 2},    {kDT3016, false, 2, 3, -1},   {kDT3016, false, 19, 1, 1},
+      {kDT3016, false, 19, 3, 2},  {kDT3016, false, 3, 4, -1},   {kDT3016, true, 3, 4, 4},
+      {kDT3016, false, 0, 5, -1},  {kDT3016, false, 4, 20, -1},  {kDT3016, false, 6, 20, 1},
       {kDT3016, false, 12, 51, 1}, {kDT3016, false, 11, 51, -1}, {kDT3016, false, 5, 9, 1},
-      {kDT3016, false, 5, 2, 4},   {kDT3016, false, 5, 11, 1},  {kDT3034, false, 5, 8, 8},
-      {kDT2821, false, 5, 5, 4},   {kDT2821, false, 4, 5, -1},  {kDT2827, false, 19, 2, 4},
-      {kDT2827, false, 19, 1, -1}, {kDT2827, false, 19, 12, 1}, {kDT2827, false, 4, 12, -1},
+      {kDT3016, false, 5, 2, 4},   {kDT3016, false, 5, 11, 1},   {kDT3034, false, 5, 8, 8},
+      {kDT2821, false, 5, 5, 4},   {kDT2821, false, 4, 5, -1},   {kDT2827, false, 19, 2, 4},
+      {kDT2827, false, 19, 1, -1}, {kDT2827, false, 19, 12, 1},  {kDT2827, false, 4, 12, -1},
   };
   for (const Row& r : rows) {
     DAQBoard.type = r.board;
     AllClockFlag = r.all_clocks ? 1 : 0;
-    EXPECT_EQ(stm_get_pix_no(r.index, r.mode), r.code) << r.board << " " << r.index << " " << r.mode;
+    EXPECT_EQ(stm_get_pix_no(r.index, r.mode), r.code)
+        << r.board << " " << r.index << " " << r.mode;
   }
   DAQBoard.type = kDT3016;
   EXPECT_EQ(stm_get_pix_no(19, 40), -1);
@@ -163,7 +164,10 @@ TEST_F(ControllerTest, ClockTypesAndIndices) {
   EXPECT_EQ(Index2ClockTypeNearest(27), 32768);  // codes beyond 30 only
   DebugFlag = 1;
   Index2ClockTypeNearest(2);
-  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Index2ClockTypeNearest() - increment reg to 3'").size(), 1u);
+  EXPECT_EQ(
+      LinesWith(ReadFile("VorlanScan700.log"), "Index2ClockTypeNearest() - increment reg to 3'")
+          .size(),
+      1u);
   DebugFlag = 0;
   EXPECT_EQ(ClockType2Index(2048), 19);
   EXPECT_EQ(ClockType2Index(4), 3);

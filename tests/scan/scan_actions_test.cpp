@@ -9,21 +9,21 @@
 #include "base/data_items.h"
 #include "base/file_sequence.h"
 #include "base/image_header.h"
-#include "scan_engine_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/hardware/raw_conversion.h"
+#include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/engine/oscilloscope.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_control.h"
-#include "vorlan/scanlib_settings.h"
+#include "scan_engine_support.h"
 #include "vorlan/scanlib.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace ol = vorlan::platform;
 
@@ -124,7 +124,9 @@ TEST_F(Actions, StartsStopTheOscilloscope) {
 TEST_F(Actions, StopAndAbortOfTheOtherStates) {
   struct Case {
     i32 from, to;
-  } cases[] = {{kScanNoise, kScanNoiseAborting}, {kScanRepeat, kScanAborted}, {kScanFinished, kScanFinished}};
+  } cases[] = {{kScanNoise, kScanNoiseAborting},
+               {kScanRepeat, kScanAborted},
+               {kScanFinished, kScanFinished}};
   for (const Case& c : cases) {
     ScanMode = c.from;
     StopScan();
@@ -208,7 +210,8 @@ TEST_F(Actions, AbortLateAsksToKeepThePartialImage) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Keep partial image?");
-    EXPECT_EQ(boxes[0].style & ol::kMbDefButton2, static_cast<u32>(ol::kMbDefButton2)) << "No is the default";
+    EXPECT_EQ(boxes[0].style & ol::kMbDefButton2, static_cast<u32>(ol::kMbDefButton2))
+        << "No is the default";
     EXPECT_FALSE(ol::DaqSimAdRunning());
     EXPECT_EQ(ScanSlots[0], nullptr);
     if (keep) {
@@ -293,8 +296,8 @@ TEST_F(Actions, StopAtEndOfScanChoosesTheHalf) {
     i32 flag;
     i16 single, lap;
   } cases[] = {
-      {0, 0, 0, 0, 1, 1, -1},     {0, 0, 1, 10, 1, 1, 1},   {0, 0, 1, 60, 1, 1, 2},
-      {0, 0, 1, 10, 0, 0, -1},    {1, 0, 0, 10, 0, 0, 1},   {0, 2, 1, 10, 1, 1, 2},
+      {0, 0, 0, 0, 1, 1, -1},  {0, 0, 1, 10, 1, 1, 1}, {0, 0, 1, 60, 1, 1, 2},
+      {0, 0, 1, 10, 0, 0, -1}, {1, 0, 0, 10, 0, 0, 1}, {0, 2, 1, 10, 1, 1, 2},
   };
   scan_nx = 10;
   scan_ny = 10;

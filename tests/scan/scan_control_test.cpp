@@ -39,7 +39,8 @@ TEST_F(ControllerTest, PulsesAndTheirTracesUnderMore) {
   stm_finishScan();
   EXPECT_EQ(clock_.Milliseconds() - before, 110u);
   const std::string log = ReadFile("VorlanScan700.log");
-  for (const char* line : {"PAUSE OFF", "PSPS: OFF", "RESET SCAN OFF", "RESTART on/off", "FIN on/off"})
+  for (const char* line :
+       {"PAUSE OFF", "PSPS: OFF", "RESET SCAN OFF", "RESTART on/off", "FIN on/off"})
     EXPECT_EQ(LinesWith(log, line).size(), 1u) << line;
   EXPECT_EQ(Reg(53), 0);
 }
@@ -50,9 +51,12 @@ TEST_F(ControllerTest, SingleBitSwitches) {
     i16 (*get)();
     int reg, bit;
     bool inverted;
-  } rows[] = {{stm_setControlBit2, nullptr, 53, 2, false}, {stm_setSPSBit3, stm_getSPSBit3, 52, 3, true},
-              {stm_setSPSBit4, stm_getSPSBit4, 52, 4, false}, {stm_setSPSBit5, stm_getSPSBit5, 52, 5, false},
-              {stm_setScanModeBit2, nullptr, 46, 2, false},   {stm_setMisc1Bit0, stm_getMisc1Bit0, 59, 0, false},
+  } rows[] = {{stm_setControlBit2, nullptr, 53, 2, false},
+              {stm_setSPSBit3, stm_getSPSBit3, 52, 3, true},
+              {stm_setSPSBit4, stm_getSPSBit4, 52, 4, false},
+              {stm_setSPSBit5, stm_getSPSBit5, 52, 5, false},
+              {stm_setScanModeBit2, nullptr, 46, 2, false},
+              {stm_setMisc1Bit0, stm_getMisc1Bit0, 59, 0, false},
               {stm_setMisc1Bit1, stm_getMisc1Bit1, 59, 1, false}};
   for (const Row& r : rows) {
     stm_setreg8_and_store(static_cast<u8>(r.reg), 0x5A);
@@ -116,8 +120,9 @@ TEST_F(ControllerTest, StateTests) {
     i32 state;
     u32 acq;
     i16 scanning;
-  } rows[] = {{kScanScanning, 21, 0}, {kScanScanning, 4, 1}, {kScanPaused, 31, 1}, {kScanNoise, 1, 1},
-              {kScanRepeat, 12, 1},   {kScanIdle, 4, 0},     {kScanScanning, 32, 0}, {kScanFinished, 3, 0}};
+  } rows[] = {{kScanScanning, 21, 0}, {kScanScanning, 4, 1}, {kScanPaused, 31, 1},
+              {kScanNoise, 1, 1},     {kScanRepeat, 12, 1},  {kScanIdle, 4, 0},
+              {kScanScanning, 32, 0}, {kScanFinished, 3, 0}};
   for (const Row& r : rows) {
     ScanMode = r.state;
     AcqMode = r.acq;

@@ -74,27 +74,33 @@ class ScanDisplayTest : public ControllerTest {
     namespace ap = vorlan::scan::ap;
     ApCallbackFunctionTableType table{};
     for (auto& slot : table.slot) slot = &Unused;
-    Set(table, ap::kShowScanInfo, +[](const void* b) {
-      ScanInfoBlock info;
-      std::memcpy(&info, b, sizeof info);
-      g_host.info.push_back(info);
-    });
-    Set(table, ap::kShowScanStatus, +[](const void* b) {
-      ScanStatusBlock s;
-      std::memcpy(&s, b, sizeof s);
-      g_host.status.push_back(s);
-    });
-    Set(table, ap::kDisplayImageLine, +[](const u8* p, u16 n, u16 x, u16 y, u16 w) {
-      g_host.lines.push_back({std::vector<u8>(p, p + n), x, y, w});
-    });
-    Set(table, ap::kDrawScanLineMarker, +[](u16 kind, u16 x, u16 y, u16 z, u16 k) {
-      g_host.markers.push_back({kind, x, y, z, k});
-    });
-    Set(table, ap::kNewScanLine, +[](const void*, u16 n, i32, f64) { g_host.traces.push_back(n); });
-    Set(table, ap::kFillLine, +[](u16 c, u16 n, u16 x, u16 y) {
-      g_host.fills.push_back(std::to_string(c) + " " + std::to_string(n) + " " + std::to_string(x) + " " +
-                             std::to_string(y));
-    });
+    Set(
+        table, ap::kShowScanInfo, +[](const void* b) {
+          ScanInfoBlock info;
+          std::memcpy(&info, b, sizeof info);
+          g_host.info.push_back(info);
+        });
+    Set(
+        table, ap::kShowScanStatus, +[](const void* b) {
+          ScanStatusBlock s;
+          std::memcpy(&s, b, sizeof s);
+          g_host.status.push_back(s);
+        });
+    Set(
+        table, ap::kDisplayImageLine, +[](const u8* p, u16 n, u16 x, u16 y, u16 w) {
+          g_host.lines.push_back({std::vector<u8>(p, p + n), x, y, w});
+        });
+    Set(
+        table, ap::kDrawScanLineMarker, +[](u16 kind, u16 x, u16 y, u16 z, u16 k) {
+          g_host.markers.push_back({kind, x, y, z, k});
+        });
+    Set(
+        table, ap::kNewScanLine, +[](const void*, u16 n, i32, f64) { g_host.traces.push_back(n); });
+    Set(
+        table, ap::kFillLine, +[](u16 c, u16 n, u16 x, u16 y) {
+          g_host.fills.push_back(std::to_string(c) + " " + std::to_string(n) + " " +
+                                 std::to_string(x) + " " + std::to_string(y));
+        });
     ApCopyCallbackTable(&table);
   }
 

@@ -20,8 +20,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "vorlan/scanlib_settings.h"
 #include "vorlan/scanlib.h"
+#include "vorlan/scanlib_settings.h"
 
 // Selects an acquisition mode with the fastest clock that gives it whole
 // samples, and captures the controller state.
@@ -58,7 +58,8 @@ class ScanEngineTest : public GeometryTest {
     vorlan::platform::ResetSimSample();
     vorlan::platform::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1 && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                          static_cast<i32>(lparam));
     });
     IntClkFlag = 1;
     stm_updateScanRange();

@@ -46,7 +46,8 @@ TEST_F(ScanErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
 }
 
 TEST_F(ScanErrors, DriverStatusesNameTheBoard) {
-  ReportError(err::DriverStatus(ol::kOlOverrun), "%s", "");  // no board installed yet: the default name
+  ReportError(err::DriverStatus(ol::kOlOverrun), "%s",
+              "");  // no board installed yet: the default name
   vorlan::scan::SetScanErrorHooks({.daq_board_name = Dt3034});
   ReportError(err::DriverStatus(ol::kOlSubsystemInUse), "%s", "abc");
   ReportError(err::DriverStatus(ol::kOlBufferNotLocked), "buffer %d", 4);
@@ -110,7 +111,8 @@ TEST_F(ScanErrors, DetailIsFormattedBeforeItIsWidened) {
 
 TEST_F(ScanErrors, CodesWithoutEntryAreInternalErrors) {
   RestartInternalErrorRun();
-  for (unsigned code : {0x7035u, 0x7100u, err::kNotFftSpectrum, err::kProfileTooShort, 0x8021u}) ReportError(code);
+  for (unsigned code : {0x7035u, 0x7100u, err::kNotFftSpectrum, err::kProfileTooShort, 0x8021u})
+    ReportError(code);
   dl_Error(0x9008);
   dl_Error(err::kHostExportMeasure);
   EXPECT_TRUE(Boxes().empty());

@@ -10,7 +10,10 @@ TEST_F(GeometryTest, ScanAngleAndRotationCodes) {
     f64 angle;
     f64 stored;
     int s, c;
-  } cases[] = {{190.0, 180.0, 2047, 1}, {0.0, 0.0, 2048, 4095}, {-0.5, -1.0, 2065, 4094}, {90.0, 90.0, 1, 2048}};
+  } cases[] = {{190.0, 180.0, 2047, 1},
+               {0.0, 0.0, 2048, 4095},
+               {-0.5, -1.0, 2065, 4094},
+               {90.0, 90.0, 1, 2048}};
   for (const Case& k : cases) {
     stm_setScanAngle(k.angle);
     EXPECT_EQ(ScanGeometry.scanAngle, k.stored) << k.angle;

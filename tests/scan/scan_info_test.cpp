@@ -122,7 +122,8 @@ TEST_F(ScanInfoTest, DisplayingStateWaitsForEvenLineCounts) {
 
 TEST_F(ScanInfoTest, SpectroscopyPointsAreListedWithinTheField) {
   for (int k = 0; k < kSPSPointListSize; ++k)
-    SPSPointList[k] = {static_cast<i16>(100 + k), static_cast<i16>(200 + k), static_cast<i16>(k % 2)};
+    SPSPointList[k] = {static_cast<i16>(100 + k), static_cast<i16>(200 + k),
+                       static_cast<i16>(k % 2)};
   ShowScanInfo(1, nullptr, nullptr, nullptr);
   ScanMode = kScanPaused;
   ShowScanInfo(0, nullptr, nullptr, nullptr);
@@ -179,7 +180,8 @@ TEST_F(ScanInfoTest, ValueColumnsByDataSource) {
   ShowScanInfo(0, nullptr, nullptr, nullptr);
   EXPECT_EQ(Text(g_host.info.back().unit[0]), "nm");
   EXPECT_NEAR(g_host.info.back().maxValue[0], 750.0, 0.1);
-  EXPECT_EQ(g_host.status.back().channel[1].gauge, 0) << "a centred line puts the gauge in the middle";
+  EXPECT_EQ(g_host.status.back().channel[1].gauge, 0)
+      << "a centred line puts the gauge in the middle";
 }
 
 }  // namespace

@@ -40,20 +40,25 @@ class ScanLog : public LogTest {
     g_on_message = nullptr;
     ApCallbackFunctionTableType table{};
     for (auto& slot : table.slot) slot = &Unused;
-    Set(table, ap::kMessageText, +[](const char* text) {
-      Record(std::string("message ") + text);
-      if (g_on_message) g_on_message(text);
-    });
-    Set(table, ap::kDrawText, +[](u16 x, u16 y, const char* text) {
-      Record("draw " + std::to_string(x) + " " + std::to_string(y) + " " + text);
-    });
-    Set(table, ap::kInfoWindowText, +[](u32 h, u16 row, u16 column, const char* text) {
-      Record("info " + std::to_string(h) + " " + std::to_string(row) + " " +
-             std::to_string(column) + " " + text);
-    });
-    Set(table, ap::kShowStatusMessage,
+    Set(
+        table, ap::kMessageText, +[](const char* text) {
+          Record(std::string("message ") + text);
+          if (g_on_message) g_on_message(text);
+        });
+    Set(
+        table, ap::kDrawText, +[](u16 x, u16 y, const char* text) {
+          Record("draw " + std::to_string(x) + " " + std::to_string(y) + " " + text);
+        });
+    Set(
+        table, ap::kInfoWindowText, +[](u32 h, u16 row, u16 column, const char* text) {
+          Record("info " + std::to_string(h) + " " + std::to_string(row) + " " +
+                 std::to_string(column) + " " + text);
+        });
+    Set(
+        table, ap::kShowStatusMessage,
         +[](const char* text) { Record(std::string("status ") + text); });
-    Set(table, ap::kCloseStatusMessage, +[] { Record("close status"); });
+    Set(
+        table, ap::kCloseStatusMessage, +[] { Record("close status"); });
     ASSERT_TRUE(ApCopyCallbackTable(&table));
     dl_InitLogFileName();
   }
@@ -82,10 +87,9 @@ TEST_F(ScanLog, UnwritableLogIsToldToTheMessageWindow) {
   vorlan::InitLogFile("");  // as if the host never named the log
   LogAppend("lost\n");
   TracePrintf("lost too\n");
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"message Log file not open!\n",
-                                               "message Log file not open!\n",
-                                               "message Log file not open!\n",
-                                               "message \nlost too"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{
+                         "message Log file not open!\n", "message Log file not open!\n",
+                         "message Log file not open!\n", "message \nlost too"}));
 }
 
 TEST_F(ScanLog, LogPrintfAndTheRegisterDumpHandle) {

@@ -24,7 +24,8 @@ TEST_F(ScanModule, SliderRecordsSurviveCloseAndOpen) {
   ASSERT_EQ(dl_SPMParamInitialise(&out), 0);
   EXPECT_EQ(out.initialised, 1);
   EXPECT_EQ(ScanMode.load(), kScanIdle);
-  for (int i = 0; i < kScrollRecords; ++i) EXPECT_EQ(ScrollPositions[i][5], static_cast<u8>(i * 7 + 5));
+  for (int i = 0; i < kScrollRecords; ++i)
+    EXPECT_EQ(ScrollPositions[i][5], static_cast<u8>(i * 7 + 5));
   ASSERT_NE(BiasDataTable, nullptr);
   EXPECT_EQ(BiasDataTable[kBiasDataValues - 1], FLT_MAX);
   EXPECT_EQ(BufferFree[kMaxScanBuffers - 1], 1);

@@ -36,7 +36,8 @@ TEST_F(GeometryTest, ScanAreaRegistersAtZeroAndNinetyDegrees) {
   EXPECT_EQ(ControllerRegisterShadow[kAreaSinX + 1], 0x7F);
 
   SetScanAreaRegs(0.0, 30.0, 0);
-  for (u8 reg : {kAreaCosX, kAreaCosY, kAreaSinX, kAreaSinY, kCompCosX, kCompSinX, kCompCosY, kCompSinY})
+  for (u8 reg :
+       {kAreaCosX, kAreaCosY, kAreaSinX, kAreaSinY, kCompCosX, kCompSinX, kCompCosY, kCompSinY})
     EXPECT_EQ(Sim16(reg), 0) << int(reg);
 }
 
@@ -45,8 +46,11 @@ TEST_F(GeometryTest, AngleFoldingAndRotationFactors) {
   f64 q[10];
   struct Case {
     f64 angle, cos, sin;
-  } cases[] = {{0.7, 1.0, 0.0}, {200.0, 1.0, 0.0}, {-135.0, std::cos(M_PI / 4), std::sin(M_PI / 4)},
-               {90.0, 0.0, 1.0}, {-90.4, std::cos(89.6 * M_PI / 180), std::sin(89.6 * M_PI / 180)}};
+  } cases[] = {{0.7, 1.0, 0.0},
+               {200.0, 1.0, 0.0},
+               {-135.0, std::cos(M_PI / 4), std::sin(M_PI / 4)},
+               {90.0, 0.0, 1.0},
+               {-90.4, std::cos(89.6 * M_PI / 180), std::sin(89.6 * M_PI / 180)}};
   for (const Case& c : cases) {
     CalcScanAreaDrive(4000.0, 0.1, c.angle, 400.0, cal.xCoeff, cal.yCoeff, 0, q);
     EXPECT_DOUBLE_EQ(q[8], c.cos) << c.angle;
@@ -76,7 +80,9 @@ TEST_F(GeometryTest, CompensationOnlyWithSpeedCorrection) {
   cal.speedCorrection = 1;
   for (f64& g : cal.distAdj.factor) g = 1.0;
   i32 codes[8];
-  EXPECT_EQ(CalcScanAreaCodes(5000.0, 10, 0.0, 400.0, cal.xCoeff, cal.yCoeff, cal.distAdj.factor, 1, codes), 0);
+  EXPECT_EQ(CalcScanAreaCodes(5000.0, 10, 0.0, 400.0, cal.xCoeff, cal.yCoeff, cal.distAdj.factor, 1,
+                              codes),
+            0);
   const f64 v = (-0.05 + std::sqrt(0.05 * 0.05 + 4 * 0.0001 * 5.0)) / (2 * 0.0001);
   const f64 r = (2 * 0.0001 * v + 0.05) / 0.05;
   const f64 comp = 9.4 * 2047 * (r - 1) / (6 * r + 10) / 1023;
@@ -186,7 +192,8 @@ TEST_F(GeometryTest, OverScansOfTheCalibrationTableAreClampedToTheMasks) {
 TEST_F(GeometryTest, MaxScanSizeTakesTheShorterAxis) {
   f64 cx[14] = {}, cy[14] = {};
   cx[12] = 0.05, cy[12] = 0.04, cy[13] = 0.0001;
-  EXPECT_DOUBLE_EQ(CalcMaxScanSize(200.0, cx, cy), 2000.0 * std::min(10.0, 0.04 * 200 + 0.0001 * 40000));
+  EXPECT_DOUBLE_EQ(CalcMaxScanSize(200.0, cx, cy),
+                   2000.0 * std::min(10.0, 0.04 * 200 + 0.0001 * 40000));
 }
 
 TEST_F(GeometryTest, MaintenancePatterns) {

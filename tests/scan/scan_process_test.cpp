@@ -24,7 +24,9 @@ struct RawItem {
     header.ny = static_cast<i16>(ny);
     header.pixelData = pixels.data();
   }
-  void Set(int x, int y, int v) { pixels[static_cast<size_t>(y) * header.nx + x] = static_cast<u16>(static_cast<i16>(v)); }
+  void Set(int x, int y, int v) {
+    pixels[static_cast<size_t>(y) * header.nx + x] = static_cast<u16>(static_cast<i16>(v));
+  }
   u16 At(int x, int y) const { return pixels[static_cast<size_t>(y) * header.nx + x]; }
 };
 
@@ -88,15 +90,15 @@ TEST_F(ScaleScanImageTest, PlaneSubtractionOnlyForTopographyWithLevelling1) {
   struct Case {
     i32 mode, levelling, source;
     bool subtracted;
-  } cases[] = {{2, 1, 1, true}, {2, 0, 1, false}, {2, 4 + 1, 1, false}, {2, 1, 4, false},
-               {50, 1, 1, false}};
+  } cases[] = {
+      {2, 1, 1, true}, {2, 0, 1, false}, {2, 4 + 1, 1, false}, {2, 1, 4, false}, {50, 1, 1, false}};
   for (const Case& c : cases) {
     RawItem item(16, 16);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) item.Set(x, y, 30 * x + 50 * y - 600);
     item.Set(7, 9, 30 * 7 + 50 * 9 - 600 + 3000);  // one bump on the tilt
-    ASSERT_EQ(ScaleScanImage(&item.header, c.mode, c.levelling, 0, c.source, 0, &min_, &max_, coef_),
-              1);
+    ASSERT_EQ(
+        ScaleScanImage(&item.header, c.mode, c.levelling, 0, c.source, 0, &min_, &max_, coef_), 1);
     EXPECT_EQ(SeeIfProcessDone(&item.header, 22), c.subtracted) << c.mode << " " << c.levelling;
     if (c.subtracted) {
       EXPECT_NEAR(coef_[1], -30.0, 1.0);

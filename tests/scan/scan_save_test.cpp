@@ -17,17 +17,17 @@
 #include "base/memory.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
+#include "scan/engine/config_file.h"
 #include "scan/engine/measurement_log.h"
-#include "scan/hardware/controller_port.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/engine/config_file.h"
-#include "scan/hardware/option_flags.h"
+#include "scan/hardware/controller_port.h"
 #include "scan/hardware/device_options.h"
-#include "scan/lockin/lockin_params.h"
-#include "vorlan/scanlib_settings.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/lockin/lockin_params.h"
 #include "support/product_folder.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace fs = std::filesystem;
 namespace ap = vorlan::scan::ap;
@@ -128,7 +128,7 @@ TEST_F(ScanSaveTest, FourInputScanSharesOneBaseNameWithChannelLetters) {
   file.read(head.data(), static_cast<std::streamsize>(head.size()));
   EXPECT_STREQ(head.c_str() + 10 + 848, items_[2]->path);
   EXPECT_EQ(LogRecords().size(), 4u);  // one record per saved file
-  EXPECT_EQ(g_notified, 1);             // after channel 3
+  EXPECT_EQ(g_notified, 1);            // after channel 3
   EXPECT_EQ(fs::file_size(home_ / "TempSetting.cfg"), kConfigFileBytes);
 }
 
@@ -140,9 +140,9 @@ TEST_F(ScanSaveTest, ExistingNameGetsALetterAndIsNeverOverwritten) {
   EXPECT_EQ(fs::file_size(Data("Img2024_0302_14030725.tif")), 4u);
   DumpImageToTempDirectory(Image(), 2, -1);
   EXPECT_TRUE(fs::exists(Data("Img2024_0302_14030725B.tif")));
-  EXPECT_EQ(LogRecords(), (std::vector<std::string>{
-                              "C:\\Vorlan\\data\\Img2024_0302_14030725A.tif",
-                              "C:\\Vorlan\\data\\Img2024_0302_14030725B.tif"}));
+  EXPECT_EQ(LogRecords(),
+            (std::vector<std::string>{"C:\\Vorlan\\data\\Img2024_0302_14030725A.tif",
+                                      "C:\\Vorlan\\data\\Img2024_0302_14030725B.tif"}));
   EXPECT_EQ(g_notified, 2);
 }
 

@@ -18,8 +18,8 @@
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_status_record.h"
 #include "scan/engine/scan_variables.h"
-#include "scan/engine/start_scan.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
 #include "vorlan/scanlib.h"
@@ -83,7 +83,8 @@ class ScanTickTest : public BoardTest {
     IntClkFlag = 1;
     vorlan::platform::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1 && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                          static_cast<i32>(lparam));
     });
     Size(nx, ny);
     Item()->clockPeriod = 0.01f;

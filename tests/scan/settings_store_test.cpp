@@ -14,10 +14,11 @@ using Settings = SettingsTest;
 
 TEST_F(Settings, FileNamesOfEveryVersion) {
   char name[260];
-  const std::vector<std::pair<int, std::string>> user = {
-      {0, "VorlanScan700-Admin.ini"},      {1, "VorlanScan607-Admin.ini"},
-      {2, "VorlanScan607-Marsh-Admin.ini"}, {11, "VorlanScan602-Admin.ini"},
-      {12, "VorlanScan602-Marsh-Admin.ini"}};
+  const std::vector<std::pair<int, std::string>> user = {{0, "VorlanScan700-Admin.ini"},
+                                                         {1, "VorlanScan607-Admin.ini"},
+                                                         {2, "VorlanScan607-Marsh-Admin.ini"},
+                                                         {11, "VorlanScan602-Admin.ini"},
+                                                         {12, "VorlanScan602-Marsh-Admin.ini"}};
   for (const auto& [n, file] : user) {
     GetUserSettingFileName(n, name);
     EXPECT_EQ(name, Win(file)) << n;
@@ -89,7 +90,8 @@ TEST_F(Settings, DeviceFileBlocksAndTexts) {
   const f64 stage[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   dl_SaveDeviceConfigStruct("Calibration", "Coarse Stage Advanced", stage, sizeof stage);
   f64 back[9] = {};
-  EXPECT_EQ(dl_LoadDeviceConfigStruct("Calibration", "Coarse Stage Advanced", back, sizeof back), 1u);
+  EXPECT_EQ(dl_LoadDeviceConfigStruct("Calibration", "Coarse Stage Advanced", back, sizeof back),
+            1u);
   EXPECT_EQ(back[8], 9.0);
   EXPECT_EQ(LoadDeviceConfigStruct("Calibration", "Coarse Stage Advanced", back, 64), 0u);
 
@@ -97,8 +99,9 @@ TEST_F(Settings, DeviceFileBlocksAndTexts) {
   char text[16];
   EXPECT_EQ(dl_LoadDeviceConfigString("optionflags", "spmtype", text, sizeof text, "0"), 1u);
   EXPECT_STREQ(text, "1");
-  EXPECT_EQ(static_cast<i32>(dl_LoadDeviceConfigString("OptionFlags", "Missing", text, sizeof text, "0")),
-            -1);
+  EXPECT_EQ(
+      static_cast<i32>(dl_LoadDeviceConfigString("OptionFlags", "Missing", text, sizeof text, "0")),
+      -1);
   EXPECT_STREQ(text, "0");
   EXPECT_EQ(profile::SectionNames(DeviceFile()),
             (std::vector<std::string>{"Calibration", "OptionFlags"}));

@@ -10,8 +10,8 @@
 #include "base/user_settings.h"
 #include "platform/profile.h"
 #include "scan/hardware/scan_error_hooks.h"
-#include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/interface/settings_exports.h"
 
 class SettingsTest : public LogTest {
  protected:

@@ -1,9 +1,8 @@
 // Taking over an older version's settings files, and the data directory.
 #include "platform/ui.h"
 #include "scan/engine/scan_actions.h"
-#include "vorlan/scanlib_settings.h"
-#include "vorlan/scanlib_settings.h"
 #include "settings_support.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace profile = vorlan::platform::profile;
 namespace ui = vorlan::platform;
@@ -61,7 +60,8 @@ TEST_F(SettingsUpgrade, OlderUserFileIsCopiedAndCleaned) {
             (std::vector<std::string>{"Revision", "Keep", "Sub-Revision"}));
   EXPECT_EQ(*profile::ReadString(file, "Configuration-Lab1", "Revision"), "700");
   EXPECT_EQ(profile::KeyNames(file, "WINDOWPLACE_ENG"), std::vector<std::string>{"Main"});
-  EXPECT_EQ(*profile::ReadString(Win("UserInfo.ini"), "General", "Run-Status"), "Program terminated normally");
+  EXPECT_EQ(*profile::ReadString(Win("UserInfo.ini"), "General", "Run-Status"),
+            "Program terminated normally");
 
   // The user now has a file: nothing more is offered.
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(false, true), 0);
@@ -76,7 +76,8 @@ TEST_F(SettingsUpgrade, DeclinedUserCopyStillMarksANormalEnd) {
   EXPECT_EQ(dl_UpgradeINIfilesFromOldSoftwareVersion(false, true), 0);
   EXPECT_EQ(Boxes()[0].text, "Copy User settings from Vorlan version 6.02?");
   EXPECT_FALSE(std::filesystem::exists(Init("VorlanScan700-Lab2.ini")));
-  EXPECT_EQ(*profile::ReadString(Win("UserInfo.ini"), "General", "Run-Status"), "Program terminated normally");
+  EXPECT_EQ(*profile::ReadString(Win("UserInfo.ini"), "General", "Run-Status"),
+            "Program terminated normally");
   EXPECT_EQ(AppFinishedFlag, 0);
 }
 
@@ -87,14 +88,16 @@ TEST_F(SettingsUpgrade, DataDirectoryDefaultsToTheLoginFolder) {
   EXPECT_STREQ(buffer, "C:\\Vorlan\\Lab1");
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "Lab1"));
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "Wallpaper"));
-  EXPECT_EQ(*profile::ReadString(UserFile("Lab1"), "Configuration-Lab1", "Data Path"), "C:\\Vorlan\\Lab1");
+  EXPECT_EQ(*profile::ReadString(UserFile("Lab1"), "Configuration-Lab1", "Data Path"),
+            "C:\\Vorlan\\Lab1");
   EXPECT_EQ(*profile::ReadString(UserFile("Lab1"), "Configuration-Lab1", "Revision"), "700");
 
   dl_SetDataDirectoryName("C:\\Vorlan\\Data\\Run1");
   EXPECT_STREQ(dl_GetDataDirectoryName(), "C:\\Vorlan\\Data\\Run1");
   EXPECT_TRUE(std::filesystem::is_directory(home_ / "Data" / "Run1"));
   dl_InitializeDataDirectoryName(nullptr);
-  EXPECT_STREQ(dl_GetDataDirectoryName(), "C:\\Vorlan\\Data\\Run1") << "the stored path is read back";
+  EXPECT_STREQ(dl_GetDataDirectoryName(), "C:\\Vorlan\\Data\\Run1")
+      << "the stored path is read back";
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ TEST_F(ControllerTest, OutputSourceCodes) {
     bool kolt2;
     int code;
     i32 back;
-  } rows[] = {{1, false, 0, 1},           {256, false, 8, 256},   {512, false, 9, 512},   {512, true, 8, 512},
-              {0x400000, false, 9, 512},  {0x400000, true, 9, 0x400000}, {1024, false, 10, 1024},
-              {32768, false, 15, 32768},  {16, false, 4, 16}};
+  } rows[] = {{1, false, 0, 1},        {256, false, 8, 256},      {512, false, 9, 512},
+              {512, true, 8, 512},     {0x400000, false, 9, 512}, {0x400000, true, 9, 0x400000},
+              {1024, false, 10, 1024}, {32768, false, 15, 32768}, {16, false, 4, 16}};
   stm_setreg8_and_store(60, 0xF0);
   for (const Row& r : rows) {
     Kolt2Flag = r.kolt2 ? 1 : 0;
@@ -41,9 +41,10 @@ TEST_F(ControllerTest, OutputSourceCodes) {
 TEST_F(ControllerTest, HostIndicesAndUnits) {
   struct Row {
     i32 source, mode, index, data_source;
-  } rows[] = {{1, 4, 1, 1},       {512, 24, 11, 12}, {512, 4, 11, 11},  {1024, 26, 4, 16}, {1024, 23, 4, 13},
-              {1024, 30, 4, 20},  {1024, 25, 4, 15}, {1024, 3, 4, 4},   {2048, 23, 5, 14}, {2048, 4, 5, 5},
-              {0x400000, 4, 21, 21}, {0x40000, 4, 17, 17}, {128, 4, 18, 18}};
+  } rows[] = {{1, 4, 1, 1},      {512, 24, 11, 12}, {512, 4, 11, 11},      {1024, 26, 4, 16},
+              {1024, 23, 4, 13}, {1024, 30, 4, 20}, {1024, 25, 4, 15},     {1024, 3, 4, 4},
+              {2048, 23, 5, 14}, {2048, 4, 5, 5},   {0x400000, 4, 21, 21}, {0x40000, 4, 17, 17},
+              {128, 4, 18, 18}};
   for (const Row& r : rows) {
     EXPECT_EQ(DataSource2Index(r.source), r.index) << r.source;
     EXPECT_EQ(GetDataSource(r.source, r.mode), r.data_source) << r.source << " " << r.mode;
@@ -51,8 +52,9 @@ TEST_F(ControllerTest, HostIndicesAndUnits) {
   EXPECT_EQ(DataSource2Index(64), 4);
   EXPECT_EQ(GetDataSource(64, 4), 1);
   EXPECT_EQ(Reported("GetDataSource 64"), 1u);
-  const std::pair<i32, const char*> units[] = {{0, ""}, {1, "nm"}, {4, "nA"}, {8, "nA"}, {512, "deg"},
-                                               {2, "V"}, {0x400000, "V"}, {0x200000, ""}};
+  const std::pair<i32, const char*> units[] = {{0, ""},         {1, "nm"},     {4, "nA"},
+                                               {8, "nA"},       {512, "deg"},  {2, "V"},
+                                               {0x400000, "V"}, {0x200000, ""}};
   for (const auto& [source, unit] : units) {
     char text[8] = "xxxxxxx";
     SetSourceUnitStr(text, source, sizeof text);
@@ -94,8 +96,11 @@ TEST_F(ControllerTest, IndicatorsWaitWhileTheInstrumentIsBusy) {
     i32 state;
     u32 acq;
     bool oscilloscope, lmc;
-  } rows[] = {{kScanScanning, 4, false, false}, {kScanAllPoints, 21, false, false}, {kScanNoise, 21, false, false},
-              {kScanNoiseAborting, 21, false, false}, {kScanIdle, 4, true, false}};
+  } rows[] = {{kScanScanning, 4, false, false},
+              {kScanAllPoints, 21, false, false},
+              {kScanNoise, 21, false, false},
+              {kScanNoiseAborting, 21, false, false},
+              {kScanIdle, 4, true, false}};
   static bool oscilloscope;
   ControllerLinks links;
   links.oscilloscope_acquiring = [] { return oscilloscope; };

@@ -11,11 +11,11 @@
 #include "display/display_list.h"
 #include "platform/profile.h"
 #include "scan/engine/spm_condition.h"
-#include "scan/lifecycle/lmc_parameters.h"
-#include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
-#include "scan/interface/software_configuration.h"
 #include "scan/hardware/stored_blocks.h"
+#include "scan/interface/settings_exports.h"
+#include "scan/interface/software_configuration.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace profile = vorlan::platform::profile;
 
@@ -41,13 +41,22 @@ class SoftwareConfiguration : public ControllerTest {
 
 TEST_F(SoftwareConfiguration, MissingFileIsWrittenWithEveryBlockInOrder) {
   RetrieveSoftwareConfiguration();
-  const std::vector<std::pair<std::string, std::size_t>> blocks = {
-      {"STM Parameters", 784}, {"STM Parameters1", 5488}, {"SPS Parameters", 17769},
-      {"Oscilloscope", 94},    {"Prescan Settings", 72},  {"SPS Mapping Display", 250},
-      {"Display Param", 216},  {"Fonts", 544},           {"LMC Parameters", 7099},
-      {"LUT0", 1536},
-      {"LUT1", 1536},          {"LUT2", 1536},           {"LUT3", 1536},
-      {"LUT4", 1536},          {"LUT5", 1536},           {"LUT6", 1536}};
+  const std::vector<std::pair<std::string, std::size_t>> blocks = {{"STM Parameters", 784},
+                                                                   {"STM Parameters1", 5488},
+                                                                   {"SPS Parameters", 17769},
+                                                                   {"Oscilloscope", 94},
+                                                                   {"Prescan Settings", 72},
+                                                                   {"SPS Mapping Display", 250},
+                                                                   {"Display Param", 216},
+                                                                   {"Fonts", 544},
+                                                                   {"LMC Parameters", 7099},
+                                                                   {"LUT0", 1536},
+                                                                   {"LUT1", 1536},
+                                                                   {"LUT2", 1536},
+                                                                   {"LUT3", 1536},
+                                                                   {"LUT4", 1536},
+                                                                   {"LUT5", 1536},
+                                                                   {"LUT6", 1536}};
   std::vector<std::string> expected_keys = {"Revision", "Sub-Revision"};
   for (const auto& [key, size] : blocks) {
     EXPECT_EQ(BlockBytes(key.c_str()), size) << key;
@@ -94,7 +103,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
 TEST_F(SoftwareConfiguration, UnselectableCurveSourcesAreStoredAsTopography) {
   sts_param.iv.dataSource = 0x80000000u;
   sts_param.sv.dataSource = 0;
-  sts_param.is.dataSource = 4;  // selectable on every instrument
+  sts_param.is.dataSource = 4;            // selectable on every instrument
   sts_param.fc.dataSource = 0x80000000u;  // not one of the three
   StoreSoftwareConfiguration();
   auto stored = std::make_unique<CSPSParamBlock>();
@@ -106,7 +115,10 @@ TEST_F(SoftwareConfiguration, UnselectableCurveSourcesAreStoredAsTopography) {
 }
 
 TEST_F(SoftwareConfiguration, RevisionsAboveAreReadBelowAreReplaced) {
-  const struct { const char* revision; bool read; } cases[] = {{"800", true}, {"700", true}, {"650", false}};
+  const struct {
+    const char* revision;
+    bool read;
+  } cases[] = {{"800", true}, {"700", true}, {"650", false}};
   for (const auto& c : cases) {
     OscilParam.timeBaseIndex = 3;
     StoreSoftwareConfiguration();

@@ -8,7 +8,6 @@
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "scan_engine_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
@@ -23,8 +22,9 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
-#include "vorlan/scanlib_settings.h"
+#include "scan_engine_support.h"
 #include "vorlan/scanlib.h"
+#include "vorlan/scanlib_settings.h"
 
 namespace ol = vorlan::platform;
 
@@ -60,15 +60,18 @@ TEST_F(SpectroscopyScan, CurveAndMappingScansRefuseWithoutTheSpectroscopySetUp) 
   sts_param.SPSAcqMode = 12;
   for (u32 mode : {12u, 11u}) {
     Mode(mode);
-    const std::size_t before = ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
+    const std::size_t before =
+        ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
     dl_pb_SingleScan();
     EXPECT_NE(ScanMode.load(), kScanScanning) << mode;
     // (A mapping start may ask once more for the curve of its bias pre-scan.)
-    EXPECT_GT(ErrorLines("Program error - Missing feature: Spectroscopy set-up").size(), before) << mode;
+    EXPECT_GT(ErrorLines("Program error - Missing feature: Spectroscopy set-up").size(), before)
+        << mode;
     EXPECT_EQ(GetCurrentData(), nullptr) << mode;
     for (ImageHeaderType* slot : ScanSlots) EXPECT_EQ(slot, nullptr) << mode;
   }
-  const std::size_t errors = ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
+  const std::size_t errors =
+      ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
   EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Missing feature: Spectroscopy set-up").size(),
             2 * errors)
       << "a trace line and an error line per refusal";

@@ -12,8 +12,8 @@
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/interface/settings_exports.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/interface/settings_exports.h"
 #include "scan/interface/software_configuration.h"
 
 namespace {
@@ -26,7 +26,8 @@ constexpr int kBiasLo = 8, kBiasHi = 9;  // the sample-bias register pair
 // The scan rotation's sine and cosine registers.
 std::vector<int> RotationRegs() {
   std::vector<int> regs;
-  for (int reg = 118; reg <= 121; ++reg) regs.push_back(vorlan::platform::SimControllerInstance().Register(reg));
+  for (int reg = 118; reg <= 121; ++reg)
+    regs.push_back(vorlan::platform::SimControllerInstance().Register(reg));
   return regs;
 }
 

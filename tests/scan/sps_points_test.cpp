@@ -13,7 +13,6 @@
 
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "scan_engine_support.h"
 #include "platform/clock.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -24,9 +23,10 @@
 #include "scan/engine/sps_points.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/hardware/scan_control.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/scan_control.h"
+#include "scan_engine_support.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;
@@ -158,7 +158,8 @@ TEST_F(SPSPoints, PointInterruptsTheScanAndTheScanResumesAtItsLine) {
   // the window's own message stays.
   ASSERT_EQ(g_queue.size(), 1u);
   EXPECT_EQ(g_queue.front()[0], 1170u);
-  for (const char* m : {"peek msg 0x467 wParam=0x9 lParam=0x1000", "peek msg 0x468 wParam=0x9 lParam=0x1000"})
+  for (const char* m :
+       {"peek msg 0x467 wParam=0x9 lParam=0x1000", "peek msg 0x468 wParam=0x9 lParam=0x1000"})
     EXPECT_EQ(ErrorLines(m).size(), 1u) << m;
 
   TickUntil([] { return ScanSlotIndex == 0; });
@@ -212,8 +213,8 @@ TEST_F(SPSPoints, SpectrumTitleIsAskedAfterTheResume) {
   namespace ap = vorlan::scan::ap;
   static bool answer = false;
   ApCallbackFunctionTableType table{};
-  table.slot[ApSlot(ap::kInputText)] =
-      reinterpret_cast<ApCallbackSlot>(+[](void*, const char*, const char*, char* out, u16 length) -> i16 {
+  table.slot[ApSlot(ap::kInputText)] = reinterpret_cast<ApCallbackSlot>(
+      +[](void*, const char*, const char*, char* out, u16 length) -> i16 {
         std::snprintf(out, length + 1u, "%s", "Point A");
         return answer ? 1 : 0;
       });

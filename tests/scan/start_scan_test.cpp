@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "base/image_header.h"
-#include "scan_engine_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_module.h"
-#include "scan/engine/spm_condition.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_channels.h"
-#include "scan/hardware/message_ring.h"
-#include "scan/hardware/scan_control.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/message_ring.h"
+#include "scan/hardware/scan_control.h"
+#include "scan_engine_support.h"
 #include "vorlan/scanlib.h"
 
 namespace ol = vorlan::platform;
@@ -50,7 +50,8 @@ class Start : public GeometryTest {
     ol::ResetSimSample();
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1 && message >= 1124 && message <= 1135)
-        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam), static_cast<i32>(lparam));
+        dl_DTScanMessages(static_cast<i32>(message), static_cast<i32>(wparam),
+                          static_cast<i32>(lparam));
     });
     IntClkFlag = 1;
     stm_updateScanRange();
@@ -199,7 +200,6 @@ TEST_F(Start, OffsetRegistersShiftTheImage) {
     }
   }
   EXPECT_EQ(best, shift);
-
 }
 
 TEST_F(Start, RefusalsLeaveTheEngineAlone) {
@@ -284,10 +284,11 @@ TEST_F(Start, ResumeKeepsTheItem) {
 std::vector<int> g_shown;
 TEST_F(Start, DisplayWindowsUpToTheHostsFirstRefusal) {
   ApCallbackFunctionTableType table{};
-  table.slot[ApSlot(ap::kShowDisplayWindow)] = reinterpret_cast<ApCallbackSlot>(+[](u16 w, i32) -> i32 {
-    g_shown.push_back(w);
-    return w < 3 ? 1 : 0;
-  });
+  table.slot[ApSlot(ap::kShowDisplayWindow)] =
+      reinterpret_cast<ApCallbackSlot>(+[](u16 w, i32) -> i32 {
+        g_shown.push_back(w);
+        return w < 3 ? 1 : 0;
+      });
   ApCopyCallbackTable(&table);
   g_shown.clear();
   Mode(5);
@@ -297,10 +298,11 @@ TEST_F(Start, DisplayWindowsUpToTheHostsFirstRefusal) {
   EXPECT_EQ(ScanDisplayInitialised, 1);
 
   // A host that never refuses is asked up to the last window the library uses.
-  table.slot[ApSlot(ap::kShowDisplayWindow)] = reinterpret_cast<ApCallbackSlot>(+[](u16 w, i32) -> i32 {
-    g_shown.push_back(w);
-    return 1;
-  });
+  table.slot[ApSlot(ap::kShowDisplayWindow)] =
+      reinterpret_cast<ApCallbackSlot>(+[](u16 w, i32) -> i32 {
+        g_shown.push_back(w);
+        return 1;
+      });
   ApCopyCallbackTable(&table);
   g_shown.clear();
   InitialiseDisplay(5);
@@ -315,14 +317,10 @@ TEST_F(Start, ScanVariablesAndDisplayPerMode) {
     u16 up_down;
     i16 nx, ny, cnx, updown, dnx, dny, sx, sy;
   } cases[] = {
-      {1, 1, 1024, 2048, 1024, 1, 512, 512, 2, 2},
-      {3, 1, 512, 1024, 512, 1, 512, 512, 1, 1},
-      {2, 1, 512, 512, 512, 0, 512, 512, 1, 1},
-      {4, 0, 256, 256, 256, 0, 256, 256, 1, 1},
-      {9, 0, 512, 256, 256, 0, 512, 256, 1, 1},
-      {9, 1, 512, 512, 256, 1, 512, 512, 1, 1},
-      {29, 0, 1024, 512, 512, 0, 512, 512, 2, 1},
-      {10, 0, 1024, 256, 256, 0, 512, 512, 1, 1},
+      {1, 1, 1024, 2048, 1024, 1, 512, 512, 2, 2}, {3, 1, 512, 1024, 512, 1, 512, 512, 1, 1},
+      {2, 1, 512, 512, 512, 0, 512, 512, 1, 1},    {4, 0, 256, 256, 256, 0, 256, 256, 1, 1},
+      {9, 0, 512, 256, 256, 0, 512, 256, 1, 1},    {9, 1, 512, 512, 256, 1, 512, 512, 1, 1},
+      {29, 0, 1024, 512, 512, 0, 512, 512, 2, 1},  {10, 0, 1024, 256, 256, 0, 512, 512, 1, 1},
       {32, 1, 64, 64, 64, 0, 64, 64, 1, 1},
   };
   for (const Case& c : cases) {
@@ -376,10 +374,8 @@ TEST_F(Start, ChannelsAndDirectionsPerMode) {
     std::vector<i32> directions;
     u8 selector;
   } cases[] = {
-      {3, {1}, {1}, 1},
-      {2, {1}, {1}, 3},
-      {9, {1, 4}, {1, 2}, 3},
-      {24, {512, 1, 1, 512}, {1, 2, 1, 1}, 3},
+      {3, {1}, {1}, 1},           {2, {1}, {1}, 3},
+      {9, {1, 4}, {1, 2}, 3},     {24, {512, 1, 1, 512}, {1, 2, 1, 1}, 3},
       {26, {1, 4096}, {1, 2}, 3},
   };
   for (const Case& c : cases) {
@@ -463,7 +459,8 @@ TEST_F(PreScan, RunsOnceWhileNothingChanged) {
   ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
     if (window == 1) g_host_queue.push_back({message, wparam, lparam});
   });
-  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "TIMEOUT: Failed to complete pre scan").size(), 1u);
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "TIMEOUT: Failed to complete pre scan").size(),
+            1u);
   // The set-up is undone and the ramp is known.
   EXPECT_EQ(std::memcmp(&sts_param, &before, sizeof before), 0);
   EXPECT_EQ(ScanDisplayDisabled, 0);
@@ -471,7 +468,8 @@ TEST_F(PreScan, RunsOnceWhileNothingChanged) {
   EXPECT_EQ(StartScanLevel, 0);
   const std::string log = ReadFile("VorlanScan700.log");
   EXPECT_EQ(LinesWith(log, "GetBiasData valid = 0").size(), 1u);
-  EXPECT_EQ(LinesWith(log, "StartScan rpt=0 StartPoint=0 mode=2 level=1").size(), 1u) << "one nested start";
+  EXPECT_EQ(LinesWith(log, "StartScan rpt=0 StartPoint=0 mode=2 level=1").size(), 1u)
+      << "one nested start";
 
   StopScan();
   for (auto*& slot : ScanSlots) FreeScanImage(&slot);
@@ -479,7 +477,8 @@ TEST_F(PreScan, RunsOnceWhileNothingChanged) {
   EXPECT_EQ(ScanMode.load(), kScanScanning);
   EXPECT_EQ(scan_nx, 100);
   EXPECT_EQ(scan_ny, 2) << "the curves of the user's settings";
-  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "GetBiasData valid = 1").size(), 1u) << "no second pre-scan";
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "GetBiasData valid = 1").size(), 1u)
+      << "no second pre-scan";
   sts_param.iv.rampEnd = 2.0;
   EXPECT_EQ(IsSPMConditionUnchanged(), 0);
 }

@@ -11,19 +11,19 @@
 #include "base/image_header.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
+#include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/config_file.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/controller_links.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/device_options.h"
-#include "scan/engine/config_file.h"
-#include "scan/interface/settings_exports.h"
+#include "scan/hardware/engine_links.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/interface/run_status.h"
+#include "scan/interface/settings_exports.h"
 #include "scan/interface/start_options.h"
-#include "board_test_support.h"
+#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 
@@ -91,12 +91,18 @@ TEST(StartOptions, WordsMatchInAnyCaseAndOrder) {
     std::atomic<i16>* flag;
     i16 expected;
   } cases[] = {
-      {"/dbg /more", &DebugFlag, 1},          {"/dbg /more", &VerboseFlag, 1},
-      {"/LMCX", &LMCFlag, 1},                 {"/NOSPMX", &NoSpmFlag, 0},
-      {"x /nospm", &NoSpmFlag, 1},            {"/DBGLIA", &DebugFlag, 0},
-      {"/DBGLIA", &DbgLiaFlag, 1},            {"/kolt2x", &Kolt2Flag, 1},
-      {"/PREAMP /TRIG", &TrigFlag, 1},        {"/REVERSE_DACSX", &ReverseDacsFlag, 0},
-      {"/allclock/psps", &AllClockFlag, 1},   {"/allclock/psps", &PspsFlag, 1},
+      {"/dbg /more", &DebugFlag, 1},
+      {"/dbg /more", &VerboseFlag, 1},
+      {"/LMCX", &LMCFlag, 1},
+      {"/NOSPMX", &NoSpmFlag, 0},
+      {"x /nospm", &NoSpmFlag, 1},
+      {"/DBGLIA", &DebugFlag, 0},
+      {"/DBGLIA", &DbgLiaFlag, 1},
+      {"/kolt2x", &Kolt2Flag, 1},
+      {"/PREAMP /TRIG", &TrigFlag, 1},
+      {"/REVERSE_DACSX", &ReverseDacsFlag, 0},
+      {"/allclock/psps", &AllClockFlag, 1},
+      {"/allclock/psps", &PspsFlag, 1},
   };
   for (const auto& c : cases) {
     ClearStartUpOptions();
@@ -163,8 +169,9 @@ TEST_F(StartUpTest, StartsWithTheControllerAndWritesTheHeader) {
   SPMCalParam[CurrentScannerIndex()].zSensitivity = 12.5;
   EXPECT_EQ(LinkedZSensitivity(), 12.5);
   const std::string log = Log();
-  EXPECT_NE(log.find("\r\nSPM command log on 02/01/2026 at 09:05:03.\r\nVorlan version - 7.00 (42)\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("\r\nSPM command log on 02/01/2026 at 09:05:03.\r\nVorlan version - 7.00 (42)\r\n"),
+      std::string::npos)
       << log;
   EXPECT_EQ(log.find("Cmdline="), std::string::npos);
 }
@@ -214,7 +221,8 @@ TEST_F(StartUpTest, AbnormalEndOffersToResume) {
   const auto boxes = Asked("Previous program");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text,
-            "Previous program execution terminated abnormally.\nResume with the previous SPM parameters?");
+            "Previous program execution terminated abnormally.\nResume with the previous SPM "
+            "parameters?");
   EXPECT_EQ(boxes[0].style & vp::kMbTypeMask, static_cast<std::uint32_t>(vp::kMbYesNo));
   EXPECT_EQ(boxes[0].style & vp::kMbDefButton2, 0u);
   EXPECT_EQ(StoredRunStatus(), "Running");

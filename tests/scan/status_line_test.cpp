@@ -7,14 +7,14 @@
 
 #include "base/data_items.h"
 #include "base/image_header.h"
+#include "board_test_support.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/hardware/ap_slots.h"
-#include "scan/hardware/ap_wrappers.h"
-#include "board_test_support.h"
 
 namespace ap = vorlan::scan::ap;
 
@@ -111,7 +111,8 @@ TEST_F(StatusLineTest, VelocityUnitsFollowTheMagnitude) {
   const struct {
     f64 velocity;
     const char* text;
-  } cases[] = {{500.0, "Velocity 500 nm/s"}, {25000.0, "Velocity 25.0 um/s"}, {3e6, "Velocity 3.00 mm/s"}};
+  } cases[] = {
+      {500.0, "Velocity 500 nm/s"}, {25000.0, "Velocity 25.0 um/s"}, {3e6, "Velocity 3.00 mm/s"}};
   for (const auto& c : cases) {
     qvSTM.scanSize = c.velocity * 1024.0 * period_s;
     EXPECT_STREQ(Read().velocity, c.text) << c.velocity;
@@ -139,11 +140,16 @@ TEST_F(StatusLineTest, ActivityByState) {
     i32 lines;
     const char* text;
   } cases[] = {
-      {kScanFinished, 3, 0, "Finishing"},        {kScanAllPoints, 3, 0, "Finishing"},
-      {kScanIdle, 3, 0, "Waiting"},              {kScanAborted, 3, 0, "Waiting"},
-      {kScanNoise, 3, 0, "Noise Measuring"},     {kScanScanning, 12, 0, "Measuring"},
-      {kScanPaused, 15, 0, "Pausing"},           {kScanScanning, 3, 64, "Measuring ( 25%)"},
-      {kScanPaused, 3, 128, "Pausing ( 50%)"},   {kScanRepeat, 3, 256, "Measuring (100%)"},
+      {kScanFinished, 3, 0, "Finishing"},
+      {kScanAllPoints, 3, 0, "Finishing"},
+      {kScanIdle, 3, 0, "Waiting"},
+      {kScanAborted, 3, 0, "Waiting"},
+      {kScanNoise, 3, 0, "Noise Measuring"},
+      {kScanScanning, 12, 0, "Measuring"},
+      {kScanPaused, 15, 0, "Pausing"},
+      {kScanScanning, 3, 64, "Measuring ( 25%)"},
+      {kScanPaused, 3, 128, "Pausing ( 50%)"},
+      {kScanRepeat, 3, 256, "Measuring (100%)"},
       {kScanVectorLitho, 3, 0, ""},
   };
   for (const auto& c : cases) {
@@ -192,7 +198,8 @@ TEST(StatusDecimals, ByMagnitude) {
   const struct {
     f64 value;
     int decimals;
-  } cases[] = {{100.0, 0}, {-150.0, 0}, {99.9, 1}, {10.0, 1}, {9.99, 2}, {1.0, 2}, {0.99, 3}, {-0.5, 3}, {0.0, 3}};
+  } cases[] = {{100.0, 0}, {-150.0, 0}, {99.9, 1}, {10.0, 1}, {9.99, 2},
+               {1.0, 2},   {0.99, 3},   {-0.5, 3}, {0.0, 3}};
   for (const auto& c : cases) EXPECT_EQ(StatusDecimals(c.value), c.decimals) << c.value;
 }
 

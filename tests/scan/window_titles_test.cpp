@@ -30,9 +30,9 @@ TEST(WindowTitles, ImagesByModeAndSignal) {
       {24, 12, 0, "MFM(L-L) : Magnetic", "Magnetic"},
       {11, 1, 15, "Force Curve Mapping", "FC Mapping"},
       {11, 1, 12, "I-V Mapping(CITS)", "I-V Mapping(CITS)"},
-      {11, 1, 99, "kept", "kept"},      // unlisted mapping mode
-      {3, 22, 0, "kept", "kept"},       // signal without a name
-      {17, 1, 0, "kept", "Topography"}, // unlisted image mode
+      {11, 1, 99, "kept", "kept"},       // unlisted mapping mode
+      {3, 22, 0, "kept", "kept"},        // signal without a name
+      {17, 1, 0, "kept", "Topography"},  // unlisted image mode
   };
   for (const auto& c : cases) {
     im.mode = c.mode;
@@ -55,9 +55,10 @@ TEST(WindowTitles, SpectraByLiveMode) {
     u32 live, mode, lmc;
     const char* title;
   } cases[] = {
-      {12, 0, 0, "I-V"},          {16, 0, 0, "Friction Force Curve"}, {60, 0, 0, "F-V"},
-      {51, 0, 2, "LMC-Frequency Sweep"}, {51, 0, 3, "kept"},           {3, 41, 0, "Line Trace"},
-      {3, 52, 0, "DPAT"},         {3, 7, 0, "Frequency Sweep"},
+      {12, 0, 0, "I-V"},  {16, 0, 0, "Friction Force Curve"},
+      {60, 0, 0, "F-V"},  {51, 0, 2, "LMC-Frequency Sweep"},
+      {51, 0, 3, "kept"}, {3, 41, 0, "Line Trace"},
+      {3, 52, 0, "DPAT"}, {3, 7, 0, "Frequency Sweep"},
   };
   for (const auto& c : cases) {
     qvSTM.acqMode = c.live;
