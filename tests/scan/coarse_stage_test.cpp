@@ -221,10 +221,13 @@ TEST_F(CoarseStageTest, DebugTraceEveryTwoSeconds) {
   wint_CoarseStageAdvParamType adv{};
   adv.limit[2][0] = -10, adv.limit[2][1] = 10;
   SoftStageSetLimits(adv);
-  StartSoftScanThread();
+  // The move is set before the thread starts: a period that read the drive
+  // before the move and the time after the advance would trace the old
+  // position and leave the move's position untraced for two seconds.
   stm_setdrivespeed(1);
   const i32 z_up[3] = {1, 1, 3};
   stm_CoarseMove(z_up);
+  StartSoftScanThread();
   Advance(2500);
   EXPECT_TRUE(Reaches(2, 0.5));
   StopSoftScanThread();
