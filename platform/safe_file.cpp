@@ -90,9 +90,14 @@ ssize_t CookieWrite(void* cookie, const char* data, std::size_t n) {
     }
     ok = WriteFd(c, out.data(), out.size());
   }
-  if (ok) return static_cast<ssize_t>(n);
-  if (*c->error == 0) *c->error = errno;
-  return -1;
+  if (!ok) {
+    // The failure is kept for Commit, and the stream is told the bytes went:
+    // a cookie stream whose write answers -1 keeps its buffer pointers as
+    // they were, and the C library then copies later writes past the buffer.
+    if (*c->error == 0) *c->error = errno ? errno : EIO;
+    c->discarding = true;
+  }
+  return static_cast<ssize_t>(n);
 }
 
 ssize_t CookieRead(void* cookie, char* data, std::size_t n) {
@@ -224,16 +229,17 @@ bool SafeFile::Commit() {
     return false;
   }
   bool ok = !std::ferror(file_) && error_ == 0;
-  if (ok && std::fflush(file_) != 0) ok = false;
+  // A write that fails inside the flush is known by the kept error only.
+  if (ok && (std::fflush(file_) != 0 || error_ != 0)) ok = false;
   if (ok && (Strikes(FileFault::kFlush) || ::fsync(fd_) != 0)) ok = false;
   if (!ok && error_ == 0) error_ = errno ? errno : EIO;
   std::FILE* f = file_;
   file_ = nullptr;
   cookie_ = nullptr;
   fd_ = -1;
-  if (std::fclose(f) != 0 && ok) {
+  if ((std::fclose(f) != 0 || error_ != 0) && ok) {
     ok = false;
-    error_ = errno;
+    if (error_ == 0) error_ = errno;
   }
   if (ok && (Strikes(FileFault::kRename) || ::rename(temp_.c_str(), target_.c_str()) != 0)) {
     ok = false;
