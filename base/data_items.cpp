@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/file_paths.h"
+#include "base/file_sections.h"
 #include "base/flavour.h"
 #include "base/host_services.h"
 #include "base/image_header.h"
@@ -12,6 +13,7 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "base/spectrum_turning_point.h"
 #include "platform/clock.h"
 
 namespace {
@@ -200,7 +202,10 @@ void EraseCurrentData(ImageHeaderType* im) {
       SetFftData(im, nullptr);
     }
     FreeImageCITSDataSet(im);
-    EraseSPSRefSpec(im);
+    // The reference spectra are attached through their file section; its
+    // owner (proclib's) frees the chain.
+    if (const ImageFileSectionIo* ref = GetImageFileSection(ImageFileSection::kRefSpectra))
+      ref->release(im);
     HostNotifyDataErased(im->itemId);
     FreeItemData(im);
     neighbour = FreeDataItem(im);

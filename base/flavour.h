@@ -17,4 +17,9 @@ inline constexpr const char* kLibraryName = "proclib";
 // outside saturates) in scanlib, to the range of the whole image in proclib.
 inline constexpr bool kLevelRangeOverFitArea = kScanLib;
 
+// Spectra taken on an image are marked on it when it is displayed: only
+// proclib keeps them with the image (its reference-spectra chain and group
+// members); scanlib's display draws no marks.
+inline constexpr bool kMarksSpectraOnImages = !kScanLib;
+
 }  // namespace vorlan::flavour

@@ -1,11 +1,8 @@
 // What the image operations and size conversions need from the display
 // module beyond the frame stores: preparing the image display, drawing rows
-// and the frame, and the point selection.
-// Each is declared with its owner's name and signature; the display's
-// definition replaces the weak default in image_display_services.cpp. The
-// defaults let the operations run, and be tested, in a build without the
-// display: they draw nothing; the point selection is not built yet and
-// refuses (base/missing_features.h).
+// and the frame, and the point selection. The display defines them; the
+// point selection is not built yet, and its stand-in in missing_features.cpp
+// refuses. CheckDistinctPoints is this module's own.
 #pragma once
 #include "base/types.h"
 

@@ -13,11 +13,11 @@
 #include "base/flavour.h"
 #include "base/image_file.h"
 #include "base/image_file_io.h"
-#include "base/image_file_services.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "base/wait_cursor.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -338,10 +338,10 @@ i32 WriteTiffColourMap(std::FILE* f, const ImageHeaderType* item, u32 offset) {
 }
 
 i32 saveTiffImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
-  SetImageFileWaitCursor(true);
+  ap_SetHourGlass(1);
   if (!path) path = "";
   const i32 result = SaveImage(item, path, bitsFlag);
   TracePrintf(result == 0 ? "Save image %s\n" : "Error on saving image %s\n", path);
-  SetImageFileWaitCursor(false);
+  ap_SetHourGlass(0);
   return result;
 }

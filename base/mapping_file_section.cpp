@@ -12,10 +12,10 @@
 #include "base/file_sections.h"
 #include "base/flavour.h"
 #include "base/image_file_io.h"
-#include "base/image_file_services.h"
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/wait_cursor.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ static_assert(kLmcRecordBytes == kLMCHitRecordBytes);
 class WaitCursor {
  public:
   WaitCursor() {
-    if (!vorlan::flavour::kScanLib) SetImageFileWaitCursor(true);
+    if (!vorlan::flavour::kScanLib) ap_SetHourGlass(1);
   }
   ~WaitCursor() {
-    if (!vorlan::flavour::kScanLib) SetImageFileWaitCursor(false);
+    if (!vorlan::flavour::kScanLib) ap_SetHourGlass(0);
   }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;

@@ -7,8 +7,8 @@
 #include "base/dos_calls.h"
 #include "base/errors.h"
 #include "base/image_file_io.h"
-#include "base/image_file_services.h"
 #include "base/messages.h"
+#include "base/wait_cursor.h"
 #include "platform/files.h"
 
 namespace {
@@ -88,7 +88,7 @@ bool LoadMaskFrom(std::FILE* f, i32 nx, i32 ny, u8* mask) {
 
 i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
   if (!path) path = "";
-  SetImageFileWaitCursor(true);
+  ap_SetHourGlass(1);
   bool ok = false;
   const std::size_t pixels = nx > 0 && ny > 0 ? static_cast<std::size_t>(nx) * ny : 0;
   if (!mask) {
@@ -117,7 +117,7 @@ i32 SaveWindowFile(const char* path, i32 nx, i32 ny, u8* mask) {
          CommitWrittenFile(file, path);
   }
   TracePrintf(ok ? "Save window %s\n" : "Error on saving window %s\n", path);
-  SetImageFileWaitCursor(false);
+  ap_SetHourGlass(0);
   return ok ? 0 : 1;
 }
 

@@ -1,6 +1,9 @@
 #include "base/missing_features.h"
 
 #include "base/errors.h"
+#include "base/image_display_services.h"
+#include "base/image_file_services.h"
+#include "base/item_services.h"
 #include "base/messages.h"
 
 const char* MissingFeatureName(MissingFeature feature) {
@@ -18,3 +21,20 @@ void RefuseMissingFeature(MissingFeature feature) {
   TracePrintf("Missing feature: %s\n", name);
   ReportError(kInternalError, "Missing feature: %s", name);
 }
+
+// The stand-ins of the modules not built yet that base declares for its
+// callers. Each refuses by name; the module that arrives defines the
+// function and its stand-in goes from here (the linker takes no second
+// definition).
+
+i16 SelectImagePoints(i32, i32, i16*, i16*, i32) {
+  RefuseMissingFeature(MissingFeature::kImagePointSelection);
+  return 1;
+}
+
+bool IsForceCurveItem(ImageHeaderType*) {
+  RefuseMissingFeature(MissingFeature::kForceCurves);
+  return false;
+}
+
+void AnnounceCurrentItem3D() { RefuseMissingFeature(MissingFeature::kView3D); }

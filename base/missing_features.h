@@ -1,7 +1,8 @@
 // The modules this build does not have yet, by name, with the hooks that
 // stand for each. A hook is a link (a function pointer its owner installs)
-// or a weak default that the owner's definition replaces. While a hook is
-// absent:
+// or a stand-in definition (missing_features.cpp, and the display's
+// missing_display_features.cpp) that refuses; the owner's definition
+// replaces the stand-in, which then goes. While a hook is absent:
 // - a caller that cannot do its work without the module refuses through
 //   RefuseMissingFeature (a trace line and a catalogue error naming the
 //   feature) and reports failure, never success;
@@ -18,7 +19,7 @@
     "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "  \
     "number of a curve or mapping scan; the start refuses without it")                         \
   X(kMappingDisplay, "Spectroscopy-mapping display",                                           \
-    "StartScanLinks::mapping_montage_count (16 images), DisplayCITSDataSet1 (draws nothing)")  \
+    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1 refuses")          \
   X(kDriftCompensation, "Drift compensation",                                                  \
     "StartScanLinks::apply_drift: no drift is known, the offsets stay")                        \
   X(kPreScan, "Pre-scan settings",                                                             \
@@ -38,14 +39,11 @@
     "scan line")                                                                               \
   X(kLockIn, "Lock-in amplifier link",                                                         \
     "LockInSignalLinks: the lock-in counts as not enabled; the signal switch changes nothing") \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: no item is force-curve data")             \
-  X(kSpectrumTurningPoint, "Spectrum turning point",                                           \
-    "FindSpecTurningPoint: no spectrum is flagged as turning")                                 \
+  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")    \
   X(kImagePointSelection, "Image point selection",                                             \
     "SelectImagePoints: refuses; the translation and rotation picks do not start")             \
-  X(kFullView, "Full view", "FullDisplay: the normal display is redrawn instead")              \
-  X(kView3D, "3-D view", "AnnounceCurrentItem3D: a loaded item is not announced in 3-D")       \
-  X(kWaitCursor, "Wait cursor", "SetImageFileWaitCursor: no wait cursor while files load")
+  X(kFullView, "Full view", "FullDisplay: refuses; nothing is redrawn")                        \
+  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

@@ -9,12 +9,12 @@
 #include "base/file_paths.h"
 #include "base/image_file.h"
 #include "base/image_file_io.h"
-#include "base/image_file_services.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/physical_values.h"
+#include "base/wait_cursor.h"
 #include "platform/files.h"
 
 namespace {
@@ -160,7 +160,7 @@ i32 WriteSpectrumBody(std::FILE* f, const ImageHeaderType* item) {
 
 i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
   if (!path) path = "";
-  SetImageFileWaitCursor(true);
+  ap_SetHourGlass(1);
   bool ok = false;
   if (!item || item->kind == kKindImage || !item->specData || item->nx < 1) {
     ReportError(err::kNoSpectra);
@@ -174,7 +174,7 @@ i32 SaveSpectrumFile(ImageHeaderType* item, const char* path) {
     ok = WriteSpectrumBody(file.get(), item) == 0 && CommitWrittenFile(file, path);
   }
   TracePrintf(ok ? "Save spectrum %s\n" : "Error on saving spectrum %s\n", path);
-  SetImageFileWaitCursor(false);
+  ap_SetHourGlass(0);
   return ok ? 0 : 1;
 }
 

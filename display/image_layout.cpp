@@ -25,14 +25,8 @@
 #include "display/mode_texts.h"
 #include "display/primitives.h"
 #include "display/row_renderer.h"
-
-#define VORLAN_WEAK __attribute__((weak))
-
-VORLAN_WEAK void FullDisplay(i32) { RedisplayCurrentImage(); }
-VORLAN_WEAK void DisplayCITSDataSet1(ImageHeaderType*, i32) {}
-VORLAN_WEAK void ShowSpectrum(ImageHeaderType*) {}
-VORLAN_WEAK void DrawSPSPointMarkers(i16, i16, i16, i16, i32, i32, u32, const ImageHeaderType*) {}
-VORLAN_WEAK void DrawLineSPSMarkers(i16, i16, i16, i16, i32, i32, i32, i32) {}
+#include "display/spectrum_markers.h"
+#include "display/spectrum_plot.h"
 
 namespace {
 
@@ -190,7 +184,9 @@ void DisplayImageFrame() {
   if (st.annotationOn && w != 0 && cur && cur->scanParamsValid) Annotate(cur);
   if (cur && cur->mappingSet == 0) {
     DisplayAxisLabels(st.areaLeft, st.areaTop, st.areaRight, st.areaBottom, cur);
-    if (DisplaySettings().markerSwitch && CheckHeaderIsImageType(cur)) MarkSpectra(cur);
+    if (vorlan::flavour::kMarksSpectraOnImages && DisplaySettings().markerSwitch &&
+        CheckHeaderIsImageType(cur))
+      MarkSpectra(cur);
   }
 }
 

@@ -47,13 +47,8 @@ f64 DisplayToImageY(i32 dy);
 f32 AngleBetweenLines(const i16* xs, const i16* ys);
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour);
 
-// Services of other display and spectroscopy modules; each owner's
-// definition replaces the weak default in image_layout.cpp. The full view
-// and the mapping display are not built yet (base/missing_features.h).
-void FullDisplay(i32 mode);                                   // default: the normal redisplay
-void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);  // default: nothing
-void ShowSpectrum(ImageHeaderType* header);                   // default: nothing
-void DrawSPSPointMarkers(i16 left, i16 top, i16 right, i16 bottom, i32 x, i32 y, u32 colour,
-                         const ImageHeaderType* spectrum);  // default: nothing
-void DrawLineSPSMarkers(i16 left, i16 top, i16 right, i16 bottom, i32 x0, i32 y0, i32 x1,
-                        i32 y1);  // default: nothing
+// The full view and the display of a spectroscopy-mapping set. Neither
+// module is built yet: their stand-ins in missing_display_features.cpp
+// refuse (base/missing_features.h).
+void FullDisplay(i32 mode);
+void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);

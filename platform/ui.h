@@ -2,6 +2,7 @@
 // reach the person through it. The host installs its implementation; without
 // a host every box is answered with its default button and recorded.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -46,12 +47,22 @@ struct MessageBoxRecord {
   int answer;
 };
 
+// The cursors the libraries show over the application.
+enum Cursor : int { kCursorArrow = 0, kCursorWait = 1 };
+
 class UiService {
  public:
   virtual ~UiService() = default;
   // Shows a message box and returns the button chosen (kIdOk, ...).
   virtual int MessageBox(const std::string& text, const std::string& caption,
                          std::uint32_t style) = 0;
+  // Shows `cursor` and returns the cursor shown before. A service without a
+  // pointer of its own only keeps which one is shown.
+  virtual int SetCursor(int cursor) { return cursor_.exchange(cursor); }
+  int CurrentCursor() const { return cursor_.load(); }
+
+ private:
+  std::atomic<int> cursor_{kCursorArrow};
 };
 
 // The default button of a style: what a person pressing Enter would choose.

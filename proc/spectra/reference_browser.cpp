@@ -8,6 +8,7 @@
 #include "display/display_settings.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
+#include "display/spectrum_markers.h"
 #include "display/spectrum_plot.h"
 #include "proc/spectra/reference_spectra.h"
 

@@ -21,8 +21,9 @@ i32 SaveSPSRefSpec(std::FILE* file, ImageHeaderType* image, i16 group, i16 chain
 // enough bytes; sets nSPSRefData to the number chained and returns it, and
 // switches the image display's spectrum markers on.
 i32 LoadSPSRefSpec(std::FILE* file, ImageHeaderType* image);
-// Frees the image's chain (EraseSPSRefSpec is declared with the item
-// services).
+// Frees the image's chain; the erase of an image calls it through the
+// section's release.
+void EraseSPSRefSpec(ImageHeaderType* item);
 // Clears every item's chain field that still holds `head`.
 void ClearSPSRefReferences(const ImageHeaderType* head);
 // An ordinary data item after the current one with a copy of the spectrum
@@ -30,9 +31,6 @@ void ClearSPSRefReferences(const ImageHeaderType* head);
 ImageHeaderType* CopySpecToNewData(const ImageHeaderType* spectrum);
 // X size of the first item with that id; 0 when there is none.
 i32 GetGroupImageWidth(u32 id);
-
-// The marks of spectra on their image (DrawSPSPointMarkers and
-// DrawLineSPSMarkers, declared with the image display) are drawn here too.
 
 // Hands the section to the image file (done when the library loads).
 void RegisterRefSpectraFileSection();

@@ -6,17 +6,16 @@
 #include "base/image_header.h"
 #include "display/display_test_support.h"
 #include "display/image_layout.h"
-#include "proc/spectra/reference_spectra.h"
+#include "display/spectrum_markers.h"
 
 namespace {
 
-class ReferenceMarkers : public DisplayTest {
+class SpectrumMarkers : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
     ASSERT_EQ(Open(1, &window_), 0);
     VFS_set_current_vfs(1);
-    EXPECT_EQ(CountSpecInGroup(-1), 0);  // the markers live beside the chain
   }
   static const std::vector<DrawItem>& Items() { return CurrentVFS()->displayList->Items(); }
   static std::vector<const DrawItem*> Of(u32 kind) {
@@ -29,7 +28,7 @@ class ReferenceMarkers : public DisplayTest {
   vorlan::platform::SurfaceWindow window_{512, 512};
 };
 
-TEST_F(ReferenceMarkers, PointSpectraGetACrossAndTheirModeLabel) {
+TEST_F(SpectrumMarkers, PointSpectraGetACrossAndTheirModeLabel) {
   ImageHeaderType spectrum{};
   spectrum.mode = 12;
   // Pixel (255, 0) of a 256 x 256 image: marker units (1020, 0), screen
@@ -63,7 +62,7 @@ TEST_F(ReferenceMarkers, PointSpectraGetACrossAndTheirModeLabel) {
   EXPECT_EQ(Items().size(), before + 2);
 }
 
-TEST_F(ReferenceMarkers, LineSpectraGetAGreenLineWithCrossesAndALabel) {
+TEST_F(SpectrumMarkers, LineSpectraGetAGreenLineWithCrossesAndALabel) {
   DrawLineSPSMarkers(0, 0, 511, 511, 0, 0, 1022, 511);
   auto lines = Of(kItemLine);
   ASSERT_EQ(lines.size(), 5u);
