@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "display/frame_store.h"
 #include "platform/files.h"
+#include "platform/folder_probe.h"
 #include "platform/ui.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/code_conversions.h"
@@ -142,13 +143,22 @@ int dl_CanOpenFile(const char* path, int existing) {
     std::fclose(file);
     return 1;
   }
+  // The probe is created exclusively: a file of its name that is already
+  // there belongs to someone and is neither written nor removed; the folder
+  // is then proved with a probe file of a name of its own.
   const std::string probe = name + ".dum";
-  std::FILE* file = platform::OpenFile(probe, "ab");
+  std::FILE* file = platform::OpenFile(probe, "wbx");
+  int cause = file != nullptr ? 0 : errno;
+  if (cause == EEXIST) {
+    const std::size_t cut = name.find_last_of("\\/");
+    cause = platform::ProbeFolder(cut == std::string::npos ? "." : name.substr(0, cut), 0);
+    if (cause == 0) return 1;
+  }
   if (file == nullptr) {
     // The host cannot catch an exception through the C interface: the
     // failure to create the probe file is shown like a failed open.
     std::snprintf(text, sizeof text, "%s contain an invalid path (exception=%d)", name.c_str(),
-                  FileExceptionCause(errno));
+                  FileExceptionCause(cause));
     ShowStop(text);
     return 0;
   }

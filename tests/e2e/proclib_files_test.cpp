@@ -424,6 +424,12 @@ TEST_F(ProclibFiles, CanOpenFile) {
 
     EXPECT_NE(can(P("new.tif").c_str(), 0), 0);
     EXPECT_FALSE(std::filesystem::exists(home_ / "new.tif.dum"));
+    // A file that has the probe's name is the user's: it stays as it was.
+    WriteRaw("kept.tif.dum", 64);
+    const auto size = std::filesystem::file_size(home_ / "kept.tif.dum");
+    EXPECT_NE(can(P("kept.tif").c_str(), 0), 0);
+    ASSERT_TRUE(std::filesystem::exists(home_ / "kept.tif.dum"));
+    EXPECT_EQ(std::filesystem::file_size(home_ / "kept.tif.dum"), size);
     EXPECT_EQ(can(P("no/such/folder/new.tif").c_str(), 0), 0);
     EXPECT_NE(Boxes().back().text.find("contain an invalid path"), std::string::npos);
   });
