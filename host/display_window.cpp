@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "host/library.h"
 #include "host/session.h"
+#include "platform/safe_file.h"
 #include "vorlan/proclib_display.h"
 
 #if defined(VORLAN_HAVE_PNG)
@@ -89,7 +91,8 @@ std::vector<std::uint8_t> DisplayWindow::Rgb(const Palette& palette) const {
 
 #if defined(VORLAN_HAVE_PNG)
 bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) const {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Replaced only when written whole; the path is the host's, as given.
+  vorlan::platform::SafeFile file(std::filesystem::absolute(path).string());
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -97,7 +100,7 @@ bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) con
   bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
-    png_init_io(png, file);
+    png_init_io(png, file.get());
     png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -105,7 +108,7 @@ bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) con
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return std::fclose(file) == 0 && ok;
+  return ok && file.Commit();
 }
 #else
 bool DisplayWindow::SavePng(const std::string&, const Palette&) const { return false; }

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
+
+#include "platform/safe_file.h"
 
 namespace vorlan::platform {
 
@@ -369,10 +372,10 @@ bool DeviceContext::SavePng(const std::string& path) const {
   Chunk(png, "IHDR", ihdr);
   Chunk(png, "IDAT", z);
   Chunk(png, "IEND", {});
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  return std::fclose(f) == 0 && ok;
+  // A snapshot names a file of the host's: as given, relative to the
+  // process's own folder, and replaced only when written whole.
+  SafeFile file(std::filesystem::absolute(path).string());
+  return file && std::fwrite(png.data(), 1, png.size(), file.get()) == png.size() && file.Commit();
 }
 
 DeviceContext* SurfaceWindow::GetDC() {

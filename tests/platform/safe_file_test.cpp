@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/device_context.h"
 #include "platform/file_fault_support.h"
 #include "platform/profile.h"
 
@@ -157,6 +158,14 @@ TEST_F(SafeFileTest, ProfileWritesSurviveEveryFault) {
                                 std::to_string(++round));
   });
   EXPECT_NE(Contents(home_ / "INIT" / "u.ini").find("[General]\r\nRound="), std::string::npos);
+}
+
+TEST_F(SafeFileTest, AWindowSnapshotReplacesTheOldPictureOnlyWhenWrittenWhole) {
+  vorlan::platform::DeviceContext dc(4, 4);
+  file_faults::ExpectEveryFaultKeepsOldFile("a window snapshot", home_ / "window.png", [&] {
+    return dc.SavePng((home_ / "window.png").string());
+  });
+  EXPECT_EQ(Contents(home_ / "window.png").substr(1, 3), "PNG");
 }
 
 }  // namespace
