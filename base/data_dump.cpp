@@ -22,13 +22,9 @@
 
 namespace {
 
-constexpr u8 kCodeFft = 61;
+using vorlan::platform::SafeFile;
 
-bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
-  if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
-  return false;
-}
+constexpr u8 kCodeFft = 61;
 
 bool HasFftBlock(const ImageHeaderType* im) {
   return im->fftHandle && IsMemHandleValid(im->fftHandle);
@@ -188,7 +184,8 @@ int ImportRawDump(std::FILE* f, const char* path, bool fft, ImageHeaderType** ou
 }
 
 // Writes `count` values, `perWrite` to a formatted write; a write that
-// produces nothing is error 0x800B.
+// produces nothing is error 0x800B. A failed write to the safe file is kept
+// for its commit, which reports it.
 template <typename Format>
 bool WriteText(std::FILE* f, std::size_t count, std::size_t perWrite, Format format) {
   char text[1024];
@@ -197,10 +194,11 @@ bool WriteText(std::FILE* f, std::size_t count, std::size_t perWrite, Format for
     for (std::size_t k = i; k < count && k < i + perWrite; ++k) {
       used += format(text + used, sizeof text - used, k);
     }
-    if (used == 0 || std::fputs(text, f) < 0) {
+    if (used == 0) {
       ReportError(err::kWriteOutput);
       return false;
     }
+    std::fputs(text, f);
   }
   return true;
 }
@@ -255,6 +253,25 @@ bool WriteMappingPlanes(std::FILE* f, const ImageHeaderType* im, bool ascii) {
   return true;
 }
 
+// Dumps the current image to `path` with `write`, after the status line:
+// false (reported) when there is no current image, the file cannot be made,
+// or the write or its commit fails.
+template <typename Write>
+bool DumpCurrentImage(const char* path, SafeFile::Mode mode, Write write) {
+  StatusPrintf("%s", "Saving - Please wait");
+  ImageHeaderType* cur = GetCurrentData();
+  if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
+    ReportError(err::kNoImages);
+    return false;
+  }
+  SafeFile file(path, mode);
+  if (!file) {
+    ReportFileError(err::kDataFileOpen, path);
+    return false;
+  }
+  return write(file.get(), cur) && CommitWrittenFile(file, path);
+}
+
 // Reads groups of 16 values (pixels) or 16 complex values until a group is
 // incomplete or the largest image is full; the storage grows with what was
 // read, as a real import would.
@@ -305,20 +322,12 @@ bool IsRawFftLength(std::int64_t length) {
 
 i32 SaveImageRawData(const char* path) {
   if (!path) path = "";
-  StatusPrintf("%s", "Saving - Please wait");
-  bool ok = false;
-  ImageHeaderType* cur = GetCurrentData();
-  if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
-    ReportError(err::kNoImages);
-  } else if (vorlan::platform::SafeFile file(path); !file) {
-    ReportFileError(err::kDataFileOpen, path);
-  } else {
-    std::FILE* f = file.get();
+  const bool ok = DumpCurrentImage(path, SafeFile::kBinary, [](std::FILE* f, ImageHeaderType* cur) {
     const std::size_t n = static_cast<std::size_t>(cur->nx) * cur->ny;
-    ok = HasFftBlock(cur) ? WriteAll(f, cur->fftHandle->block, n * 8)
-                          : WriteAll(f, cur->pixelData, n * 2);
-    ok = ok && WriteMappingPlanes(f, cur, false) && CommitWrittenFile(file, path);
-  }
+    const bool written = HasFftBlock(cur) ? WriteAll(f, cur->fftHandle->block, n * 8)
+                                          : WriteAll(f, cur->pixelData, n * 2);
+    return written && WriteMappingPlanes(f, cur, false);
+  });
   TracePrintf("%s", ok ? "Save image data\n" : "Error on saving image data\n");
   StatusClear();
   return ok ? 0 : 1;
@@ -348,21 +357,12 @@ i32 ImportRawImage(bool fft, const char* path, bool trace, bool noDisplay) {
 
 i32 SaveAsciiData(const char* path) {
   if (!path) path = "";
-  StatusPrintf("%s", "Saving - Please wait");
-  bool ok = false;
-  ImageHeaderType* cur = GetCurrentData();
-  if (!cur || cur->kind != kKindImage || !cur->pixelData || cur->nx < 1 || cur->ny < 1) {
-    ReportError(err::kNoImages);
-  } else if (vorlan::platform::SafeFile file(path, vorlan::platform::SafeFile::kText); file) {
-    std::FILE* f = file.get();
+  const bool ok = DumpCurrentImage(path, SafeFile::kText, [](std::FILE* f, ImageHeaderType* cur) {
     if ((static_cast<long>(cur->nx) * cur->ny) % 8 != 0) {
       ReportError(kInternalError, "%s", "Number of pixels in image not multiple of 8");
     }
-    ok = WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true) &&
-         CommitWrittenFile(file, path);
-  } else {
-    ReportFileError(err::kDataFileOpen, path);
-  }
+    return WriteAsciiValues(f, cur) && WriteMappingPlanes(f, cur, true);
+  });
   TracePrintf(ok ? "Save ASCII image data %s\n" : "Error on saving ASCII image data %s\n", path);
   StatusClear();
   return ok ? 0 : 1;
@@ -424,13 +424,11 @@ void WriteMemoryBlockFile(const char* path, const void* block) {
   }
   u32 length = 0;
   std::memcpy(&length, block, sizeof length);
-  vorlan::platform::SafeFile file(path ? path : "");
+  SafeFile file(path ? path : "");
   if (!file) {
     ReportFileError(err::kOpenFile, path);
     return;
   }
-  if (WriteFileChecked(file.get(), block, length) != length)
-    ReportFileError(err::kWriteOutput, path);
-  else
-    CommitWrittenFile(file, path, err::kWriteOutput);
+  WriteAll(file.get(), block, length);
+  CommitWrittenFile(file, path, err::kWriteOutput);
 }

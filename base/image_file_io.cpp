@@ -35,14 +35,14 @@ std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n)
   return total;
 }
 
-void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path, unsigned failure) {
-  ReportFileError(
-      file.error() == ENOSPC || file.error() == EDQUOT ? err::kNotEnoughDiskSpace : failure, path);
+bool WriteAll(std::FILE* file, const void* buffer, std::size_t n) {
+  return WriteFileChecked(file, buffer, n) == n;
 }
 
 bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path, unsigned failure) {
   if (file.Commit()) return true;
-  ReportWriteError(file, path, failure);
+  ReportFileError(
+      file.error() == ENOSPC || file.error() == EDQUOT ? err::kNotEnoughDiskSpace : failure, path);
   return false;
 }
 

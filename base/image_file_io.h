@@ -12,13 +12,14 @@
 std::size_t ReadFileChecked(std::FILE* file, void* buffer, std::size_t n);
 // Writes n bytes in the same pieces; returns the total written.
 std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n);
-// Reports a failed write of `file` (at `path`, named in the report): "Not
-// enough disk space" for a full disk, `failure` otherwise.
-void ReportWriteError(const vorlan::platform::SafeFile& file, const char* path,
-                      unsigned failure = err::kDataFileWrite);
+// True when all n bytes were written. Reports nothing: a safe file's stream
+// keeps a failed write for its commit, which CommitWrittenFile reports.
+bool WriteAll(std::FILE* file, const void* buffer, std::size_t n);
 // Puts a written file in place of the one it replaces (flush, sync to disk,
-// close, rename). On failure the old file stays as it was and the failure is
-// reported as ReportWriteError does. True when the new file is in place.
+// close, rename). On failure, including any write that failed before, the
+// old file stays as it was and the failure is reported with `path`: "Not
+// enough disk space" for a full disk, `failure` otherwise. True when the new
+// file is in place.
 bool CommitWrittenFile(vorlan::platform::SafeFile& file, const char* path,
                        unsigned failure = err::kDataFileWrite);
 // Length of the open file; the file position stays where it was. -1 when it

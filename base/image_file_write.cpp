@@ -2,7 +2,6 @@
 // attachments and, for 8-bit images, the colour map after the last section.
 #include <sys/types.h>
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -34,17 +33,6 @@ constexpr u16 kTagSampleFormat = 339;
 template <typename T>
 void PutLe(u8* p, T v) {
   std::memcpy(p, &v, sizeof v);
-}
-
-// A short write is "Not enough disk space"; any other failed write 0x8037.
-void ReportWriteFailure(std::FILE* f) {
-  ReportError(std::ferror(f) && errno != ENOSPC ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
-}
-
-bool WriteAll(std::FILE* f, const void* buf, std::size_t n) {
-  if (WriteFileChecked(f, buf, n) == n) return true;
-  ReportWriteFailure(f);
-  return false;
 }
 
 // The value area of the head, filled from its start.
@@ -136,20 +124,13 @@ const ImageFileSectionIo* Writer(ImageFileSection s, bool attached) {
   return nullptr;
 }
 
-bool PatchU16(std::FILE* f, long offset, u16 value) {
+// Writes `value` at `offset` and returns to where the file was.
+template <typename T>
+bool Patch(std::FILE* f, long offset, T value) {
   const off_t end = ::ftello(f);
-  u8 b[2];
-  PutLe<u16>(b, value);
-  const bool ok = ::fseeko(f, offset, SEEK_SET) == 0 && WriteAll(f, b, 2);
-  ::fseeko(f, end, SEEK_SET);
-  return ok;
-}
-
-bool PatchU32(std::FILE* f, long offset, u32 value) {
-  const off_t end = ::ftello(f);
-  u8 b[4];
-  PutLe<u32>(b, value);
-  const bool ok = ::fseeko(f, offset, SEEK_SET) == 0 && WriteAll(f, b, 4);
+  u8 b[sizeof value];
+  PutLe<T>(b, value);
+  const bool ok = ::fseeko(f, offset, SEEK_SET) == 0 && WriteAll(f, b, sizeof b);
   ::fseeko(f, end, SEEK_SET);
   return ok;
 }
@@ -225,7 +206,6 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   const bool eightBit = bitsFlag == 1;
   const u32 pixelEnd = static_cast<u32>(kTiffHeadBytes) + PixelBytes(&head);
   bool ok = WRITE_TIFF_HEADER(f, &head, pixelEnd);
-  if (!ok) ReportFileError(err::kDataFileWrite, path);
   ok = ok && WritePixels(f, item, eightBit);
   ok = ok && (!fft || fft->save(f, item, 0, 0) >= 0);
   ok = ok && (!map || map->save(f, item, 0, 0) >= 0);
@@ -235,7 +215,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
     // The stored count must be the number of spectra that follow, or the
     // reader would take a later section for spectra.
     if (ok && written != head.nSPSRefData) {
-      ok = PatchU16(f, kTiffRefSpectraCountOffset, static_cast<u16>(written));
+      ok = Patch<u16>(f, kTiffRefSpectraCountOffset, static_cast<u16>(written));
     }
   }
   ok = ok && (!lmc || lmc->save(f, item, 0, 0) >= 0);
@@ -244,8 +224,8 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
     const off_t end = ::ftello(f);
     ok = end >= 0;
     if (ok && static_cast<u32>(end) != pixelEnd) {
-      ok = PatchU32(f, kTiffDirectoryOffset + 2 + kColourMapSlot * sizeof(TiffDirEntry) + 8,
-                    static_cast<u32>(end));
+      ok = Patch<u32>(f, kTiffDirectoryOffset + 2 + kColourMapSlot * sizeof(TiffDirEntry) + 8,
+                      static_cast<u32>(end));
     }
     ok = ok && WriteTiffColourMap(f, item, static_cast<u32>(end)) == 0;
   }
@@ -306,7 +286,7 @@ bool WRITE_TIFF_HEADER(std::FILE* f, const ImageHeaderType* item, u32 colourMapO
   }
   std::memcpy(head + kTiffDirectoryOffset + 2, dir, sizeof dir);  // no further directory follows
 
-  return ::fseeko(f, 0, SEEK_SET) == 0 && WriteFileChecked(f, head, sizeof head) == sizeof head;
+  return ::fseeko(f, 0, SEEK_SET) == 0 && WriteAll(f, head, sizeof head);
 }
 
 i32 WriteTiffColourMap(std::FILE* f, const ImageHeaderType* item, u32 offset) {

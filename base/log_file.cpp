@@ -52,17 +52,6 @@ class KeepErrno {
 };
 
 // Writes all of `size` bytes; false on a failed or short write.
-bool WriteAll(int handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(handle, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies at most 511 characters of `text` with a CR put before every LF.
 std::size_t ExpandLineEnds(const char* text, char (&out)[kExpandedSize]) {
   std::size_t n = 0;
@@ -108,7 +97,7 @@ const char* LogFileName() { return g_log_file_name; }
 bool WriteLogText(int handle, const char* text) {
   char expanded[kExpandedSize];
   const std::size_t size = ExpandLineEnds(text ? text : "", expanded);
-  return WriteAll(handle, expanded, size);
+  return vorlan::platform::WriteFully(handle, expanded, size);
 }
 
 }  // namespace vorlan

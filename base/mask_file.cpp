@@ -22,12 +22,6 @@ bool IsLegacyMaskRevision(i32 r) {
   return r == 0 || (r >= 100 && r <= 105) || (r >= 200 && r <= 204);
 }
 
-bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
-  if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
-  return false;
-}
-
 // Reads the mask body into `into` (one byte per pixel, 0 or 0xFF).
 bool ReadMaskBody(std::FILE* f, bool packed, std::size_t pixels, u8* into) {
   const std::size_t want = packed ? pixels / 8 : pixels;

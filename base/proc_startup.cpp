@@ -11,6 +11,7 @@
 #include "base/flavour.h"
 #include "base/log_file.h"
 #include "base/strings.h"
+#include "base/user_settings.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 
@@ -21,11 +22,22 @@ namespace {
 i32 g_language_code = kUnknownLanguage;
 
 // Without the revision: two versions of one library share the folder's files.
-constexpr const char* kProductFolderLock =
-    vorlan::flavour::kScanLib ? "C:\\Vorlan\\VorlanScan.lock" : "C:\\Vorlan\\VorlanProc.lock";
+constexpr const char* kProductFolderLockName =
+    vorlan::flavour::kScanLib ? "VorlanScan.lock" : "VorlanProc.lock";
 fs::FolderLock g_product_lock;
-fs::FolderLockResult g_last_hold = fs::FolderLockResult::kHeld;
-int g_last_hold_error = 0;
+
+struct Hold {
+  fs::FolderLockResult result;
+  int error;  // errno of a failed attempt
+};
+
+// Takes the product folder's lock (making the folder when missing).
+Hold TryHold() {
+  fs::MakeDirectories(kProductFolder);
+  const std::string lock_file = std::string(kProductFolder) + kProductFolderLockName;
+  const fs::FolderLockResult result = g_product_lock.TryAcquire(lock_file);
+  return {result, errno};
+}
 
 // True when the mapped path lies inside the product folder C:\Vorlan\ (the
 // other drive letters are kept below the same home, in its "drives" folder).
@@ -65,25 +77,21 @@ bool PrepareDataDirectory(const char* folder, bool clear) {
   return true;
 }
 
-bool HoldProductFolder() {
-  fs::MakeDirectories("C:\\Vorlan");
-  g_last_hold = g_product_lock.TryAcquire(kProductFolderLock);
-  g_last_hold_error = errno;
-  return g_last_hold == fs::FolderLockResult::kHeld;
-}
+bool HoldProductFolder() { return TryHold().result == fs::FolderLockResult::kHeld; }
 
 bool TakeProductFolderForStart() {
-  if (HoldProductFolder()) {
+  const Hold hold = TryHold();
+  if (hold.result == fs::FolderLockResult::kHeld) {
     vorlan::NameWithheldLogFile();
     return true;
   }
   const std::string folder = fs::ProductHome();
-  if (g_last_hold == fs::FolderLockResult::kInUse) {
+  if (hold.result == fs::FolderLockResult::kInUse) {
     DisplayErrorText(0, "Product folder %s is in use by another Vorlan program: start refused",
                      folder.c_str());
   } else {
     DisplayErrorText(0, "Product folder %s cannot be locked (%s): start refused", folder.c_str(),
-                     std::strerror(g_last_hold_error));
+                     std::strerror(hold.error));
   }
   return false;
 }

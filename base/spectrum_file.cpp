@@ -29,13 +29,6 @@ void FreeSpecRecord(ImageHeaderType* rec) {
   FreeHeader(rec);
 }
 
-// Writes n bytes; a short write is 0x8005, a failed one 0x8037.
-bool WriteAll(std::FILE* f, const void* data, std::size_t n) {
-  if (WriteFileChecked(f, data, n) == n) return true;
-  ReportError(std::ferror(f) ? err::kDataFileWrite : err::kNotEnoughDiskSpace);
-  return false;
-}
-
 }  // namespace
 
 ImageHeaderType* loadSpec(std::FILE* f) {
@@ -189,19 +182,16 @@ i32 WriteSpectrumText(const ImageHeaderType* item, const char* path) {
     ReportFileError(err::kOpenFile, path);
     return 1;
   }
+  // A failed write is kept by the safe file for its commit, which reports it.
   const char sep = kSpectrumTextSeparator;
-  bool ok = std::fprintf(f, "No.%cX%cY\n", sep, sep) > 0;
+  std::fprintf(f, "No.%cX%cY\n", sep, sep);
   const int n = item->nx;
   const f32* y = item->specData;
   const f32* x = item->specData + n;
-  for (int i = 0; ok && i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     const f32 value = static_cast<f32>(ConvertPhysicalUnits(item, y[i], 0));
-    ok = std::fprintf(f, "%d%c%E%c%E\n", i + 1, sep, static_cast<f64>(x[i]), sep,
-                      static_cast<f64>(value)) > 0;
-  }
-  if (!ok) {
-    ReportFileError(err::kWriteOutput, path);
-    return 1;
+    std::fprintf(f, "%d%c%E%c%E\n", i + 1, sep, static_cast<f64>(x[i]), sep,
+                 static_cast<f64>(value));
   }
   if (!CommitWrittenFile(file, path, err::kWriteOutput)) return 1;
   TracePrintf("Write '%.*s' data.\n", static_cast<int>(sizeof item->title), item->title);

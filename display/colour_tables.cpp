@@ -177,10 +177,8 @@ void SaveLUT(const char* path) {
     bytes[256 + i] = u8(t.green[i]);
     bytes[512 + i] = u8(t.blue[i]);
   }
-  if (WriteFileChecked(file.get(), bytes.data(), kLutFileBytes) < kLutFileBytes)
-    ReportWriteError(file, path);
-  else
-    CommitWrittenFile(file, path);
+  WriteAll(file.get(), bytes.data(), kLutFileBytes);
+  CommitWrittenFile(file, path);
 }
 
 u32 ColourTableRgb(int index) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -129,10 +130,6 @@ bool IsDirectory(const std::string& path) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(MapPath(path).c_str()) == 0; }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return std::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
-}
-
 bool MakeDirectory(const std::string& path) { return ::mkdir(MapPath(path).c_str(), 0777) == 0; }
 
 bool MakeDirectories(const std::string& path) {
@@ -180,17 +177,34 @@ bool WildcardMatch(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+std::string ParentFolder(const std::string& linux_path) {
+  const auto slash = linux_path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : linux_path.substr(0, slash);
+}
+
+bool WriteFully(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = ENOSPC;
+      return false;
+    }
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 std::vector<DirEntry> FindFiles(const std::string& pattern) {
   std::vector<DirEntry> out;
-  const std::string mapped = MapPath(pattern);
-  const auto slash = mapped.find_last_of('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : mapped.substr(0, slash));
-  std::string spec = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
+  const std::string dir = ParentFolder(MapPath(pattern));
   // The last component was matched case-insensitively against the folder when
   // it had no wildcard; take the pattern text itself for the wildcard match.
   const auto pslash = pattern.find_last_of("\\/");
-  spec = pslash == std::string::npos ? pattern : pattern.substr(pslash + 1);
+  const std::string spec = pslash == std::string::npos ? pattern : pattern.substr(pslash + 1);
   if (spec.empty()) return out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return out;

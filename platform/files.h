@@ -27,9 +27,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
-bool RenameFile(const std::string& from, const std::string& to);  // replaces `to`
-bool MakeDirectory(const std::string& path);                      // one level
-bool MakeDirectories(const std::string& path);                    // all levels
+bool MakeDirectory(const std::string& path);    // one level
+bool MakeDirectories(const std::string& path);  // all levels
 // Size in bytes, or -1 when the file is missing.
 std::int64_t FileSize(const std::string& path);
 
@@ -52,6 +51,15 @@ struct DirEntry {
 // component (wildcards * and ?, case-insensitive), in name order, with "."
 // and ".." for folders as Windows lists them. Empty when the folder is missing.
 std::vector<DirEntry> FindFiles(const std::string& pattern);
+
+// The folder part of a Linux path: "." without a slash, "/" for a path
+// directly under the root.
+std::string ParentFolder(const std::string& linux_path);
+
+// Writes all n bytes to the descriptor, retrying after interruptions and
+// short writes. False on failure, with errno set (ENOSPC when the system
+// took nothing).
+bool WriteFully(int fd, const void* data, std::size_t n);
 
 // Case-insensitive wildcard match of a name against a pattern (* and ?).
 bool WildcardMatch(const char* pattern, const char* name);

@@ -21,13 +21,8 @@ int WriteZeros(int fd, std::uint64_t bytes) {
   const std::vector<char> zeros(1 << 16, '\0');
   while (bytes > 0) {
     const std::size_t chunk = bytes < zeros.size() ? static_cast<std::size_t>(bytes) : zeros.size();
-    const ssize_t written = ::write(fd, zeros.data(), chunk);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    bytes -= static_cast<std::uint64_t>(written);
+    if (!WriteFully(fd, zeros.data(), chunk)) return errno;
+    bytes -= chunk;
   }
   return ::fsync(fd) == 0 ? 0 : errno;
 }

@@ -100,22 +100,25 @@ bool LoadForRewrite(const std::string& file, std::vector<Line>& lines, bool* mis
   return load != Load::kUnreadable;
 }
 
-bool SaveLines(const std::string& file, const std::vector<Line>& lines) {
+// Writes the lines in place of the file: 0, or the error of the first
+// failure (a failed write is kept by the safe file for its commit).
+int SaveLines(const std::string& file, const std::vector<Line>& lines) {
   SafeFile out(file, SafeFile::kText);
-  if (!out) return false;
-  for (const Line& l : lines) {
-    if (std::fwrite(l.text.data(), 1, l.text.size(), out.get()) != l.text.size() ||
-        std::fputc('\n', out.get()) == EOF)
-      return false;
+  if (out) {
+    for (const Line& l : lines) {
+      std::fwrite(l.text.data(), 1, l.text.size(), out.get());
+      std::fputc('\n', out.get());
+    }
+    if (out.Commit()) return 0;
   }
-  return out.Commit();
+  return out.error() != 0 ? out.error() : EIO;
 }
 
 bool Rewrite(const std::string& file, const std::vector<Line>& lines) {
-  errno = 0;
-  if (SaveLines(file, lines)) return true;
+  const int error = SaveLines(file, lines);
+  if (error == 0) return true;
   t_outcome = Outcome::kWriteFailed;
-  t_error = errno != 0 ? errno : EIO;
+  t_error = error;
   return false;
 }
 

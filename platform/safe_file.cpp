@@ -61,17 +61,7 @@ using Cookie = SafeFile::Cookie;
 
 bool WriteFd(Cookie* c, const char* data, std::size_t n) {
   if (Strikes(FileFault::kWrite)) return false;
-  while (n > 0) {
-    const ssize_t put = ::write(c->fd, data, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      if (put == 0) errno = ENOSPC;
-      return false;
-    }
-    data += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return WriteFully(c->fd, data, n);
 }
 
 ssize_t CookieWrite(void* cookie, const char* data, std::size_t n) {
@@ -115,12 +105,6 @@ int CookieClose(void* cookie) {
   const int closed = ::close(static_cast<Cookie*>(cookie)->fd);
   if (Strikes(FileFault::kClose)) return -1;
   return closed;
-}
-
-std::string FolderOf(const std::string& linux_path) {
-  const auto slash = linux_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : linux_path.substr(0, slash);
 }
 
 // Digits only, as a process id; 0 otherwise.
@@ -176,7 +160,7 @@ SafeFile::SafeFile(const std::string& path, Mode mode) : target_(MapPath(path)) 
     return;
   }
   static std::atomic<unsigned> sequence{0};
-  const std::string folder = FolderOf(target_);
+  const std::string folder = ParentFolder(target_);
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_ = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "." +
             std::to_string(++sequence) + kTempSuffix;
@@ -251,7 +235,7 @@ bool SafeFile::Commit() {
   }
   temp_.clear();
   // The rename itself reaches the disk with the folder.
-  const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(ParentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     (void)::fsync(dir);
     ::close(dir);

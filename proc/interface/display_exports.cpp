@@ -89,10 +89,12 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
   }
   std::uint32_t length = 0;
   if (bitmap != nullptr) std::memcpy(&length, bitmap, sizeof length);
-  if (bitmap == nullptr || WriteFileChecked(file.get(), bitmap, length) != length)
+  if (bitmap == nullptr) {
     ReportFileError(err::kWriteOutput, fileName);
-  else
+  } else {
+    WriteAll(file.get(), bitmap, length);
     CommitWrittenFile(file, fileName, err::kWriteOutput);
+  }
   return 1;
 }
 

@@ -101,7 +101,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   CreateLogMutex();
   GetSystemLanguageCode();
   SetFolders();
-  fs::RemoveStaleTempFiles({"C:\\Vorlan\\", g_working_dir});
+  fs::RemoveStaleTempFiles({kProductFolder, g_working_dir});
 
   char command_line[1025];
   SetOptions(startUpString, command_line);

@@ -95,10 +95,7 @@ void SaveConfigFile(const char* path) {
     ReportError(err::kDataFileOpen);
     return;
   }
-  if (WriteFileChecked(file.get(), image.get(), kConfigFileBytes) != kConfigFileBytes) {
-    ReportWriteError(file, path, err::kDataFileWrite);
-    return;
-  }
+  WriteAll(file.get(), image.get(), kConfigFileBytes);
   CommitWrittenFile(file, path, err::kDataFileWrite);
 }
 

@@ -22,8 +22,9 @@ inline constexpr const char* kCrashRecoveryConfig = "C:\\Vorlan\\TempSetting.cfg
 
 // With the controller open and a path: writes the file through a temporary
 // file and a rename, so a failed write leaves an existing file as it was.
-// 0x8035 when the file cannot be created, 0x8037 when a write fails, 0x8034
-// when closing fails.
+// 0x8035 when the file cannot be created; "Not enough disk space" for a full
+// disk and 0x8037 for any other failed write, flush, close or rename, all
+// reported when the file is committed.
 void SaveConfigFile(const char* path);
 // With the controller open and a path: reads the whole file and, only when
 // it has the exact size and a revision of 700 or later, takes every record

@@ -1,9 +1,10 @@
-#include "vorlan/scanlib_settings.h"
+#include "scan/engine/data_directory.h"
 
 #include "base/file_paths.h"
 #include "base/proc_startup.h"
 #include "base/user_settings.h"
 #include "scan/hardware/settings_store.h"
+#include "vorlan/scanlib_settings.h"
 
 using namespace vorlan::scan::settings;
 
@@ -11,14 +12,23 @@ namespace {
 char g_data_directory[kMaxPathChars] = "";
 }  // namespace
 
-void dl_InitializeDataDirectoryName(char* buffer) {
-  // A stored folder longer than a path can be is reported and replaced by
-  // the default, never kept cut.
+void DefaultDataFolder(char (&out)[kMaxPathChars]) {
+  BuildPath(out, {kProductFolder, GetUserName()});
+}
+
+bool StoredDataFolder(char (&out)[kMaxPathChars]) {
+  // Read with room beyond a path's limit, so that a stored folder longer
+  // than a path can be is seen whole by BuildPath and refused, never cut.
   char stored[1024];
+  if (LoadSettingString(0, "Data Path", stored, sizeof stored, "") >= 0 && BuildPath(out, {stored}))
+    return true;
+  DefaultDataFolder(out);
+  return false;
+}
+
+void dl_InitializeDataDirectoryName(char* buffer) {
   char path[kMaxPathChars];
-  if (LoadSettingString(0, "Data Path", stored, sizeof stored, "") < 0 ||
-      !BuildPath(path, {stored})) {
-    BuildPath(path, {kProductFolder, GetUserName()});
+  if (!StoredDataFolder(path)) {
     PrepareDataDirectory(kProductFolder);
     PrepareDataDirectory(path);
   }

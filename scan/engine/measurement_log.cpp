@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/types.h"
+#include "base/user_settings.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
 #include "platform/ui.h"
@@ -24,7 +25,7 @@ const std::string& MeasurementLogPath() { return g_log_path; }
 
 bool InitMeasurementLog() {
   char path[260];
-  std::snprintf(path, sizeof path, "%s%s", "C:\\Vorlan\\", "vorlan_datalist.dat");
+  std::snprintf(path, sizeof path, "%s%s", kProductFolder, "vorlan_datalist.dat");
   g_log_path = path;
   pf::RemoveFile(g_log_path);
   // Created anew, or emptied when it could not be deleted.

@@ -18,9 +18,9 @@
 #include "base/proc_startup.h"
 #include "base/spectrum_file.h"
 #include "base/strings.h"
-#include "base/user_settings.h"
 #include "platform/files.h"
 #include "scan/engine/config_file.h"
+#include "scan/engine/data_directory.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/raw_conversion.h"
@@ -250,8 +250,11 @@ void TakeDateTime(DosDateType* date, DosTimeType* time) {
 
 bool ScanDataFolder(char* out, std::size_t size) {
   if (!dl_GetDataDirectoryName()[0]) dl_InitializeDataDirectoryName(nullptr);
-  if (!dl_GetDataDirectoryName()[0])
-    dl_SetDataDirectoryName((std::string("C:\\Vorlan\\") + GetUserName()).c_str());
+  if (!dl_GetDataDirectoryName()[0]) {
+    char folder[kMaxPathChars];
+    DefaultDataFolder(folder);
+    dl_SetDataDirectoryName(folder);
+  }
   std::string dir = dl_GetDataDirectoryName();
   if (dir.empty()) {
     ReportError(err::kOpenFile);

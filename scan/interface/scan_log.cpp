@@ -6,6 +6,7 @@
 
 #include "base/file_paths.h"
 #include "base/messages.h"
+#include "base/user_settings.h"
 #include "scan/hardware/ap_wrappers.h"
 
 namespace {
@@ -24,7 +25,7 @@ void FormatText(char (&out)[kTextSize], const char* format, std::va_list args) {
 
 void dl_InitLogFileName() {
   char name[kMaxPathChars];
-  BuildPath(name, {"C:\\Vorlan\\", "VorlanScan", "700", ".log"});
+  BuildPath(name, {kProductFolder, "VorlanScan", "700", ".log"});
   vorlan::InitLogFile(name);
 }
 
