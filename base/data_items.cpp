@@ -96,9 +96,12 @@ ImageHeaderType* NewDataItem(ImageHeaderType* after) {
     im->prev = after;
     im->next = after->next;
     after->next = im;
-    if (im->next != nullptr) im->next->prev = im;
+  } else {
+    // A new head keeps the list behind it.
+    im->next = g_head;
+    g_head = im;
   }
-  if (im->prev == nullptr) g_head = im;
+  if (im->next != nullptr) im->next->prev = im;
   return im;
 }
 

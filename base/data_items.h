@@ -15,9 +15,9 @@ ImageHeaderType* GetDataListHead();
 ImageHeaderType* GetCurrentData();
 void SetCurrentData(ImageHeaderType* im);
 
-// A fresh unsized item (nx = ny = -1) linked after `after`, or alone when
-// `after` is null; it becomes the head when it has no predecessor. The current
-// item is not changed. Null when the record cannot be allocated.
+// A fresh unsized item (nx = ny = -1) linked after `after`, or in front of
+// the list when `after` is null. The current item is not changed. Null when
+// the record cannot be allocated.
 ImageHeaderType* NewDataItem(ImageHeaderType* after);
 // A new item after `after` with a copy of the source's header that takes over
 // the source's data block.

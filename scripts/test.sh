@@ -21,10 +21,8 @@ ctest --preset debug -j "$jobs"
 if [ "${VORLAN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
-  # FrameStoreReplay reports a frame-store allocation still held when proclib
-  # is unloaded; left out of the sanitizer run until that leak is found.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" -E '^FrameStoreReplay\.'
+    ctest --preset asan -j "$jobs"
 fi
 
 fuzz_seconds=${VORLAN_FUZZ_SECONDS:-20}

@@ -27,11 +27,10 @@ bool InitMeasurementLog() {
   char path[260];
   std::snprintf(path, sizeof path, "%s%s", kProductFolder, "vorlan_datalist.dat");
   g_log_path = path;
-  pf::RemoveFile(g_log_path);
-  // Created anew, or emptied when it could not be deleted.
-  std::FILE* file = pf::OpenFile(g_log_path, "w+b");
-  const bool closed = file && std::fclose(file) == 0;
-  if (closed && pf::FileSize(g_log_path) == 0) return true;
+  // Replaced by an empty log, whole or not at all: the previous run's records
+  // must not pass for this run's.
+  pf::SafeFile file(g_log_path);
+  if (file && file.Commit() && pf::FileSize(g_log_path) == 0) return true;
   ShowLogError("Cannot initialize measuremet log file.\n" + pf::MapPath(g_log_path));
   return false;
 }

@@ -39,6 +39,9 @@ TEST_F(DataItems, NewItemsLinkAfterTheGivenItemAndTheFirstIsTheHead) {
   EXPECT_EQ(List(), (std::vector<ImageHeaderType*>{a, b}));
   ImageHeaderType* c = NewDataItem(a);  // between a and b
   EXPECT_EQ(List(), (std::vector<ImageHeaderType*>{a, c, b}));
+  ImageHeaderType* d = NewDataItem(nullptr);  // a new head keeps the list
+  EXPECT_EQ(List(), (std::vector<ImageHeaderType*>{d, a, c, b}));
+  EXPECT_EQ(a->prev, d);
   EXPECT_EQ(GetCurrentData(), a);
   EXPECT_NE(a->itemId, b->itemId);
   EXPECT_EQ(GetDataItemFromId(c->itemId), c);

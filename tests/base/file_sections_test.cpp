@@ -54,7 +54,12 @@ i32 SaveRefs(std::FILE* f, ImageHeaderType*, i32, i32) {
   }
   return g_spectraToWrite;
 }
-const ImageFileSectionIo kRefIo{SaveRefs, nullptr, nullptr, nullptr};
+// The chain belongs to the test: releasing only lets go of it.
+void DropRefs(ImageHeaderType* record) {
+  SetSPSRefData(record, nullptr);
+  record->nSPSRefData = 0;
+}
+const ImageFileSectionIo kRefIo{SaveRefs, nullptr, DropRefs, nullptr};
 
 class FileSections : public ImageFileTest {
  protected:
@@ -134,8 +139,6 @@ TEST_F(FileSections, StoredSpectraCountIsTheNumberWritten) {
   f = Read("t.tif");
   EXPECT_EQ(LeAt<i16>(f, 2774), 0);
   EXPECT_EQ(f.size(), 7124u + 512);
-  SetSPSRefData(im, nullptr);
-  im->nSPSRefData = 0;
 }
 
 TEST_F(FileSections, ReferringSpectraAreCountedAndAsked) {

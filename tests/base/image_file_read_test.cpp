@@ -213,7 +213,9 @@ bool CountSpectra(std::FILE* f, ImageHeaderType* im) {
   }
   return true;
 }
-const ImageFileSectionIo kCountSpectraIo{nullptr, CountSpectra, nullptr, nullptr};
+// Nothing is attached, so releasing only clears the count.
+void ForgetSpectra(ImageHeaderType* record) { record->nSPSRefData = 0; }
+const ImageFileSectionIo kCountSpectraIo{nullptr, CountSpectra, ForgetSpectra, nullptr};
 
 TEST_F(ImageFileRead, FileFinderKeepsTheReferenceSpectraOfAnImageAlone) {
   RegisterImageFileSection(ImageFileSection::kRefSpectra, &kCountSpectraIo);

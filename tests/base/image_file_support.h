@@ -31,6 +31,8 @@ void PutLeAt(Bytes& b, std::size_t off, T v) {
 class ImageFileTest : public ItemsTest {
  protected:
   void TearDown() override {
+    // Erased while the sections that free their attachments are still there.
+    EraseAllItems();
     for (int i = 0; i < kImageFileSectionCount; ++i) {
       RegisterImageFileSection(static_cast<ImageFileSection>(i), nullptr);
     }

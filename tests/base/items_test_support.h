@@ -17,10 +17,14 @@ class ItemsTest : public LogTest {
     vorlan::platform::SetUi(&ui_);
   }
   void TearDown() override {
-    while (GetDataListHead() != nullptr) EraseCurrentData(GetDataListHead());
-    SetCurrentData(nullptr);
+    EraseAllItems();
     vorlan::platform::SetUi(nullptr);
     LogTest::TearDown();
+  }
+
+  static void EraseAllItems() {
+    while (GetDataListHead() != nullptr) EraseCurrentData(GetDataListHead());
+    SetCurrentData(nullptr);
   }
 
   // Number of internal errors logged with this text.

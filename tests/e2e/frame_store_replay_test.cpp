@@ -16,6 +16,7 @@
 #include "platform/device_context.h"
 #include "support/product_folder.h"
 #include "vorlan/proclib_display.h"
+#include "vorlan/proclib_files.h"
 
 namespace {
 
@@ -29,7 +30,18 @@ class FrameStoreReplay : public ::testing::Test {
     ASSERT_TRUE(host_.Load(Flavour::kProc)) << host_.Error();
     ASSERT_EQ(host_.Start(Flavour::kProc, ""), 0);
   }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  // The user closes the windows and the data before leaving: what the
+  // library holds is given back before it is unloaded.
+  void TearDown() override {
+    for (std::uint32_t id : opened_) vorlan::host::CloseFrameStore(Proc(), Lib(), id);
+    host_.Ui().SetRule("Close all data ?", vorlan::platform::kIdOk);
+    Export<decltype(&dl_EraseAllData)>("dl_EraseAllData")();
+    std::filesystem::remove_all(home_);
+  }
+  void Open(std::uint32_t id) {
+    ASSERT_EQ(vorlan::host::OpenFrameStore(Proc(), Lib(), id, false), 0);
+    opened_.push_back(id);
+  }
 
   vorlan::host::Session& Proc() { return host_.Proc(); }
   const vorlan::host::Library& Lib() { return host_.GetLibrary(Flavour::kProc); }
@@ -93,12 +105,13 @@ class FrameStoreReplay : public ::testing::Test {
     return n;
   }
 
+  std::vector<std::uint32_t> opened_;
   std::filesystem::path home_;
   Host host_;
 };
 
 TEST_F(FrameStoreReplay, SpectrumPlotIsRepaintedWithCurveAxesAndTitles) {
-  ASSERT_EQ(vorlan::host::OpenFrameStore(Proc(), Lib(), 1, false), 0);
+  Open(1);
   Dropped d;
   Spectrum(d, 101);
   ASSERT_EQ(Export<decltype(&dl_VFS_drop_image)>("dl_VFS_drop_image")(&d.pick), 0);
@@ -125,7 +138,7 @@ TEST_F(FrameStoreReplay, SpectrumPlotIsRepaintedWithCurveAxesAndTitles) {
 }
 
 TEST_F(FrameStoreReplay, ImageDroppedIntoAWindowShowsInItsPixels) {
-  ASSERT_EQ(vorlan::host::OpenFrameStore(Proc(), Lib(), 2, false), 0);
+  Open(2);
   Dropped d;
   Image(d, 128);
   ASSERT_EQ(Export<decltype(&dl_VFS_drop_image)>("dl_VFS_drop_image")(&d.pick), 0);
