@@ -1,4 +1,5 @@
 #include "base/cits_data_set.h"
+#include "base/data_sources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,17 +24,17 @@ std::size_t BlockBytes(i32 images) {
 
 bool IsLinearSource(u32 code) {
   switch (code) {
-    case 1:
-    case 4:
-    case 16:
-    case 32:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 0x20000: return true;
+    case src::kTopography:
+    case src::kLinearCurrent:
+    case src::kForce:
+    case src::kFriction:
+    case src::kAmplitude:
+    case src::kFrequency:
+    case src::kPhase:
+    case src::kAux1:
+    case src::kAux2:
+    case src::kAux3:
+    case src::kForce2: return true;
     default: return false;
   }
 }
@@ -272,7 +273,7 @@ bool MappingRowValues(const ImageHeaderType* item, i32 plane, i32 row, f32* valu
   const u16* stored = GetCITSImagePtr(set, plane, row);
   if (stored == nullptr) return false;
   const CITSImageRecordType* record = CITSRecord(set, plane);
-  if (record->DataSource != 8 && !IsLinearSource(record->DataSource)) {
+  if (record->DataSource != src::kLogCurrent && !IsLinearSource(record->DataSource)) {
     // One report per plane, not one per value.
     if (row == 0) CITSData2Current(record, 0);
     std::fill(values, values + set->SizeX, 0.0f);

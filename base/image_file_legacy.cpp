@@ -5,12 +5,12 @@
 #include <initializer_list>
 
 #include "base/afm_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/file_sections.h"
 #include "base/image_file.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
-#include "base/value_conversions.h"
 
 namespace {
 

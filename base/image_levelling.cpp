@@ -1,4 +1,5 @@
 #include "base/image_levelling.h"
+#include "base/data_sources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,7 @@ void SetZRangeFromData(ImageHeaderType* dst, const ImageHeaderType* src, i32 low
   if (!dst || !src) return;
   const f32 vlo = RawToPhysical(src, low);
   const f32 vhi = RawToPhysical(src, high);
-  if (src->source == 1) {
+  if (src->source == srcid::kTopography) {
     dst->dataAtRaw0 = 0.0f;
     dst->dataAtRaw65535 = vhi - vlo;
   } else {
@@ -82,7 +83,7 @@ i32 NormaliseRange(ImageHeaderType* dst, const ImageHeaderType* src, i16 drawRow
 }
 
 void CorrectXYCalibration(ImageHeaderType* item, const f64 coefficients[3]) {
-  if (!item || item->scanParamsValid == 0 || item->source != 1) return;
+  if (!item || item->scanParamsValid == 0 || item->source != srcid::kTopography) return;
   const f64 dz = static_cast<f64>(item->dataAtRaw65535) - item->dataAtRaw0;
   auto lengthen = [dz](f32& size, i32 n, f64 c) {
     const f64 old = size;

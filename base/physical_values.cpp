@@ -1,4 +1,5 @@
 #include "base/physical_values.h"
+#include "base/data_sources.h"
 
 #include <cmath>
 
@@ -36,30 +37,37 @@ Group GroupFor(u32 mode, u32 source) {
   if (mode == acq::kFrequencySweep) return Group::kReturnInput;
   if constexpr (kScan) {
     if (mode == acq::kForceCurve)
-      return source == 8 || source == 9 || source == 17 ? Group::kForce : Group::kNone;
+      return source == srcid::kForce || source == srcid::kForce2 || source == srcid::kPreScan
+                 ? Group::kForce
+                 : Group::kNone;
     if (mode == acq::kFrictionForceCurve)
-      return source == 5 || source == 10 ? Group::kFriction : Group::kNone;
-    if (source == 8 || source == 9) return Group::kForce;
-    if (source == 10) return Group::kFriction;
+      return source == srcid::kAux2 || source == srcid::kFrictionForce ? Group::kFriction
+                                                                       : Group::kNone;
+    if (source == srcid::kForce || source == srcid::kForce2) return Group::kForce;
+    if (source == srcid::kFrictionForce) return Group::kFriction;
     return Group::kNone;
   }
   if (mode == acq::kForceCurve || mode == acq::kFVCurve) {
-    if (source == 8 || source == 9 || source == 17) return Group::kForce;
-    return source == 18 ? Group::kAmplitude : Group::kNone;
+    if (source == srcid::kForce || source == srcid::kForce2 || source == srcid::kPreScan)
+      return Group::kForce;
+    return source == srcid::kAmplitude ? Group::kAmplitude : Group::kNone;
   }
   if (mode == acq::kFrictionForceCurve) {
-    if (source == 5 || source == 10) return Group::kFriction;
-    return source == 18 ? Group::kAmplitude : Group::kNone;
+    if (source == srcid::kAux2 || source == srcid::kFrictionForce) return Group::kFriction;
+    return source == srcid::kAmplitude ? Group::kAmplitude : Group::kNone;
   }
-  if (source == 8 || source == 9 || source == 24) return Group::kForce;
-  if (source == 10 || source == 15) return Group::kFriction;
-  return source == 18 ? Group::kAmplitude : Group::kNone;
+  if (source == srcid::kForce || source == srcid::kForce2 || source == srcid::kCalcAdhesiveForce)
+    return Group::kForce;
+  if (source == srcid::kFrictionForce || source == srcid::kFfmFriction) return Group::kFriction;
+  return source == srcid::kAmplitude ? Group::kAmplitude : Group::kNone;
 }
 
 bool LinearSource(u32 source) {
   if constexpr (kScan)
-    return source == 1 || source == 2 || (source >= 4 && source <= 21) || source == 26;
-  return source == 1 || source == 2 || (source >= 4 && source <= 27);
+    return source == srcid::kTopography || source == srcid::kLinearCurrent ||
+           (source >= srcid::kAux1 && source <= srcid::kDissipation) || source == srcid::kThreshold;
+  return source == srcid::kTopography || source == srcid::kLinearCurrent ||
+         (source >= srcid::kAux1 && source <= srcid::kElasticModulus);
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ void ResetConversionCalibration() { g_calibration = LoadCalibration(); }
 
 bool IsTwistForceItem(const ImageHeaderType* h) {
   const bool lmc = h->mode == 51 || (h->mode == 11 && h->lmSubMode == 8);
-  return lmc && h->source == 4 && h->twistForceFlag1 != 0 && h->twistForceFlag2 != 0;
+  return lmc && h->source == srcid::kAux1 && h->twistForceFlag1 != 0 && h->twistForceFlag2 != 0;
 }
 
 f32 GetImageDataValue(i16 apply, i32 raw, const ImageHeaderType* h) {
@@ -78,7 +86,7 @@ f32 GetImageDataValue(i16 apply, i32 raw, const ImageHeaderType* h) {
   if (h->fftData != 0) return static_cast<f32>(raw);
   const f32 lo = h->dataAtRaw0, hi = h->dataAtRaw65535;
   f32 v;
-  if (h->source == 3) {
+  if (h->source == srcid::kLogCurrent) {
     if (lo > 0.0f && hi > 0.0f) {
       const f32 q = hi / lo;
       v = static_cast<f32>(std::pow(10.0, raw * (std::log10(static_cast<f64>(q)) / 65535.0) +

@@ -18,28 +18,6 @@ bool HaveRecord(const ImageHeaderType* h, const char* who) {
 
 }  // namespace
 
-u32 AdcSource2Channel(u32 sourceBit) {
-  switch (sourceBit) {
-    case 1: return 1;
-    case 2: return 21;
-    case 4: return 2;
-    case 8: return 3;
-    case 16: return 8;
-    case 32: return 10;
-    case 128: return 18;
-    case 256: return 19;
-    case 512: return 11;
-    case 2048: return 5;
-    case 4096: return 6;
-    case 0x20000: return 9;
-    case 0x40000: return 17;
-    case 0x600000: return 22;
-    case 0x600001: return 23;
-    case 0x600002: return 24;
-    default: return 4;
-  }
-}
-
 f32 DacCountsToValue(i32 counts, f32 gain, f32 offsetMv) {
   const f32 mv = static_cast<f32>(counts) * 10000.0f / 32768.0f;
   return (mv / gain + offsetMv) / 1000.0f;

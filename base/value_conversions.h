@@ -5,9 +5,6 @@
 
 struct ImageHeaderType;
 
-// Source code (1..24) of a converter data-source bit; 4 for an unknown bit.
-u32 AdcSource2Channel(u32 sourceBit);
-
 // D/A counts to volts: ((counts * 10000 / 32768) / gain + offset) / 1000,
 // offset in mV, computed in single precision.
 f32 DacCountsToValue(i32 counts, f32 gain, f32 offsetMv);

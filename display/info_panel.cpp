@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/afm_modes.h"
+#include "base/data_sources.h"
 #include "base/flavour.h"
 #include "base/history.h"
 #include "base/host_services.h"
@@ -100,7 +101,7 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     }
     if (h->kind == 1) {
       const f64 v0 = GetImageDataValue(1, 0, h), v1 = GetImageDataValue(1, 65535, h);
-      if (h->source == 1) {
+      if (h->source == srcid::kTopography) {
         const f64 height = std::fabs(v0 - v1) / f;
         PrintInfoLine(++r, 2, "Image height : %.*f %-2s", Prec(height), height,
                       GetImageUnitStr(h, p, 1));
@@ -227,7 +228,7 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "Z Filter : %.1f kHz", static_cast<f64>(h->zFilter));
     PrintInfoLine(++r, 15, "Preamp Filter : %.1f kHz", static_cast<f64>(h->preampFilter));
   }
-  if (h->spmType == 2 || h->source == 2 || h->source == 3)
+  if (h->spmType == 2 || h->source == srcid::kLinearCurrent || h->source == srcid::kLogCurrent)
     PrintInfoLine(++r, 15, "Preamp gain  : %.2f V/nA", static_cast<f64>(h->preampGain));
   PrintInfoLine(++r, 15, "Loop gain : %d", h->loopGain);
   const f64 ox = h->offsetX, oy = h->offsetY;
@@ -257,7 +258,7 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
 
 // Step 11: the curve fit of a noise item.
 void CurveFit(const ImageHeaderType* h, i16& r) {
-  if (kScan || h->source != 25) return;
+  if (kScan || h->source != srcid::kNoise) return;
   r += 2;
   PrintInfoLine(r, 2, "%s", "CURVE FIT:");
   PrintInfoLine(r, 15, "Temperature : %.1lf K", h->fitTemperature);

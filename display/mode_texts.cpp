@@ -5,6 +5,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
@@ -271,7 +272,8 @@ void GetMeasurementModeStr(const ImageHeaderType* h, std::string& out) {
       std::snprintf(line, sizeof line, "%s:%s:%s%s", mode, afm, fft, GetImageTitleStr(h));
   } else {
     std::snprintf(line, sizeof line, "%s:%s:%s%s%s", mode, afm, fft,
-                  GetMappingModeStr(h->mappingMode), h->source == 26 ? " (threshold)" : "");
+                  GetMappingModeStr(h->mappingMode),
+                  h->source == srcid::kThreshold ? " (threshold)" : "");
   }
   out = line;
 }
@@ -285,8 +287,8 @@ const char* GetImageTitleStr(const ImageHeaderType* h) {
     case 2:
     case 8:
     case 9:
-      if (h->mode == acq::kForceCurve && h->source == 10) s = "Friction Force";
-      if (h->mode == acq::kFrictionForceCurve && h->source == 5)
+      if (h->mode == acq::kForceCurve && h->source == srcid::kFrictionForce) s = "Friction Force";
+      if (h->mode == acq::kFrictionForceCurve && h->source == srcid::kAux2)
         s = FrictionSwitch() ? "Friction Force" : "Aux2";
       strncpy0(g_title, s, kTitleSize);
       break;
@@ -314,10 +316,12 @@ const char* GetImageUnitStr(const ImageHeaderType* h, i32 power, u32 flag) {
   const char* unit = SourceUnit(h, power, flag);
   switch (h->kind) {
     case 2:
-      if (h->mode == acq::kForceCurve && (h->source == 10 || h->source == 17)) return UnitsV(power);
+      if (h->mode == acq::kForceCurve &&
+          (h->source == srcid::kFrictionForce || h->source == srcid::kPreScan))
+        return UnitsV(power);
       if (h->mode == acq::kFrictionForceCurve) {
-        if (h->source == 5) return FrictionOrVoltage(power);
-        if (h->source == 8 || h->source == 9) return UnitsV(power);
+        if (h->source == srcid::kAux2) return FrictionOrVoltage(power);
+        if (h->source == srcid::kForce || h->source == srcid::kForce2) return UnitsV(power);
       }
       return unit;
     case 4: return "";

@@ -2,18 +2,20 @@
 // host's dialog shows them, the cantilever record in the settings file, the
 // calibration block (kept by the physical-value conversion, which reads it)
 // and the lateral-modulation cantilever values.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "base/afm_modes.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/physical_values.h"
 #include "base/strings.h"
 #include "base/user_settings.h"
-#include "base/value_conversions.h"
 #include "proc/interface/code_conversions.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proclib.h"
@@ -34,45 +36,45 @@ static_assert(offsetof(ImageHeaderType, cantileverPeakFreq) ==
 
 const char* UnitOfSource(u32 bits) {
   switch (bits) {
-    case 1: return "[nm]";
-    case 4:
-    case 8: return "[nA]";
-    case 16:
-    case 32:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 0x20000:
-    case 0x40000:
-    case 0x600001:
-    case 0x600002: return "[V]";
-    case 512: return "[deg]";
-    case 0x600000: return "[au]";
+    case src::kTopography: return "[nm]";
+    case src::kLinearCurrent:
+    case src::kLogCurrent: return "[nA]";
+    case src::kForce:
+    case src::kFriction:
+    case src::kAux1:
+    case src::kAux2:
+    case src::kAux3:
+    case src::kForce2:
+    case src::kPreScan:
+    case src::kCalcSurfacePotential:
+    case src::kCalcAdhesiveForce: return "[V]";
+    case src::kPhase: return "[deg]";
+    case src::kCalcCoefficient: return "[au]";
     default: return "";
   }
 }
 
+// The signals a parameter record may give an item.
 bool IsAcceptedSource(u32 bits) {
-  switch (bits) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 0x20000:
-    case 0x600000:
-    case 0x600001:
-    case 0x600002: return true;
-    default: return false;
-  }
+  constexpr i32 kAccepted[] = {src::kTopography,
+                               src::kBiasVoltage,
+                               src::kLinearCurrent,
+                               src::kLogCurrent,
+                               src::kForce,
+                               src::kFriction,
+                               src::kAdc6,
+                               src::kAmplitude,
+                               src::kFrequency,
+                               src::kPhase,
+                               src::kAux1,
+                               src::kAux2,
+                               src::kAux3,
+                               src::kForce2,
+                               src::kCalcCoefficient,
+                               src::kCalcSurfacePotential,
+                               src::kCalcAdhesiveForce};
+  return std::find(std::begin(kAccepted), std::end(kAccepted), static_cast<i32>(bits)) !=
+         std::end(kAccepted);
 }
 
 u32 AcceptedModes(bool spectrum, u32 host_mode) {
@@ -242,8 +244,8 @@ void dl_SetSPMCalParam(const wint_SPMCalType* record) {
 
 int dl_GetLMCantileverParam(LMCantileverImageParam* record) {
   const ImageHeaderType* item = GetCurrentData();
-  if (item == nullptr || record == nullptr || item->lmSubMode == 0 || item->source != 4 ||
-      item->twistForceFlag1 == 0)
+  if (item == nullptr || record == nullptr || item->lmSubMode == 0 ||
+      item->source != srcid::kAux1 || item->twistForceFlag1 == 0)
     return 0;
   std::memcpy(record->bytes, reinterpret_cast<const u8*>(item) + kLMCantileverOffset,
               kLMCantileverParamBytes);

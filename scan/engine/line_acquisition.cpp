@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
@@ -82,13 +83,14 @@ void SetLineAcquisitionLinks(const LineAcquisitionLinks& links) { g_links = link
 
 u16 InvertCITSSample(const ImageHeaderType* item, u16 value) {
   const i32 source = g_links.cits_source && item ? g_links.cits_source(item) : 0;
-  return source == 4 || source == 8 ? static_cast<u16>(~value) : value;
+  return source == src::kLinearCurrent || source == src::kLogCurrent ? static_cast<u16>(~value)
+                                                                     : value;
 }
 
 void ReverseLine(u16* values, u32 n) { std::reverse(values, values + n); }
 
 void InvertChannelLine(u16* line, i32 n, i32 channels, u32 channel, i32 source) {
-  if ((source != 4 && source != 8) || channels < 1) return;
+  if ((source != src::kLinearCurrent && source != src::kLogCurrent) || channels < 1) return;
   u16* seg = line + static_cast<i32>(ChannelLineLength) * static_cast<i32>(channel);
   for (i32 j = 0; j < n / channels; ++j) seg[j] = static_cast<u16>(~seg[j]);
 }

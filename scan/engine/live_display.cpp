@@ -8,6 +8,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "display/frame_store.h"
@@ -306,7 +307,8 @@ void DisplayScanLine(i32 channel, i32 n, i32 line, const i16* in, u16* out) {
   if (channel < 0 || channel >= kScanChannelCount || n <= 0) return;
   n = std::min(n, kMaxRawLine);
   const i32 display_mode = static_cast<i32>(ScanCondition.displayMode);
-  if (acq::IsCurveMode(AcqMode()) || (display_mode == 1 && ScanChannels[channel].source != 1)) {
+  if (acq::IsCurveMode(AcqMode()) ||
+      (display_mode == 1 && ScanChannels[channel].source != src::kTopography)) {
     i16 lo, hi;
     Extremes(in, n, &lo, &hi);
     for (i32 k = 0; k < n; ++k) g_values[k] = in[k];

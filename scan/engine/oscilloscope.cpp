@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_levelling.h"
 #include "base/messages.h"
@@ -54,9 +55,9 @@ constexpr u32 kTag = kTagOscil;
 // channel when that one is selectable, else by topography.
 u32 SelectableSource(u32 source, u32 mask) {
   if (source == 0 || (source & mask) != 0) return source;
-  if (source == 4 && (mask & 8)) return 8;
-  if (source == 8 && (mask & 4)) return 4;
-  return 1;
+  if (source == src::kLinearCurrent && (mask & src::kLogCurrent)) return src::kLogCurrent;
+  if (source == src::kLogCurrent && (mask & src::kLinearCurrent)) return src::kLinearCurrent;
+  return src::kTopography;
 }
 
 void ForgetBuffer() {

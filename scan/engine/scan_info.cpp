@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "scan/engine/live_display.h"
 #include "scan/engine/scan_module.h"
@@ -27,7 +28,7 @@ bool g_sentValid = false;  // g_sent holds a block
 bool g_shown = false;      // reset through 1: refreshes fill the block
 GaugeReadingLinks g_gauge;
 
-constexpr i32 kNoSourceSentinel = 262144;  // channel 0 without scan data
+constexpr i32 kNoSourceSentinel = src::kPreScan;  // channel 0 without scan data
 
 template <std::size_t N>
 void SetText(char (&field)[N], const char* text) {
@@ -200,28 +201,30 @@ void ShowScanInfoValues(ScanInfoBlock* info, ScanStatusBlock* status) {
     f64 minValue = 0.0, maxValue = 0.0;
     const char* unit = "";
     switch (source) {
-      case 0:
+      case src::kNone:
       case kNoSourceSentinel: break;
-      case 1: {
+      case src::kTopography: {
         const f64 range = std::fabs(static_cast<f64>(ADC2real(hi, source, g, offset, reference)) -
                                     ADC2real(lo, source, g, offset, reference));
         unit = range > 1000.0 ? "um" : "nm";
         maxValue = range > 1000.0 ? range / 1000.0 : range;
         break;
       }
-      case 4:
-      case 8:
-      case 512:
-      case 16:
-      case 32:
-      case 128:
-      case 256:
-      case 1024:
-      case 2048:
-      case 4096:
-      case 131072:
-      case 4194304:
-        unit = source == 4 || source == 8 ? "nA" : source == 512 ? "deg" : "V";
+      case src::kLinearCurrent:
+      case src::kLogCurrent:
+      case src::kPhase:
+      case src::kForce:
+      case src::kFriction:
+      case src::kAmplitude:
+      case src::kFrequency:
+      case src::kAux1:
+      case src::kAux2:
+      case src::kAux3:
+      case src::kForce2:
+      case src::kDissipation:
+        unit = source == src::kLinearCurrent || source == src::kLogCurrent ? "nA"
+               : source == src::kPhase                                     ? "deg"
+                                                                           : "V";
         minValue = ADC2real(lo, source, g, offset, reference);
         maxValue = ADC2real(hi, source, g, offset, reference);
         break;

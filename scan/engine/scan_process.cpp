@@ -14,6 +14,7 @@
 #include "base/afm_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/file_sequence.h"
 #include "base/history.h"
@@ -218,7 +219,7 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
     first = ny - lines;
     last = ny - 1;
   }
-  if (levelling == 1 && source == 1 && mode != acq::kCoarseStageScan &&
+  if (levelling == 1 && source == src::kTopography && mode != acq::kCoarseStageScan &&
       !IsLMCThresholdImage(item)) {
     i16 result = 0;
     if (SubtractScanPlane(item, first, last, minimum, maximum, coefficients, &result))
@@ -231,10 +232,13 @@ i16 ScaleScanImage(ImageHeaderType* item, i32 mode, i32 levelling, i32 lines, i3
   return 1;
 }
 
-i32 InvertForSource(i32 source, i32 value) { return source == 2 || source == 3 ? ~value : value; }
+i32 InvertForSource(i32 source, i32 value) {
+  return source == srcid::kLinearCurrent || source == srcid::kLogCurrent ? ~value : value;
+}
 
 i16 InvertForCurrentSource(const ImageHeaderType* item, i16 value) {
-  if (item && (item->adcSourceBit == 4 || item->adcSourceBit == 8)) return static_cast<i16>(~value);
+  if (item && (item->adcSourceBit == src::kLinearCurrent || item->adcSourceBit == src::kLogCurrent))
+    return static_cast<i16>(~value);
   return value;
 }
 
@@ -335,7 +339,7 @@ void FillScaledHeader(ImageHeaderType* item, i32 mode, i32 channel, i32 source, 
       TipVelocity(mode, item->clockPeriod, ScanCondition.scanSize, 1, &time, item->nx));
   const f32 rate = time > 0.0 ? static_cast<f32>(ScanCondition.scanSize / time) : 0.0f;
   std::memcpy(&item->reserved738, &rate, sizeof rate);
-  if (source == 1) {
+  if (source == src::kTopography) {
     item->dataAtRaw65535 -= item->dataAtRaw0;
     item->dataAtRaw0 = 0.0f;
   }
@@ -610,21 +614,8 @@ bool MeasuredRamp(i32 i, f64* value) {
 // value, each scaled; the planes get their bias values and physical ranges.
 
 const char* SourceName(u32 source) {
-  switch (source) {
-    case 1: return "TOPO";
-    case 4: return "LinI";
-    case 8: return "LogI";
-    case 16: return "Force";
-    case 32: return "Friction";
-    case 128: return "Amplitude";
-    case 256: return "Frequency";
-    case 512: return "Phase";
-    case 1024: return "LIA1(AUX1)";
-    case 2048: return "LIA2(AUX2)";
-    case 4096: return "CPD(AUX3)";
-    case 4194304: return "Dissipation";
-    default: return "";
-  }
+  const DataSourceRow* row = FindDataSource(static_cast<i32>(source));
+  return row ? row->label : "";
 }
 
 // The bias value (V) or Z position (nm) of plane i of a mapping with that
@@ -747,8 +738,6 @@ void ProcessMapping(ImageHeaderType** slot, i32 mode, i16 primary) {
 // Spectroscopy curves (modes 12-16): the curves of the acquisition averaged
 // into one spectrum with its X axis.
 
-constexpr i32 kPreScanSource = 0x40000;
-
 const char* DefaultCurveTitle(i32 mode) {
   switch (mode) {
     case acq::kIVCurve: return "I-V";
@@ -823,7 +812,7 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
 
   const bool calc = !IsSPMConditionUnchanged();
   const i32 source = ScanChannels[0].source;
-  const bool pre_scan = source == kPreScanSource;
+  const bool pre_scan = source == src::kPreScan;
   const bool trace = DebugFlag && mode == acq::kIVCurve;
   u32 gain = 1;
   i32 offset = 0;
@@ -860,7 +849,7 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
       y_min -= zero;
       y_max -= zero;
     }
-  } else if (mode == acq::kSVCurve && !pre_scan && source == 1) {
+  } else if (mode == acq::kSVCurve && !pre_scan && source == src::kTopography) {
     for (i32 i = 0; i < n; ++i) ys[i] -= y_min;
     y_max -= y_min;
     y_min = 0.0f;
@@ -939,10 +928,11 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   if (DebugFlag) TracePrintf("Process mode=%d ScanMode=%d\n", mode, static_cast<int>(ScanMode));
   CouplingReference = MemHandleType{};
   ImageHeaderType* raw = slot ? *slot : nullptr;
-  CouplingCorrectionOn = !NoCCCFlag && ScanChannels[0].source != 0x40000 && raw &&
-                         ((mode == acq::kSpsMapping && ScanChannels[1].source == 4 &&
-                           raw->mappingMode == acq::kIVCurve) ||
-                          (mode == acq::kIVCurve && ScanChannels[0].source == 4));
+  CouplingCorrectionOn =
+      !NoCCCFlag && ScanChannels[0].source != src::kPreScan && raw &&
+      ((mode == acq::kSpsMapping && ScanChannels[1].source == src::kLinearCurrent &&
+        raw->mappingMode == acq::kIVCurve) ||
+       (mode == acq::kIVCurve && ScanChannels[0].source == src::kLinearCurrent));
   ScanMode = kScanIdle;
   if (raw) {
     std::snprintf(raw->comment[0], sizeof raw->comment[0], "Measured by %s",

@@ -7,6 +7,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "base/dos_calls.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
@@ -123,7 +124,8 @@ bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) 
 // acquisition.
 u16 SecondPassFlag(const ImageHeaderType* item, i32 mode, i32 channel) {
   if (mode == acq::kFourInputs && item->scanModeWord == 64) return channel == 0 || channel == 3;
-  if (mode == acq::kFourInputs && item->scanModeWord == 128) return item->source != 1;
+  if (mode == acq::kFourInputs && item->scanModeWord == 128)
+    return item->source != srcid::kTopography;
   if (mode == acq::kMfm || mode == acq::kMfmLiftLine) return channel != 0;
   return 0;
 }

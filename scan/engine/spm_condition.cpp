@@ -10,6 +10,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/messages.h"
@@ -111,7 +112,6 @@ void ApplySPMCondition(const SPMCondition* condition) {
 
 namespace {
 
-constexpr i32 kPreScanSource = 0x40000;
 constexpr u32 kBiasDataMessageRecord = 28;
 
 // What the pre-scan set-up changes and the restore puts back.
@@ -184,7 +184,7 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
     stm_setApproachBit7(0);
     std::memcpy(static_cast<void*>(&BiasDataSPSParam), &sts_param, sizeof BiasDataSPSParam);
     s.biasMv = stm_getbias();
-    ADCChannels.GetGainOffset(&s.gain, &s.offset, kPreScanSource);
+    ADCChannels.GetGainOffset(&s.gain, &s.offset, src::kPreScan);
     s.firstSource = ADCChannels.GetSrc(0);
     s.spotX = stm_getspotx();
     s.spotY = stm_getspoty();
@@ -209,12 +209,12 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
     f64 range = 0.0;
     if (curve == 13) {
       sts_param.sv.nPoints = static_cast<u32>(points);
-      sts_param.sv.dataSource = kPreScanSource;
+      sts_param.sv.dataSource = src::kPreScan;
       sts_param.sv.curveCount = 4;
       range = std::max(std::fabs(sts_param.sv.rampStart), std::fabs(sts_param.sv.rampEnd));
     } else if (CSPSCurveParam* c = CurveParam(curve)) {
       c->nPoints = static_cast<u32>(points);
-      c->dataSource = kPreScanSource;
+      c->dataSource = src::kPreScan;
       c->curveCount = 4;
       range = std::max(std::fabs(c->rampStart), std::fabs(c->rampEnd));
       if (curve == 14 || (curve == 15 && c->gainOrFlag == 0)) range = nm2ZCode(range);
@@ -223,8 +223,8 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
       ReportError(kInternalError, "%s", "GetBiasData_pre_post");
     }
     if (curve >= 12 && curve <= 16) {
-      ADCChannels.SetSrc(kPreScanSource, 0);
-      ADCChannels.SetOffset(0, kPreScanSource);
+      ADCChannels.SetSrc(src::kPreScan, 0);
+      ADCChannels.SetOffset(0, src::kPreScan);
       if (curve <= 13) {
         stm_setMisc1Bit1(0);
       } else {
@@ -244,7 +244,7 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
         if (10.0 / d > 16.0) gain = 16;
       }
     }
-    ADCChannels.SetGain(gain, kPreScanSource);
+    ADCChannels.SetGain(gain, src::kPreScan);
     ScanDisplayDisabled = 1;
     return;
   }
@@ -256,7 +256,7 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
   SlowSetSpot(static_cast<i16>(s.spotX), static_cast<i16>(s.spotY), -1, -1, 1);
   stm_setScanEnable(s.scanEnable);
   ADCChannels.SetSrc(s.firstSource, 0);
-  ADCChannels.SetGainOffset(s.gain, s.offset, kPreScanSource);
+  ADCChannels.SetGainOffset(s.gain, s.offset, src::kPreScan);
   qvSTM.acqMode = s.acqMode;
   setAcqMode(s.acqMode);
   std::memcpy(static_cast<void*>(&sts_param), &BiasDataSPSParam, sizeof sts_param);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/register_fields.h"
@@ -30,9 +31,9 @@ constexpr u8 kOffsetRegister[CADCChannel::kADCs] = {0,  0,  0,  0,  65, 66, 0, 6
 bool HasOffset(int adc) { return adc == 0 || kOffsetRegister[adc] != 0; }
 
 bool ValidSource(i32 s) {
-  if (s == 0) return true;
-  if (s == 0x80000) return false;
-  if (s < 0 || s > 0x400000) return false;
+  if (s == src::kNone) return true;
+  if (s == src::kNotASource) return false;
+  if (s < 0 || s > src::kDissipation) return false;
   if ((s & (s - 1)) != 0) return false;
   return true;
 }
@@ -43,7 +44,7 @@ CADCChannel::CADCChannel() { Init(); }
 
 void CADCChannel::Init() {
   nChannels = kChannels;
-  SetAllSrc(0x200000, 0);
+  SetAllSrc(src::kNoSignal, 0);
   SetSrcBW(1, static_cast<u8>(0), 0);
   for (ADCSetting& a : adc) a = ADCSetting{1, 50000.0, 0, 0};
   adc[0].autoset = 1;
@@ -59,7 +60,7 @@ void CADCChannel::SetSrc(i32 src, i32 channel) {
     source[channel] = src;
   } else {
     ReportError(kInternalError, "CADCChannel::SetSrc1 %d %d", channel, src);
-    source[channel] = 1;
+    source[channel] = src::kTopography;
   }
 }
 
@@ -235,32 +236,32 @@ void CADCChannel::SetGainOffsetAutoset(u32 gain, i32 offset, u8 autoset, i32 src
   SetADCSettingBySource(gain, a.filter, offset, autoset, src);
 }
 
-i32 CADCChannel::Source2Channel(i32 src) {
+i32 CADCChannel::Source2Channel(i32 source) {
   i32 n;
-  switch (src) {
-    case 0:
-    case 1: n = 0; break;
-    case 2:
-    case 0x40000: n = 1; break;
-    case 4: n = 2; break;
-    case 8: n = 3; break;
-    case 16:
-    case 0x10000:
-    case 0x20000: n = 4; break;
-    case 32:
-    case 0x100000: n = 5; break;
-    case 64: n = 6; break;
-    case 128: n = 7; break;
-    case 256: n = 8; break;
-    case 512: n = SecondGenerationKolt() ? 8 : 9; break;
-    case 1024: n = 10; break;
-    case 2048: n = 11; break;
-    case 4096: n = 12; break;
-    case 8192: n = 13; break;
-    case 16384: n = 14; break;
-    case 32768: n = 15; break;
-    case 0x400000: n = 9; break;
-    default: ReportError(kInternalError, "CADCChannel::Source2Channel  s=%d", src); n = 0;
+  switch (source) {
+    case src::kNone:
+    case src::kTopography: n = 0; break;
+    case src::kBiasVoltage:
+    case src::kPreScan: n = 1; break;
+    case src::kLinearCurrent: n = 2; break;
+    case src::kLogCurrent: n = 3; break;
+    case src::kForce:
+    case src::kAdc4Extra:
+    case src::kForce2: n = 4; break;
+    case src::kFriction:
+    case src::kAdc5Extra: n = 5; break;
+    case src::kAdc6: n = 6; break;
+    case src::kAmplitude: n = 7; break;
+    case src::kFrequency: n = 8; break;
+    case src::kPhase: n = SecondGenerationKolt() ? 8 : 9; break;
+    case src::kAux1: n = 10; break;
+    case src::kAux2: n = 11; break;
+    case src::kAux3: n = 12; break;
+    case src::kAdc13: n = 13; break;
+    case src::kAdc14: n = 14; break;
+    case src::kAdc15: n = 15; break;
+    case src::kDissipation: n = 9; break;
+    default: ReportError(kInternalError, "CADCChannel::Source2Channel  s=%d", source); n = 0;
   }
   if (DAQBoard.type == kDT2827) return n & 3;
   if (DAQBoard.type == kDT2821) return (n & 3) * 2;
@@ -275,32 +276,32 @@ void CADCChannel::ApplyAll() {
   }
 }
 
-bool CADCChannel::CanSetOffset(i32 src) {
-  switch (src) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 32:
-    case 128:
-    case 256:
-    case 512:
-    case 0x400000: return true;
-    case 0:
-    case 2:
-    case 64:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 8192:
-    case 16384:
-    case 32768:
-    case 0x10000:
-    case 0x20000:
-    case 0x40000:
-    case 0x100000:
-    case 0x200000: return false;
-    default: ReportError(kInternalError, "CanSetOffset s=%d", src); return false;
+bool CADCChannel::CanSetOffset(i32 source) {
+  switch (source) {
+    case src::kTopography:
+    case src::kLinearCurrent:
+    case src::kLogCurrent:
+    case src::kForce:
+    case src::kFriction:
+    case src::kAmplitude:
+    case src::kFrequency:
+    case src::kPhase:
+    case src::kDissipation: return true;
+    case src::kNone:
+    case src::kBiasVoltage:
+    case src::kAdc6:
+    case src::kAux1:
+    case src::kAux2:
+    case src::kAux3:
+    case src::kAdc13:
+    case src::kAdc14:
+    case src::kAdc15:
+    case src::kAdc4Extra:
+    case src::kForce2:
+    case src::kPreScan:
+    case src::kAdc5Extra:
+    case src::kNoSignal: return false;
+    default: ReportError(kInternalError, "CanSetOffset s=%d", source); return false;
   }
 }
 

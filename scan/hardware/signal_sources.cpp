@@ -1,6 +1,7 @@
 #include "scan/hardware/signal_sources.h"
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/strings.h"
 #include "base/timers.h"
@@ -18,12 +19,17 @@ namespace {
 
 constexpr u8 kRegOutSrc = 60;
 
-constexpr i32 kSrcCurrent = 1, kSrcRMS = 128, kSrcFMD = 256, kSrcPhase = 512;
+// The indicator sources; the tunnel current is read on the feedback's
+// converter, the one of source 1.
+constexpr i32 kSrcCurrent = src::kTopography;
+constexpr i32 kSrcRMS = src::kAmplitude;
+constexpr i32 kSrcFMD = src::kFrequency;
+constexpr i32 kSrcPhase = src::kPhase;
 
 // Output-source code of a source bit, -1 when unlisted.
 i32 OutputCode(i32 s) {
-  if (s == 512) return SecondGenerationKolt() ? 8 : 9;
-  if (s == 0x400000) return 9;
+  if (s == src::kPhase) return SecondGenerationKolt() ? 8 : 9;
+  if (s == src::kDissipation) return 9;
   for (i32 bit = 0; bit <= 15; ++bit)
     if (s == 1 << bit) return bit;
   return -1;
@@ -98,89 +104,47 @@ void stm_setOutputSource(i32 source) {
 i32 stm_getOutputSource() {
   const i32 code = RegisterBits(kRegOutSrc, 0x0F);
   if (code == 8) {
-    if (SecondGenerationKolt()) return KOLTParam.IsFMMode() ? 256 : 512;
-    return 256;
+    const bool phase = SecondGenerationKolt() && !KOLTParam.IsFMMode();
+    return phase ? src::kPhase : src::kFrequency;
   }
-  if (code == 9) return SecondGenerationKolt() ? 0x400000 : 512;
+  if (code == 9) return SecondGenerationKolt() ? src::kDissipation : src::kPhase;
   return 1 << code;  // every other code 0..15 names its bit
 }
 
 void stm_setOutSrcBit7(u8 on) { SetRegisterBit(kRegOutSrc, 7, on != 0); }
 
 i32 DataSource2Index(i32 source) {
-  switch (source) {
-    case 1: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 16: return 8;
-    case 32: return 10;
-    case 128: return 18;
-    case 256: return 19;
-    case 512: return 11;
-    case 1024: return 4;
-    case 2048: return 5;
-    case 4096: return 6;
-    case 0x20000: return 9;
-    case 0x40000: return 17;
-    case 0x400000: return 21;
-    default: return 4;
-  }
+  const DataSourceRow* row = FindDataSource(source);
+  return row && row->acqIndex != 0 ? row->acqIndex : srcid::kAux1;
 }
 
 i32 GetDataSource(i32 source, i32 mode) {
   switch (source) {
-    case 512: return mode == acq::kMfm || mode == acq::kMfmLiftLine ? 12 : 11;
-    case 1024:
+    case src::kPhase: return acq::IsMfmMode(mode) ? srcid::kMagnetic : srcid::kPhase;
+    case src::kAux1:
       switch (mode) {
-        case acq::kVeAfm: return 13;
-        case acq::kSkpm: return 16;
-        case acq::kScfm: return 20;
-        case acq::kLmFfm: return 15;
-        default: return 4;
+        case acq::kVeAfm: return srcid::kElasticity;
+        case acq::kSkpm: return srcid::kSurfacePotential;
+        case acq::kScfm: return srcid::kCapacitanceForce;
+        case acq::kLmFfm: return srcid::kFfmFriction;
+        default: return srcid::kAux1;
       }
-    case 2048: return mode == acq::kVeAfm ? 14 : 5;
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 32:
-    case 128:
-    case 256:
-    case 4096:
-    case 0x20000:
-    case 0x40000:
-    case 0x400000: return DataSource2Index(source);
-    default: ReportError(kInternalError, "GetDataSource %d", source); return 1;
+    case src::kAux2: return mode == acq::kVeAfm ? srcid::kViscosity : srcid::kAux2;
+    default: break;
   }
+  const DataSourceRow* row = FindDataSource(source);
+  if (row && row->acqIndex != 0) return row->acqIndex;
+  ReportError(kInternalError, "GetDataSource %d", source);
+  return srcid::kTopography;
 }
 
 void SetSourceUnitStr(char* buffer, i32 source, i16 length) {
   if (!buffer) return;
-  const char* unit;
-  switch (source) {
-    case 0: unit = ""; break;
-    case 1: unit = "nm"; break;
-    case 4:
-    case 8: unit = "nA"; break;
-    case 512: unit = "deg"; break;
-    case 2:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 1024:
-    case 2048:
-    case 4096:
-    case 8192:
-    case 16384:
-    case 32768:
-    case 0x10000:
-    case 0x20000:
-    case 0x40000:
-    case 0x100000:
-    case 0x400000: unit = "V"; break;
-    default: ReportError(kInternalError, "SetSourceUnitStr source=%d", source); unit = "";
+  const DataSourceRow* row = FindDataSource(source);
+  const char* unit = row ? row->unit : nullptr;
+  if (!unit) {
+    ReportError(kInternalError, "SetSourceUnitStr source=%d", source);
+    unit = "";
   }
   strncpy0(buffer, unit, length);
 }

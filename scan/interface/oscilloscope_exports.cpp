@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/data_sources.h"
 #include "base/messages.h"
 #include "scan/engine/noise_analysis.h"
 #include "scan/engine/oscilloscope.h"
@@ -29,8 +30,8 @@ constexpr f64 kMaxOscilClockHz = 100000.0;
 // channel when that one is offered, else none.
 u32 OfferedSource(u32 source, u32 mask) {
   if (source == 0 || (source & mask) != 0) return source;
-  if (source == 4 && (mask & 8)) return 8;
-  if (source == 8 && (mask & 4)) return 4;
+  if (source == src::kLinearCurrent && (mask & src::kLogCurrent)) return src::kLogCurrent;
+  if (source == src::kLogCurrent && (mask & src::kLinearCurrent)) return src::kLinearCurrent;
   return 0;
 }
 

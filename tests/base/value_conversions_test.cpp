@@ -4,10 +4,7 @@
 
 #include "base/image_header.h"
 
-TEST(ValueConversions, SourcesAndDacCounts) {
-  EXPECT_EQ(AdcSource2Channel(64), 4u);
-  EXPECT_EQ(AdcSource2Channel(2), 21u);
-  EXPECT_EQ(AdcSource2Channel(0x600002), 24u);
+TEST(ValueConversions, DacCounts) {
   EXPECT_FLOAT_EQ(DacCountsToValue(32768, 1.0f, 0.0f), 10.0f);
   EXPECT_FLOAT_EQ(DacCountsToValue(-16384, 2.0f, 500.0f), -2.0f);
 }

@@ -3,6 +3,8 @@
 // while the instrument is busy.
 #include <cmath>
 
+#include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "controller_settings_support.h"
 #include "scan/hardware/signal_sources.h"
 
@@ -41,26 +43,43 @@ TEST_F(ControllerTest, OutputSourceCodes) {
 TEST_F(ControllerTest, HostIndicesAndUnits) {
   struct Row {
     i32 source, mode, index, data_source;
-  } rows[] = {{1, 4, 1, 1},      {512, 24, 11, 12}, {512, 4, 11, 11},      {1024, 26, 4, 16},
-              {1024, 23, 4, 13}, {1024, 30, 4, 20}, {1024, 25, 4, 15},     {1024, 3, 4, 4},
-              {2048, 23, 5, 14}, {2048, 4, 5, 5},   {0x400000, 4, 21, 21}, {0x40000, 4, 17, 17},
-              {128, 4, 18, 18}};
+  } rows[] = {
+      {src::kTopography, acq::kImage256, srcid::kTopography, srcid::kTopography},
+      {src::kPhase, acq::kMfm, srcid::kPhase, srcid::kMagnetic},
+      {src::kPhase, acq::kImage256, srcid::kPhase, srcid::kPhase},
+      {src::kAux1, acq::kSkpm, srcid::kAux1, srcid::kSurfacePotential},
+      {src::kAux1, acq::kVeAfm, srcid::kAux1, srcid::kElasticity},
+      {src::kAux1, acq::kScfm, srcid::kAux1, srcid::kCapacitanceForce},
+      {src::kAux1, acq::kLmFfm, srcid::kAux1, srcid::kFfmFriction},
+      {src::kAux1, acq::kImage512, srcid::kAux1, srcid::kAux1},
+      {src::kAux2, acq::kVeAfm, srcid::kAux2, srcid::kViscosity},
+      {src::kAux2, acq::kImage256, srcid::kAux2, srcid::kAux2},
+      {src::kDissipation, acq::kImage256, srcid::kDissipation, srcid::kDissipation},
+      {src::kPreScan, acq::kImage256, srcid::kPreScan, srcid::kPreScan},
+      {src::kAmplitude, acq::kImage256, srcid::kAmplitude, srcid::kAmplitude},
+      // The bias voltage is an item code of proclib's, not an acquisition
+      // index.
+      {src::kBiasVoltage, acq::kImage256, srcid::kAux1, srcid::kTopography},
+  };
   for (const Row& r : rows) {
     EXPECT_EQ(DataSource2Index(r.source), r.index) << r.source;
     EXPECT_EQ(GetDataSource(r.source, r.mode), r.data_source) << r.source << " " << r.mode;
   }
-  EXPECT_EQ(DataSource2Index(64), 4);
-  EXPECT_EQ(GetDataSource(64, 4), 1);
+  EXPECT_EQ(DataSource2Index(src::kAdc6), srcid::kAux1);
+  EXPECT_EQ(GetDataSource(src::kAdc6, acq::kImage256), srcid::kTopography);
   EXPECT_EQ(Reported("GetDataSource 64"), 1u);
-  const std::pair<i32, const char*> units[] = {{0, ""},         {1, "nm"},     {4, "nA"},
-                                               {8, "nA"},       {512, "deg"},  {2, "V"},
-                                               {0x400000, "V"}, {0x200000, ""}};
+  EXPECT_EQ(Reported("GetDataSource 2"), 1u);
+  const std::pair<i32, const char*> units[] = {
+      {src::kNone, ""},         {src::kTopography, "nm"}, {src::kLinearCurrent, "nA"},
+      {src::kLogCurrent, "nA"}, {src::kPhase, "deg"},     {src::kBiasVoltage, "V"},
+      {src::kDissipation, "V"}, {src::kNoSignal, ""},     {src::kCalcCoefficient, ""}};
   for (const auto& [source, unit] : units) {
     char text[8] = "xxxxxxx";
     SetSourceUnitStr(text, source, sizeof text);
     EXPECT_STREQ(text, unit) << source;
   }
   EXPECT_EQ(Reported("SetSourceUnitStr source=2097152"), 1u);
+  EXPECT_EQ(Reported("SetSourceUnitStr source=6291456"), 1u);
   char small[2] = "x";
   SetSourceUnitStr(small, 512, sizeof small);
   EXPECT_STREQ(small, "d");
