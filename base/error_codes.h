@@ -247,7 +247,7 @@ inline constexpr unsigned kHostExportMeasure = 0x9012;
 
 // scanlib's driver statuses of the data-acquisition board: reported as this
 // base plus the board's status, with texts of their own in scanlib's error
-// routine (scan/interface/driver_status_texts.h).
+// routine (scan/hardware/driver_status_texts.h).
 inline constexpr unsigned kDriverStatusBase = 0x7000;
 constexpr unsigned DriverStatus(unsigned status) { return kDriverStatusBase + status; }
 

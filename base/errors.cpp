@@ -1,6 +1,7 @@
 #include "base/errors.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -90,6 +91,12 @@ void DisplayCatalogueText(unsigned code, const char* pattern, ...) {
   va_end(args);
 }
 
+}  // namespace vorlan::error_text
+
+namespace {
+
+// Shows and logs the plain catalogue text of a file error with the file as
+// its detail. False, with nothing shown, for a code without a plain text.
 bool DisplayFileText(unsigned code, const char* file) {
   const char* text = vorlan::RuntimeErrorText(code);
   if (text == nullptr) text = vorlan::GeneralErrorText(code);
@@ -99,11 +106,13 @@ bool DisplayFileText(unsigned code, const char* file) {
   return true;
 }
 
-void DisplayInvalidErrorNumber(unsigned code) {
-  DisplayErrorText(kInternalError, "Invalid error number %x", code);
-}
+}  // namespace
 
-}  // namespace vorlan::error_text
+void ReportFileError(unsigned code, const char* file) {
+  if (code == 0 || vorlan::host_errors::Silenced()) return;
+  if (!DisplayFileText(code, file)) ReportError(kInternalError, "ReportFileError %x", code);
+  errno = 0;
+}
 
 void dl_Error(unsigned code, ...) {
   namespace et = vorlan::error_text;

@@ -20,11 +20,12 @@ void ReportError(unsigned code, ...);
 // A failure to open, read, write or close a file: the catalogue text of the
 // code (a plain entry or a C run-time number) keeps its words and the file
 // follows as its detail, "<text>  <file>"; shown, logged and errno cleared as
-// ReportError does. Each library has its own, beside its ReportErrorV.
+// ReportError does; nothing while the library is silenced
+// (vorlan::host_errors::Silenced).
 void ReportFileError(unsigned code, const char* file);
 
 // The library's own catalogue routine behind ReportError: proclib's lives in
-// proc/interface/proc_errors.cpp, scanlib's in scan/interface/scan_errors.cpp.
+// proc/interface/proc_errors.cpp, scanlib's in scan/hardware/scan_errors.cpp.
 void ReportErrorV(unsigned code, std::va_list args);
 
 // Shows and logs an already chosen message: formats it (at most 511
@@ -47,6 +48,8 @@ const char* ApplicationErrorPrefix();
 const char* MessageText(unsigned code);
 // Reports a code without an entry the way the library's catalogue does.
 void ReportInvalidCode(unsigned code);
+// True while the library reports nothing (scanlib's all-internal mode).
+bool Silenced();
 }  // namespace vorlan::host_errors
 
 // Internal error ("Program error - ..."), used everywhere without the
@@ -79,16 +82,6 @@ void ComposeWidenedFormat(char (&out)[kSize], const char* prefix, const char* fo
 // Shows and logs a catalogue pattern filled with the given arguments (the
 // pattern is the program's own text, never runtime text).
 void DisplayCatalogueText(unsigned code, const char* pattern, ...);
-
-// Shows and logs the plain catalogue text of a file error with the file as
-// its detail (the shared part of both libraries' ReportFileError). False,
-// with nothing shown, for a code without a plain text.
-bool DisplayFileText(unsigned code, const char* file);
-
-// scanlib's report of a code without an entry: the bare text "Invalid error
-// number %x" filled with the code, counted as internal error 0x8003 (proclib
-// gives it the internal error's "Program error - " form).
-void DisplayInvalidErrorNumber(unsigned code);
 
 }  // namespace error_text
 }  // namespace vorlan

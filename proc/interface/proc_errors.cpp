@@ -61,12 +61,6 @@ void ReportErrorV(unsigned code, std::va_list args) {
   errno = 0;
 }
 
-void ReportFileError(unsigned code, const char* file) {
-  if (code == 0) return;
-  if (!et::DisplayFileText(code, file)) ReportError(kInternalError, "ReportFileError %x", code);
-  errno = 0;
-}
-
 namespace vorlan::host_errors {
 
 const char* ApplicationErrorPrefix() { return "Application Error: "; }
@@ -81,5 +75,7 @@ const char* MessageText(unsigned code) {
 }
 
 void ReportInvalidCode(unsigned code) { ReportInvalidErrorNumber(code); }
+
+bool Silenced() { return false; }
 
 }  // namespace vorlan::host_errors

@@ -46,6 +46,13 @@ bool ShowsOwnCode(unsigned code) {
          code == err::kTigaError;
 }
 
+// A code without an entry: the bare text "Invalid error number %x" filled
+// with the code, counted as internal error 0x8003 (proclib gives it the
+// internal error's "Program error - " form).
+void DisplayInvalidErrorNumber(unsigned code) {
+  DisplayErrorText(kInternalError, "Invalid error number %x", code);
+}
+
 }  // namespace
 
 namespace vorlan::scan {
@@ -80,14 +87,8 @@ void ReportErrorV(unsigned code, std::va_list args) {
   } else if (general_text != nullptr) {
     DisplayErrorText(code, "%s", general_text);
   } else {
-    et::DisplayInvalidErrorNumber(code);
+    DisplayInvalidErrorNumber(code);
   }
-  errno = 0;
-}
-
-void ReportFileError(unsigned code, const char* file) {
-  if (AllInternalMode() || code == 0) return;
-  if (!et::DisplayFileText(code, file)) ReportError(kInternalError, "ReportFileError %x", code);
   errno = 0;
 }
 
@@ -104,6 +105,8 @@ const char* MessageText(unsigned code) {
   }
 }
 
-void ReportInvalidCode(unsigned code) { error_text::DisplayInvalidErrorNumber(code); }
+void ReportInvalidCode(unsigned code) { DisplayInvalidErrorNumber(code); }
+
+bool Silenced() { return AllInternalMode(); }
 
 }  // namespace vorlan::host_errors

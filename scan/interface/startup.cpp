@@ -103,7 +103,6 @@ void InstallLinks() {
   SetTrueColourFlag(g_record.trueColour != 0);
 }
 
-// The pre-scan defaults; the user settings read later replace them when stored.
 // Every state record back at its load-time values, so that a start after a
 // finish begins where the first start began.
 void ResetStateRecords() {
@@ -112,6 +111,7 @@ void ResetStateRecords() {
   ScanEngine.Reset();
 }
 
+// The pre-scan defaults; the user settings read later replace them when stored.
 void SetPreScanDefaults() {
   for (int i = 0; i < kPreScanEntries; ++i) {
     PreScanSettings.first[i] = 7;

@@ -67,6 +67,7 @@ TEST_F(ScanErrors, AllInternalModeIsSilent) {
   errno = 9;
   ReportError(err::kDataFileOpen);
   for (int i = 0; i < 12; ++i) ReportError(kInternalError, "x");
+  ReportFileError(err::kDataFileOpen, "a.dat");
   EXPECT_EQ(errno, 9);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(ReadFile(kLog), "");
