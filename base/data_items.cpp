@@ -1,4 +1,5 @@
 #include "base/data_items.h"
+#include "base/acquisition_modes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,7 @@ bool PassesType(const ImageHeaderType* im, int type, const ImageHeaderType* ref)
   switch (type) {
     case kItemsMappingTopography:
       return IsImage(im) && im->mappingSetData == nullptr &&
-             (im->mode == 11 || (!kScan && im->mode == 51));
+             (im->mode == acq::kSpsMapping || (!kScan && im->mode == acq::kLmc));
     case kItemsSpectra: return IsSpectrum(im);
     case kItemsSameSourceImages: return IsImage(im) && (kScan || im->source == ref->source);
     case kItemsSameClass: return IsImage(im) == IsImage(ref);
@@ -405,7 +406,8 @@ u32 GetCurrentDataFlags() {
     if (cur->fftHandle != nullptr) flags |= kFlagFft;
     if (cur->mappingSetData != nullptr) {
       flags |= kFlagMappingSet;
-      if (cur->mappingMode == 15 || cur->mappingMode == 51) flags |= kFlagForceCurveMap;
+      if (cur->mappingMode == acq::kForceCurve || cur->mappingMode == acq::kLmc)
+        flags |= kFlagForceCurveMap;
       int cx = 0, cy = 0;
       MappingSetSize(cur, &cx, &cy);
       if (cx >= 64 && cy >= 64) flags |= kFlagMap64;

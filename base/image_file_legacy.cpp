@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
@@ -456,7 +457,7 @@ class Ladder {
       h_->lmFrequency = 0.0;
       h_->calib0 = h_->calib1 = h_->calib2 = h_->calib3 = h_->calib4 = 0.0;
     }
-    if (h_->mode == 21 && h_->nx == 2048) Put<u16>(h_, 1158, 1);
+    if (h_->mode == acq::kFrequencySweep && h_->nx == 2048) Put<u16>(h_, 1158, 1);
     // The oscillator fields from their legacy places.
     h_->cantileverPeakFreq = Get<f32>(h_, 1208);
     h_->cantileverQ = Get<f32>(h_, 1212);
@@ -531,7 +532,8 @@ class Ladder {
       SetView3DDefaults(h_);
     }
     if (Old(700, 20)) Zero(h_, 28, 81);
-    if (!(rev_ == 700 && sub >= 36) && h_->source == 1 && h_->mode == 11) {
+    if (!(rev_ == 700 && sub >= 36) && h_->source == srcid::kTopography &&
+        h_->mode == acq::kSpsMapping) {
       h_->dataAtRaw65535 -= h_->dataAtRaw0;
       h_->dataAtRaw0 = 0.0f;
     }

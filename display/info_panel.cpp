@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/flavour.h"
@@ -121,12 +122,12 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     else
       PrintInfoLine(++r, 2, "Reference : %.*f V", Prec(set), set);
     if constexpr (kScan) {
-      if (h->mode == 2)
+      if (h->mode == acq::kMirrorImage)
         PrintInfoLine(++r, 2, "Bias Voltage : %.3f/%.3f V", static_cast<f64>(h->biasVoltage),
                       static_cast<f64>(h->biasVoltage2));
       else
         PrintInfoLine(++r, 2, "Bias Voltage : %.3f V", static_cast<f64>(h->biasVoltage));
-    } else if (h->mode == 2) {
+    } else if (h->mode == acq::kMirrorImage) {
       PrintInfoLine(++r, 2, "Bias Voltage : %.3f/%.3f V %s", static_cast<f64>(h->biasVoltage),
                     static_cast<f64>(h->biasVoltage2), GetBiasSelectStr(h->biasTarget));
     } else {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/image_header.h"
@@ -149,7 +150,7 @@ const char* DerivedXTitle(i32 kind, const ImageHeaderType* item) {
   const char* none = kScanLib ? "" : "au";
   switch (kind) {
     case 1:
-      if (!kScanLib && item && (item->mode == 11 || item->mode == 51))
+      if (!kScanLib && item && (item->mode == acq::kSpsMapping || item->mode == acq::kLmc))
         return CurveTitle(item->mappingMode, item);
       ReportError(kInternalError, "XTitle t1=%d", int(kind));
       return none;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/flavour.h"
@@ -102,11 +103,13 @@ void ScaleDecades(f32* lo, f32* hi, f32* factor) {
 bool IsLapSpectrum(const ImageHeaderType* plotted) {
   if constexpr (kScanLib) {
     const ImageHeaderType* h = plotted;
-    return h && (h->mode == 15 || h->mode == 16 || (h->mode == 51 && h->lmSubMode == 1));
+    return h && (h->mode == acq::kForceCurve || h->mode == acq::kFrictionForceCurve ||
+                 (h->mode == acq::kLmc && h->lmSubMode == 1));
   } else {
     const ImageHeaderType* h = GetCurrentData();
-    return h && (h->mode == 15 || h->mode == 16 || (h->mode == 51 && h->lmSubMode == 1) ||
-                 (h->mode == 21 && h->oscSetting3048 != 0));
+    return h && (h->mode == acq::kForceCurve || h->mode == acq::kFrictionForceCurve ||
+                 (h->mode == acq::kLmc && h->lmSubMode == 1) ||
+                 (h->mode == acq::kFrequencySweep && h->oscSetting3048 != 0));
   }
 }
 
@@ -327,7 +330,7 @@ void ShowSpectrum(ImageHeaderType* item) {
       xmin = SpecPlot.xMin, xmax = SpecPlot.xMax;
     if (!IsValidFloat(ymin) || !IsValidFloat(ymax) || ymin > ymax)
       ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
-    const i16 phase = i16(item->mode == 21 && item->oscSetting3048 != 0);
+    const i16 phase = i16(item->mode == acq::kFrequencySweep && item->oscSetting3048 != 0);
     DrawSpecAxes(xmin, xmax, ymin, ymax, GetSpecXTitle(i32(item->kind), item), yTitle, phase);
     DrawSpecCurve(item, a.x, a.y, i16(n), i16(item->kind == kKindHistogram ? 1 : 0), 0,
                   kCurveColour);
@@ -349,7 +352,7 @@ void ShowSpectrum(ImageHeaderType* item) {
     ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
   if (!(SpecPlot.autoScale & 1)) xmin = SpecPlot.xMin, xmax = SpecPlot.xMax;
   if (!(SpecPlot.autoScale & 2)) ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
-  const i16 phase = i16(item->mode == 21 && item->oscSetting3048 != 0);
+  const i16 phase = i16(item->mode == acq::kFrequencySweep && item->oscSetting3048 != 0);
   DrawSpecAxes(xmin, xmax, ymin, ymax, GetSpecXTitle(i32(item->kind), item), yTitle, phase);
   DrawSpecCurve(item, a.x, a.y, i16(n), i16(item->kind == kKindHistogram ? 1 : 0), 0, kCurveColour);
   SetFSContents(item, 0);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Fails when a catalogue error code is written as a number outside the
-# tables that name it. Every code the system reports or compares is spelled
+# tables that name it, or an acquisition or AFM mode field is compared with
+# a number (acq::kForceCurve, afm::kContact name them; 0, no mode, may stay). Every code the system reports or compares is spelled
 # by its name (err::kNoImages, err::DriverStatus(status)); the numbers stand
 # only beside their texts in the table headers listed below. Comments may
 # quote numbers, and a line that uses such a number as plain data says so
-# with the comment "not an error code". Prints each finding as file:line and exits 1 on any.
+# with the comment "not an error code" (for a field named like a mode that holds
+# another kind of mode: "not an acquisition mode"). Prints each finding as file:line and exits 1 on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,8 @@ cd "$(dirname "$0")/.."
 tables=(
   base/error_codes.h
   scan/hardware/driver_status_texts.h
+  base/acquisition_modes.h
+  base/afm_modes.h
 )
 
 # Every defined code: the catalogue rows X(name, 0x8001, ...), the host's
@@ -30,6 +34,7 @@ CODES="$codes" perl -e '
     while (my $line = <$fh>) {
       # Leave out comments and the insides of string literals.
       next if $line =~ m{//.*not an error code};
+      my $mode_ok = $line =~ m{//.*not an acquisition mode};
       my $text = $line;
       if ($in_block) {
         if ($text =~ s{^.*?\*/}{}) { $in_block = 0 } else { next }
@@ -43,8 +48,18 @@ CODES="$codes" perl -e '
         push @hits, "0x$1" if $code{hex($1)};
       }
       push @hits, "ReportError($1)" if $text =~ /\bReportError\(\s*([1-9][0-9]*)\s*[,)]/;
+      # A mode field (the mode of a record, acqMode, SPSAcqMode, mappingMode,
+      # afmMode, or a variable named for one of them) beside a comparison and
+      # a number other than 0.
+      my $field = qr{(?:(?:->|\.)mode|\b(?:acqMode|AcqMode\(\)|SPSAcqMode|mappingMode|afmMode|AFMMode|acq_mode|curve_mode|mapping_mode|live_mode))\b};
+      my $cmp = qr{(?:==|!=|<=|>=|<|>)};
+      my $num = qr{(?:0[xX][0-9A-Fa-f]+|[1-9][0-9]*)\b(?!\.)};
+      if (!$mode_ok && ($text =~ /$field\s*$cmp\s*($num)/ || $text =~ /(?<![\w.])($num)\s*$cmp\s*[\w.>-]*$field/)) {
+        push @hits, "mode $1";
+      }
       for my $hit (@hits) {
-        print "$file:$.: error code $hit written as a number\n";
+        my $what = $hit =~ /^mode / ? "$hit compared as a number" : "error code $hit written as a number";
+        print "$file:$.: $what\n";
         $found = 1;
       }
     }

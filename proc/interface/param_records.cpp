@@ -166,9 +166,9 @@ void dl_SetParamParam(const wint_ParamParamType* record) {
 
   item->spmType = 1;
   item->afmMode = afm::kContact;
-  if (record->mode == 1) {
+  if (record->mode == 1) {  // STM; not an acquisition mode
     item->spmType = 2;
-  } else if (record->mode >= 2 && record->mode <= 6) {
+  } else if (record->mode >= 2 && record->mode <= 6) {  // one AFM bit each; not an acquisition mode
     item->afmMode = 1u << (record->mode - 2);
   } else {
     ReportError(kInternalError, "dl_SetParamParam %d", static_cast<int>(record->mode));

@@ -162,8 +162,8 @@ i32 MappingSource(const ImageHeaderType* item) {
 // curve mode's own preamplifier gain, else the controller's.
 i32 MappingAmplifierGain() {
   if (PreampFlag) {
-    if (sts_param.SPSAcqMode == 12) return static_cast<i32>(sts_param.iv.gainOrFlag);
-    if (sts_param.SPSAcqMode == 14) return static_cast<i32>(sts_param.is.gainOrFlag);
+    if (sts_param.SPSAcqMode == acq::kIVCurve) return static_cast<i32>(sts_param.iv.gainOrFlag);
+    if (sts_param.SPSAcqMode == acq::kISCurve) return static_cast<i32>(sts_param.is.gainOrFlag);
   }
   return getHAgain();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -58,7 +59,7 @@ void RegisterFinishedItem(ImageHeaderType* item) {
 
 // Lines between the montage rows of a mapping scan.
 void DrawMontageSeparators() {
-  if (ScanCondition.acqMode != 11 || MontageDown <= 1) return;
+  if (ScanCondition.acqMode != acq::kSpsMapping || MontageDown <= 1) return;
   const i32 length = scan_nx * MontageAcross - 2;
   if (length <= 0) return;
   for (i32 k = 1; k < MontageDown; ++k)

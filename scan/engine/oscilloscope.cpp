@@ -361,14 +361,14 @@ i16 OscilConvertTrace(const OscilTraceParam* trace, const i16* first, i16* out, 
         static_cast<u32>(static_cast<i32>(first[static_cast<std::size_t>(j) * stride]));
     work[j] = static_cast<f32>(ADC2real(code, source, gain, offset, amp_gain) / per_count);
   }
-  if (trace->mode == 4) {
+  if (trace->mode == 4) {  // trace mode; not an acquisition mode
     if (points >= 3)
       FitLineF(work, work, points);
     else
       std::fill(work, work + points, 0.0f);  // a line passes through one or two points
   }
   f64 mean = 0.0;
-  if (trace->mode == 2 || trace->mode == 4) {
+  if (trace->mode == 2 || trace->mode == 4) {  // trace mode; not an acquisition mode
     for (i32 j = 0; j < points; ++j) mean += work[j];
     mean /= points;
   }

@@ -651,7 +651,7 @@ void DescribeMapping(ImageHeaderType* item, const CITSHeaderType* set) {
   const i32 power = GetUnitPrefixPower(std::max(std::fabs(lo), std::fabs(hi)), &factor);
   const f64 a = lo / factor, b = hi / factor;
   const char* unit = volts ? UnitsV(power) : UnitsZ(power);
-  const char* axis = volts ? "V" : item->mappingMode == 16 ? "Y" : "Z";
+  const char* axis = volts ? "V" : item->mappingMode == acq::kFrictionForceCurve ? "Y" : "Z";
   std::snprintf(item->comment[1], sizeof item->comment[1], "%s-%s (%.*f%s : %.*f%s)",
                 SourceName(CITSRecord(set, 0)->DataSource), axis, GetDecimalPlaces(a), a, unit,
                 GetDecimalPlaces(b), b, unit);

@@ -270,7 +270,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
     ~Leave() { --StartScanLevel; }
   } leave;
   if (StartScanLevel > 2) return;
-  if (start_point != 0 && qvSTM.acqMode != 20)
+  if (start_point != 0 && qvSTM.acqMode != acq::kPrepareForSps)
     ReportError(kInternalError, "StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat,
                 start_point, ScanMode.load(), StartScanLevel);
 

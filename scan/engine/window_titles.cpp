@@ -48,8 +48,8 @@ const char* SpectrumName(const ImageHeaderType* item) {
         default: return nullptr;
       }
     default:
-      if (item->mode == 41) return "Line Trace";
-      if (item->mode == 52) return "DPAT";
+      if (item->mode == acq::kLineTrace) return "Line Trace";
+      if (item->mode == acq::kDpat) return "DPAT";
       return "Frequency Sweep";
   }
 }
@@ -93,7 +93,7 @@ const char* SignalName(i32 index) {
 void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t size, u8 long_form) {
   if (!item || !title || size == 0) return;
   if (CheckHeaderIsImageType(item)) {
-    if (item->mode == 11) {
+    if (item->mode == acq::kSpsMapping) {
       if (const char* name = MappingName(item->mappingMode, long_form != 0))
         std::snprintf(title, size, "%s", name);
       return;

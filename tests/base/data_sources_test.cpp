@@ -20,15 +20,17 @@ TEST(DataSources, ItemCodesOfSignals) {
       {src::kNotASource, srcid::kAux1},
       {-1, srcid::kAux1},
   };
-  for (const auto& [bit, code] : rows) EXPECT_EQ(AdcSource2Channel(static_cast<u32>(bit)), code) << bit;
+  for (const auto& [bit, code] : rows)
+    EXPECT_EQ(AdcSource2Channel(static_cast<u32>(bit)), code) << bit;
 }
 
 // The two code columns part only where a signal belongs to one library: the
 // bias voltage and the calculated F-V images to proclib's items, the
 // dissipation signal to scanlib's acquisition.
 TEST(DataSources, ItemCodeAndAcquisitionIndexDifferOnlyForOneLibrarysSignals) {
-  for (i32 bit : {src::kTopography, src::kLinearCurrent, src::kForce, src::kAmplitude, src::kFrequency,
-                  src::kPhase, src::kAux2, src::kAux3, src::kForce2, src::kPreScan}) {
+  for (i32 bit :
+       {src::kTopography, src::kLinearCurrent, src::kForce, src::kAmplitude, src::kFrequency,
+        src::kPhase, src::kAux2, src::kAux3, src::kForce2, src::kPreScan}) {
     const DataSourceRow* row = FindDataSource(bit);
     ASSERT_NE(row, nullptr) << bit;
     EXPECT_EQ(row->itemCode, row->acqIndex) << bit;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/acquisition_modes.h"
 #include "base/image_header.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -336,7 +337,7 @@ TEST_F(Start, ScanVariablesAndDisplayPerMode) {
     EXPECT_EQ(DisplayNy, c.dny) << c.mode;
     EXPECT_EQ(DispScaleX, c.sx) << c.mode;
     EXPECT_EQ(DispScaleY, c.sy) << c.mode;
-    EXPECT_EQ(scan_pl, c.mode == 32 ? 64 : scan_nx * scan_pa) << c.mode;
+    EXPECT_EQ(scan_pl, c.mode == acq::kImage64 ? 64 : scan_nx * scan_pa) << c.mode;
   }
   qvSTM.upDownScan = 0;
 
