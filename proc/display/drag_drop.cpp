@@ -198,8 +198,10 @@ int dl_VFS_drop_image(const VFSPickUpType* record) {
   const bool spectrum = IsSpectrumItem(picked);
   const bool image = picked->kind == kKindImage;
   if (picked->RevNo < kCurrentRevNo) UpdateOldImageHeader(picked, spectrum);
-  if (record->sizes[0] != kStoredHeaderBytes || (spectrum && picked->nx <= 0) ||
-      (image && (picked->nx <= 0 || picked->ny <= 0))) {
+  // A record of no kind the list knows would make an item nothing can show
+  // or close.
+  if (record->sizes[0] != kStoredHeaderBytes || (!spectrum && !image) ||
+      (spectrum && picked->nx <= 0) || (image && (picked->nx <= 0 || picked->ny <= 0))) {
     ReportError(err::kPasteFormat);
     return 1;
   }

@@ -260,6 +260,12 @@ TEST_F(FrameStoreExports, BadDropsAreReportedAndLeaveNoItem) {
        "Unable to paste image"},
       {"header size", [](VFSPickUpType& p, ImageHeaderType&) { p.sizes[0] = 6089; },
        "Unable to paste image"},
+      {"of no known kind",
+       [](VFSPickUpType& p, ImageHeaderType& h) {
+         h.kind = 0;
+         p.pointers[0] = &h;
+       },
+       "Unable to paste image"},
       {"FFT said but missing",
        [](VFSPickUpType& p, ImageHeaderType& h) {
          h.fftData = 1;

@@ -1,0 +1,93 @@
+// Records proclib's host hands over by pointer: the parameter, cantilever,
+// calibration, lateral-modulation and background-subtraction records, and
+// an item dropped from another window (its header, then its data entries,
+// each as long as the buffer the host really holds). The first byte chooses
+// the record, the rest fills it.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "vorlan/proclib.h"
+#include "vorlan/proclib_display.h"
+#include "vorlan/proclib_levelling.h"
+
+namespace {
+
+template <typename Record>
+std::unique_ptr<Record> Fill(const std::uint8_t* data, std::size_t size) {
+  auto record = std::make_unique<Record>();
+  std::memcpy(static_cast<void*>(record.get()), data, std::min(size, sizeof(Record)));
+  return record;
+}
+
+// A dropped item: the 6090 header bytes, then for each further entry a
+// two-byte length (in units of 8 bytes) and that many bytes of data.
+void Drop(const std::uint8_t* data, std::size_t size) {
+  auto pick = std::make_unique<VFSPickUpType>();
+  std::vector<std::vector<std::uint8_t>> buffers;
+  buffers.emplace_back(6090, 0);
+  const std::size_t header = std::min<std::size_t>(size, 6090);
+  std::memcpy(buffers[0].data(), data, header);
+  data += header;
+  size -= header;
+  while (size >= 2 && buffers.size() < 8) {
+    const std::size_t want = (std::size_t(data[0]) | std::size_t(data[1]) << 8) * 8;
+    data += 2;
+    size -= 2;
+    const std::size_t take = std::min(want, size);
+    buffers.emplace_back(data, data + take);
+    data += take;
+    size -= take;
+  }
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    pick->sizes[i] = static_cast<std::uint32_t>(buffers[i].size());
+    pick->pointers[i] = buffers[i].empty() ? nullptr : buffers[i].data();
+  }
+  dl_VFS_drop_image(pick.get());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto& env = vorlan::fuzz::Env();
+  if (size == 0) return 0;
+  const unsigned which = data[0] % 6;
+  ++data;
+  --size;
+  switch (which) {
+    case 0: {
+      auto record = Fill<wint_ParamParamType>(data, size);
+      dl_SetParamParam(record.get());
+      dl_GetParamParam(record.get());
+      break;
+    }
+    case 1: {
+      auto record = Fill<wint_CantileverParamType>(data, size);
+      dl_SetCantiParam(record.get());
+      dl_GetCantiParam(record.get());
+      break;
+    }
+    case 2: {
+      auto record = Fill<wint_SPMCalType>(data, size);
+      dl_SetSPMCalParam(record.get());
+      dl_GetSPMCalParam(record.get());
+      break;
+    }
+    case 3: {
+      auto record = Fill<LMCantileverImageParam>(data, size);
+      dl_SetLMCantileverParam(record.get());
+      dl_GetLMCantileverParam(record.get());
+      break;
+    }
+    case 4: {
+      auto record = Fill<wint_SubtBckgrndParamType>(data, size);
+      dl_SetSubtBckgrndParam(record.get());
+      break;
+    }
+    default: Drop(data, size); break;
+  }
+  env.Reset();
+  return 0;
+}
