@@ -5,11 +5,14 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/data_items.h"
@@ -76,6 +79,15 @@ class Environment {
   platform::ScriptedUi ui_;
   unsigned long runs_ = 0;
 };
+
+// A record of the host's, filled from the input as far as it reaches and
+// zero beyond; on the heap, so the sanitizer sees a read past its end.
+template <typename Record>
+std::unique_ptr<Record> FillRecord(const std::uint8_t* data, std::size_t size) {
+  auto record = std::make_unique<Record>();
+  std::memcpy(static_cast<void*>(record.get()), data, std::min(size, sizeof(Record)));
+  return record;
+}
 
 // The process's environment, made on first use.
 inline Environment& Env() {

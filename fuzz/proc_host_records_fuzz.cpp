@@ -15,11 +15,14 @@
 
 namespace {
 
-template <typename Record>
-std::unique_ptr<Record> Fill(const std::uint8_t* data, std::size_t size) {
-  auto record = std::make_unique<Record>();
-  std::memcpy(static_cast<void*>(record.get()), data, std::min(size, sizeof(Record)));
-  return record;
+using vorlan::fuzz::FillRecord;
+
+// The record as the host fills it, handed in and read back.
+template <typename Record, typename Set, typename Get>
+void SetAndGet(Set set, Get get, const std::uint8_t* data, std::size_t size) {
+  auto record = FillRecord<Record>(data, size);
+  set(record.get());
+  get(record.get());
 }
 
 // A dropped item: the 6090 header bytes, then for each further entry a
@@ -57,35 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
   switch (which) {
-    case 0: {
-      auto record = Fill<wint_ParamParamType>(data, size);
-      dl_SetParamParam(record.get());
-      dl_GetParamParam(record.get());
+    case 0: SetAndGet<wint_ParamParamType>(dl_SetParamParam, dl_GetParamParam, data, size); break;
+    case 1:
+      SetAndGet<wint_CantileverParamType>(dl_SetCantiParam, dl_GetCantiParam, data, size);
       break;
-    }
-    case 1: {
-      auto record = Fill<wint_CantileverParamType>(data, size);
-      dl_SetCantiParam(record.get());
-      dl_GetCantiParam(record.get());
+    case 2: SetAndGet<wint_SPMCalType>(dl_SetSPMCalParam, dl_GetSPMCalParam, data, size); break;
+    case 3:
+      SetAndGet<LMCantileverImageParam>(dl_SetLMCantileverParam, dl_GetLMCantileverParam, data,
+                                        size);
       break;
-    }
-    case 2: {
-      auto record = Fill<wint_SPMCalType>(data, size);
-      dl_SetSPMCalParam(record.get());
-      dl_GetSPMCalParam(record.get());
-      break;
-    }
-    case 3: {
-      auto record = Fill<LMCantileverImageParam>(data, size);
-      dl_SetLMCantileverParam(record.get());
-      dl_GetLMCantileverParam(record.get());
-      break;
-    }
-    case 4: {
-      auto record = Fill<wint_SubtBckgrndParamType>(data, size);
-      dl_SetSubtBckgrndParam(record.get());
-      break;
-    }
+    case 4: dl_SetSubtBckgrndParam(FillRecord<wint_SubtBckgrndParamType>(data, size).get()); break;
     default: Drop(data, size); break;
   }
   env.Reset();

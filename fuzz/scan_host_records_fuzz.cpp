@@ -10,16 +10,7 @@
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
 
-namespace {
-
-template <typename Record>
-Record Fill(const std::uint8_t* data, std::size_t size) {
-  Record record{};
-  std::memcpy(static_cast<void*>(&record), data, std::min(size, sizeof record));
-  return record;
-}
-
-}  // namespace
+using vorlan::fuzz::FillRecord;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
@@ -29,24 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
   switch (which) {
     case 0: {
-      auto record = Fill<wint_SPMCalType>(data, size);
-      dl_SetSPMCalParam(&record);
-      dl_GetSPMCalParam(&record);
+      auto record = FillRecord<wint_SPMCalType>(data, size);
+      dl_SetSPMCalParam(record.get());
+      dl_GetSPMCalParam(record.get());
       break;
     }
     case 1: {
-      auto record =
-          std::make_unique<wint_LMCantileverType>(Fill<wint_LMCantileverType>(data, size));
+      auto record = FillRecord<wint_LMCantileverType>(data, size);
       dl_SetLMCantileverParam(record.get());
       dl_GetLMCantileverParam(record.get());
       break;
     }
     case 2:
-      dl_SaveCommandFlag(Fill<OptionflagType>(data, size));
+      dl_SaveCommandFlag(*FillRecord<OptionflagType>(data, size));
       dl_SetCommandFlag();
       break;
     default:
-      dl_SaveSPMModeSettingParam(Fill<SPMModeSettingParam>(data, size));
+      dl_SaveSPMModeSettingParam(*FillRecord<SPMModeSettingParam>(data, size));
       dl_LoadSPMModeSettingParam();
       break;
   }
