@@ -2,7 +2,8 @@
 // host: scanlib scans a default topography image on the simulated board and
 // saves it; proclib opens the saved file, levels it with a plane fit,
 // rotates it and saves the result; the display windows are saved as PNG
-// snapshots. Every question is answered by the host's default script.
+// snapshots. The steps are the host script examples/demo.vhs, built into
+// the host; it answers every question.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -43,22 +43,28 @@ bool Host::Load(Flavour flavour) {
   return false;
 }
 
-int Host::Start(Flavour flavour, const std::string& options, bool true_colour) {
+int Host::Start(Flavour flavour, const std::string& options, bool true_colour,
+                const std::string& user) {
   using InitLogFileNameFn = void (*)();
+  using UserIdFn = void (*)(const char*);
   using InitialiseFn =
       std::int32_t (*)(const ApCallbackFunctionTableType*, wint_DLLInitialiseType*);
   if (!Load(flavour)) return -1;
   Library& library = GetLibrary(flavour);
   auto init_log = library.Bind<InitLogFileNameFn>("dl_InitLogFileName");
   auto initialise = library.Bind<InitialiseFn>("dl_Initialise");
-  if (!init_log || !initialise) {
+  auto user_id = user.empty() ? nullptr : library.Bind<UserIdFn>("dl_UserID");
+  if (!init_log || !initialise || (!user.empty() && !user_id)) {
     error_ = std::string(LibraryName(flavour)) + " does not export " +
-             (init_log ? "dl_Initialise" : "dl_InitLogFileName");
+             (!init_log     ? "dl_InitLogFileName"
+              : !initialise ? "dl_Initialise"
+                            : "dl_UserID");
     return -1;
   }
   wint_DLLInitialiseType& record = StartUpRecord(flavour);
   FillStartUpRecord(record, options, kHostWindowId, true_colour);
   init_log();
+  if (user_id) user_id(user.c_str());
   const int answer = initialise(&For(flavour).Table(), &record);
   using StartUpStringsFn = void (*)(wint_StartUpStringType*);
   auto start_up_strings = library.Bind<StartUpStringsFn>("dl_GetStartUpStrings");

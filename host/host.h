@@ -49,13 +49,15 @@ class Host {
 
   // Opens the library; false with Error() set when it cannot be opened.
   bool Load(Flavour flavour);
-  // Loads the library when needed, names its log (dl_InitLogFileName) and
-  // starts it (dl_Initialise with its callback table and a start-up record of
+  // Loads the library when needed, names its log (dl_InitLogFileName), names
+  // the user who logged in (dl_UserID, when `user` is not empty) and starts it
+  // (dl_Initialise with its callback table and a start-up record of
   // `options`); a started library then fills its texts of the start-up
   // window (dl_GetStartUpStrings). Returns dl_Initialise's answer (0 started,
-  // 1 refused), or -1 with Error() set when the library or one of the two
+  // 1 refused), or -1 with Error() set when the library or one of the
   // exports is missing.
-  int Start(Flavour flavour, const std::string& options, bool true_colour = false);
+  int Start(Flavour flavour, const std::string& options, bool true_colour = false,
+            const std::string& user = {});
   // The texts of the start-up window, one record for both libraries.
   const wint_StartUpStringType& StartUpStrings() const { return start_up_strings_; }
   const std::string& Error() const { return error_; }

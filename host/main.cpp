@@ -1,13 +1,15 @@
 // vorlan-host: the stand-in host application. Without a command it loads
 // both libraries, starts each and reports what happened, echoing the
 // libraries' texts and boxes to the terminal. "demo --out DIR [--force]" runs
-// the main job on the simulated instrument (host/demo.h).
+// the main job on the simulated instrument (host/demo.h); "run FILE" runs a
+// host script (host/script_runner.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "host/demo.h"
 #include "host/host.h"
+#include "host/script_runner.h"
 
 namespace {
 
@@ -15,8 +17,10 @@ void Usage() {
   std::puts(
       "usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
       "       vorlan-host demo --out DIR [--force]\n"
+      "       vorlan-host run FILE\n"
       "  demo refuses a DIR that is not empty; --force replaces DIR/Vorlan and the\n"
-      "  demo's files in DIR.");
+      "  demo's files in DIR. run FILE runs a host script (see examples/demo.vhs);\n"
+      "  its relative paths are taken from the working folder.");
 }
 
 int Demo(const std::string& out, bool force) {
@@ -37,6 +41,17 @@ int Demo(const std::string& out, bool force) {
   return 0;
 }
 
+// The libraries' texts and boxes are echoed to the terminal; a bad line or a
+// failed step is named on stderr and ends the run with status 1.
+int Run(const char* file) {
+  vorlan::host::Host host;
+  host.SetEcho(stdout);
+  vorlan::host::ScriptRunner runner(host, stdout);
+  if (runner.RunFile(file)) return 0;
+  std::fprintf(stderr, "%s\n", runner.Error().c_str());
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +69,11 @@ int main(int argc, char** argv) {
       }
     }
     if (out != nullptr) return Demo(out, force);
+    Usage();
+    return 2;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "run") == 0) {
+    if (argc == 3) return Run(argv[2]);
     Usage();
     return 2;
   }

@@ -1,0 +1,40 @@
+// Runs a host script: a plain-text file of host actions, one a line (see
+// host/script_steps.h for the steps). Blank lines and lines whose first
+// non-blank character is '#' are skipped. Words are separated by blanks; a
+// word in double quotes may hold blanks (it has no escapes and ends at the
+// next quote). Every line is checked before the first step runs, so a
+// mistyped line stops the script before it touches the instrument; a step
+// that fails stops it where it stands. Either way the error names the file,
+// the line and its text: `demo.vhs:7: "press scanlib Foo": scanlib has no
+// button "Foo"`.
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "host/host.h"
+#include "host/script_steps.h"
+
+namespace vorlan::host {
+
+class ScriptRunner {
+ public:
+  // `folder`: where relative paths of the script lead (empty: the working
+  // folder). `terminal`: where `say` and the scan's progress go (nullptr:
+  // silent).
+  ScriptRunner(Host& host, std::FILE* terminal, std::filesystem::path folder = {});
+
+  // Reads and runs the script file; false with Error() set.
+  [[nodiscard]] bool RunFile(const std::string& path);
+  // Runs `text` as the script called `name`; false with Error() set.
+  [[nodiscard]] bool RunText(const std::string& name, const std::string& text);
+
+  const std::string& Error() const { return error_; }
+  const ScriptRecord& Record() { return context_.Record(); }
+
+ private:
+  ScriptContext context_;
+  std::string error_;
+};
+
+}  // namespace vorlan::host

@@ -1,0 +1,671 @@
+#include "host/script_steps.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "base/image_header.h"
+#include "host/display_window.h"
+#include "host/script_records.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "vorlan/proclib_files.h"
+#include "vorlan/proclib_levelling.h"
+#include "vorlan/scanlib.h"
+
+namespace vorlan::host {
+
+namespace fs = std::filesystem;
+
+ScriptContext::ScriptContext(Host& host, std::FILE* terminal, fs::path folder)
+    : host_(host), terminal_(terminal), folder_(std::move(folder)) {}
+
+ScriptContext::~ScriptContext() = default;
+
+std::string ScriptContext::PathOf(const std::string& given) const {
+  // A library's own form ("C:\Vorlan\...") and absolute paths stay as given.
+  const bool drive = given.size() >= 2 && given[1] == ':';
+  if (folder_.empty() || drive || fs::path(given).is_absolute()) return given;
+  return (folder_ / given).string();
+}
+
+void ScriptContext::Say(const std::string& text) const {
+  if (!terminal_) return;
+  std::fputs(text.c_str(), terminal_);
+  std::fflush(terminal_);
+}
+
+ScanTick& ScriptContext::Tick() {
+  if (!tick_) tick_ = std::make_unique<ScanTick>(host_.GetLibrary(Flavour::kScan));
+  return *tick_;
+}
+
+void ScriptContext::DropTick() { tick_.reset(); }
+
+bool ParseFlavour(const std::string& word, Flavour& flavour, std::string& why) {
+  for (Flavour f : {Flavour::kScan, Flavour::kProc})
+    if (word == LibraryName(f)) {
+      flavour = f;
+      return true;
+    }
+  why = "\"" + word + "\" is not a library (scanlib or proclib)";
+  return false;
+}
+
+bool ParseWhole(const std::string& word, long long low, long long high, long long& value,
+                std::string& why) {
+  const std::optional<long long> parsed = ParseInteger(word);
+  if (!parsed || word.empty() || word.front() == ' ' || word.back() == ' ') {
+    why = "\"" + word + "\" is not a whole number";
+    return false;
+  }
+  if (*parsed < low || *parsed > high) {
+    why = word + " is outside " + std::to_string(low) + " to " + std::to_string(high);
+    return false;
+  }
+  value = *parsed;
+  return true;
+}
+
+bool ParseNumber(const std::string& word, double& value, std::string& why) {
+  const std::optional<double> parsed = ParseDouble(word);
+  if (!parsed || word.empty() || word.front() == ' ' || word.back() == ' ') {
+    why = "\"" + word + "\" is not a finite number";
+    return false;
+  }
+  value = *parsed;
+  return true;
+}
+
+bool ExpectCount(const Words& words, std::size_t low, std::size_t high, std::string& why) {
+  if (words.size() >= low && words.size() <= high) return true;
+  why = words.size() < low ? "too few words" : "too many words";
+  return false;
+}
+
+namespace {
+
+// The host's timer period while it waits for the scan engine.
+constexpr auto kTickPeriod = std::chrono::milliseconds(10);
+// A scan that has not begun after this many ticks was refused; one that has
+// not ended after the most ticks is stuck.
+constexpr int kStartTicks = 300;
+constexpr int kMaxTicks = 120000;
+constexpr std::size_t kMaxStartUpOptions = sizeof(wint_DLLInitialiseType::startUpString) - 1;
+constexpr long long kMaxWindow = 32767;
+
+bool OneOf(const std::string& word, std::initializer_list<const char*> choices, std::string& why) {
+  for (const char* choice : choices)
+    if (word == choice) return true;
+  why = "\"" + word + "\" is not one of";
+  for (const char* choice : choices) why += std::string(" ") + choice;
+  return false;
+}
+
+// start LIB [options "TEXT"] [user NAME] [true-colour]
+struct StartArgs {
+  Flavour flavour;
+  std::string options, user;
+  bool true_colour;
+};
+
+bool ParseStart(const Words& w, StartArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 6, why) || !ParseFlavour(w[0], a.flavour, why)) return false;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == "true-colour") {
+      a.true_colour = true;
+    } else if ((w[i] == "options" || w[i] == "user") && i + 1 < w.size()) {
+      (w[i] == "options" ? a.options : a.user) = w[i + 1];
+      ++i;
+    } else {
+      why = "\"" + w[i] + "\" is not options \"TEXT\", user NAME or true-colour";
+      return false;
+    }
+  }
+  if (a.options.size() > kMaxStartUpOptions) {
+    why = "the options are longer than " + std::to_string(kMaxStartUpOptions) + " characters";
+    return false;
+  }
+  return true;
+}
+
+bool Start(ScriptContext& c, const StartArgs& a, std::string& why) {
+  const int answer = c.GetHost().Start(a.flavour, a.options, a.true_colour, a.user);
+  if (answer == 0) return true;
+  why = answer < 0 ? c.GetHost().Error() : std::string(LibraryName(a.flavour)) + " refused to start";
+  return false;
+}
+
+// set LIB RECORD Field=value ...
+struct SetArgs {
+  const ParamRecord* record;
+  std::vector<FieldValue> values;
+};
+
+bool ParseSet(const Words& w, SetArgs& a, std::string& why) {
+  Flavour flavour;
+  if (!ExpectCount(w, 3, 64, why) || !ParseFlavour(w[0], flavour, why)) return false;
+  a.record = FindParamRecord(flavour, w[1]);
+  if (!a.record) {
+    why = w[0] + " has no parameter record \"" + w[1] + "\" a script may set";
+    return false;
+  }
+  for (std::size_t i = 2; i < w.size(); ++i) {
+    FieldValue value;
+    if (!ParseFieldValue(*a.record, w[i], value, why)) return false;
+    a.values.push_back(value);
+  }
+  return true;
+}
+
+bool Set(ScriptContext& c, const SetArgs& a, std::string& why) {
+  std::vector<std::uint8_t> bytes(a.record->size);
+  if (!a.record->get(c, bytes.data(), why)) return false;
+  for (const FieldValue& value : a.values) StoreField(bytes.data(), value);
+  return a.record->set(c, bytes.data(), why);
+}
+
+// press LIB BUTTON [TEXT]: the host's push buttons, each a dl_pb_ export.
+enum class ButtonArg { kNone, kName, kPath };
+struct Button {
+  const char* name;
+  Flavour flavour;
+  ButtonArg arg;
+};
+constexpr Button kButtons[] = {
+    {"SingleScan", Flavour::kScan, ButtonArg::kNone},
+    {"RepeatScan", Flavour::kScan, ButtonArg::kNone},
+    {"GrabAndRepeat", Flavour::kScan, ButtonArg::kName},
+    {"Pause", Flavour::kScan, ButtonArg::kNone},
+    {"Abort", Flavour::kScan, ButtonArg::kNone},
+    {"Grab", Flavour::kScan, ButtonArg::kNone},
+    {"NoiseAnalysis", Flavour::kScan, ButtonArg::kNone},
+    {"SaveConfig", Flavour::kScan, ButtonArg::kPath},
+    {"LoadConfig", Flavour::kScan, ButtonArg::kPath},
+    {"DisplayImage", Flavour::kProc, ButtonArg::kNone},
+};
+
+struct PressArgs {
+  const Button* button;
+  std::string text;
+};
+
+bool ParsePress(const Words& w, PressArgs& a, std::string& why) {
+  Flavour flavour;
+  if (!ExpectCount(w, 2, 3, why) || !ParseFlavour(w[0], flavour, why)) return false;
+  a.button = nullptr;
+  for (const Button& button : kButtons)
+    if (button.flavour == flavour && w[1] == button.name) a.button = &button;
+  if (!a.button) {
+    why = w[0] + " has no button \"" + w[1] + "\"";
+    return false;
+  }
+  const std::size_t wanted = a.button->arg == ButtonArg::kNone ? 2 : 3;
+  if (w.size() != wanted) {
+    why = w[1] + (wanted == 2 ? " takes nothing more" : " needs a name or path");
+    return false;
+  }
+  if (wanted == 3) a.text = w[2];
+  return true;
+}
+
+bool Press(ScriptContext& c, const PressArgs& a, std::string& why) {
+  const std::string symbol = std::string("dl_pb_") + a.button->name;
+  // The board's messages reach the host's queue from the moment a scan
+  // button is pressed.
+  if (a.button->flavour == Flavour::kScan && c.GetHost().GetLibrary(Flavour::kScan).IsOpen())
+    c.Tick();
+  if (a.button->arg == ButtonArg::kNone) {
+    auto press = c.Bind<void (*)()>(a.button->flavour, symbol.c_str(), why);
+    if (press) press();
+    return press != nullptr;
+  }
+  auto press = c.Bind<void (*)(const char*)>(a.button->flavour, symbol.c_str(), why);
+  const std::string text = a.button->arg == ButtonArg::kPath ? c.PathOf(a.text) : a.text;
+  if (press) press(text.c_str());
+  return press != nullptr;
+}
+
+// The file of the measurement log's last record ({u32 length, the path}),
+// and how many records it holds.
+struct LogTail {
+  std::size_t records = 0;
+  std::string last;
+};
+
+LogTail ReadMeasurementLog() {
+  constexpr std::uint32_t kMaxPath = 4096;
+  LogTail tail;
+  std::FILE* log = std::fopen(platform::MapPath("C:\\Vorlan\\vorlan_datalist.dat").c_str(), "rb");
+  if (!log) return tail;
+  std::uint32_t length = 0;
+  while (std::fread(&length, sizeof length, 1, log) == 1 && length < kMaxPath) {
+    std::string path(length, '\0');
+    if (std::fread(path.data(), 1, length, log) != length) break;
+    tail.last = path;
+    ++tail.records;
+  }
+  std::fclose(log);
+  return tail;
+}
+
+// tick COUNT | tick until-idle
+struct TickArgs {
+  long long count;  // 0: until the scan engine is idle
+};
+
+bool ParseTick(const Words& w, TickArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 1, why)) return false;
+  if (w[0] == "until-idle") {
+    a.count = 0;
+    return true;
+  }
+  return ParseWhole(w[0], 1, kMaxTicks, a.count, why);
+}
+
+bool IsScanning(const std::string& status) {
+  return status.rfind("Scan in progress.", 0) == 0 ||
+         status.rfind("Scan finished. Displaying.", 0) == 0;
+}
+
+// Ticks while a scan starts and runs, with its progress line in the
+// terminal; then names the file it saved.
+bool TickUntilIdle(ScriptContext& c, std::string& why) {
+  ScanTick& tick = c.Tick();
+  Session& scan = c.GetHost().Scan();
+  const std::size_t logged = ReadMeasurementLog().records;
+  int& ticks = c.Record().ticks;
+  bool started = false;
+  std::string shown;
+  for (ticks = 0; ticks < kMaxTicks; ++ticks) {
+    tick.Tick();
+    const std::string status = scan.ScanStatusText();
+    const bool scanning = IsScanning(status);
+    started = started || scanning;
+    const std::string progress = status + "  " + scan.ScanReceivedText();
+    if (progress != shown) {
+      shown = progress;
+      c.Say("\r  " + progress + std::string(progress.size() < 78 ? 78 - progress.size() : 0, ' '));
+    }
+    if (started && !scanning) break;
+    if (!started && ticks >= kStartTicks) break;
+    std::this_thread::sleep_for(kTickPeriod);
+  }
+  c.Say("\n");
+  if (!started || ticks >= kMaxTicks) {
+    why = started ? "the scan did not end" : "the scan did not start";
+    return false;
+  }
+  const LogTail log = ReadMeasurementLog();
+  if (log.records > logged) {
+    ScriptRecord& record = c.Record();
+    record.scan_path = log.last;
+    record.scan_file = platform::MapPath(log.last);
+    record.written.push_back(record.scan_file);
+    c.Say("saved " + record.scan_path + " (" + record.scan_file + ")\n");
+  }
+  return true;
+}
+
+bool Tick(ScriptContext& c, const TickArgs& a, std::string& why) {
+  if (!c.Bind<void*>(Flavour::kScan, "dl_MainScanFunction1", why)) return false;
+  if (a.count == 0) return TickUntilIdle(c, why);
+  for (long long i = 0; i < a.count; ++i) {
+    c.Tick().Tick();
+    std::this_thread::sleep_for(kTickPeriod);
+  }
+  return true;
+}
+
+// answer box BUTTON [when "TEXT"] | answer prompt TEXT | answer prompt cancel
+struct AnswerArgs {
+  bool box;
+  int button;
+  std::string text;  // the box text to match, or the prompt's answer
+};
+
+constexpr std::pair<const char*, int> kBoxButtons[] = {
+    {"ok", platform::kIdOk},       {"cancel", platform::kIdCancel}, {"abort", platform::kIdAbort},
+    {"retry", platform::kIdRetry}, {"ignore", platform::kIdIgnore}, {"yes", platform::kIdYes},
+    {"no", platform::kIdNo},
+};
+
+bool ParseAnswer(const Words& w, AnswerArgs& a, std::string& why) {
+  if (!ExpectCount(w, 2, 4, why) || !OneOf(w[0], {"box", "prompt"}, why)) return false;
+  a.box = w[0] == "box";
+  if (!a.box) {
+    a.text = w[1];
+    return ExpectCount(w, 2, 2, why);
+  }
+  a.button = 0;
+  for (const auto& [name, id] : kBoxButtons)
+    if (w[1] == name) a.button = id;
+  if (a.button == 0) return OneOf(w[1], {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"},
+                                  why);
+  if (w.size() == 2) return true;
+  if (w.size() != 4 || w[2] != "when" || w[3].empty()) {
+    why = "a box answer is followed by nothing or by when \"TEXT\"";
+    return false;
+  }
+  a.text = w[3];
+  return true;
+}
+
+bool Answer(ScriptContext& c, const AnswerArgs& a, std::string&) {
+  if (!a.box)
+    c.GetHost().GetScript().QueueAnswer(a.text);
+  else if (a.text.empty())
+    c.GetHost().Ui().QueueAnswer(a.button);
+  else
+    c.GetHost().Ui().SetRule(a.text, a.button);
+  return true;
+}
+
+// scan-window open|close: the host's scan window, which opens scanlib's
+// scan module on its data folder.
+struct ScanWindowArgs {
+  bool open;
+};
+
+bool ParseScanWindow(const Words& w, ScanWindowArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 1, why) || !OneOf(w[0], {"open", "close"}, why)) return false;
+  a.open = w[0] == "open";
+  return true;
+}
+
+bool ScanWindow(ScriptContext& c, const ScanWindowArgs& a, std::string& why) {
+  if (!a.open) {
+    auto close = c.Bind<std::int16_t (*)()>(Flavour::kScan, "dl_SPMParamFinish", why);
+    if (!close) return false;
+    c.DropTick();
+    if (close() == 0) return true;
+    why = "dl_SPMParamFinish refused";
+    return false;
+  }
+  auto data_dir = c.Bind<void (*)(char*)>(Flavour::kScan, "dl_InitializeDataDirectoryName", why);
+  auto open =
+      c.Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan, "dl_SPMParamInitialise", why);
+  if (!data_dir || !open) return false;
+  char directory[260] = {};
+  data_dir(directory);
+  wint_SPMParamInitType opened{};
+  if (open(&opened) == 0) return true;
+  why = "dl_SPMParamInitialise refused";
+  return false;
+}
+
+// window LIB open|close N: host window N as a frame store of the library.
+struct WindowArgs {
+  Flavour flavour;
+  bool open;
+  long long id;
+};
+
+bool ParseWindow(const Words& w, WindowArgs& a, std::string& why) {
+  if (!ExpectCount(w, 3, 3, why) || !ParseFlavour(w[0], a.flavour, why) ||
+      !OneOf(w[1], {"open", "close"}, why))
+    return false;
+  a.open = w[1] == "open";
+  return ParseWhole(w[2], 0, kMaxWindow, a.id, why);
+}
+
+bool Window(ScriptContext& c, const WindowArgs& a, std::string& why) {
+  Library& library = c.GetHost().GetLibrary(a.flavour);
+  Session& session = c.GetHost().For(a.flavour);
+  const auto id = static_cast<std::uint32_t>(a.id);
+  if (!c.Bind<void*>(a.flavour, a.open ? "dl_VFS_open_vfs" : "dl_VFS_close_vfs", why))
+    return false;
+  if (!a.open) {
+    CloseFrameStore(session, library, id);
+    return true;
+  }
+  if (OpenFrameStore(session, library, id, false) == 0) return true;
+  why = std::string(LibraryName(a.flavour)) + " did not take window " + std::to_string(id);
+  return false;
+}
+
+// open FILE | open last-scan: proclib opens a data file and makes it current.
+struct OpenArgs {
+  std::string path;  // empty: the scan this run saved last
+};
+
+bool ParseOpen(const Words& w, OpenArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 1, why)) return false;
+  if (w[0] != "last-scan") a.path = w[0];
+  return true;
+}
+
+// Size and physical height range of an image.
+void Measure(ScriptRecord& record, const ImageHeaderType& image) {
+  record.opened = true;
+  record.nx = image.nx;
+  record.ny = image.ny;
+  if (!image.pixelData || image.nx <= 0 || image.ny <= 0) return;
+  const auto [lo, hi] =
+      std::minmax_element(image.pixelData, image.pixelData + std::size_t(image.nx) * image.ny);
+  const double per_raw = (double(image.dataAtRaw65535) - image.dataAtRaw0) / 65535.0;
+  record.height_min = image.dataAtRaw0 + per_raw * *lo;
+  record.height_max = image.dataAtRaw0 + per_raw * *hi;
+}
+
+bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
+  auto open = c.Bind<decltype(&dl_OpenSTMData)>(Flavour::kProc, "dl_OpenSTMData", why);
+  auto current = c.Bind<decltype(&dl_GetCurrentImagePtr)>(Flavour::kProc,
+                                                           "dl_GetCurrentImagePtr", why);
+  if (!open || !current) return false;
+  if (a.path.empty() && c.Record().scan_path.empty()) {
+    why = "no scan was saved in this run";
+    return false;
+  }
+  const std::string path = a.path.empty() ? c.Record().scan_path : c.PathOf(a.path);
+  const ImageHeaderType* image = open(2, path.c_str()) == 0 ? current() : nullptr;
+  if (!image) {
+    why = "proclib could not open " + path;
+    return false;
+  }
+  if (!c.Record().opened) Measure(c.Record(), *image);
+  return true;
+}
+
+// process OPERATION: proclib's operations on the current item that ask
+// nothing more.
+struct Operation {
+  const char* name;
+  const char* symbol;
+};
+constexpr Operation kOperations[] = {
+    {"SubtractBackground", "dl_GetSubtBckgrndParam"},
+    {"RotateImage90", "dl_RotateImage90"},
+    {"RotateImage180", "dl_RotateImage180"},
+    {"RotateImage270", "dl_RotateImage270"},
+    {"ImageMirrorX", "dl_ImageMirrorX"},
+    {"ImageMirrorY", "dl_ImageMirrorY"},
+    {"TransposeImage", "dl_TransposeImage"},
+    {"Interpolate128", "dl_Interpolate128"},
+    {"Interpolate256", "dl_Interpolate256"},
+    {"Interpolate512", "dl_Interpolate512"},
+    {"PadTo256Points", "dl_PadTo256Points"},
+    {"PadTo512Points", "dl_PadTo512Points"},
+};
+
+struct ProcessArgs {
+  const Operation* operation;
+};
+
+bool ParseProcess(const Words& w, ProcessArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 1, why)) return false;
+  a.operation = nullptr;
+  for (const Operation& operation : kOperations)
+    if (w[0] == operation.name) a.operation = &operation;
+  if (a.operation) return true;
+  why = "proclib has no operation \"" + w[0] + "\" a script may run";
+  return false;
+}
+
+bool Process(ScriptContext& c, const ProcessArgs& a, std::string& why) {
+  if (a.operation == &kOperations[0]) {
+    // The subtraction as the record last set it: applying makes the
+    // levelled item.
+    constexpr std::int32_t kApplySubtraction = 3;
+    auto apply = c.Bind<decltype(&dl_GetSubtBckgrndParam)>(Flavour::kProc, a.operation->symbol,
+                                                            why);
+    if (!apply) return false;
+    wint_SubtBckgrndParamType unused{};
+    apply(&unused, kApplySubtraction);
+    return true;
+  }
+  auto run = c.Bind<void (*)()>(Flavour::kProc, a.operation->symbol, why);
+  if (run) run();
+  return run != nullptr;
+}
+
+// save FILE [type N]: proclib saves the current item.
+struct SaveArgs {
+  std::string path;
+  long long type;
+};
+
+bool ParseSave(const Words& w, SaveArgs& a, std::string& why) {
+  if (!ExpectCount(w, 1, 3, why) || w.size() == 2) {
+    if (w.size() == 2) why = "save FILE is followed by nothing or by type N";
+    return false;
+  }
+  a.path = w[0];
+  a.type = 1;
+  if (w.size() == 1) return true;
+  return OneOf(w[1], {"type"}, why) && ParseWhole(w[2], 1, 9, a.type, why);
+}
+
+bool Save(ScriptContext& c, const SaveArgs& a, std::string& why) {
+  auto save = c.Bind<decltype(&dl_SaveData)>(Flavour::kProc, "dl_SaveData", why);
+  if (!save) return false;
+  const std::string path = c.PathOf(a.path);
+  if (save(static_cast<int>(a.type), path.c_str(), 0, false) != 0) {
+    why = "proclib could not save " + path;
+    return false;
+  }
+  c.Record().saved_file = platform::MapPath(path);
+  c.Record().written.push_back(c.Record().saved_file);
+  return true;
+}
+
+// snapshot LIB N FILE | snapshot LIB all PREFIX: host windows as PNG
+// files; a frame store as the host repaints it, any other window as its
+// frame. "all" writes each open window to PREFIX<N>.png.
+struct SnapshotArgs {
+  Flavour flavour;
+  long long id;  // -1: all
+  std::string path;
+};
+
+bool ParseSnapshot(const Words& w, SnapshotArgs& a, std::string& why) {
+  if (!ExpectCount(w, 3, 3, why) || !ParseFlavour(w[0], a.flavour, why)) return false;
+  a.path = w[2];
+  if (w[1] == "all") {
+    a.id = -1;
+    return true;
+  }
+  return ParseWhole(w[1], 0, kMaxWindow, a.id, why);
+}
+
+bool SaveSnapshot(ScriptContext& c, Flavour flavour, std::uint32_t id, const std::string& path,
+                  std::string& why) {
+  Session& session = c.GetHost().For(flavour);
+  const DisplayWindow* window = session.Window(id);
+  if (!window) {
+    why = "window " + std::to_string(id) + " is not open";
+    return false;
+  }
+  const bool saved = window->Registered()
+                         ? SaveRepaintedPng(session, c.GetHost().GetLibrary(flavour), id, path)
+                         : session.SaveWindowPng(id, path);
+  if (!saved) {
+    why = "cannot write " + path;
+    return false;
+  }
+  c.Record().written.push_back(path);
+  return true;
+}
+
+bool Snapshot(ScriptContext& c, const SnapshotArgs& a, std::string& why) {
+  const std::string path = c.PathOf(a.path);
+  if (a.id >= 0) return SaveSnapshot(c, a.flavour, static_cast<std::uint32_t>(a.id), path, why);
+  for (std::uint32_t id : c.GetHost().For(a.flavour).WindowIds())
+    if (!SaveSnapshot(c, a.flavour, id, path + std::to_string(id) + ".png", why)) return false;
+  return true;
+}
+
+// finish LIB: the library closes down (dl_Finish).
+struct FinishArgs {
+  Flavour flavour;
+};
+
+bool ParseFinish(const Words& w, FinishArgs& a, std::string& why) {
+  return ExpectCount(w, 1, 1, why) && ParseFlavour(w[0], a.flavour, why);
+}
+
+bool Finish(ScriptContext& c, const FinishArgs& a, std::string& why) {
+  auto finish = c.Bind<std::int16_t (*)()>(a.flavour, "dl_Finish", why);
+  if (!finish) return false;
+  if (a.flavour == Flavour::kScan) c.DropTick();
+  if (finish() != 0) return true;
+  why = std::string(LibraryName(a.flavour)) + " did not finish";
+  return false;
+}
+
+// say TEXT: a line to the terminal, as written.
+struct SayArgs {
+  std::string text;
+};
+
+bool ParseSay(const Words& w, SayArgs& a, std::string& why) {
+  if (!ExpectCount(w, 0, 1, why)) return false;
+  if (!w.empty()) a.text = w[0];
+  return true;
+}
+
+bool Say(ScriptContext& c, const SayArgs& a, std::string&) {
+  c.Say(a.text + "\n");
+  return true;
+}
+
+std::vector<ScriptStep> MakeSteps() {
+  std::vector<ScriptStep> steps = {
+      MakeStep<StartArgs>("start", "start LIB [options \"TEXT\"] [user NAME] [true-colour]",
+                          &ParseStart, &Start),
+      MakeStep<SetArgs>("set", "set LIB RECORD Field=value ...", &ParseSet, &Set),
+      MakeStep<PressArgs>("press", "press LIB BUTTON [NAME or PATH]", &ParsePress, &Press),
+      MakeStep<TickArgs>("tick", "tick COUNT | tick until-idle", &ParseTick, &Tick),
+      MakeStep<AnswerArgs>("answer",
+                           "answer box BUTTON [when \"TEXT\"] | answer prompt TEXT|cancel",
+                           &ParseAnswer, &Answer),
+      MakeStep<ScanWindowArgs>("scan-window", "scan-window open|close", &ParseScanWindow,
+                               &ScanWindow),
+      MakeStep<WindowArgs>("window", "window LIB open|close N", &ParseWindow, &Window),
+      MakeStep<OpenArgs>("open", "open FILE | open last-scan", &ParseOpen, &Open),
+      MakeStep<ProcessArgs>("process", "process OPERATION", &ParseProcess, &Process),
+      MakeStep<SaveArgs>("save", "save FILE [type N]", &ParseSave, &Save),
+      MakeStep<SnapshotArgs>("snapshot", "snapshot LIB N FILE | snapshot LIB all PREFIX",
+                             &ParseSnapshot, &Snapshot),
+      MakeStep<FinishArgs>("finish", "finish LIB", &ParseFinish, &Finish),
+  };
+  ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
+  say.whole_line = true;
+  steps.push_back(say);
+  return steps;
+}
+
+}  // namespace
+
+const std::vector<ScriptStep>& ScriptSteps() {
+  static const std::vector<ScriptStep> steps = MakeSteps();
+  return steps;
+}
+
+const ScriptStep* FindScriptStep(std::string_view name) {
+  for (const ScriptStep& step : ScriptSteps())
+    if (step.name == name) return &step;
+  return nullptr;
+}
+
+}  // namespace vorlan::host

@@ -1,0 +1,116 @@
+// The steps of a host script. A step is one entry of the table: its name,
+// its usage, an argument parser and an action. The parser checks the words
+// that follow the name before anything runs; the action then drives the
+// libraries through the host as a person at the host would.
+//
+// Script text is outside input: a step reaches only the exports its entry
+// names (buttons, parameter records and operations come from fixed tables,
+// never from a symbol named by the script), paths go to the libraries as
+// written (or under the run's folder when relative), and every number is
+// checked whole and against its field's range.
+#pragma once
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "host/scan_tick.h"
+
+namespace vorlan::host {
+
+using Words = std::vector<std::string>;
+
+// What the steps of one run leave behind.
+struct ScriptRecord {
+  std::vector<std::string> written;  // files the steps wrote, native paths, in order
+  std::string scan_path;             // the last scan saved, as the libraries name it
+  std::string scan_file;             // the same, native
+  std::string saved_file;            // the last file `save` wrote, native
+  int ticks = 0;                     // ticks of the last `tick until-idle`
+  // The first image `open` made current: its size and physical height range.
+  bool opened = false;
+  int nx = 0, ny = 0;
+  double height_min = 0, height_max = 0;
+};
+
+// The host and what the steps share while a script runs.
+class ScriptContext {
+ public:
+  // `folder`: relative paths of the script are taken under it (empty: as
+  // given, from the working folder). `terminal`: where `say` and progress go.
+  ScriptContext(Host& host, std::FILE* terminal, std::filesystem::path folder);
+  ~ScriptContext();
+
+  Host& GetHost() { return host_; }
+  std::string PathOf(const std::string& given) const;
+  void Say(const std::string& text) const;
+  // scanlib's timer tick, made on first use and kept until DropTick.
+  ScanTick& Tick();
+  void DropTick();
+  ScriptRecord& Record() { return record_; }
+
+  // The export `name` of the library; nullptr with `why` set when the
+  // library is not loaded or lacks it.
+  template <typename Fn>
+  Fn Bind(Flavour flavour, const char* name, std::string& why) {
+    const Library& library = host_.GetLibrary(flavour);
+    Fn fn = library.IsOpen() ? library.Bind<Fn>(name) : nullptr;
+    if (!fn)
+      why = std::string(LibraryName(flavour)) +
+            (library.IsOpen() ? " does not export " + std::string(name) : " is not started");
+    return fn;
+  }
+
+ private:
+  Host& host_;
+  std::FILE* terminal_;
+  std::filesystem::path folder_;
+  std::unique_ptr<ScanTick> tick_;
+  ScriptRecord record_;
+};
+
+// A parsed step ready to run: true when done, else false with `why` set.
+using StepAction = std::function<bool(ScriptContext&, std::string& why)>;
+
+struct ScriptStep {
+  std::string_view name;
+  std::string_view usage;
+  // The action for these argument words, or nothing with `why` set.
+  std::function<std::optional<StepAction>(const Words& args, std::string& why)> prepare;
+  // The step takes the rest of its line as written, as one word.
+  bool whole_line = false;
+};
+
+// One table entry from a parser of the words into Args and an action on
+// them.
+template <typename Args>
+ScriptStep MakeStep(std::string_view name, std::string_view usage,
+                    bool (*parse)(const Words&, Args&, std::string&),
+                    bool (*act)(ScriptContext&, const Args&, std::string&)) {
+  return {name, usage,
+          [parse, act](const Words& words, std::string& why) -> std::optional<StepAction> {
+            Args args{};
+            if (!parse(words, args, why)) return std::nullopt;
+            return StepAction([act, args](ScriptContext& context, std::string& failure) {
+              return act(context, args, failure);
+            });
+          }};
+}
+
+// Every step a script may use, and the one named `name` (nullptr: none).
+const std::vector<ScriptStep>& ScriptSteps();
+const ScriptStep* FindScriptStep(std::string_view name);
+
+// Parsers shared by the steps: each sets `why` when the word does not fit.
+bool ParseFlavour(const std::string& word, Flavour& flavour, std::string& why);
+bool ParseWhole(const std::string& word, long long low, long long high, long long& value,
+                std::string& why);
+bool ParseNumber(const std::string& word, double& value, std::string& why);
+bool ExpectCount(const Words& words, std::size_t low, std::size_t high, std::string& why);
+
+}  // namespace vorlan::host

@@ -1,0 +1,123 @@
+// `vorlan-host run FILE` on the main road: a script scans on the simulated
+// instrument, saves, opens the scan in proclib, levels it and saves the
+// result; a bad script stops at its line with status 1 and touches nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/image_header.h"
+#include "support/host_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = UseProductFolder("script-run");
+    out_ = home_.string() + "-out";
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+  }
+  void TearDown() override {
+    fs::remove_all(home_);
+    fs::remove_all(out_);
+  }
+
+  // Writes the script and runs the program on it; its exit status, with
+  // what it printed on stdout and stderr.
+  int Run(const std::string& script) {
+    const fs::path file = out_ / "road.vhs";
+    std::ofstream(file, std::ios::binary) << script;
+    const fs::path out = out_ / "stdout.txt", err = out_ / "stderr.txt";
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+        ::_exit(126);
+      ::execl(VORLAN_HOST_PROGRAM, VORLAN_HOST_PROGRAM, "run", file.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    stdout_ = ReadFile(out);
+    stderr_ = ReadFile(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  fs::path home_, out_;
+  std::string stdout_, stderr_;
+};
+
+TEST_F(ScriptRun, TheMainRoadScansSavesOpensLevelsAndSaves) {
+  const fs::path processed = out_ / "levelled.tif";
+  const std::string script =
+      "answer box ok when \"Exit program\"\n"
+      "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Road\n"
+      "scan-window open\n"
+      "press scanlib SingleScan\n"
+      "tick until-idle\n"
+      "scan-window close\n"
+      "finish scanlib\n"
+      "start proclib\n"
+      "window proclib open 1\n"
+      "open last-scan\n"
+      "set proclib SubtBckgrnd Method=8 DegreeX=1 DegreeY=1\n"
+      "process SubtractBackground\n"
+      "save " + processed.string() + "\n"
+      "snapshot proclib 1 " + (out_ / "levelled.png").string() + "\n"
+      "window proclib close 1\n"
+      "finish proclib\n";
+  ASSERT_EQ(Run(script), 0) << stdout_ << stderr_;
+  EXPECT_EQ(stderr_, "");
+
+  // The scan the measurement log lists is the one the run reported.
+  const std::string log = ReadFile(home_ / "vorlan_datalist.dat");
+  ASSERT_GT(log.size(), 4u);
+  const std::string scan = log.substr(4);
+  EXPECT_NE(stdout_.find("saved " + scan + " ("), std::string::npos) << stdout_;
+  EXPECT_NE(stdout_.find("Scan in progress."), std::string::npos);
+
+  const std::string tif = ReadFile(processed);
+  constexpr std::size_t kHeaderAt = 10;
+  ASSERT_GT(tif.size(), kHeaderAt + sizeof(ImageHeaderType));
+  ImageHeaderType header{};
+  std::memcpy(&header, tif.data() + kHeaderAt, sizeof header);
+  EXPECT_EQ(header.kind, kKindImage);
+  EXPECT_NE(std::find(header.history, header.history + sizeof header.history, 119),
+            header.history + sizeof header.history)
+      << "polynomial surface subtracted";
+  EXPECT_TRUE(fs::exists(out_ / "levelled.png"));
+  EXPECT_NE(ReadFile(home_ / "VorlanProc310.log").find("Program terminated normally."),
+            std::string::npos)
+      << "proclib finished";
+}
+
+TEST_F(ScriptRun, ABadLineStopsTheRunBeforeAnyStepWithItsFileAndLine) {
+  const std::string script =
+      "start proclib\n"
+      "# a comment\n"
+      "press proclib RotateImage90\n";
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_EQ(stderr_, (out_ / "road.vhs").string() +
+                         ":3: \"press proclib RotateImage90\": proclib has no button "
+                         "\"RotateImage90\"; usage: press LIB BUTTON [NAME or PATH]\n");
+  EXPECT_FALSE(fs::exists(home_ / "VorlanProc310.log")) << "proclib was not started";
+}
+
+TEST_F(ScriptRun, AFailedStepEndsTheRunWithStatusOne) {
+  EXPECT_EQ(Run("start proclib\nopen last-scan\nfinish proclib\n"), 1);
+  EXPECT_EQ(stderr_, (out_ / "road.vhs").string() +
+                         ":2: \"open last-scan\": no scan was saved in this run\n");
+}
+
+}  // namespace
