@@ -137,8 +137,7 @@ bool ParseFieldValue(const ParamRecord& record, const std::string& word, FieldVa
     case FieldKind::kI32:
       return ParseWhole(number, std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max(), value.whole, why);
-    case FieldKind::kF64:
-      return ParseNumber(number, value.number, why);
+    case FieldKind::kF64: return ParseNumber(number, value.number, why);
   }
   return false;
 }
@@ -148,18 +147,10 @@ void StoreField(std::uint8_t* bytes, const FieldValue& value) {
   const FieldKind kind = value.field->kind;
   std::uint8_t* at = bytes + value.field->offset + value.index * kWidth[int(kind)];
   switch (kind) {
-    case FieldKind::kI16:
-      Put(at, static_cast<std::int16_t>(value.whole));
-      break;
-    case FieldKind::kU16:
-      Put(at, static_cast<std::uint16_t>(value.whole));
-      break;
-    case FieldKind::kI32:
-      Put(at, static_cast<std::int32_t>(value.whole));
-      break;
-    case FieldKind::kF64:
-      Put(at, value.number);
-      break;
+    case FieldKind::kI16: Put(at, static_cast<std::int16_t>(value.whole)); break;
+    case FieldKind::kU16: Put(at, static_cast<std::uint16_t>(value.whole)); break;
+    case FieldKind::kI32: Put(at, static_cast<std::int32_t>(value.whole)); break;
+    case FieldKind::kF64: Put(at, value.number); break;
   }
 }
 

@@ -132,7 +132,8 @@ bool ParseStart(const Words& w, StartArgs& a, std::string& why) {
 bool Start(ScriptContext& c, const StartArgs& a, std::string& why) {
   const int answer = c.GetHost().Start(a.flavour, a.options, a.true_colour, a.user);
   if (answer == 0) return true;
-  why = answer < 0 ? c.GetHost().Error() : std::string(LibraryName(a.flavour)) + " refused to start";
+  why =
+      answer < 0 ? c.GetHost().Error() : std::string(LibraryName(a.flavour)) + " refused to start";
   return false;
 }
 
@@ -340,8 +341,8 @@ bool ParseAnswer(const Words& w, AnswerArgs& a, std::string& why) {
   a.button = 0;
   for (const auto& [name, id] : kBoxButtons)
     if (w[1] == name) a.button = id;
-  if (a.button == 0) return OneOf(w[1], {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"},
-                                  why);
+  if (a.button == 0)
+    return OneOf(w[1], {"ok", "cancel", "abort", "retry", "ignore", "yes", "no"}, why);
   if (w.size() == 2) return true;
   if (w.size() != 4 || w[2] != "when" || w[3].empty()) {
     why = "a box answer is followed by nothing or by when \"TEXT\"";
@@ -383,8 +384,8 @@ bool ScanWindow(ScriptContext& c, const ScanWindowArgs& a, std::string& why) {
     return false;
   }
   auto data_dir = c.Bind<void (*)(char*)>(Flavour::kScan, "dl_InitializeDataDirectoryName", why);
-  auto open =
-      c.Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan, "dl_SPMParamInitialise", why);
+  auto open = c.Bind<std::int16_t (*)(wint_SPMParamInitType*)>(Flavour::kScan,
+                                                               "dl_SPMParamInitialise", why);
   if (!data_dir || !open) return false;
   char directory[260] = {};
   data_dir(directory);
@@ -413,8 +414,7 @@ bool Window(ScriptContext& c, const WindowArgs& a, std::string& why) {
   Library& library = c.GetHost().GetLibrary(a.flavour);
   Session& session = c.GetHost().For(a.flavour);
   const auto id = static_cast<std::uint32_t>(a.id);
-  if (!c.Bind<void*>(a.flavour, a.open ? "dl_VFS_open_vfs" : "dl_VFS_close_vfs", why))
-    return false;
+  if (!c.Bind<void*>(a.flavour, a.open ? "dl_VFS_open_vfs" : "dl_VFS_close_vfs", why)) return false;
   if (!a.open) {
     CloseFrameStore(session, library, id);
     return true;
@@ -450,8 +450,8 @@ void Measure(ScriptRecord& record, const ImageHeaderType& image) {
 
 bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
   auto open = c.Bind<decltype(&dl_OpenSTMData)>(Flavour::kProc, "dl_OpenSTMData", why);
-  auto current = c.Bind<decltype(&dl_GetCurrentImagePtr)>(Flavour::kProc,
-                                                           "dl_GetCurrentImagePtr", why);
+  auto current =
+      c.Bind<decltype(&dl_GetCurrentImagePtr)>(Flavour::kProc, "dl_GetCurrentImagePtr", why);
   if (!open || !current) return false;
   if (a.path.empty() && c.Record().scan_path.empty()) {
     why = "no scan was saved in this run";
@@ -507,8 +507,8 @@ bool Process(ScriptContext& c, const ProcessArgs& a, std::string& why) {
     // The subtraction as the record last set it: applying makes the
     // levelled item.
     constexpr std::int32_t kApplySubtraction = 3;
-    auto apply = c.Bind<decltype(&dl_GetSubtBckgrndParam)>(Flavour::kProc, a.operation->symbol,
-                                                            why);
+    auto apply =
+        c.Bind<decltype(&dl_GetSubtBckgrndParam)>(Flavour::kProc, a.operation->symbol, why);
     if (!apply) return false;
     wint_SubtBckgrndParamType unused{};
     apply(&unused, kApplySubtraction);

@@ -73,8 +73,12 @@ TEST_F(ScriptRun, TheMainRoadScansSavesOpensLevelsAndSaves) {
       "open last-scan\n"
       "set proclib SubtBckgrnd Method=8 DegreeX=1 DegreeY=1\n"
       "process SubtractBackground\n"
-      "save " + processed.string() + "\n"
-      "snapshot proclib 1 " + (out_ / "levelled.png").string() + "\n"
+      "save " +
+      processed.string() +
+      "\n"
+      "snapshot proclib 1 " +
+      (out_ / "levelled.png").string() +
+      "\n"
       "window proclib close 1\n"
       "finish proclib\n";
   ASSERT_EQ(Run(script), 0) << stdout_ << stderr_;
