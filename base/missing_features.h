@@ -41,7 +41,8 @@
     "LockInSignalLinks: the lock-in counts as not enabled; the signal switch changes nothing") \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")    \
   X(kImagePointSelection, "Image point selection",                                             \
-    "SelectImagePoints: refuses; the translation and rotation picks do not start")             \
+    "SelectImagePoints, SetSelectionParams: refuse; the translation and rotation picks and "   \
+    "the colour-table editor do not start")                                                    \
   X(kFullView, "Full view", "FullDisplay: refuses; nothing is redrawn")                        \
   X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 

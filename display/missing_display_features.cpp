@@ -9,3 +9,8 @@ void FullDisplay(i32) { RefuseMissingFeature(MissingFeature::kFullView); }
 void DisplayCITSDataSet1(ImageHeaderType*, i32) {
   RefuseMissingFeature(MissingFeature::kMappingDisplay);
 }
+
+i16 SetSelectionParams(i16, i16, i16, i16, i16, i16, i16) {
+  RefuseMissingFeature(MissingFeature::kImagePointSelection);
+  return 1;
+}

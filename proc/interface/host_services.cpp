@@ -1,6 +1,7 @@
 #include "proc/interface/host_services.h"
 
 #include "base/host_services.h"
+#include "display/colour_table_editor.h"
 #include "proc/interface/ap_wrappers.h"
 
 namespace {
@@ -50,4 +51,17 @@ const HostServices kProcHost{
 
 }  // namespace
 
-void InstallProcHostServices() { InstallHostServices(&kProcHost); }
+// The colour-table editor's text window and the notice of its end.
+const ColourEditorHost kProcEditorHost{
+    .OpenTextWindow =
+        [](u16 rows, u16 columns, const char* title) {
+          return ap_OpenInfoWindow(rows, columns, 65535, 65535, title);
+        },
+    .CloseTextWindow = [](u32 handle) { ap_CloseInfoWindow(handle); },
+    .EditEnded = &ap_ColourEditEnded,
+};
+
+void InstallProcHostServices() {
+  InstallHostServices(&kProcHost);
+  InstallColourEditorHost(&kProcEditorHost);
+}

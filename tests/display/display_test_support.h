@@ -5,7 +5,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/errors.h"
@@ -21,6 +23,8 @@
 
 struct HostRecord {
   std::vector<std::string> calls;
+  // The texts of the host's text windows by handle, row and column.
+  std::map<std::tuple<u32, int, int>, std::string> infoTexts;
   u16 red[256] = {}, green[256] = {}, blue[256] = {};
   int palettes = 0;
 };
@@ -76,6 +80,9 @@ class DisplayTest : public LogTest {
     host.UpdateRect = [](int x0, int y0, int x1, int y1) {
       Host().calls.push_back("update " + std::to_string(x0) + " " + std::to_string(y0) + " " +
                              std::to_string(x1) + " " + std::to_string(y1));
+    };
+    host.InfoWindowText = [](u32 handle, int row, int column, const char* text) {
+      Host().infoTexts[{handle, row, column}] = text;
     };
     InstallHostServices(&host);
   }

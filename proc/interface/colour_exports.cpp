@@ -1,0 +1,132 @@
+// The buttons of the host's colour dialog and its record.
+#include <cstring>
+
+#include "base/data_items.h"
+#include "base/errors.h"
+#include "base/image_header.h"
+#include "base/message_boxes.h"
+#include "base/messages.h"
+#include "display/board.h"
+#include "display/colour_table_editor.h"
+#include "display/colour_tables.h"
+#include "display/display_settings.h"
+#include "display/frame_store.h"
+#include "display/image_layout.h"
+#include "proc/interface/code_conversions.h"
+#include "proc/interface/proc_frame.h"
+#include "vorlan/proclib_colour.h"
+
+using vorlan::proc::TraceExport;
+
+namespace {
+
+constexpr int kMarkerEntry = 33;
+constexpr int kOverlayEntry = 34;
+constexpr std::size_t kMaxPath = 259;
+
+// The record the colour dialog set last.
+wint_ColourParamType g_param{3, 0, 0, 2, 2};
+
+i16 CurrentTable() { return static_cast<i16>(ColourTableNo & (kColourTables - 1)); }
+
+// A colour-table file path as the host gave it; a longer one than the
+// library keeps is refused rather than cut.
+bool PathFits(const char* fileName) {
+  if (fileName && std::strlen(fileName) <= kMaxPath) return true;
+  ReportFileError(vorlan::err::kDataFileOpen, fileName);
+  return false;
+}
+
+// Entry 34 of the current output table takes the colour of the overlay
+// choice's entry.
+void CopyOverlayColour() {
+  const i16 entry = GetColurLUTIndex(static_cast<i16>(g_param.overlayColour));
+  u16 r = 0, g = 0, b = 0;
+  if (GetOutputLUTEntry(CurrentTable(), entry, &r, &g, &b) == 0)
+    SetOutputLUTEntry(CurrentTable(), kOverlayEntry, r, g, b);
+}
+
+}  // namespace
+
+i16 dl_pb_ColourNew() {
+  TraceExport("dl_pb_ColourNew     ");
+  return DefineLUT(1);
+}
+
+void dl_pb_ColourEdit() {
+  TraceExport("dl_pb_ColourEdit    ");
+  (void)DefineLUT(0);
+}
+
+void dl_pb_ColourOpen(const char* fileName) {
+  TraceExport("dl_pb_ColourOpen    ");
+  if (!PathFits(fileName)) return;
+  LoadLUT(fileName);
+  if (GetTrueColourFlag() && GetCurrentData()) DisplayCurrentData();
+}
+
+void dl_pb_ColourSave(const char* fileName) {
+  TraceExport("dl_pb_ColourSave    ");
+  if (!PathFits(fileName)) return;
+  SaveLUT(fileName);
+}
+
+void dl_pb_ColourDefine(u16 red, u16 green, u16 blue) {
+  TraceExport("dl_pb_ColourDefine  ");
+  const i16 entry = GetColurLUTIndex(static_cast<i16>(g_param.overlayColour));
+  const i16 table = CurrentTable();
+  // A colour the output table refuses (0x8864) changes nothing.
+  if (SetOutputLUTEntry(table, entry, red, green, blue) != 0) return;
+  SetOutputLUTEntry(table, kOverlayEntry, red, green, blue);
+  ColourTableType& t = ColourTables[table];
+  t.red[entry] = red;
+  t.green[entry] = green;
+  t.blue[entry] = blue;
+  TracePrintf("ColourDefine (%d %d %d)\n", red, green, blue);
+}
+
+void dl_pb_ColourSet(u16 red, u16 green, u16 blue) {
+  TraceExport("dl_pb_ColourSet     ");
+  const i16 table = CurrentTable();
+  if (SetOutputLUTEntry(table, kMarkerEntry, red, green, blue) == 0) {
+    ColourTableType& t = ColourTables[table];
+    t.red[kMarkerEntry] = red;
+    t.green[kMarkerEntry] = green;
+    t.blue[kMarkerEntry] = blue;
+  }
+  DrawColourBar();
+}
+
+void dl_pb_Colour_CopyToImage() {
+  TraceExport("dl_pb_Colour_CopyToImage ");
+  ImageHeaderType* item = GetCurrentData();
+  if (item == nullptr) {
+    ReportError(kInternalError, "%s", "dl_pb_Colour_CopyToImage");
+    return;
+  }
+  const ColourTableType& t = ColourTables[CurrentTable()];
+  for (int i = 0; i < 256; ++i) {
+    item->colourRed[i] = static_cast<u8>(t.red[i]);
+    item->colourGreen[i] = static_cast<u8>(t.green[i]);
+    item->colourBlue[i] = static_cast<u8>(t.blue[i]);
+  }
+  MessageBoxCaption("Look up table copied to image", nullptr, false);
+}
+
+void dl_GetColourParam(wint_ColourParamType* record) {
+  TraceExport("dl_GetColourParam   ");
+  g_param.colourTable = static_cast<u16>(ColourTableNo);
+  CopyOverlayColour();
+  g_param.colourMode = g_param.colourMode2 = GetTrueColourFlag() && GetCurrentData() ? 1 : 2;
+  if (record) *record = g_param;
+}
+
+void dl_SetColourParam(const wint_ColourParamType* record) {
+  TraceExport("dl_SetColourParam   ");
+  if (record == nullptr) return;
+  g_param = *record;
+  SetColourSource(static_cast<i32>(g_param.colourSource));
+  SetColourTable(g_param.colourTable);
+  CopyOverlayColour();
+  DrawColourBar();
+}
