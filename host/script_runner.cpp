@@ -13,12 +13,6 @@ namespace {
 constexpr std::size_t kMaxLine = 4096;
 constexpr std::uintmax_t kMaxScriptBytes = 1 << 20;
 
-struct ParsedLine {
-  int number;
-  std::string text;
-  StepAction action;
-};
-
 // The line as an error shows it: control bytes written as \xNN, so that a
 // hostile script cannot drive the terminal.
 std::string Shown(const std::string& text) {
@@ -138,8 +132,9 @@ bool ScriptRunner::RunFile(const std::string& path) {
   return RunText(path, text.str());
 }
 
-bool ScriptRunner::RunText(const std::string& name, const std::string& text) {
-  std::vector<ParsedLine> lines;
+bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptLine>& lines,
+                 std::string& error) {
+  lines.clear();
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -147,12 +142,18 @@ bool ScriptRunner::RunText(const std::string& name, const std::string& text) {
     std::optional<StepAction> action;
     std::string why;
     if (!ParseLine(line, action, why)) {
-      error_ = name + ":" + std::to_string(number) + ": \"" + Shown(line) + "\": " + why;
+      error = name + ":" + std::to_string(number) + ": \"" + Shown(line) + "\": " + why;
       return false;
     }
     if (action) lines.push_back({number, line, std::move(*action)});
   }
-  for (ParsedLine& step : lines) {
+  return true;
+}
+
+bool ScriptRunner::RunText(const std::string& name, const std::string& text) {
+  std::vector<ScriptLine> lines;
+  if (!ParseScript(name, text, lines, error_)) return false;
+  for (ScriptLine& step : lines) {
     std::string why;
     if (!step.action(context_, why)) {
       error_ = name + ":" + std::to_string(step.number) + ": \"" + Shown(step.text) + "\": " + why;

@@ -11,11 +11,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/script_steps.h"
 
 namespace vorlan::host {
+
+// One step of a script, checked and ready to run.
+struct ScriptLine {
+  int number;
+  std::string text;
+  StepAction action;
+};
+
+// Checks every line of `text` (the script called `name`): its steps in
+// order, or false with `error` naming the first bad line.
+[[nodiscard]] bool ParseScript(const std::string& name, const std::string& text,
+                               std::vector<ScriptLine>& lines, std::string& error);
 
 class ScriptRunner {
  public:
