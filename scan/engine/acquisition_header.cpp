@@ -148,16 +148,6 @@ void DropItem(ImageHeaderType** slot) {
   FreeHeader(im);
 }
 
-// What the line acquisition needs of the mapping data set.
-u16* MappingPlane(ImageHeaderType* item, i32 plane) {
-  CITSHeaderType* set = item ? item->mappingSetData : nullptr;
-  return set && plane >= 0 && plane < set->ImageCount ? GetCITSImagePtr(set, plane, 0) : nullptr;
-}
-i32 MappingSource(const ImageHeaderType* item) {
-  const CITSHeaderType* set = item ? item->mappingSetData : nullptr;
-  return set && set->ImageCount > 0 ? static_cast<i32>(CITSRecord(set, 0)->DataSource) : 0;
-}
-
 // The amplifier gain of the mapping's spectroscopy: with "/PREAMP" the
 // curve mode's own preamplifier gain, else the controller's.
 i32 MappingAmplifierGain() {
@@ -192,11 +182,6 @@ bool AttachMappingSet(ImageHeaderType* im, i32 mode) {
       std::memset(plane, 0, static_cast<std::size_t>(set->SizeX) * set->SizeY * sizeof(u16));
   }
   SetMappingSet(im, set);
-  // The lines of the scan fill its planes.
-  LineAcquisitionLinks links;
-  links.cits_plane = MappingPlane;
-  links.cits_source = MappingSource;
-  SetLineAcquisitionLinks(links);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/acquisition_modes.h"
+#include "base/cits_data_set.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -31,7 +32,18 @@ namespace ol = vorlan::platform;
 
 namespace {
 
-LineAcquisitionLinks g_links;
+// The pixels (scan_nx x scan_ny, row-major) of plane `plane` of the item's
+// mapping data set, or null when it has no such plane.
+u16* MappingPlane(ImageHeaderType* item, i32 plane) {
+  CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  return set && plane >= 0 && plane < set->ImageCount ? GetCITSImagePtr(set, plane, 0) : nullptr;
+}
+
+// The data source of the item's mapping data set; none without one.
+i32 MappingSource(const ImageHeaderType* item) {
+  const CITSHeaderType* set = item ? item->mappingSetData : nullptr;
+  return set && set->ImageCount > 0 ? static_cast<i32>(CITSRecord(set, 0)->DataSource) : src::kNone;
+}
 
 bool Offline() { return AllInternalFlag.load() != 0; }
 bool Debug() { return DebugFlag.load() != 0; }
@@ -79,10 +91,8 @@ void RearmForNextCurve() {
 
 }  // namespace
 
-void SetLineAcquisitionLinks(const LineAcquisitionLinks& links) { g_links = links; }
-
 u16 InvertCITSSample(const ImageHeaderType* item, u16 value) {
-  const i32 source = g_links.cits_source && item ? g_links.cits_source(item) : 0;
+  const i32 source = MappingSource(item);
   return source == src::kLinearCurrent || source == src::kLogCurrent ? static_cast<u16>(~value)
                                                                      : value;
 }
@@ -264,7 +274,7 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       ConvertRawData2ImSigned(src, src, static_cast<u32>(p * s), 1);
       for (i32 j = 0; j < p; ++j) dst[j] = src[s * j];
       for (i32 q = 0; q < planes; ++q) {
-        u16* plane = g_links.cits_plane ? g_links.cits_plane(item, q) : nullptr;
+        u16* plane = MappingPlane(item, q);
         if (!plane) continue;
         for (i32 j = 0; j < p; ++j)
           plane[CurPointRecv + j] = InvertCITSSample(item, src[s * j + 1 + q]);

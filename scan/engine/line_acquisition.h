@@ -12,17 +12,6 @@ i16 LineArrived();
 // none was taken or on error).
 i32 GetNewScanLine(ImageHeaderType* item, i32 mode);
 
-// What the line acquisition needs of the spectroscopy-mapping data sets
-// built on top of the scan engine. Until installed the stated default holds.
-struct LineAcquisitionLinks {
-  // The pixels (scan_nx x scan_ny, row-major) of plane `plane` of the item's
-  // mapping data set, or null. Default: the item has no planes to fill.
-  u16* (*cits_plane)(ImageHeaderType* item, i32 plane) = nullptr;
-  // The data source of the item's mapping data set. Default 0.
-  i32 (*cits_source)(const ImageHeaderType* item) = nullptr;
-};
-void SetLineAcquisitionLinks(const LineAcquisitionLinks& links);
-
 void ReverseLine(u16* values, u32 n);
 void InvertChannelLine(u16* line, i32 n, i32 channels, u32 channel, i32 source);
 // The complement of a mapping sample when the item's mapping source is the

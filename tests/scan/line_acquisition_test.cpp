@@ -3,9 +3,13 @@
 // forwarded through dl_DTScanMessages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "base/acquisition_modes.h"
+#include "base/cits_data_set.h"
+#include "base/data_sources.h"
 #include "base/image_header.h"
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -140,37 +144,40 @@ TEST_F(Lines, OversizedBufferNeverWritesPastTheImage) {
 // per bias plane; the planes of a current source are complemented.
 TEST_F(Lines, MappingBufferFillsTopographyAndPlanes) {
   AllInternalFlag = 1;
-  static std::vector<u16> planes[2];
-  static i32 source = 0;
-  SetLineAcquisitionLinks(
-      {[](ImageHeaderType*, i32 q) { return q < 2 ? planes[q].data() : nullptr; },
-       [](const ImageHeaderType*) { return source; }});
-  for (const i32 src : {1, 4}) {
-    source = src;
+  CITSHeaderType* set = AllocateCITSDataSet(2, 4, 2);
+  ASSERT_NE(set, nullptr);
+  SetMappingSet(item_.get(), set);
+  const auto planes = [&](i32 q) {
+    const u16* p = GetCITSImagePtr(set, q, 0);
+    return std::vector<u16>(p, p + 8);
+  };
+  for (const i32 source : {src::kTopography, src::kLinearCurrent}) {
+    CITSRecord(set, 0)->DataSource = static_cast<u32>(source);
     Size(4, 2, 1);
     CITSPlanes = 2;
     scan_pl = 12;
-    for (auto& p : planes) p.assign(8, 0xEEEE);
+    for (i32 q = 0; q < 2; ++q) std::fill_n(GetCITSImagePtr(set, q, 0), 8, u16{0xEEEE});
     CurBufRecv = CurPointRecv = 0;
     ScanMode = kScanScanning;
-    ASSERT_EQ(InitialiseBuffers2821(11, 0), 0u);
+    ASSERT_EQ(InitialiseBuffers2821(acq::kSpsMapping, 0), 0u);
     for (int b = 0; b < 2; ++b)
       for (int k = 0; k < 12; ++k) BufferAddresses[b][k] = static_cast<u16>(0x8000 + 12 * b + k);
-    EXPECT_EQ(GetNewScanLine(item_.get(), 11), 12);
-    EXPECT_EQ(GetNewScanLine(item_.get(), 11), 12);
+    EXPECT_EQ(GetNewScanLine(item_.get(), acq::kSpsMapping), 12);
+    EXPECT_EQ(GetNewScanLine(item_.get(), acq::kSpsMapping), 12);
     EXPECT_EQ(pixels_, (std::vector<u16>{0, 3, 6, 9, 12, 15, 18, 21}));
     const auto plane = [&](std::vector<u16> v) {
-      if (src == 4)
+      if (source == src::kLinearCurrent)
         for (u16& x : v) x = static_cast<u16>(~x);
       return v;
     };
-    EXPECT_EQ(planes[0], plane({1, 4, 7, 10, 13, 16, 19, 22})) << src;
-    EXPECT_EQ(planes[1], plane({2, 5, 8, 11, 14, 17, 20, 23})) << src;
+    EXPECT_EQ(planes(0), plane({1, 4, 7, 10, 13, 16, 19, 22})) << source;
+    EXPECT_EQ(planes(1), plane({2, 5, 8, 11, 14, 17, 20, 23})) << source;
     EXPECT_EQ(ScanMode.load(), kScanAllPoints);
-    DeallocateBuffers2821(11);
+    DeallocateBuffers2821(acq::kSpsMapping);
   }
   EXPECT_TRUE(ErrorLines("GetNewScamLine").empty());
-  SetLineAcquisitionLinks({});
+  DeallocateCITSDataSet(set);
+  SetMappingSet(item_.get(), nullptr);
   CITSPlanes = 0;
   AllInternalFlag = 0;
 }
