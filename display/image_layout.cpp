@@ -32,8 +32,13 @@ namespace {
 
 constexpr bool kScan = vorlan::flavour::kScanLib;
 
-u16 g_prepareStatus = 0;
-i32 g_preparedX = 0, g_preparedY = 0;
+// The last image prepared for display: the status of its colour table and
+// its size in points.
+struct PreparedImage {
+  u16 status = 0;
+  i32 x = 0, y = 0;
+};
+PreparedImage g_prepared;
 
 // scanlib's frame stores numbered 100 and above always show one image over
 // the whole frame.
@@ -108,18 +113,18 @@ void MarkSpectra(const ImageHeaderType* cur) {
 
 }  // namespace
 
-u16 LastPrepareStatus() { return g_prepareStatus; }
+u16 LastPrepareStatus() { return g_prepared.status; }
 
 void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderType* header) {
   DisplayStateType& st = DisplayState;
   if (nx < 1 || ny < 1) {
     ReportError(kInternalError, "PrepareImageDisplay %d %d", static_cast<int>(nx),
                 static_cast<int>(ny));
-    g_prepareStatus = kInternalError;
+    g_prepared.status = kInternalError;
     return;
   }
-  g_preparedX = nx;
-  g_preparedY = ny;
+  g_prepared.x = nx;
+  g_prepared.y = ny;
   st.renderModeInEffect = directPalette || kScan ? 0 : st.renderModeSetting;
   st.prevOriginX = st.originX;
   st.prevOriginY = st.originY;
@@ -159,12 +164,12 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderTyp
   BuildTranslationTable(directPalette, header, st.renderModeInEffect);
   const ImageHeaderType* cur = GetCurrentData();
   if (header != nullptr && GetTrueColourFlag() && DisplaySettings().colourSource == 2 && cur) {
-    g_prepareStatus = SetOutputLUT8(static_cast<i16>(ColourTableNo), cur->colourRed,
-                                    cur->colourGreen, cur->colourBlue);
+    g_prepared.status = SetOutputLUT8(static_cast<i16>(ColourTableNo), cur->colourRed,
+                                      cur->colourGreen, cur->colourBlue);
   } else {
     u16 r[256], g[256], b[256];
     GetOutputLUT(static_cast<i16>(ColourTableNo), r, g, b);
-    g_prepareStatus = SetOutputLUT(static_cast<i16>(ColourTableNo), r, g, b);
+    g_prepared.status = SetOutputLUT(static_cast<i16>(ColourTableNo), r, g, b);
   }
   st.imageShown = 0;
 }
@@ -178,8 +183,8 @@ void DisplayImageFrame() {
     st.originX = static_cast<i16>(st.originX + w);
     st.tileRowHeight = std::max(st.tileRowHeight, static_cast<i16>(h));
   }
-  st.pointsX = static_cast<i16>(g_preparedX);
-  st.pointsY = static_cast<i16>(g_preparedY);
+  st.pointsX = static_cast<i16>(g_prepared.x);
+  st.pointsY = static_cast<i16>(g_prepared.y);
   const ImageHeaderType* cur = GetCurrentData();
   if (st.annotationOn && w != 0 && cur && cur->scanParamsValid) Annotate(cur);
   if (cur && cur->mappingSet == 0) {
@@ -430,3 +435,5 @@ void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour) {
     if (u >= 0 && u < kFrameSize && cy >= 0 && cy < kFrameSize)
       FramePutPixel(colour, 0, int(u), int(cy));
 }
+
+void ResetImageLayout() { g_prepared = PreparedImage{}; }

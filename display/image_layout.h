@@ -24,6 +24,8 @@ void ClearDisplayWindow();
 void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderType* header);
 // Status of the colour set-up of the last PrepareImageDisplay (0 done).
 u16 LastPrepareStatus();
+// No image prepared, as at load.
+void ResetImageLayout();
 void DisplayImageFrame();
 void DisplayAxisLabels(i16 left, i16 top, i16 right, i16 bottom, const ImageHeaderType* header);
 void DrawDisplayAreaOutline(u16 colour, i16 left, i16 top, i16 right, i16 bottom);

@@ -503,9 +503,13 @@ void PrintInfoLine(i16 row, i16 column, const char* format, ...) {
   strncpy0(line.text, text, sizeof line.text);
 }
 
-void ClearInfoLines() {
+void ResetInfoLines() {
   g_count = 0;
   std::memset(g_lines, 0, sizeof g_lines);
+}
+
+void ClearInfoLines() {
+  ResetInfoLines();
   HostClearOverlay();
 }
 

@@ -21,7 +21,10 @@ extern u32 InfoPanelSwitch;
 // stores the first 127 characters while fewer than 64 lines are stored.
 void PrintInfoLine(i16 row, i16 column, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+// No lines stored, and the host's overlay cleared.
 void ClearInfoLines();
+// No lines stored, as at load (the host is not called).
+void ResetInfoLines();
 i16 InfoLineCount();
 const InfoLineType* InfoLines();
 

@@ -11,12 +11,17 @@ struct Entry {
   i16 type;
   PickHandler handler;
 };
-Entry g_table[kHandlers];
-int g_count = 0;
-bool g_busy = false;
-bool g_repeat = true;
-i16 g_lastButtons = 0;
-i16 g_left = 0, g_top = 0, g_right = 511, g_bottom = 511;
+// The handlers and the pick state; the initialisers are the load-time
+// values.
+struct PickDispatchState {
+  Entry table[kHandlers] = {};
+  int count = 0;
+  bool busy = false;
+  bool repeat = true;
+  i16 lastButtons = 0;
+  i16 left = 0, top = 0, right = 511, bottom = 511;
+};
+PickDispatchState g_pick;
 
 i16 Limit(i16 v, i32 span) {
   if (v <= 0) return 0;
@@ -26,52 +31,46 @@ i16 Limit(i16 v, i32 span) {
 }  // namespace
 
 bool RegisterPickHandler(i16 type, PickHandler handler) {
-  for (int i = 0; i < g_count; ++i) {
-    if (g_table[i].type != type) continue;
+  for (int i = 0; i < g_pick.count; ++i) {
+    if (g_pick.table[i].type != type) continue;
     if (handler) {
-      g_table[i].handler = handler;
+      g_pick.table[i].handler = handler;
     } else {
-      g_table[i] = g_table[--g_count];
+      g_pick.table[i] = g_pick.table[--g_pick.count];
     }
     return true;
   }
   if (handler == nullptr) return true;
-  if (g_count == kHandlers) return false;
-  g_table[g_count++] = {type, handler};
+  if (g_pick.count == kHandlers) return false;
+  g_pick.table[g_pick.count++] = {type, handler};
   return true;
 }
 
 void SetPickArea(i16 left, i16 top, i16 right, i16 bottom) {
-  g_left = left;
-  g_top = top;
-  g_right = right;
-  g_bottom = bottom;
+  g_pick.left = left;
+  g_pick.top = top;
+  g_pick.right = right;
+  g_pick.bottom = bottom;
 }
 
-void SetPickRepeat(bool repeat) { g_repeat = repeat; }
+void SetPickRepeat(bool repeat) { g_pick.repeat = repeat; }
 
 i16 DispatchPick(i16 type, i16 x, i16 y, i16 buttons) {
-  if (g_busy) return 0;
-  if (!g_repeat && buttons != 0 && g_lastButtons != 0) return 0;
-  g_busy = true;
-  g_lastButtons = buttons;
+  if (g_pick.busy) return 0;
+  if (!g_pick.repeat && buttons != 0 && g_pick.lastButtons != 0) return 0;
+  g_pick.busy = true;
+  g_pick.lastButtons = buttons;
   if ((buttons & 1) && GetKeyDown()) buttons = 2;
-  x = Limit(x, g_right - g_left);
-  y = Limit(y, g_bottom - g_top);
+  x = Limit(x, g_pick.right - g_pick.left);
+  y = Limit(y, g_pick.bottom - g_pick.top);
   i16 result = 0;
-  for (int i = 0; i < g_count; ++i)
-    if (g_table[i].type == type) {
-      result = g_table[i].handler(buttons, x, y);
+  for (int i = 0; i < g_pick.count; ++i)
+    if (g_pick.table[i].type == type) {
+      result = g_pick.table[i].handler(buttons, x, y);
       break;
     }
-  g_busy = false;
+  g_pick.busy = false;
   return result;
 }
 
-void ResetPickDispatch() {
-  g_count = 0;
-  g_busy = false;
-  g_repeat = true;
-  g_lastButtons = 0;
-  SetPickArea(0, 0, 511, 511);
-}
+void ResetPickDispatch() { g_pick = PickDispatchState{}; }

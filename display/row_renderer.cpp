@@ -20,10 +20,16 @@ i32 g_sum[kRendererWorkPoints];       // accumulation row A
 u16 g_previous[kRendererWorkPoints];  // previous-row store P
 u8 g_out[kFrameSize];                 // output row O
 i32 g_level[kFrameSize];              // levels H of the display row
-i16 g_shift = 0;                      // averaging shift Sh
-u32 g_bandMask = 0, g_valueMask = 0, g_valueShift = 0, g_boundaryBit = 0;
-i32 g_sourceX = kRendererWorkPoints, g_sourceY = 0x7FFF;
-bool g_zoomReported = false;
+
+// What the renderer keeps from one image to the next; the initialisers are
+// the load-time values.
+struct RendererState {
+  i16 shift = 0;  // averaging shift Sh
+  u32 bandMask = 0, valueMask = 0, valueShift = 0, boundaryBit = 0;
+  i32 sourceX = kRendererWorkPoints, sourceY = 0x7FFF;
+  bool zoomReported = false;
+};
+RendererState g_renderer;
 
 bool IsPowerStep(i32 z) { return z == 2 || z == 4 || z == 8 || z == 16 || z == 32; }
 
@@ -43,7 +49,7 @@ void FillRow(i32 colour, i32 n, i32 x, i32 y) {
 // Render modes 1 to 4 over the levels in g_level, with the row above in P.
 void RenderRelief(i32 n, u32 mode, const u8* table) {
   g_out[0] = 0;
-  const i32 m = static_cast<i32>(g_bandMask);
+  const i32 m = static_cast<i32>(g_renderer.bandMask);
   for (i32 k = 1; k < n; ++k) {
     const i32 h = g_level[k], l = g_level[k - 1], u = g_previous[k];
     if (mode == 1) {
@@ -51,10 +57,13 @@ void RenderRelief(i32 n, u32 mode, const u8* table) {
       const i32 c = std::clamp(u - h + 16, 0, 31);
       g_out[k] = table[a + 32 * c];
     } else if ((u & m) == (h & m) && (h & m) == (l & m)) {
-      g_out[k] = table[((h & static_cast<i32>(g_valueMask)) >> g_valueShift) & 1023];
+      g_out[k] =
+          table[((h & static_cast<i32>(g_renderer.valueMask)) >> g_renderer.valueShift) & 1023];
     } else {
       const i32 x = std::max({h, l, u});
-      g_out[k] = table[(((x & 255 & m) >> g_valueShift) | static_cast<i32>(g_boundaryBit)) & 1023];
+      g_out[k] = table[(((x & 255 & m) >> g_renderer.valueShift) |
+                        static_cast<i32>(g_renderer.boundaryBit)) &
+                       1023];
     }
   }
 }
@@ -66,32 +75,32 @@ void RememberLevels(i32 n) {
 void Reset() {
   std::memset(g_sum, 0, sizeof g_sum);
   std::memset(g_previous, 0, sizeof g_previous);
-  g_zoomReported = false;
+  g_renderer.zoomReported = false;
   const i32 d = std::max(DisplaySettings().displayDivisor, 1);
-  g_bandMask = static_cast<u32>(256 - 256 / d);
+  g_renderer.bandMask = static_cast<u32>(256 - 256 / d);
   switch (DisplayState.renderModeInEffect) {
     case 2:
-      g_valueMask = 0;
-      g_valueShift = 0;
-      g_boundaryBit = 0;
+      g_renderer.valueMask = 0;
+      g_renderer.valueShift = 0;
+      g_renderer.boundaryBit = 0;
       break;
     case 3:
-      g_valueMask = 255;
-      g_valueShift = 1;
-      g_boundaryBit = 128;
+      g_renderer.valueMask = 255;
+      g_renderer.valueShift = 1;
+      g_renderer.boundaryBit = 128;
       break;
     case 4:
-      g_valueMask = g_bandMask;
-      g_valueShift = 1;
-      g_boundaryBit = 128;
+      g_renderer.valueMask = g_renderer.bandMask;
+      g_renderer.valueShift = 1;
+      g_renderer.boundaryBit = 128;
       break;
     default: break;
   }
 }
 
 void ReportZoomOnce(i32 zoomX) {
-  if (g_zoomReported) return;
-  g_zoomReported = true;
+  if (g_renderer.zoomReported) return;
+  g_renderer.zoomReported = true;
   ReportError(kInternalError, "Unable to display this image at this size: ImPntsX = %d",
               static_cast<int>(zoomX));
 }
@@ -100,7 +109,7 @@ void ReportZoomOnce(i32 zoomX) {
 void Horizontal(const u16* p, i32 n, i32 zoomX) {
   if (IsPowerStep(zoomX)) {
     const i32 z = zoomX;
-    const i32 blocks = std::min(n, g_sourceX / z);
+    const i32 blocks = std::min(n, g_renderer.sourceX / z);
     for (i32 k = 0; k < blocks; ++k) {
       i32 s = 0;
       const u16* q = p + static_cast<i64>(z) * k;
@@ -109,7 +118,7 @@ void Horizontal(const u16* p, i32 n, i32 zoomX) {
     }
   } else if (zoomX < 0 && IsPowerStep(-zoomX)) {
     const i32 m = -zoomX, half = m / 2;
-    const i32 points = n / m, last = g_sourceX - 1;
+    const i32 points = n / m, last = g_renderer.sourceX - 1;
     for (i32 i = 0; i < points; ++i) {
       i32* a = g_sum + m * i;
       const i32 here = p[std::min(i, last)];
@@ -129,12 +138,12 @@ void Horizontal(const u16* p, i32 n, i32 zoomX) {
 }  // namespace
 
 void SetRendererSource(i32 nx, i32 ny) {
-  g_sourceX = std::clamp(nx, 1, kRendererWorkPoints);
-  g_sourceY = std::max(ny, 1);
+  g_renderer.sourceX = std::clamp(nx, 1, kRendererWorkPoints);
+  g_renderer.sourceY = std::max(ny, 1);
 }
 
-void SetAveragingShift(i16 shift) { g_shift = shift; }
-i16 GetAveragingShift() { return g_shift; }
+void SetAveragingShift(i16 shift) { g_renderer.shift = shift; }
+i16 GetAveragingShift() { return g_renderer.shift; }
 
 void MapThroughLUT(u8* out, i32 n, const u16* pixels, const u8* table) {
   for (i32 k = 0; k < n; ++k) out[k] = table[pixels[k] >> 8];
@@ -211,7 +220,7 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
     // displayed area are dropped.
     const i32 lastRow = (vertical ? width : height) - 1;
     if (row == 0 || row >= lastRow) return;
-    n = std::min(n, g_sourceX);
+    n = std::min(n, g_renderer.sourceX);
     if (mode == 0) {
       MapThroughLUT(g_out, n, p, table);
     } else {
@@ -264,7 +273,7 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
   const i32 q = std::max<i32>(st.zoomY, 1);
   if (row % q != q - 1) return;
   const i32 y = row / q;
-  for (i32 k = 0; k < n; ++k) g_level[k] = std::clamp((g_sum[k] >> 8) >> g_shift, 0, 255);
+  for (i32 k = 0; k < n; ++k) g_level[k] = std::clamp((g_sum[k] >> 8) >> g_renderer.shift, 0, 255);
   if (y == 0 || y == height - 1) {
     if (mode == 0)
       FillRow(0, n, ox + xs, oy + y);
@@ -281,3 +290,5 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
   }
   std::memset(g_sum, 0, sizeof(i32) * n);
 }
+
+void ResetRowRenderer() { g_renderer = RendererState{}; }

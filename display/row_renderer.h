@@ -20,6 +20,9 @@ void SetRendererSource(i32 nx, i32 ny);
 // Averaging shift of the reduction (log2 of the block size).
 void SetAveragingShift(i16 shift);
 i16 GetAveragingShift();
+// The averaging, bands, source size and zoom notice back at their load-time
+// values.
+void ResetRowRenderer();
 
 // Builds the translation table of the display state: the item's own palette
 // indices (directPalette), the 32 x 32 shading table (render mode 1) or the

@@ -5,6 +5,7 @@
 
 #include "base/messages.h"
 #include "base/proc_startup.h"
+#include "display/display_reset.h"
 #include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/startup.h"
@@ -43,6 +44,8 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
   // Refused before anything is kept: a later call may still start.
   if (!TakeProductFolderForStart()) return 1;
   g_loaded = 1;
+  // A start after a finish begins with the display as it was at load.
+  ResetDisplay();
 
   if (record != nullptr) {
     std::memcpy(g_start_up_string, record->startUpString, sizeof g_start_up_string);

@@ -15,6 +15,7 @@
 #include "base/user_settings.h"
 #include "display/board.h"
 #include "display/colour_tables.h"
+#include "display/display_reset.h"
 #include "display/frame_store.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -109,6 +110,7 @@ void ResetStateRecords() {
   RunOptions.Reset();
   ControllerSettings.Reset();
   ScanEngine.Reset();
+  ResetDisplay();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.

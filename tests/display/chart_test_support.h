@@ -15,8 +15,6 @@ class ChartFixture : public DisplayTest {
     DisplayTest::SetUp();
     ASSERT_EQ(Open(1, &window_), 0);
     VFS_set_current_vfs(1);
-    gr_Reset();
-    GraphReset();
     gr_InitGraph(0);
   }
 

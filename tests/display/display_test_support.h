@@ -17,6 +17,7 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
+#include "display/display_reset.h"
 #include "display/frame_store.h"
 #include "display/primitives.h"
 #include "platform/device_context.h"
@@ -38,9 +39,8 @@ class DisplayTest : public LogTest {
   void SetUp() override {
     LogTest::SetUp();
     dl_InitLogFileName();
-    ResetFrameStores();
+    ResetDisplay();
     ResetBoard();
-    ResetPrimitives();
     InitialiseDisplayFonts();
     SetTrueColourFlag(false);
     InstallHost();
@@ -51,7 +51,7 @@ class DisplayTest : public LogTest {
     rgb_.assign(512 * 512 * 3, 0);
   }
   void TearDown() override {
-    ResetFrameStores();
+    ResetDisplay();
     LogTest::TearDown();
   }
 

@@ -19,14 +19,12 @@ class ImageDisplay : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    ResetDisplaySettings();
     ASSERT_EQ(Open(1, &window_), 0);
     VFS_set_current_vfs(1);
     Host().calls.clear();
   }
   void TearDown() override {
     while (GetDataListHead()) EraseCurrentData(GetDataListHead());
-    ResetDisplaySettings();
     DisplayTest::TearDown();
   }
   // A current image item whose pixel (x, y) is value(x, y).

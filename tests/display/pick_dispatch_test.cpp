@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_reset.h"
 #include "display/pick_dispatch.h"
 #include "platform/keys.h"
 
@@ -22,12 +23,12 @@ i16 Reenter(i16, i16, i16) {
 class PickDispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPickDispatch();
+    ResetDisplay();
     g_seen.clear();
     vorlan::platform::ReleaseAllKeys();
   }
   void TearDown() override {
-    ResetPickDispatch();
+    ResetDisplay();
     vorlan::platform::ReleaseAllKeys();
   }
 };

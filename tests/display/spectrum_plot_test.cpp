@@ -21,13 +21,11 @@ class SpectrumPlot : public ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     ResetConversionCalibration();
-    ResetSpecPlot();
     InitialiseDisplayFonts();
   }
   void TearDown() override {
-    ResetFrameStores();
+    ResetDisplay();
     for (auto& item : items_) FreeSpecMem(item->specData);
-    ResetSpecPlot();
     ChartFixture::TearDown();
   }
 
