@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   InitialiseColourTables();
   InitialiseDisplayFonts();
   DisplayParam() = DefaultDisplayParam();
-  ResetSettingsBlocks();
+  ProcSettings.Reset();
   if (size == 0) return 0;
   const bool raw = data[0] & 2;
   ++data;

@@ -8,6 +8,7 @@
 #include "display/display_reset.h"
 #include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
+#include "proc/interface/settings_blocks.h"
 #include "proc/interface/startup.h"
 #include "vorlan/proclib.h"
 
@@ -44,8 +45,10 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
   // Refused before anything is kept: a later call may still start.
   if (!TakeProductFolderForStart()) return 1;
   g_loaded = 1;
-  // A start after a finish begins with the display as it was at load.
+  // A start after a finish begins with the display and settings as they
+  // were at load.
   ResetDisplay();
+  ProcSettings.Reset();
 
   if (record != nullptr) {
     std::memcpy(g_start_up_string, record->startUpString, sizeof g_start_up_string);

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-CITSDisplayParamType DefaultCITSDisplayParam = DefaultCITSDisplayParamRecord();
-UserKernelsType UserKernels = DefaultUserKernels();
-wint_ElasticModulusType ElasticModulusParam = DefaultElasticModulusParam();
-MultiSpecPlotSettingsType MultiSpecPlotSettings = DefaultMultiSpecPlotSettings();
+ProcSettingsState ProcSettings;
 
 namespace {
 
@@ -88,11 +85,4 @@ void TakeStoredElasticModulusParam(const wint_ElasticModulusType& stored) {
   ElasticModulusParam.apply1Text[sizeof ElasticModulusParam.apply1Text - 1] = '\0';
   ElasticModulusParam.apply2Text[sizeof ElasticModulusParam.apply2Text - 1] = '\0';
   ElasticModulusParam.apply3Text[sizeof ElasticModulusParam.apply3Text - 1] = '\0';
-}
-
-void ResetSettingsBlocks() {
-  DefaultCITSDisplayParam = DefaultCITSDisplayParamRecord();
-  UserKernels = DefaultUserKernels();
-  ElasticModulusParam = DefaultElasticModulusParam();
-  MultiSpecPlotSettings = DefaultMultiSpecPlotSettings();
 }

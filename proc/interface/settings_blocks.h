@@ -99,17 +99,26 @@ wint_ElasticModulusType DefaultElasticModulusParam();
 MultiSpecPlotSettingsType DefaultMultiSpecPlotSettings();
 UserKernelsType DefaultUserKernels();
 
-// The library's records.
-extern CITSDisplayParamType DefaultCITSDisplayParam;
-extern UserKernelsType UserKernels;
-extern wint_ElasticModulusType ElasticModulusParam;
-extern MultiSpecPlotSettingsType MultiSpecPlotSettings;
+// The library's settings blocks as one record. The initialisers are the
+// built-in (load-time) values and Reset() puts them all back (the start-up
+// does, and so do the fixtures); the modules use each block by its own name.
+struct ProcSettingsState {
+  CITSDisplayParamType DefaultCITSDisplayParam = DefaultCITSDisplayParamRecord();
+  UserKernelsType UserKernels = DefaultUserKernels();
+  wint_ElasticModulusType ElasticModulusParam = DefaultElasticModulusParam();
+  MultiSpecPlotSettingsType MultiSpecPlotSettings = DefaultMultiSpecPlotSettings();
+
+  void Reset() { *this = ProcSettingsState{}; }
+};
+extern ProcSettingsState ProcSettings;
+
+inline CITSDisplayParamType& DefaultCITSDisplayParam = ProcSettings.DefaultCITSDisplayParam;
+inline UserKernelsType& UserKernels = ProcSettings.UserKernels;
+inline wint_ElasticModulusType& ElasticModulusParam = ProcSettings.ElasticModulusParam;
+inline MultiSpecPlotSettingsType& MultiSpecPlotSettings = ProcSettings.MultiSpecPlotSettings;
 
 // Stored blocks as read from the settings file, taken field by field: a
 // montage count outside 0..64 or a montage list entry outside -1..4095, a
 // derivative window that is not odd in 5..25, keep the current value.
 void TakeStoredCITSDisplayParam(const CITSDisplayParamType& stored);
 void TakeStoredElasticModulusParam(const wint_ElasticModulusType& stored);
-
-// Back to the built-in values.
-void ResetSettingsBlocks();

@@ -78,7 +78,7 @@ TEST_F(Configuration, FirstStartOfAUserWritesEveryBlock) {
 }
 
 TEST_F(Configuration, ModuleBlocksComeBackAndBadFieldsKeepTheirValues) {
-  ResetSettingsBlocks();
+  ProcSettings.Reset();
   UserKernels.k3x3[1][0] = -7;
   UserKernels.k5x5[0][24] = 12;
   MultiSpecPlotSettings.xMax = 42.0;
@@ -97,7 +97,7 @@ TEST_F(Configuration, ModuleBlocksComeBackAndBadFieldsKeepTheirValues) {
   std::memset(modulus.apply1Text, 'x', sizeof modulus.apply1Text);
   ASSERT_TRUE(profile::WriteStruct(kFile, kSection, "Elastic Modulus", &modulus, sizeof modulus));
 
-  ResetSettingsBlocks();
+  ProcSettings.Reset();
   RetrieveConfigurationFromDisk();
   EXPECT_EQ(UserKernels.k3x3[1][0], -7);
   EXPECT_EQ(UserKernels.k3x3[0][4], 1) << "the identity kernel";
@@ -111,7 +111,7 @@ TEST_F(Configuration, ModuleBlocksComeBackAndBadFieldsKeepTheirValues) {
   EXPECT_EQ(DefaultCITSDisplayParam.Count, 16);
   EXPECT_EQ(DefaultCITSDisplayParam.ImageList[3], -1);
   EXPECT_EQ(DefaultCITSDisplayParam.ImageList[4], 7);
-  ResetSettingsBlocks();
+  ProcSettings.Reset();
 }
 
 TEST_F(Configuration, OnlyTheUserTablesComeBack) {
