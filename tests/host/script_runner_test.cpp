@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/script_runner.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -111,6 +112,24 @@ TEST(ScriptRunner, AFailedStepStopsTheScriptAtItsLine) {
   ScriptRunner opener(host, nullptr);
   EXPECT_FALSE(opener.RunText("t.vhs", "open last-scan\n"));
   EXPECT_EQ(opener.Error(), "t.vhs:1: \"open last-scan\": proclib is not started");
+}
+
+TEST(ScriptRunner, AnswersWaitForTheNextPromptAndBox) {
+  namespace ui = vorlan::platform;
+  Host host;
+  ScriptRunner runner(host, nullptr);
+  ASSERT_TRUE(runner.RunText("t.vhs",
+                             "answer prompt \"my scan\"\n"
+                             "answer prompt cancel\n"
+                             "answer box no\n"
+                             "answer box cancel when \"Overwrite\"\n"))
+      << runner.Error();
+  EXPECT_EQ(host.GetScript().NextAnswer(), "my scan");
+  EXPECT_EQ(host.GetScript().NextAnswer(), vorlan::host::kCancelAnswer);
+  EXPECT_EQ(host.Ui().MessageBox("Save ?", "Vorlan", ui::kMbYesNo), ui::kIdNo);
+  EXPECT_EQ(host.Ui().MessageBox("Overwrite Img1.tif ?", "Vorlan", ui::kMbOkCancel), ui::kIdCancel);
+  EXPECT_EQ(host.Ui().MessageBox("Overwrite Img2.tif ?", "Vorlan", ui::kMbOkCancel), ui::kIdCancel);
+  EXPECT_EQ(host.Ui().MessageBox("Continue ?", "Vorlan", ui::kMbOkCancel), ui::kIdOk);
 }
 
 TEST(ScriptRunner, SayWritesTheRestOfItsLineAsWritten) {
