@@ -14,36 +14,45 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                             \
-  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                 \
-    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "  \
-    "number of a curve or mapping scan; the start refuses without it")                         \
-  X(kMappingDisplay, "Spectroscopy-mapping display",                                           \
-    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1 refuses")          \
-  X(kDriftCompensation, "Drift compensation",                                                  \
-    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                        \
-  X(kPreScan, "Pre-scan settings",                                                             \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                     \
-  X(kMacros, "Macros",                                                                         \
-    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")  \
-  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")      \
-  X(kPointSpectroscopy, "Point spectroscopy",                                                  \
-    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")               \
-  X(kLMCMapping, "LMC mapping", "ScanObjectLinks::lmc_points_left, lmc_lines: no LMC object")  \
-  X(kMaintenance, "Maintenance scans",                                                         \
-    "ScanObjectLinks::maintenance, maintenance_step: no maintenance scan runs")                \
-  X(kGaugeReadings, "Gauge readings",                                                          \
-    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                           \
-  X(kLiveOscilloscope, "Oscilloscope in the live display",                                     \
-    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "   \
-    "scan line")                                                                               \
-  X(kLockIn, "Lock-in amplifier link",                                                         \
-    "LockInSignalLinks: the lock-in counts as not enabled; the signal switch changes nothing") \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")    \
-  X(kImagePointSelection, "Image point selection",                                             \
-    "SelectImagePoints, SetSelectionParams: refuse; the translation and rotation picks and "   \
-    "the colour-table editor do not start")                                                    \
-  X(kFullView, "Full view", "FullDisplay: refuses; nothing is redrawn")                        \
+#define VORLAN_MISSING_FEATURES(X)                                                              \
+  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                  \
+    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "   \
+    "number of a curve or mapping scan; the start refuses without it")                          \
+  X(kMappingDisplay, "Spectroscopy-mapping display",                                            \
+    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1 refuses")           \
+  X(kDriftCompensation, "Drift compensation",                                                   \
+    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                         \
+  X(kPreScan, "Pre-scan settings",                                                              \
+    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                      \
+  X(kMacros, "Macros",                                                                          \
+    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")   \
+  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")       \
+  X(kPointSpectroscopy, "Point spectroscopy",                                                   \
+    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                \
+  X(kLMCMapping, "LMC mapping",                                                                 \
+    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC " \
+    "object")                                                                                   \
+  X(kMaintenance, "Maintenance scans",                                                          \
+    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "    \
+    "maintenance scan runs")                                                                    \
+  X(kGaugeReadings, "Gauge readings",                                                           \
+    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                            \
+  X(kLiveOscilloscope, "Oscilloscope in the live display",                                      \
+    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "    \
+    "scan line")                                                                                \
+  X(kLockIn, "Lock-in amplifier link",                                                          \
+    "LockInSignalLinks, ControllerLinks::set_lia_signal_control: the lock-in counts as not "    \
+    "enabled; the signal switch changes nothing")                                               \
+  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")     \
+  X(kKfmParameters, "KFM parameters",                                                           \
+    "ControllerLinks::clear_kfm_mode_field: there is no mode field to clear")                   \
+  X(kDialogues, "Instrument dialogues",                                                         \
+    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                         \
+  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")     \
+  X(kImagePointSelection, "Image point selection",                                              \
+    "SelectImagePoints, SetSelectionParams: refuse; the translation and rotation picks and "    \
+    "the colour-table editor do not start")                                                     \
+  X(kFullView, "Full view", "FullDisplay: refuses; nothing is redrawn")                         \
   X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 
 enum class MissingFeature {

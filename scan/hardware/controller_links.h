@@ -4,7 +4,8 @@
 // oscilloscope state, the LMC mapping object, the host's active dialogue,
 // the KFM parameter record, the lock-in signal control and the live
 // controller-state record. Each owner installs its answer; until then the
-// stated default holds (no such state exists yet).
+// stated default holds (no such state exists yet). The links of modules not
+// built yet are listed by name in base/missing_features.h.
 #pragma once
 #include "base/types.h"
 
