@@ -50,3 +50,7 @@ bool AskYesNoIcon(const char* text, bool default_first, bool warning, std::uint3
 bool AskYesNo(const char* text, bool default_first, bool warning) {
   return AskYesNoIcon(text, default_first, warning, ui::kMbTaskModal);
 }
+
+bool AskYesNoStop(const char* text) {
+  return Show(text, nullptr, ui::kMbYesNo | ui::kMbTaskModal | ui::kMbIconHand) == ui::kIdYes;
+}

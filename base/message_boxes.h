@@ -16,3 +16,5 @@ bool AskOkCancel(const char* text, bool default_first, bool warning);
 bool AskYesNoIcon(const char* text, bool default_first, bool warning, std::uint32_t base_style);
 // Yes, No, task-modal: true on Yes.
 bool AskYesNo(const char* text, bool default_first, bool warning);
+// Yes, No with the stop icon, Yes the default, task-modal: true on Yes.
+bool AskYesNoStop(const char* text);

@@ -100,6 +100,33 @@ ImageHeaderType* ImageWithSections() {
   return im;
 }
 
+// A bitmap file of w x h pixels with `bits` per pixel (8 through a grey
+// palette of 256, 24 plain, 32 with bit-field masks). The library reads
+// bitmaps but writes none, so these seeds are encoded here.
+Bytes BmpSeed(int bits, int w, int h) {
+  const bool masks = bits == 32, palette = bits == 8;
+  const std::size_t header = 14 + 40 + (masks ? 12 : 0) + (palette ? 1024 : 0);
+  const std::size_t stride = (std::size_t(w) * bits + 31) / 32 * 4;
+  Bytes b(header + stride * std::size_t(h), 0);
+  auto put = [&b](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, std::uint32_t(b.size()), 4);
+  put(10, std::uint32_t(header), 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(w), 4);
+  put(22, std::uint32_t(h), 4);
+  put(26, 1, 2);
+  put(28, std::uint32_t(bits), 2);
+  put(30, masks ? 3 : 0, 4);
+  if (masks) put(54, 0xFF0000, 4), put(58, 0xFF00, 4), put(62, 0xFF, 4);
+  if (palette)
+    for (std::uint32_t i = 0; i < 256; ++i) put(54 + 4 * i, i * 0x010101, 4);
+  for (std::size_t i = header; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 37);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,5 +201,12 @@ int main(int argc, char** argv) {
             SettingsSeed(0, kProcBlocks, user, section,
                          {"Kernel 3x3", "Kernel 5x5", "Elastic Modulus", "Multi Spec Plot"}));
   Seed(corpus, "proc_settings", "settings.ini", {2}, home / "INIT" / "VorlanProc310-Admin.ini");
+
+  SetColourTable(6);
+  SaveLUT("C:\\Vorlan\\user6.lut");
+  Seed(corpus, "colour_table_file", "user6.lut", {}, home / "user6.lut");
+  WriteSeed(corpus, "bmp_file", "grey8.bmp", BmpSeed(8, 5, 3));
+  WriteSeed(corpus, "bmp_file", "rgb24.bmp", BmpSeed(24, 7, 4));
+  WriteSeed(corpus, "bmp_file", "masks32.bmp", BmpSeed(32, 3, 2));
   return 0;
 }

@@ -43,6 +43,12 @@ std::string DrawOp::ToString() const {
                     clip.left, clip.top, clip.right, clip.bottom, colour, background,
                     opaque ? "opaque" : "transparent");
       return buf + text + "\"";
+    case kBlit:
+    case kStretch:
+      std::snprintf(buf, sizeof buf, "%s %d %d %d %d from %d %d %d %d",
+                    kind == kBlit ? "blit" : "stretch", x0, y0, x1, y1, source.left, source.top,
+                    source.right, source.bottom);
+      return buf;
   }
   return "?";
 }
@@ -243,6 +249,58 @@ void DeviceContext::FillSolidRect(int x, int y, int w, int h, Colour colour) {
   op.colour = colour;
   journal_.push_back(op);
   for (int j = y; j < y + h; ++j) Span(x, x + w, j, colour);
+}
+
+Colour Bitmap::Pixel(int x, int y) const {
+  const std::size_t i = (std::size_t(y) * width + x) * 3;
+  return Rgb(rgb[i], rgb[i + 1], rgb[i + 2]);
+}
+
+void DeviceContext::BitBlt(int x, int y, int w, int h, const Bitmap& bitmap, int sx, int sy) {
+  DrawOp op;
+  op.kind = DrawOp::kBlit;
+  op.x0 = x, op.y0 = y, op.x1 = x + w, op.y1 = y + h;
+  op.source = {sx, sy, sx + w, sy + h};
+  journal_.push_back(op);
+  for (int j = 0; j < h; ++j) {
+    const int by = sy + j;
+    if (by < 0 || by >= bitmap.height) continue;
+    for (int i = 0; i < w; ++i) {
+      const int bx = sx + i;
+      if (bx >= 0 && bx < bitmap.width) Plot(x + i, y + j, bitmap.Pixel(bx, by));
+    }
+  }
+}
+
+void DeviceContext::StretchBlt(int x, int y, int w, int h, const Bitmap& bitmap) {
+  DrawOp op;
+  op.kind = DrawOp::kStretch;
+  op.x0 = x, op.y0 = y, op.x1 = x + w, op.y1 = y + h;
+  op.source = {0, 0, bitmap.width, bitmap.height};
+  journal_.push_back(op);
+  if (w <= 0 || h <= 0 || bitmap.width <= 0 || bitmap.height <= 0) return;
+  // The bitmap span [first, end) that target pixel i of n covers: at least
+  // one pixel.
+  auto span = [](int i, int n, int size, int* first, int* end) {
+    *first = int(std::int64_t(i) * size / n);
+    *end = std::max(*first + 1, int(std::int64_t(i + 1) * size / n));
+  };
+  for (int j = 0; j < h; ++j) {
+    int y0, y1;
+    span(j, h, bitmap.height, &y0, &y1);
+    for (int i = 0; i < w; ++i) {
+      int x0, x1;
+      span(i, w, bitmap.width, &x0, &x1);
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (int by = y0; by < y1; ++by)
+        for (int bx = x0; bx < x1; ++bx) {
+          const std::size_t k = (std::size_t(by) * bitmap.width + bx) * 3;
+          for (int c = 0; c < 3; ++c) sum[c] += bitmap.rgb[k + c];
+        }
+      const std::uint64_t n = std::uint64_t(y1 - y0) * (x1 - x0);
+      Plot(x + i, y + j, Rgb(unsigned(sum[0] / n), unsigned(sum[1] / n), unsigned(sum[2] / n)));
+    }
+  }
 }
 
 void DeviceContext::GetTextExtent(std::string_view text, int* w, int* h) const {

@@ -62,9 +62,18 @@ enum : unsigned {
   kTaBaseline = 24,
 };
 
+// A device-independent bitmap in memory: top-down rows of red, green, blue
+// bytes.
+struct Bitmap {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  // The pixel at (x, y), which must lie inside.
+  Colour Pixel(int x, int y) const;
+};
+
 // One journal entry.
 struct DrawOp {
-  enum Kind { kPixel, kLine, kRectangle, kFill, kText };
+  enum Kind { kPixel, kLine, kRectangle, kFill, kText, kBlit, kStretch };
   Kind kind = kPixel;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel: x0, y0; fill: the rectangle
   Colour colour = 0;                   // pen, fill or text colour
@@ -72,8 +81,10 @@ struct DrawOp {
   Colour background = 0;               // text: background colour
   bool opaque = false;                 // text: opaque background
   Rect clip;                           // text: clipping rectangle
+  Rect source;                         // blit and stretch: the bitmap's rectangle
   std::string text;
-  // "line 0 100 100 0 c=0000ff w=1", "fill 0 0 512 512 c=ffffff", ...
+  // "line 0 100 100 0 c=0000ff w=1", "fill 0 0 512 512 c=ffffff",
+  // "blit 100 0 200 20 from 0 15 100 35", ...
   std::string ToString() const;
 };
 
@@ -133,6 +144,13 @@ class DeviceContext {
   // Draws the text at (x, y) by the alignment flags, clipped to `clip`; with
   // the opaque background mode the character cells get the background colour.
   void TextOutClipped(int x, int y, const Rect& clip, std::string_view text);
+
+  // Copies w x h pixels of `bitmap` from (sx, sy) to (x, y); the parts
+  // outside the bitmap or the surface are left out.
+  void BitBlt(int x, int y, int w, int h, const Bitmap& bitmap, int sx, int sy);
+  // The whole bitmap stretched onto w x h pixels at (x, y), each pixel the
+  // mean of the bitmap pixels it covers (halftone).
+  void StretchBlt(int x, int y, int w, int h, const Bitmap& bitmap);
 
   const std::vector<DrawOp>& Journal() const { return journal_; }
   std::vector<std::string> JournalText() const;
