@@ -1,5 +1,7 @@
 #include "base/host_services.h"
 
+#include <cstring>
+
 namespace {
 
 HostServices g_host{};
@@ -19,6 +21,11 @@ void InstallHostServices(const HostServices* services) {
 
 void HostPutLine(const u8* pixels, int count, int x, int y) {
   Call(g_host.PutLine, pixels, count, x, y);
+}
+void HostGetLine(u8* pixels, int count, int x, int y) {
+  if (pixels == nullptr || count <= 0) return;
+  std::memset(pixels, 0, static_cast<std::size_t>(count));
+  Call(g_host.GetLine, pixels, count, x, y);
 }
 void HostFillLine(int value, int count, int x, int y) { Call(g_host.FillLine, value, count, x, y); }
 void HostPutPixel(int value, int blend, int x, int y) { Call(g_host.PutPixel, value, blend, x, y); }

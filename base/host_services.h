@@ -1,4 +1,5 @@
-// What the shared modules ask of the host: pixels, lines, palette, the
+// What the shared modules ask of the host: pixels, lines (drawn and read
+// back), palette, the
 // update rectangle, the overlay, texts, the status line, the info window,
 // the text prompt, the item chooser and the erase notice. base and display
 // sit below the libraries' callback wrappers, so they reach the host only
@@ -11,6 +12,8 @@
 
 struct HostServices {
   void (*PutLine)(const u8* pixels, int count, int x, int y);
+  // Reads `count` palette indices of the host's frame from (x, y).
+  void (*GetLine)(u8* pixels, int count, int x, int y);
   void (*FillLine)(int value, int count, int x, int y);
   // blend non-zero: add a third of the colour to the pixel (proclib's host only).
   void (*PutPixel)(int value, int blend, int x, int y);
@@ -33,6 +36,8 @@ struct HostServices {
 void InstallHostServices(const HostServices* services);
 
 void HostPutLine(const u8* pixels, int count, int x, int y);
+// The row reads as 0 where the host gives nothing (no entry).
+void HostGetLine(u8* pixels, int count, int x, int y);
 void HostFillLine(int value, int count, int x, int y);
 void HostPutPixel(int value, int blend, int x, int y);
 void HostSetPalette(const u16* red, const u16* green, const u16* blue);

@@ -52,8 +52,9 @@
   X(kImagePointSelection, "Image point selection",                                              \
     "SelectImagePoints, SetSelectionParams: refuse; the translation and rotation picks and "    \
     "the colour-table editor do not start")                                                     \
-  X(kFullView, "Full view", "FullDisplay: refuses; nothing is redrawn")                         \
-  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
+  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")   \
+  X(kThresholdWindow, "Threshold window",                                                       \
+    "SetThresholdWindow (dl_SetWindow): refuses; no sliders open")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

@@ -3,6 +3,7 @@
 #include "display/chart.h"
 #include "display/display_settings.h"
 #include "display/frame_store.h"
+#include "display/full_view.h"
 #include "display/graphics.h"
 #include "display/image_layout.h"
 #include "display/info_panel.h"
@@ -22,4 +23,5 @@ void ResetDisplay() {
   ResetInfoLines();
   ResetImageLayout();
   ResetRowRenderer();
+  ContrastClip = ContrastClipMarks{};
 }

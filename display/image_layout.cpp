@@ -21,6 +21,7 @@
 #include "display/display_settings.h"
 #include "display/frame_memory.h"
 #include "display/frame_store.h"
+#include "display/full_view.h"
 #include "display/info_panel.h"
 #include "display/mode_texts.h"
 #include "display/primitives.h"

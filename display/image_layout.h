@@ -49,10 +49,9 @@ f64 DisplayToImageY(i32 dy);
 f32 AngleBetweenLines(const i16* xs, const i16* ys);
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour);
 
-// The full view, the display of a spectroscopy-mapping set and the start of
-// a direct-tracking pick. None of these modules is built yet: their
-// stand-ins in missing_display_features.cpp refuse (base/missing_features.h).
-void FullDisplay(i32 mode);
+// The display of a spectroscopy-mapping set and the start of a
+// direct-tracking pick. Neither module is built yet: their stand-ins in
+// missing_display_features.cpp refuse (base/missing_features.h).
 void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);
 // Starts a pick over the frame rectangle whose every mouse event goes to the
 // handler of `type`; 0 when it started, non-zero when refused.

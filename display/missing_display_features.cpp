@@ -4,8 +4,6 @@
 #include "base/missing_features.h"
 #include "display/image_layout.h"
 
-void FullDisplay(i32) { RefuseMissingFeature(MissingFeature::kFullView); }
-
 void DisplayCITSDataSet1(ImageHeaderType*, i32) {
   RefuseMissingFeature(MissingFeature::kMappingDisplay);
 }

@@ -1,6 +1,7 @@
 # The main job on the simulated instrument: scanlib scans a default
 # topography image and saves it; proclib opens the saved file, levels it
-# with a plane fit, rotates it and saves the result. Relative paths are
+# with a plane fit, rotates it, saves the result and shows it in the full
+# view (colour bar, histogram, value scale). Relative paths are
 # taken from the folder the script is run in (vorlan-host demo: its output
 # folder).
 
@@ -29,5 +30,7 @@ snapshot proclib 1 proc-levelled.png
 process RotateImage90
 snapshot proclib 1 proc-rotated.png
 save processed.tif
+process FullDisplay
+snapshot proclib 1 proc-full-view.png
 window proclib close 1
 finish proclib

@@ -486,6 +486,7 @@ constexpr Operation kOperations[] = {
     {"Interpolate512", "dl_Interpolate512"},
     {"PadTo256Points", "dl_PadTo256Points"},
     {"PadTo512Points", "dl_PadTo512Points"},
+    {"FullDisplay", "dl_FullDisplay"},
 };
 
 struct ProcessArgs {

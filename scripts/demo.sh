@@ -20,6 +20,6 @@ echo
 echo "Results are in $out:"
 echo "  Vorlan/               the product folder of the run (data, settings, logs)"
 echo "  scan-window-*.png     scanlib's display windows after the scan"
-echo "  proc-*.png            proclib's window: opened, levelled, rotated"
+echo "  proc-*.png            proclib's window: opened, levelled, rotated, full view"
 echo "  processed.tif         the levelled and rotated image"
 echo "  host-echo.txt         every text and question the libraries showed"

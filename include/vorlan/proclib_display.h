@@ -90,6 +90,12 @@ VORLAN_EXPORT void dl_VFS_set_current_vfs(std::int16_t number);
 VORLAN_EXPORT void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc,
                                 int number);
 
+// A click at (x, y) of the current frame store while the current item shows
+// its spectroscopy-mapping set: no item there clears the overlay; buttons
+// bit 2 or 4 shows the item's information, bit 1 makes it current and shows
+// it. Without a mapping set it does nothing.
+VORLAN_EXPORT void dl_SelectImageFromFS(std::uint16_t x, std::uint16_t y, std::uint16_t buttons);
+
 // Drag and drop. 0 = picked up / dropped (a new item made), 1 = not.
 VORLAN_EXPORT int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record);
 VORLAN_EXPORT int dl_VFS_drop_image(const VFSPickUpType* record);
@@ -104,6 +110,12 @@ VORLAN_EXPORT void dl_pb_DisplayImage();
 VORLAN_EXPORT void dl_DisplayData();
 VORLAN_EXPORT void dl_FullDisplay();
 VORLAN_EXPORT void dl_ClearFrameStore();
+// Captures part `number` of the current frame (1 the whole frame, 2 to 5 its
+// quarters, 6 the centre square) as a new image item, asking first whether
+// to keep the colours; other numbers capture nothing.
+VORLAN_EXPORT void dl_LoadFrame(std::uint16_t number);
+// Opens the threshold-window sliders of the current image.
+VORLAN_EXPORT void dl_SetWindow();
 // Kind 1: writes the bitmap block (its first 32-bit value is its length in
 // bytes) to the file and returns 1. Kind 2: saves the current item as a
 // 16-bit TIFF image file marked for the 3-D view (dl_SaveData type 1, asking

@@ -9,11 +9,14 @@
 #include "base/messages.h"
 #include "base/stm_data_files.h"
 #include "display/board.h"
+#include "display/full_view.h"
 #include "display/image_layout.h"
 #include "display/line_clip.h"
 #include "platform/clock.h"
 #include "platform/device_context.h"
 #include "platform/files.h"
+#include "proc/display/frame_capture.h"
+#include "proc/imaging/threshold_window.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proclib_display.h"
 #include "vorlan/proclib_files.h"
@@ -72,6 +75,18 @@ void dl_FullDisplay() {
 void dl_ClearFrameStore() {
   TraceExport("dl_ClearFrameStore");
   ClearDisplayWindow();
+}
+
+void dl_LoadFrame(std::uint16_t number) {
+  TraceExport("dl_LoadFrame");
+  // Every number above 6 stays outside 1 to 6 as an i16 (large ones turn
+  // negative).
+  LoadFromFrameStore(static_cast<i16>(number));
+}
+
+void dl_SetWindow() {
+  TraceExport("dl_SetWindow");
+  SetThresholdWindow();
 }
 
 int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, int /*unused*/,

@@ -2,7 +2,9 @@
 // and replay a frame store's display list when the host repaints its window.
 #include <cstdio>
 
+#include "base/data_items.h"
 #include "base/errors.h"
+#include "base/image_header.h"
 #include "display/display_list.h"
 #include "display/frame_store.h"
 #include "platform/device_context.h"
@@ -61,4 +63,13 @@ void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc, 
   if (rect == nullptr || dc == nullptr) return;
   const vorlan::platform::Rect destination{rect->left, rect->top, rect->right, rect->bottom};
   record->displayList->RedrawVFS(destination, dc->ClipBox(), dc);
+}
+
+// The frame store is read only while the current item's mapping set is
+// shown (its display record is then the set's own).
+void dl_SelectImageFromFS(std::uint16_t x, std::uint16_t y, std::uint16_t buttons) {
+  TraceExport("dl_SelectImageFromFS");
+  const ImageHeaderType* cur = GetCurrentData();
+  if (cur == nullptr || cur->mappingSetData == nullptr) return;
+  SelectFromFS(x, y, buttons);
 }

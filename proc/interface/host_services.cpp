@@ -11,6 +11,10 @@ const HostServices kProcHost{
         [](const u8* pixels, int count, int x, int y) {
           ap_PutLine(pixels, static_cast<i16>(count), static_cast<i16>(x), static_cast<i16>(y));
         },
+    .GetLine =
+        [](u8* pixels, int count, int x, int y) {
+          ap_GetLine(pixels, static_cast<u16>(count), static_cast<u16>(x), static_cast<u16>(y));
+        },
     .FillLine =
         [](int value, int count, int x, int y) {
           ap_FillLine(static_cast<i16>(value), static_cast<i16>(count), static_cast<i16>(x),

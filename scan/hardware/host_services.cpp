@@ -5,13 +5,15 @@
 
 namespace {
 
-// scanlib's host draws without blending, offers the caption as the text of
-// its text prompt, has no item chooser and is not told of erased items.
+// scanlib's host draws without blending, reads no frame back, offers the
+// caption as the text of its text prompt, has no item chooser and is not
+// told of erased items.
 const HostServices kScanHost{
     .PutLine =
         [](const u8* pixels, int count, int x, int y) {
           ap_PutLine(pixels, static_cast<u16>(count), static_cast<u16>(x), static_cast<u16>(y));
         },
+    .GetLine = nullptr,
     .FillLine =
         [](int value, int count, int x, int y) {
           ap_FillLine(static_cast<u16>(value), static_cast<u16>(count), static_cast<u16>(x),

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/data_items.h"
 #include "base/errors.h"
 #include "base/host_services.h"
 #include "base/log_file.h"
@@ -95,8 +96,33 @@ class DisplayTest : public LogTest {
     return VFS_open_vfs(buffers, window, number, 512, 512, w, h);
   }
 
+  // Opens frame store 1 over this fixture's buffers on its 512 x 512
+  // window and makes it current, as the host's first display window; the
+  // host's record starts afterwards.
+  void OpenWindow() {
+    ASSERT_EQ(Open(1, &window_), 0);
+    VFS_set_current_vfs(1);
+    Host().calls.clear();
+  }
+
   // Frame point (x, y) of the fixture's index buffer.
   u8 Pixel(int x, int y) const { return index_[std::size_t(511 - y) * 512 + x]; }
 
   std::vector<u8> index_, rgb_;
+  vorlan::platform::SurfaceWindow window_{512, 512};
+};
+
+// The display test with frame store 1 open and current on its window, and
+// every data item a test made erased afterwards.
+class WindowDisplayTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    OpenWindow();
+  }
+  void TearDown() override {
+    while (GetDataListHead() != nullptr) EraseCurrentData(GetDataListHead());
+    SetCurrentData(nullptr);
+    DisplayTest::TearDown();
+  }
 };

@@ -15,18 +15,8 @@
 
 namespace {
 
-class ImageDisplay : public DisplayTest {
+class ImageDisplay : public WindowDisplayTest {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_EQ(Open(1, &window_), 0);
-    VFS_set_current_vfs(1);
-    Host().calls.clear();
-  }
-  void TearDown() override {
-    while (GetDataListHead()) EraseCurrentData(GetDataListHead());
-    DisplayTest::TearDown();
-  }
   // A current image item whose pixel (x, y) is value(x, y).
   ImageHeaderType* Item(int nx, int ny, const std::function<u16(int, int)>& value) {
     ImageHeaderType* im = NewDataItem(GetDataListHead());
@@ -51,8 +41,6 @@ class ImageDisplay : public DisplayTest {
       if (it.kind == kItemText) out.push_back(it.text);
     return out;
   }
-
-  vorlan::platform::SurfaceWindow window_{512, 512};
 };
 
 TEST_F(ImageDisplay, SmallImagesAreTiledAndTheFifthStartsAgainAtTheTop) {

@@ -10,12 +10,11 @@ namespace {
 
 using MissingDisplayFeatures = DisplayTest;
 
-TEST_F(MissingDisplayFeatures, TheFullViewAndTheMappingDisplayRefuseByName) {
-  FullDisplay(1);
+TEST_F(MissingDisplayFeatures, TheMappingDisplayRefusesByName) {
   DisplayCITSDataSet1(nullptr, 0);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{
-                          "Program error - Missing feature: Full view",
-                          "Program error - Missing feature: Spectroscopy-mapping display"}));
+  EXPECT_EQ(
+      Errors(),
+      (std::vector<std::string>{"Program error - Missing feature: Spectroscopy-mapping display"}));
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_F(Demo, ProcessedImageCarriesLevellingAndRotationInItsHistory) {
   EXPECT_TRUE(has(38)) << "rotated by 90 degrees";
   EXPECT_LT(std::find(codes.begin(), codes.end(), 119), std::find(codes.begin(), codes.end(), 38))
       << "levelled before rotated";
-  for (const char* png : {"proc-opened.png", "proc-levelled.png", "proc-rotated.png"})
+  for (const char* png :
+       {"proc-opened.png", "proc-levelled.png", "proc-rotated.png", "proc-full-view.png"})
     EXPECT_TRUE(fs::exists(*out_ / png)) << png;
 }
 
