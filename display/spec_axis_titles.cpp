@@ -4,13 +4,11 @@
 
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
-#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/physical_values.h"
 #include "base/strings.h"
 #include "display/mode_texts.h"
-
-using vorlan::flavour::kScanLib;
+#include "display/spec_x_titles.h"
 
 namespace {
 
@@ -62,84 +60,43 @@ u32 LmSubMode8Quantity(const ImageHeaderType* item) {
   return value;
 }
 
-// Kind 2 by acquisition mode; LMC items by their sub-mode.
-const char* CurveTitle(u32 mode, const ImageHeaderType* item) {
-  if constexpr (kScanLib) {
-    switch (mode) {
-      case 12:
-      case 13:
-      case 19: return "Bias Voltage [V]";
-      case 14:
-      case 15:
-      case 16: return "Probe Displacement [nm]";
-      default: return "";
-    }
-  }
-  switch (mode) {
-    case 12:
-    case 13:
-    case 19:
-    case 60: return "Bias Voltage [V]";
-    case 14:
-    case 15:
-    case 16: return "Probe Displacement [nm]";
-    case 71: return "Frequency [Hz]";
-    case 51:
-      switch (item->lmSubMode) {
+// LMC items by their sub-mode (the libraries that title mapping curves).
+const char* LmcCurveTitle(const ImageHeaderType* item, const char* none) {
+  switch (item->lmSubMode) {
+    case 1: return "Probe Displacement [nm]";
+    case 2: return "Frequency [Hz]";
+    case 4: return "LM Amplitude [nm]";
+    case 8:
+      switch (LmSubMode8Quantity(item)) {
         case 1: return "Probe Displacement [nm]";
-        case 2: return "Frequency [Hz]";
-        case 4: return "LM Amplitude [nm]";
-        case 8:
-          switch (LmSubMode8Quantity(item)) {
-            case 1: return "Probe Displacement [nm]";
-            case 2: return "Bias Voltage [V]";
-            default: return "au";
-          }
-        default: return "au";
+        case 2: return "Bias Voltage [V]";
+        default: return none;
       }
-    default: return "au";
+    default: return none;
   }
+}
+
+// Kind 2 by acquisition mode.
+const char* CurveTitle(u32 mode, const ImageHeaderType* item) {
+  const SpecXTitleTexts& texts = kSpecXTitleTexts;
+  if (texts.curvesOfMappingItems && mode == u32(acq::kLmc)) return LmcCurveTitle(item, texts.none);
+  for (const SpecModeTitle& c : texts.curves)
+    if (c.mode == mode) return c.title;
+  return texts.none;
 }
 
 // Kind 4: the histogram's physical quantity by its data source.
 const char* HistogramTitle(const ImageHeaderType* item) {
+  const SpecXTitleTexts& texts = kSpecXTitleTexts;
   const wint_SPMCalType& cal = ConversionCalibration();
   const u32 source = item->adcSourceBit;
-  if constexpr (kScanLib) {
-    switch (source) {
-      case 0: return "Grey Level";
-      case 1: return "Height[nm]";
-      case 4:
-      case 8: return "Current[nA]";
-      case 16: return cal.forceSwitch ? "Force[nN]" : "Volts[V]";
-      case 32: return cal.frictionSwitch ? "Force[nN]" : "Volts[V]";
-      case 0x200:
-      case 0x400:
-      case 0x800:
-      case 0x1000:
-      case 0x20000:
-      case 0x40000: return "Volts[V]";
-      case 0x400000: return "Frequency[Hz]";
-      default: break;
-    }
-  } else {
-    switch (source) {
-      case 0: return "Grey Level";
-      case 1: return "Height [nm]";
-      case 4:
-      case 8: return "Current [nA]";
-      case 16:
-      case 0x600002: return cal.forceSwitch ? "Force [nN]" : "Volts [V]";
-      case 32: return cal.frictionSwitch ? "Force [nN]" : "Volts [V]";
-      case 128: return cal.amplitudeSwitch ? "Force [nN]" : "Volts [V]";
-      case 0x200:
-      case 0x400:
-      case 0x800:
-      case 0x1000:
-      case 0x20000:
-      case 0x40000:
-      case 0x600001: return "Volts [V]";
-      default: break;
+  for (const SpecSourceTitle& h : texts.histograms) {
+    if (h.source != source) continue;
+    switch (h.forceSwitch) {
+      case ForceSwitch::kNone: return h.title;
+      case ForceSwitch::kForce: return cal.forceSwitch ? texts.force : texts.volts;
+      case ForceSwitch::kFriction: return cal.frictionSwitch ? texts.force : texts.volts;
+      case ForceSwitch::kAmplitude: return cal.amplitudeSwitch ? texts.force : texts.volts;
     }
   }
   ReportError(kInternalError, "XTitle adcsrc = %d", int(source));
@@ -147,21 +104,22 @@ const char* HistogramTitle(const ImageHeaderType* item) {
 }
 
 const char* DerivedXTitle(i32 kind, const ImageHeaderType* item) {
-  const char* none = kScanLib ? "" : "au";
+  const SpecXTitleTexts& texts = kSpecXTitleTexts;
   switch (kind) {
     case 1:
-      if (!kScanLib && item && (item->mode == acq::kSpsMapping || item->mode == acq::kLmc))
+      if (texts.curvesOfMappingItems && item &&
+          (item->mode == acq::kSpsMapping || item->mode == acq::kLmc))
         return CurveTitle(item->mappingMode, item);
       ReportError(kInternalError, "XTitle t1=%d", int(kind));
-      return none;
-    case 2: return item ? CurveTitle(item->mode, item) : none;
-    case 3: return kScanLib ? "Distance[nm]" : "Distance [nm]";
-    case 4: return item ? HistogramTitle(item) : none;
-    case 5: return kScanLib ? "Frequency[Hz]" : "Frequency [Hz]";
-    case 7: return kScanLib ? "Phase[deg]" : "Phase [deg]";
+      return texts.none;
+    case 2: return item ? CurveTitle(item->mode, item) : texts.none;
+    case 3: return texts.distance;
+    case 4: return item ? HistogramTitle(item) : texts.none;
+    case 5: return texts.frequency;
+    case 7: return texts.phase;
     case 8:
     case 9: return "Scan Distance [nm]";
-    default: return none;
+    default: return texts.none;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/physical_values.h"
 #include "chart_test_support.h"
@@ -10,6 +11,9 @@
 #include "display/spec_axis_titles.h"
 
 namespace {
+
+// scanlib writes its X units without a space before the bracket.
+constexpr bool kScan = vorlan::flavour::kScanLib;
 
 class SpecAxisTitles : public ChartFixture {
  protected:
@@ -77,35 +81,36 @@ TEST_F(SpecAxisTitles, OverridesWinUnlessBlank) {
   EXPECT_EQ(std::string(GetSpecXTitle(2, item_.get())), std::string(79, 'x'));
   // Images keep the derived titles.
   item_->kind = kKindImage;
-  EXPECT_STREQ(GetSpecXTitle(3, item_.get()), "Distance [nm]");
+  EXPECT_STREQ(GetSpecXTitle(3, item_.get()), kScan ? "Distance[nm]" : "Distance [nm]");
 }
 
 TEST_F(SpecAxisTitles, XTitlesByKindModeAndSource) {
   struct Case {
     i32 kind;
     u32 mode, mappingMode, lmSubMode, quantity, source;
-    const char* title;
+    const char* proc;  // the title in each library
+    const char* scan;
     const char* unit;
   };
   const Case cases[] = {
-      {2, 13, 0, 0, 0, 0, "Bias Voltage [V]", "V"},
-      {2, 60, 0, 0, 0, 0, "Bias Voltage [V]", "V"},
-      {2, 15, 0, 0, 0, 0, "Probe Displacement [nm]", "nm"},
-      {2, 71, 0, 0, 0, 0, "Frequency [Hz]", "Hz"},
-      {2, 51, 0, 2, 0, 0, "Frequency [Hz]", "Hz"},
-      {2, 51, 0, 4, 0, 0, "LM Amplitude [nm]", "nm"},
-      {2, 51, 0, 8, 2, 0, "Bias Voltage [V]", "au"},
-      {2, 51, 0, 8, 1, 0, "Probe Displacement [nm]", "au"},
-      {2, 40, 0, 0, 0, 0, "au", "au"},
-      {3, 0, 0, 0, 0, 0, "Distance [nm]", "nm"},
-      {4, 0, 0, 0, 0, 0, "Grey Level", ""},
-      {4, 0, 0, 0, 0, 1, "Height [nm]", "nm"},
-      {4, 0, 0, 0, 0, 8, "Current [nA]", "nA"},
-      {4, 0, 0, 0, 0, 0x600001, "Volts [V]", "V"},
-      {5, 0, 0, 0, 0, 0, "Frequency [Hz]", "Hz"},
-      {6, 0, 0, 0, 0, 0, "au", "au"},
-      {7, 0, 0, 0, 0, 0, "Phase [deg]", "deg"},
-      {9, 0, 0, 0, 0, 0, "Scan Distance [nm]", "nm"},
+      {2, 13, 0, 0, 0, 0, "Bias Voltage [V]", "Bias Voltage [V]", "V"},
+      {2, 60, 0, 0, 0, 0, "Bias Voltage [V]", "", "V"},
+      {2, 15, 0, 0, 0, 0, "Probe Displacement [nm]", "Probe Displacement [nm]", "nm"},
+      {2, 71, 0, 0, 0, 0, "Frequency [Hz]", "", "Hz"},
+      {2, 51, 0, 2, 0, 0, "Frequency [Hz]", "", "Hz"},
+      {2, 51, 0, 4, 0, 0, "LM Amplitude [nm]", "", "nm"},
+      {2, 51, 0, 8, 2, 0, "Bias Voltage [V]", "", "au"},
+      {2, 51, 0, 8, 1, 0, "Probe Displacement [nm]", "", "au"},
+      {2, 40, 0, 0, 0, 0, "au", "", "au"},
+      {3, 0, 0, 0, 0, 0, "Distance [nm]", "Distance[nm]", "nm"},
+      {4, 0, 0, 0, 0, 0, "Grey Level", "Grey Level", ""},
+      {4, 0, 0, 0, 0, 1, "Height [nm]", "Height[nm]", "nm"},
+      {4, 0, 0, 0, 0, 8, "Current [nA]", "Current[nA]", "nA"},
+      {4, 0, 0, 0, 0, 0x40000, "Volts [V]", "Volts[V]", "V"},
+      {5, 0, 0, 0, 0, 0, "Frequency [Hz]", "Frequency[Hz]", "Hz"},
+      {6, 0, 0, 0, 0, 0, "au", "", "au"},
+      {7, 0, 0, 0, 0, 0, "Phase [deg]", "Phase[deg]", "deg"},
+      {9, 0, 0, 0, 0, 0, "Scan Distance [nm]", "Scan Distance [nm]", "nm"},
   };
   for (const Case& c : cases) {
     item_->mode = c.mode;
@@ -113,41 +118,55 @@ TEST_F(SpecAxisTitles, XTitlesByKindModeAndSource) {
     item_->lmSubMode = c.lmSubMode;
     item_->adcSourceBit = c.source;
     std::memcpy(reinterpret_cast<u8*>(item_.get()) + 3328, &c.quantity, 4);
-    EXPECT_STREQ(GetSpecXTitle(c.kind, item_.get()), c.title) << c.kind << " " << c.mode;
+    EXPECT_STREQ(GetSpecXTitle(c.kind, item_.get()), kScan ? c.scan : c.proc)
+        << c.kind << " " << c.mode;
     EXPECT_STREQ(GetSpecXTitleForType(c.kind, item_.get()), c.unit) << c.kind << " " << c.mode;
   }
+  // The one source each library alone titles: proclib's force-curve mapping
+  // volts, scanlib's frequency.
+  item_->adcSourceBit = kScan ? 0x400000 : 0x600001;
+  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), kScan ? "Frequency[Hz]" : "Volts [V]");
   EXPECT_TRUE(Errors().empty());
 
-  // Kind 1: only mapping images, by their mapping mode.
+  // Kind 1: only mapping images, by their mapping mode, and only in proclib.
   item_->mode = 11;
   item_->mappingMode = 14;
-  EXPECT_STREQ(GetSpecXTitle(1, item_.get()), "Probe Displacement [nm]");
+  EXPECT_STREQ(GetSpecXTitle(1, item_.get()), kScan ? "" : "Probe Displacement [nm]");
   item_->mode = 12;
-  EXPECT_STREQ(GetSpecXTitle(1, item_.get()), "au");
+  EXPECT_STREQ(GetSpecXTitle(1, item_.get()), kScan ? "" : "au");
   EXPECT_STREQ(GetSpecXTitleForType(1, item_.get()), "au");
   item_->adcSourceBit = 999;
   EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Grey Level");
   EXPECT_STREQ(GetSpecXTitleForType(4, item_.get()), "");
-  EXPECT_EQ(Errors(),
-            (std::vector<std::string>{"Program error - XTitle t1=1", "Program error - XTitle t1=1",
-                                      "Program error - XTitle adcsrc = 999",
-                                      "Program error - XTitle adcsrc = 999"}));
+  std::vector<std::string> expected{"Program error - XTitle t1=1", "Program error - XTitle t1=1",
+                                    "Program error - XTitle adcsrc = 999",
+                                    "Program error - XTitle adcsrc = 999"};
+  if (kScan) expected.insert(expected.begin(), "Program error - XTitle t1=1");
+  EXPECT_EQ(Errors(), expected);
 }
 
 TEST_F(SpecAxisTitles, HistogramForceTitlesFollowTheCalibration) {
+  const char* volts = kScan ? "Volts[V]" : "Volts [V]";
+  const char* force = kScan ? "Force[nN]" : "Force [nN]";
   item_->adcSourceBit = 32;
-  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Volts [V]");
+  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), volts);
   wint_SPMCalType cal = ConversionCalibration();
   cal.frictionSwitch = 1;
   SetConversionCalibration(cal);
-  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Force [nN]");
+  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), force);
   EXPECT_STREQ(GetSpecXTitleForType(4, item_.get()), UnitsFriction(0));
   item_->adcSourceBit = 16;
-  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Volts [V]");
-  item_->adcSourceBit = 128;
-  cal.amplitudeSwitch = 1;
+  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), volts);
+  cal.forceSwitch = 1;
   SetConversionCalibration(cal);
-  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), "Force [nN]");
+  EXPECT_STREQ(GetSpecXTitle(4, item_.get()), force);
+  // The amplitude's force is proclib's only; scanlib knows no histogram of it.
+  if (!kScan) {
+    item_->adcSourceBit = 128;
+    cal.amplitudeSwitch = 1;
+    SetConversionCalibration(cal);
+    EXPECT_STREQ(GetSpecXTitle(4, item_.get()), force);
+  }
 }
 
 }  // namespace
