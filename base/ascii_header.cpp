@@ -16,7 +16,7 @@ namespace {
 // The measurement line by SPM type and AFM mode; null (reported) for an
 // unknown mode.
 const char* MeasurementName(const ImageHeaderType* im) {
-  if (im->spmType == 2) return vorlan::flavour::kScanLib ? "Current/nA" : "Current [nA]";
+  if (im->spmType == 2) return vorlan::flavour::kAsciiCurrentLine;
   switch (im->afmMode) {
     case afm::kContact: return "Contact";
     case afm::kAc: return "AC";
@@ -45,7 +45,7 @@ i32 SaveAsciiHeader(ImageHeaderType* item, const char* path) {
   }
   DisplayImageInformation(item);
   for (i16 i = 0; i < InfoLineCount(); ++i) std::fprintf(f, "%s\n", InfoLineText(i));
-  if (vorlan::flavour::kScanLib || item->kind == kKindImage) {
+  if (vorlan::flavour::kAsciiDataRangeOfEveryItem || item->kind == kKindImage) {
     std::fprintf(f, "Data 0x0000: %.3f\n", static_cast<double>(item->dataAtRaw0));
     std::fprintf(f, "Data 0xffff: %.3f\n", static_cast<double>(item->dataAtRaw65535));
   }

@@ -65,7 +65,7 @@ CITSHeaderType* GetCITSHeader(i32 images, i32 nx, i32 ny) {
   for (i16& entry : set->Display.ImageList) entry = -1;
   // scanlib numbers a set like the acquisition it belongs to; proclib gives
   // it an identifier of its own.
-  set->Serial = vorlan::flavour::kScanLib ? ItemCounter() : TakeItemId();
+  set->Serial = vorlan::flavour::kAllocationTakesItemId ? TakeItemId() : ItemCounter();
   return set;
 }
 
@@ -256,7 +256,7 @@ bool IsVoltageAxisData(const ImageHeaderType* image) {
   if (image == nullptr) return false;
   const u32 mode = image->mappingMode;
   if (mode == acq::kIVCurve || mode == acq::kSVCurve || mode == acq::kFVCurve) return true;
-  if (vorlan::flavour::kScanLib || mode != acq::kLmc) return false;
+  if (!vorlan::flavour::kLmcBiasSweepsAreVoltageData || mode != acq::kLmc) return false;
   u32 sweep = 0;
   std::memcpy(&sweep, reinterpret_cast<const u8*>(image) + 3328, sizeof sweep);
   return sweep == 2;

@@ -98,11 +98,7 @@ bool AttachFftData(ImageHeaderType* item, MemHandleType block) {
 
 // Frees an item made by an import that did not complete.
 void DropImported(ImageHeaderType* item) {
-  if (item->fftHandle != nullptr) {
-    FreeImageMem(item->fftHandle->allocated, item->fftHandle->block);
-    efree(item->fftHandle);
-    SetFftData(item, nullptr);
-  }
+  FreeFftData(item);
   FreeItemData(item);
   FreeDataItem(item);
 }

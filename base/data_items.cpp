@@ -22,8 +22,6 @@ namespace {
 ImageHeaderType* g_head = nullptr;
 ImageHeaderType* g_current = nullptr;
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
-
 bool IsImage(const ImageHeaderType* im) { return im->kind == kKindImage; }
 
 bool IsSpectrum(const ImageHeaderType* im) { return IsSpectrumKind(im->kind); }
@@ -40,9 +38,12 @@ bool PassesType(const ImageHeaderType* im, int type, const ImageHeaderType* ref)
   switch (type) {
     case kItemsMappingTopography:
       return IsImage(im) && im->mappingSetData == nullptr &&
-             (im->mode == acq::kSpsMapping || (!kScan && im->mode == acq::kLmc));
+             (im->mode == acq::kSpsMapping ||
+              (vorlan::flavour::kLmcImagesAreMappingTopography && im->mode == acq::kLmc));
     case kItemsSpectra: return IsSpectrum(im);
-    case kItemsSameSourceImages: return IsImage(im) && (kScan || im->source == ref->source);
+    case kItemsSameSourceImages:
+      return IsImage(im) &&
+             (!vorlan::flavour::kSameSourceFilterComparesSources || im->source == ref->source);
     case kItemsSameClass: return IsImage(im) == IsImage(ref);
     case kItemsImages: return IsImage(im);
     case kItemsForceCurves: return IsForceCurveItem(const_cast<ImageHeaderType*>(im));
@@ -58,7 +59,7 @@ bool KnownType(int type) {
     case kItemsSameClass:
     case kItemsAll: return true;
     case kItemsImages:
-    case kItemsForceCurves: return !kScan;
+    case kItemsForceCurves: return vorlan::flavour::kFiltersImagesAndForceCurves;
     default: return false;
   }
 }
@@ -200,11 +201,7 @@ void EraseCurrentData(ImageHeaderType* im) {
   ImageHeaderType* neighbour = nullptr;
   if (IsImage(im)) {
     NotifyItemReleased(im);
-    if (!kScan && im->fftHandle != nullptr) {
-      FreeImageMem(im->fftHandle->allocated, im->fftHandle->block);
-      efree(im->fftHandle);
-      SetFftData(im, nullptr);
-    }
+    if constexpr (vorlan::flavour::kErasingFreesFftData) FreeFftData(im);
     FreeImageCITSDataSet(im);
     // The reference spectra are attached through their file section; its
     // owner (proclib's) frees the chain.
@@ -271,7 +268,8 @@ ImageHeaderType* GetPtr2DataItem(int n, bool sameSize, int type, bool sameMode, 
     return nullptr;
   }
   if (!KnownType(type)) {
-    if (!kScan) TracePrintf("GetPtrData2DataItem data_type=%d\n", type);
+    if (vorlan::flavour::kTracesUnknownItemFilters)
+      TracePrintf("GetPtrData2DataItem data_type=%d\n", type);
     type = kItemsAll;
   }
   int count = -1;

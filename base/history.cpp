@@ -173,7 +173,7 @@ const char* GetImProcName(int index) {
 }
 
 void CheckImProcTable() {
-  if constexpr (vorlan::flavour::kScanLib) return;
+  if constexpr (!vorlan::flavour::kChecksProcessingNames) return;
   // A table that lost an entry ends in null entries or no longer ends in the
   // error name.
   for (const char* name : IM_PSTR) {

@@ -23,8 +23,7 @@
 namespace {
 
 constexpr std::size_t kValueAreaEnd = kTiffHeadBytes;
-constexpr const char* kMakeText =
-    vorlan::flavour::kScanLib ? "Vorlan 7.00. Pelmont Ltd" : "Vorlan 3.10. Pelmont Ltd";
+constexpr const char* kMakeText = vorlan::flavour::kImageFileMakeText;
 constexpr const char* kModelText = "Ulvo SPM";
 constexpr const char* kHostText = "Windows 32-bit";
 constexpr std::size_t kColourMapSlot = 16;
@@ -97,11 +96,11 @@ i32 CountReferringSpectra(const ImageHeaderType* im) {
 // The questions about the spectra saved with the image (default Yes).
 bool AskSaveReferring(i32 n) {
   char text[128];
-  if (vorlan::flavour::kScanLib) {
-    std::snprintf(text, sizeof text, "Re-save %d spectra with this image?", n);
-  } else {
-    std::snprintf(text, sizeof text, "Save %d spectra referencing this image?", n);
-  }
+  std::snprintf(text, sizeof text,
+                vorlan::flavour::kOffersToResaveReferringSpectra
+                    ? "Re-save %d spectra with this image?"
+                    : "Save %d spectra referencing this image?",
+                n);
   return AskYesNo(text, true, false);
 }
 
@@ -182,7 +181,7 @@ i32 SaveImage(ImageHeaderType* item, const char* path, i32 bitsFlag) {
   i32 attached = 0;
   if (item->spsRefData && item->nSPSRefData > 0) {
     attached = item->nSPSRefData;
-    if (!vorlan::flavour::kScanLib && !AskSaveAttached(attached)) {
+    if (vorlan::flavour::kAsksToSaveAttachedSpectra && !AskSaveAttached(attached)) {
       attached = 0;
     }
   }

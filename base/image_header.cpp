@@ -163,7 +163,7 @@ int CopyImageHeader(ImageHeaderType* dst, const ImageHeaderType* src, bool withA
   PutAt<u16>(dst, kView3DShownOffset, 0);
   SetLMCThresholdHitData(dst, nullptr);
 
-  if (!(withAttachments || vorlan::flavour::kScanLib)) return 0;
+  if (!(withAttachments || vorlan::flavour::kHeaderCopiesAlwaysOwnThresholdBlock)) return 0;
   if (src->mappingSetData == nullptr || src->lmcThresholdHitData == nullptr) return 0;
   if (src->lmcThreshold1On == 0 && src->lmcThreshold2On == 0)
     ReportError(kInternalError, "CopyImageHeadersrc  %d %d", src->lmcThreshold1On,

@@ -36,8 +36,7 @@ ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resamp
     FreeDataItem(im);
     return nullptr;
   }
-  if constexpr (vorlan::flavour::kScanLib) {
-    // scanlib's converted copies never carry the threshold-hit block.
+  if constexpr (vorlan::flavour::kSizeConversionDropsThresholdBlock) {
     efree(im->lmcThresholdHitData);
     SetLMCThresholdHitData(im, nullptr);
   }
@@ -60,7 +59,7 @@ ImageHeaderType* Convert(ImageHeaderType* item, u16 n, u32 show, Resample resamp
     DisplayImageFrame();
     SetFSContents(im, 1);
     const std::string title(im->title, strnlen(im->title, sizeof im->title));
-    if (markPreserving && vorlan::flavour::kScanLib)
+    if (markPreserving && vorlan::flavour::kTracesMarkPreservingConversion)
       TracePrintf("Convert size (RC) of '%s' from (%d,%d) to (%d,%d)\n", title.c_str(), sx, sy,
                   static_cast<int>(n), static_cast<int>(n));
     else

@@ -66,13 +66,13 @@ void LeastSquaresSolve(f64* a, f64* x, const f64* b, i32 n, i32 lda, i32* status
     *status = kSolveSingular;
     return;
   }
-  if constexpr (vorlan::flavour::kScanLib) {
-    // scanlib never allocates here; a larger system would overrun the table.
-    if (n > kScanSolvePivotTable) {
+  if constexpr (vorlan::flavour::kSolvePivotsInFixedTable) {
+    // No allocation here; a larger system would overrun the table.
+    if (n > vorlan::flavour::kFixedPivotTable) {
       *status = kSolveNoMemory;
       return;
     }
-    std::array<i32, kScanSolvePivotTable> piv;
+    std::array<i32, vorlan::flavour::kFixedPivotTable> piv;
     *status = Solve(a, x, b, n, lda, piv.data());
   } else {
     std::unique_ptr<i32[]> piv(new (std::nothrow) i32[lda]);

@@ -7,11 +7,9 @@ inline constexpr i32 kSolveOk = 0;
 inline constexpr i32 kSolveSingular = 1;
 inline constexpr i32 kSolveNoMemory = 2;
 
-// Largest system scanlib's solver takes: its pivot indices live in a fixed table.
-inline constexpr i32 kScanSolvePivotTable = 128;
-
 // Solves a x = b for the n x n matrix a stored row by row with row stride
 // lda (>= n); a is overwritten by its LU factors, b is not changed. status:
 // 0 solved, 1 singular (a zero pivot; also for n < 1 or lda < n), 2 no room
-// for the pivot indices (in scanlib: n above kScanSolvePivotTable).
+// for the pivot indices (with flavour::kSolvePivotsInFixedTable: n above
+// flavour::kFixedPivotTable).
 void LeastSquaresSolve(f64* a, f64* x, const f64* b, i32 n, i32 lda, i32* status);

@@ -126,11 +126,12 @@ void LogAppend(const char* text) {
   const KeepErrno keep_errno;
   const int handle = LogOpen();
   if (handle == -1) {
-    if constexpr (vorlan::flavour::kScanLib) vorlan::MessageWindowText("Log file not open!\n");
+    if constexpr (vorlan::flavour::kLogFailuresInMessageWindow)
+      vorlan::MessageWindowText("Log file not open!\n");
     return;
   }
   const bool written = vorlan::WriteLogText(handle, text);
-  if constexpr (vorlan::flavour::kScanLib) {
+  if constexpr (vorlan::flavour::kLogFailuresInMessageWindow) {
     if (!written) vorlan::MessageWindowText("Unable to write to Log file!\n");
   }
   LogClose(handle);
@@ -141,8 +142,8 @@ void dl_Log2Disk(const char* format, ...) {
   char prefix[kTextSize];
   if (DebugFlag.load() || VerboseFlag.load()) {
     std::snprintf(prefix, sizeof prefix,
-                  vorlan::flavour::kScanLib ? "Ver%d. %02d:%02d:%02d.%03d>  "
-                                            : "Ver%d. %02d:%02d:%02d.%03d)>  ",
+                  vorlan::flavour::kVerboseLogPrefixClosesTime ? "Ver%d. %02d:%02d:%02d.%03d)>  "
+                                                               : "Ver%d. %02d:%02d:%02d.%03d>  ",
                   kLogSubRevision, now.hour, now.minute, now.second, now.millisecond);
   } else {
     std::snprintf(prefix, sizeof prefix, "%02d:%02d:%02d.%03d>  ", now.hour, now.minute, now.second,

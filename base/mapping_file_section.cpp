@@ -23,14 +23,14 @@ static_assert(kMappingHeaderBytes == 390);
 static_assert(kMappingImageRecordBytes == kCITSStoredRecordBytes);
 static_assert(kLmcRecordBytes == kLMCHitRecordBytes);
 
-// The wait cursor for the span of one section (scanlib shows none).
+// The wait cursor for the span of one section.
 class WaitCursor {
  public:
   WaitCursor() {
-    if (!vorlan::flavour::kScanLib) ap_SetHourGlass(1);
+    if (vorlan::flavour::kWaitCursorOnMappingSections) ap_SetHourGlass(1);
   }
   ~WaitCursor() {
-    if (!vorlan::flavour::kScanLib) ap_SetHourGlass(0);
+    if (vorlan::flavour::kWaitCursorOnMappingSections) ap_SetHourGlass(0);
   }
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;

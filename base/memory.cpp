@@ -105,7 +105,7 @@ ImageHeaderType* AllocateHeader() {
     return nullptr;
   }
   InitImageHeader(im, 0, 0);
-  im->itemId = vorlan::flavour::kScanLib ? ItemCounter() : TakeItemId();
+  im->itemId = vorlan::flavour::kAllocationTakesItemId ? TakeItemId() : ItemCounter();
   return im;
 }
 
@@ -119,12 +119,19 @@ void NotifyItemReleased(const ImageHeaderType* item) {
   if (g_itemReleased) g_itemReleased(item);
 }
 
+void FreeFftData(ImageHeaderType* im) {
+  if (im->fftHandle == nullptr) return;
+  FreeImageMem(im->fftHandle->allocated, im->fftHandle->block);
+  efree(im->fftHandle);
+  SetFftData(im, nullptr);
+}
+
 void FreeHeader(ImageHeaderType* im) {
   if (im == nullptr) {
     ReportError(kInternalError, "FreeHeader");
     return;
   }
-  if (!vorlan::flavour::kScanLib) NotifyItemReleased(im);
+  if (vorlan::flavour::kFreedHeadersLeaveFrameStores) NotifyItemReleased(im);
   efree(im->lmcThresholdHitData);
   SetLMCThresholdHitData(im, nullptr);
   std::free(im);

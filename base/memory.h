@@ -58,6 +58,9 @@ void NotifyItemReleased(const ImageHeaderType* item);
 // null (0x8001). In scanlib the identifier is the counter's current value;
 // the scan engine advances the counter after each stored acquisition.
 ImageHeaderType* AllocateHeader();
+// Frees the item's FFT block and its handle, if it has them, and clears its
+// FFT link.
+void FreeFftData(ImageHeaderType* im);
 // Removes the record from the frame stores' contents maps (not in scanlib,
 // where the erase does it), frees its LMC threshold-hit block and the record.
 // Its pixel, spectrum, FFT and mapping blocks are not freed here.

@@ -30,9 +30,7 @@ int FormatText(char (&out)[512], const char* format, std::va_list args) {
   return static_cast<int>(std::strlen(out));
 }
 
-// scanlib's worker threads trace too and must not stall long behind a busy
-// writer; proclib traces only from the host's thread.
-constexpr auto kTraceWait = std::chrono::milliseconds(vorlan::flavour::kScanLib ? 100 : 1000);
+constexpr auto kTraceWait = std::chrono::milliseconds(vorlan::flavour::kTraceWaitMs);
 
 // The log mutex. Like the platform mutex it replaces, it may be taken again
 // by the thread that holds it (a trace written while a trace is written).
@@ -125,7 +123,7 @@ int TracePrintf(const char* format, ...) {
   FormatText(text, format, args);
   va_end(args);
   dl_Log2Disk("%s", text);
-  if constexpr (vorlan::flavour::kScanLib) vorlan::MessageWindowLine(text);
+  if constexpr (vorlan::flavour::kTracesToMessageWindow) vorlan::MessageWindowLine(text);
   return 0;
 }
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
+using vorlan::flavour::kConvertsCalculatedSources;
+using vorlan::flavour::kGuardsCalibrationValues;
 
 wint_SPMCalType LoadCalibration() {
   wint_SPMCalType c{};
@@ -25,17 +26,16 @@ wint_SPMCalType LoadCalibration() {
 
 wint_SPMCalType g_calibration = LoadCalibration();
 
-// A calibration value that is 0 or negative counts as 1.0 (NaN stays);
-// scanlib uses its values as stored.
-f64 Positive(f64 v) { return !kScan && v <= 0.0 ? 1.0 : v; }
+// A calibration value that is 0 or negative counts as 1.0 (NaN stays).
+f64 Positive(f64 v) { return kGuardsCalibrationValues && v <= 0.0 ? 1.0 : v; }
 // A calibration value of exactly 0 counts as 1.0.
-f64 NonZero(f64 v) { return !kScan && v == 0.0 ? 1.0 : v; }
+f64 NonZero(f64 v) { return kGuardsCalibrationValues && v == 0.0 ? 1.0 : v; }
 
 enum class Group { kNone, kForce, kFriction, kAmplitude, kReturnInput };
 
 Group GroupFor(u32 mode, u32 source) {
   if (mode == acq::kFrequencySweep) return Group::kReturnInput;
-  if constexpr (kScan) {
+  if constexpr (!kConvertsCalculatedSources) {
     if (mode == acq::kForceCurve)
       return source == srcid::kForce || source == srcid::kForce2 || source == srcid::kPreScan
                  ? Group::kForce
@@ -63,7 +63,7 @@ Group GroupFor(u32 mode, u32 source) {
 }
 
 bool LinearSource(u32 source) {
-  if constexpr (kScan)
+  if constexpr (!kConvertsCalculatedSources)
     return source == srcid::kTopography || source == srcid::kLinearCurrent ||
            (source >= srcid::kAux1 && source <= srcid::kDissipation) || source == srcid::kThreshold;
   return source == srcid::kTopography || source == srcid::kLinearCurrent ||

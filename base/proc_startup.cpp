@@ -21,9 +21,7 @@ namespace {
 
 i32 g_language_code = kUnknownLanguage;
 
-// Without the revision: two versions of one library share the folder's files.
-constexpr const char* kProductFolderLockName =
-    vorlan::flavour::kScanLib ? "VorlanScan.lock" : "VorlanProc.lock";
+constexpr const char* kProductFolderLockName = vorlan::flavour::kProductFolderLockName;
 fs::FolderLock g_product_lock;
 
 struct Hold {

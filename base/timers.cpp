@@ -92,15 +92,14 @@ std::int64_t ElapsedMicroseconds(std::int64_t counter) {
 }
 
 void Delay_us(std::int64_t us) {
-  if constexpr (vorlan::flavour::kScanLib) {
+  if constexpr (vorlan::flavour::kLongDelaysSleep) {
     if (us <= 0) return;
   }
   std::int64_t start = 0;
   StartPerformanceCounter(&start);
   const std::int64_t frequency = Frequency();
   const std::int64_t end = start + us * frequency / 1000000;
-  if constexpr (vorlan::flavour::kScanLib) {
-    // Long waits sleep first so they do not hold the processor.
+  if constexpr (vorlan::flavour::kLongDelaysSleep) {
     if (us > 2000) GetClock().SleepMs(static_cast<std::uint32_t>(us / 1000 - 2));
   }
   SpinUntil(end, frequency);

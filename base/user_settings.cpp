@@ -26,16 +26,9 @@ char g_user_info_file[260] = "";
 // Each library's own file names: base name, the older versions' texts
 // (newest first, index 1 to kOldVersionCount) and the suffix of the
 // configuration section.
-const char* const kProcOldVersions[] = {"", "300", "219", "218", "217", "216", "215"};
-const char* const kScanOldVersions[] = {"",          "607", "607-Marsh", "606", "606-Marsh", "605",
-                                        "605-Marsh", "604", "604-Marsh", "603", "603-Marsh", "602",
-                                        "602-Marsh"};
-constexpr const char* const* kOldVersionNames =
-    vorlan::flavour::kScanLib ? kScanOldVersions : kProcOldVersions;
-static_assert(sizeof kScanOldVersions / sizeof *kScanOldVersions == 13);
-static_assert(sizeof kProcOldVersions / sizeof *kProcOldVersions == 7);
-constexpr const char* kUserFileBase = vorlan::flavour::kScanLib ? "VorlanScan" : "VorlanProc";
-constexpr const char* kSectionSuffix = vorlan::flavour::kScanLib ? "" : "_ENG";
+constexpr const char* const* kOldVersionNames = vorlan::flavour::kOldUserFileVersions;
+constexpr const char* kUserFileBase = vorlan::flavour::kUserFileBase;
+constexpr const char* kSectionSuffix = vorlan::flavour::kConfigSectionSuffix;
 
 std::string UserFile() {
   char name[kMaxPathChars];
@@ -220,9 +213,7 @@ void DeleteUserFiles(const char* user) {
   }
   char name[kUserNameChars];
   strncpy0(name, user, sizeof name);
-  // scanlib removes its own file; proclib the scanning library's file of
-  // its own generation.
-  fs::RemoveFile(LibraryUserFile("VorlanScan", vorlan::flavour::kScanLib ? "700" : "310", name));
+  fs::RemoveFile(LibraryUserFile("VorlanScan", vorlan::flavour::kDeletedScanUserRevision, name));
   fs::RemoveFile(LibraryUserFile("VorlanProc", "310", name));
   const std::string file = UserInfoFile();
   WriteSettingsText(file, kGeneralSection, "LastLoginName_Processing", kDefaultUserName);

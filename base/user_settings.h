@@ -12,6 +12,7 @@
 // settings folder.
 #pragma once
 #include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "base/flavour.h"
@@ -25,9 +26,9 @@ inline constexpr const char* kDefaultUserName = "Admin";
 inline constexpr int kUserNameChars = 100;  // 99 characters and the terminator
 inline constexpr int kSectionChars = 80;    // 79 characters and the terminator
 // The number of older versions whose files can be taken over.
-inline constexpr int kOldVersionCount = vorlan::flavour::kScanLib ? 12 : 6;
+inline constexpr int kOldVersionCount = int(std::size(vorlan::flavour::kOldUserFileVersions)) - 1;
 // The library's own settings revision ("700" scanlib, "310" proclib).
-inline constexpr const char* kUserFileRevision = vorlan::flavour::kScanLib ? "700" : "310";
+inline constexpr const char* kUserFileRevision = vorlan::flavour::kUserFileRevision;
 
 // Letters, digits, blank, "-", "_" and "."; not empty, no leading or
 // trailing blank, no "..", nothing else (no separators, no control

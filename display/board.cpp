@@ -165,19 +165,18 @@ void SetDisplayFlag(i32 flag) { g.displayFlag = flag; }
 u16 ClearFrameStore() {
   BeginFrameDrawing();
   const i32 flag = g.displayFlag;
-  if constexpr (!vorlan::flavour::kScanLib) g.displayFlag = 0;
+  if constexpr (vorlan::flavour::kClearingSuspendsDisplayFlag) g.displayFlag = 0;
   for (int row = 0; row < kFrameSize; ++row) FrameFillLine(0, kFrameSize, 0, row);
   if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, 511, 511);
-  if constexpr (!vorlan::flavour::kScanLib) g.displayFlag = flag;
+  if constexpr (vorlan::flavour::kClearingSuspendsDisplayFlag) g.displayFlag = flag;
   VFSType* current = CurrentVFS();
   if (current && current->displayList) {
     CVfs& list = *current->displayList;
     const int fw = list.FrameWidth(), fh = list.FrameHeight();
     const int ww = list.WindowWidth(), wh = list.WindowHeight();
     list.EraseRect(0, 0, ww, wh);
-    const u32 frameColour = vorlan::flavour::kScanLib ? 0 : 0xFFFFFF;
     list.DrawRect(fw, 0, ww - 1, wh - 1, 0xFFFFFF);
-    list.DrawRect(0, 0, fw - 1, fh - 1, frameColour);
+    list.DrawRect(0, 0, fw - 1, fh - 1, vorlan::flavour::kClearedFrameOutline);
   }
   return 0;
 }

@@ -13,8 +13,6 @@
 #include "display/display_list.h"
 #include "display/graphics.h"
 
-using vorlan::flavour::kScanLib;
-
 namespace {
 
 ChartContext g_graphs[kChartGraphs];
@@ -81,10 +79,9 @@ void YTickAt(const ChartContext& c, f32 x, f32 y, f32 length) {
   if (c.data[1] <= y && y <= c.data[3]) Tick(x, y, -length, 0);
 }
 
-// Ticks of one decade of a logarithmic axis; scanlib draws the decade ends
-// twice as long.
+// Ticks of one decade of a logarithmic axis.
 f32 DecadeTickLength(int fraction, f32 length) {
-  if (kScanLib && (fraction == 0 || fraction == 9)) return 2 * length;
+  if (vorlan::flavour::kLongDecadeEndTicks && (fraction == 0 || fraction == 9)) return 2 * length;
   return length;
 }
 
@@ -150,7 +147,7 @@ Transformed GraphTransformData(const f32* x, const f32* y, i32 n) {
   const f32 y0 = logY ? f32(std::log10(c.data[1])) : c.data[1];
   const f32 y1 = logY ? f32(std::log10(c.data[3])) : c.data[3];
   gr_SetWindow(x0, y0, x1, y1);
-  if (!kScanLib && (logX || logY)) gr_SaveLogTransform();
+  if (vorlan::flavour::kReadsLogAxesInTrueValues && (logX || logY)) gr_SaveLogTransform();
   t.ok = true;
   return t;
 }
@@ -572,7 +569,8 @@ void GraphPlotBars(const f32* x, const f32* y, i32 n, i16 width, i16 colour, i16
   f32 barWidth = width;
   if (logX) {
     const f64 span = std::log10(f64(g_savedData[2])) - std::log10(f64(g_savedData[0]));
-    barWidth = kScanLib ? f32(span / (n * 1.1)) : f32(i32(span / (n * 1.1)));
+    barWidth = vorlan::flavour::kLogBarWidthsInWholeDecades ? f32(i32(span / (n * 1.1)))
+                                                            : f32(span / (n * 1.1));
   }
   for (i32 i = 0; i < n; ++i) {
     f32 w = barWidth;
@@ -587,7 +585,7 @@ void GraphPlotBars(const f32* x, const f32* y, i32 n, i16 width, i16 colour, i16
     const f32 right = std::min(std::max(t.x[i], t.x[i] + w), xHi);
     if (right > left) gr_BarWorld(left, base, t.y[i] - base, right - left, 0, 0);
   }
-  if (!kScanLib) RecordRect(t.x[0], t.y[0], t.x[n - 1], t.y[n - 1]);
+  if (vorlan::flavour::kRecordsLastCurveRect) RecordRect(t.x[0], t.y[0], t.x[n - 1], t.y[n - 1]);
   GraphRestore();
 }
 

@@ -9,34 +9,13 @@
 #include "base/image_file_io.h"
 #include "base/item_services.h"
 #include "display/board.h"
+#include "display/reserved_colours.h"
 #include "platform/files.h"
 
 ColourTableType ColourTables[kColourTables];
 i32 ColourTableNo = 3;
 
 namespace {
-
-struct RgbTriple {
-  u8 r, g, b;
-};
-
-constexpr RgbTriple kProcReserved[33] = {
-    {255, 255, 255}, {0, 0, 255},   {0, 255, 0},     {255, 255, 128}, {255, 0, 0},
-    {255, 255, 255}, {0, 0, 0},     {255, 0, 0},     {0, 255, 0},     {0, 0, 255},
-    {255, 255, 0},   {0, 255, 255}, {255, 0, 255},   {255, 170, 85},  {85, 255, 170},
-    {255, 255, 255}, {254, 0, 0},   {0, 255, 0},     {0, 255, 255},   {255, 255, 255},
-    {255, 255, 255}, {0, 0, 0},     {255, 0, 0},     {0, 0, 255},     {0, 0, 255},
-    {0, 0, 255},     {255, 0, 255}, {128, 128, 255}, {255, 255, 255}, {255, 255, 255},
-    {192, 192, 192}, {0, 255, 255}, {0, 255, 255}};
-
-constexpr RgbTriple kScanReserved[33] = {
-    {0, 0, 0},       {0, 0, 170},    {0, 170, 0},   {254, 254, 128}, {255, 0, 0},
-    {255, 255, 255}, {255, 85, 170}, {255, 0, 0},   {0, 255, 0},     {0, 0, 255},
-    {255, 255, 0},   {0, 255, 255},  {255, 0, 255}, {255, 170, 85},  {85, 255, 170},
-    {255, 255, 255}, {254, 0, 0},    {0, 254, 0},   {0, 254, 254},   {0, 0, 170},
-    {0, 0, 80},      {254, 254, 14}, {0, 0, 254},   {0, 254, 0},     {254, 96, 0},
-    {0, 0, 254},     {254, 0, 254},  {0, 254, 254}, {240, 240, 240}, {170, 170, 170},
-    {0, 140, 0},     {0, 254, 254},  {0, 254, 254}};
 
 constexpr int kFirstLevel = 35;
 constexpr int kLevels = 128;
@@ -81,11 +60,10 @@ bool CloseLut(std::FILE* f) {
 
 void SetReservedColours(u16* red, u16* green, u16* blue) {
   if (!red || !green || !blue) return;
-  const RgbTriple* reserved = vorlan::flavour::kScanLib ? kScanReserved : kProcReserved;
-  for (int i = 0; i < 33; ++i) {
-    red[i] = reserved[i].r;
-    green[i] = reserved[i].g;
-    blue[i] = reserved[i].b;
+  for (int i = 0; i < kReservedColours; ++i) {
+    red[i] = kReservedColourTable[i].r;
+    green[i] = kReservedColourTable[i].g;
+    blue[i] = kReservedColourTable[i].b;
   }
   for (int s = 0; s < kRampSteps; ++s) {
     const u16 step = u16(255 * s / 31);
@@ -151,8 +129,7 @@ void LoadLUT(const char* path) {
     CloseLut(f);
     return;
   }
-  // proclib keeps its overlay colours and entry 35; scanlib takes all.
-  const int first = vorlan::flavour::kScanLib ? 0 : 36;
+  const int first = vorlan::flavour::kLoadedTablesKeepOverlayColours ? 36 : 0;
   ColourTableType& t = Current();
   for (int i = first; i < 256; ++i) {
     t.red[i] = bytes[i];

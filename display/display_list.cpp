@@ -405,7 +405,7 @@ void CVfs::RedrawVFS(const Rect& destination, const Rect& area, DeviceContext* d
   Rect replay;
   if (scaleX_ == 1.0 && scaleY_ == 1.0) {
     vorlan::platform::IntersectRect(&replay, area, destination);
-    if constexpr (!vorlan::flavour::kScanLib) {
+    if constexpr (vorlan::flavour::kReplaysBesideNarrowFrames) {
       if (frameWidth_ != windowWidth_) replay.right = windowWidth_ - 1;
     }
   } else {

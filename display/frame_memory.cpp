@@ -159,7 +159,7 @@ namespace {
 
 // A number as the library's host receives it.
 int AsHostWord(int v) {
-  return vorlan::flavour::kScanLib ? int(static_cast<u16>(v)) : int(static_cast<i16>(v));
+  return vorlan::flavour::kFrameWordsUnsigned ? int(static_cast<u16>(v)) : int(static_cast<i16>(v));
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void FrameFillLine(int value, int count, int x, int y) {
 
 void FramePutPixel(int value, int blend, int x, int y) {
   value = AsHostWord(value), x = AsHostWord(x), y = AsHostWord(y);
-  blend = vorlan::flavour::kScanLib ? 0 : static_cast<u8>(blend);
+  blend = vorlan::flavour::kFramePixelsBlend ? static_cast<u8>(blend) : 0;
   if (!FrameMemoryPutPixel(value, blend, x, y)) HostPutPixel(value, blend, x, y);
 }
 

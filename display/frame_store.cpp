@@ -50,7 +50,7 @@ void EnterFrameStore(VFSType* record) {
 
 DisplayStateType InitialDisplayState() {
   DisplayStateType s{};
-  s.fixedDisplaySize = vorlan::flavour::kScanLib ? 0 : 512;
+  s.fixedDisplaySize = vorlan::flavour::kFixedDisplaySize;
   s.displayedWidth = 256;
   s.displayedHeight = 256;
   s.annotationStyle = 1;
@@ -173,7 +173,7 @@ void SaveDisplayState(VFSType* record) {
   const u32 setting = record->displayState.renderModeSetting;
   const u32 inEffect = record->displayState.renderModeInEffect;
   record->displayState = DisplayState;
-  if constexpr (vorlan::flavour::kScanLib) {
+  if constexpr (!vorlan::flavour::kRenderModePerFrameStore) {
     record->displayState.renderModeSetting = setting;
     record->displayState.renderModeInEffect = inEffect;
   }
@@ -187,7 +187,7 @@ void LoadDisplayState(VFSType* record) {
   const u32 setting = DisplayState.renderModeSetting;
   const u32 inEffect = DisplayState.renderModeInEffect;
   DisplayState = record->displayState;
-  if constexpr (vorlan::flavour::kScanLib) {
+  if constexpr (!vorlan::flavour::kRenderModePerFrameStore) {
     DisplayState.renderModeSetting = setting;
     DisplayState.renderModeInEffect = inEffect;
   }

@@ -12,8 +12,6 @@
 #include "display/frame_store.h"
 #include "display/primitives.h"
 
-using vorlan::flavour::kScanLib;
-
 namespace {
 
 constexpr int kTextStyle = 8;  // the display font that is the current text style
@@ -187,7 +185,7 @@ f32 gr_WorldDeltaX(f32 dx) { return gr_Clamp(dx * gs.scaleX, -1000, 1000); }
 f32 gr_WorldDeltaY(f32 dy) { return gr_Clamp(dy * gs.scaleY, -1000, 1000); }
 
 f32 ScreenToWorldX(f32 sx) {
-  if constexpr (!kScanLib) {
+  if constexpr (vorlan::flavour::kReadsLogAxesInTrueValues) {
     const GraphPlace place = CurrentGraphPlace();
     if (place.logX) {
       const f32 v = gs.savedScaleX != 0
@@ -200,7 +198,7 @@ f32 ScreenToWorldX(f32 sx) {
 }
 
 f32 ScreenToWorldY(f32 sy) {
-  if constexpr (!kScanLib) {
+  if constexpr (vorlan::flavour::kReadsLogAxesInTrueValues) {
     const GraphPlace place = CurrentGraphPlace();
     if (place.logY) {
       const f32 v = gs.savedScaleY != 0
@@ -213,7 +211,7 @@ f32 ScreenToWorldY(f32 sy) {
 }
 
 f32 WorldToScreenYLog(f32 wy, f32 base) {
-  if constexpr (!kScanLib) {
+  if constexpr (vorlan::flavour::kReadsLogAxesInTrueValues) {
     const GraphPlace place = CurrentGraphPlace();
     if (place.logY) {
       if (gs.savedScaleY == 0) return 0;
@@ -227,7 +225,8 @@ f32 WorldToScreenYLog(f32 wy, f32 base) {
 void gr_MoveTo(f32 wx, f32 wy) { gr_MoveToScreen(gr_WorldToScreenX(wx), gr_WorldToScreenY(wy)); }
 
 void gr_LineTo(f32 wx, f32 wy, i32 penWidth) {
-  gr_LineToScreen(gr_WorldToScreenX(wx), gr_WorldToScreenY(wy), kScanLib ? 1 : penWidth);
+  gr_LineToScreen(gr_WorldToScreenX(wx), gr_WorldToScreenY(wy),
+                  vorlan::flavour::kLinesKeepPenWidth ? penWidth : 1);
 }
 
 void gr_MoveRel(f32 dx, f32 dy) { gr_MoveRelScreenUp(gr_WorldDeltaX(dx), gr_WorldDeltaY(dy)); }
@@ -244,7 +243,8 @@ void gr_PlotPolyline(const f32* x, const f32* y, i32 n, i16 colour1, i16 colour2
   if (n < 1) return;
   gr_MoveTo(x[0], y[0]);
   f32 previous = x[0];
-  const bool secondColour = useColour2 != 0 && (kScanLib || gs.singleColour == 0);
+  const bool secondColour =
+      useColour2 != 0 && (!vorlan::flavour::kHasSingleColourSetting || gs.singleColour == 0);
   for (i32 i = 1; i < n; ++i) {
     gr_SetColor(x[i] >= previous && secondColour ? colour2 : colour1);
     if (split && i == n / 2)
@@ -253,7 +253,7 @@ void gr_PlotPolyline(const f32* x, const f32* y, i32 n, i16 colour1, i16 colour2
       gr_LineTo(x[i], y[i], penWidth);
     previous = x[i];
   }
-  if constexpr (kScanLib) return;
+  if constexpr (!vorlan::flavour::kRecordsLastCurveRect) return;
   const i32 last = useColour2 && !split ? std::max(n / 2 - 1, 0) : n - 1;
   // Frame pixels: the primitives' y runs downwards from the plot area's top.
   const GraphPlace place = CurrentGraphPlace();

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
+using namespace vorlan::flavour;
 
 // The last image prepared for display: the status of its colour table and
 // its size in points.
@@ -41,11 +41,9 @@ struct PreparedImage {
 };
 PreparedImage g_prepared;
 
-// scanlib's frame stores numbered 100 and above always show one image over
-// the whole frame.
 bool WholeFrameStore() {
   const VFSType* vfs = CurrentVFS();
-  return kScan && vfs != nullptr && vfs->number >= 100;
+  return kWholeFrameStoresFrom100 && vfs != nullptr && vfs->number >= 100;
 }
 
 CVfs* CurrentList() {
@@ -126,7 +124,7 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderTyp
   }
   g_prepared.x = nx;
   g_prepared.y = ny;
-  st.renderModeInEffect = directPalette || kScan ? 0 : st.renderModeSetting;
+  st.renderModeInEffect = directPalette || !kHasRenderModes ? 0 : st.renderModeSetting;
   st.prevOriginX = st.originX;
   st.prevOriginY = st.originY;
   st.prevTileRowHeight = st.tileRowHeight;
@@ -245,7 +243,7 @@ void DrawDisplayAreaOutline(u16 colour, i16 left, i16 top, i16 right, i16 bottom
   }
   if (!st.frameDrawn && left != right && top != bottom) {
     const i32 saved = FrameDrawingCount.Value();
-    if (!kScan && QuietFlag)
+    if (vorlan::flavour::kHasQuietOption && QuietFlag)
       colour = 16;
     else
       SetDrawingCount(0);
@@ -274,7 +272,7 @@ i16 DisplayImage(ImageHeaderType* header, u32 useMappingSet) {
     DisplayCITSDataSet1(header, 0);
     return 1;
   }
-  if (kScan || !QuietFlag) DisplayImageInformation(header);
+  if (!vorlan::flavour::kHasQuietOption || !QuietFlag) DisplayImageInformation(header);
   BeginFrameDrawing();
   PrepareImageDisplay(header->nx, header->ny, header->displayOption, header);
   for (i32 r = 0; r < header->ny; ++r)
@@ -284,7 +282,7 @@ i16 DisplayImage(ImageHeaderType* header, u32 useMappingSet) {
 
 i16 DisplayImageInWindow(ImageHeaderType* header, u32 useMappingSet, u32 infoPanel) {
   const u32 saved = InfoPanelSwitch;
-  if (!kScan) InfoPanelSwitch = infoPanel;
+  if (kInfoPanelSwitchable) InfoPanelSwitch = infoPanel;
   const i16 r = DisplayImage(header, useMappingSet);
   if (r == 0) {
     DisplayStateType& st = DisplayState;
@@ -305,8 +303,8 @@ i16 RedisplayCurrentImage() { return DisplayCurrentImage(1); }
 
 void RedisplayOrFullDisplay() {
   const ImageHeaderType* cur = GetCurrentData();
-  if (!kScan && !LoadingFlag && cur && cur->fftData == 0 && cur->mappingSet == 0 &&
-      DisplaySettings().fullDisplayOption == 1)
+  if (kDisplaysThroughFullView && !LoadingFlag && cur && cur->fftData == 0 &&
+      cur->mappingSet == 0 && DisplaySettings().fullDisplayOption == 1)
     FullDisplay(1);
   else
     RedisplayCurrentImage();
@@ -316,17 +314,18 @@ void DisplayCurrentData() {
   ImageHeaderType* cur = GetCurrentData();
   CVfs* list = CurrentList();
   if (cur == nullptr) return;
-  if (!kScan && (list == nullptr || list->FrameWidth() != list->WindowWidth())) return;
+  if (kDisplaysThroughFullView && (list == nullptr || list->FrameWidth() != list->WindowWidth()))
+    return;
   const auto start = std::chrono::steady_clock::now();
   if (CheckHeaderIsImageType(cur)) {
-    if (kScan)
-      RedisplayCurrentImage();
-    else
+    if (kDisplaysThroughFullView)
       RedisplayOrFullDisplay();
+    else
+      RedisplayCurrentImage();
   } else if (CheckHeaderIsSpecType(cur)) {
     ShowSpectrum(cur);
   }
-  if (!kScan && DebugFlag) {
+  if (kDisplaysThroughFullView && DebugFlag) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     TracePrintf("Elapsed time = %d\n", static_cast<int>(ms.count()));

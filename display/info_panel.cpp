@@ -19,13 +19,14 @@
 #include "base/physical_values.h"
 #include "base/strings.h"
 #include "display/display_settings.h"
+#include "display/info_panel_style.h"
 #include "display/mode_texts.h"
 
 u32 InfoPanelSwitch = 1;
 
 namespace {
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
+const InfoPanelStyle& kStyle = kInfoPanelStyle;
 InfoLineType g_lines[kInfoLines];
 i16 g_count = 0;
 
@@ -95,7 +96,7 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     f64 f = 1.0;
     const f64 sx = h->scanSizeX, sy = h->scanSizeY;
     if (sx > 0 && sy >= 0) {
-      const f64 smaller = kScan ? std::min(std::fabs(sx), std::fabs(sy)) : std::min(sx, sy);
+      const f64 smaller = std::min(sx, sy);
       p = GetUnitPrefixPower(smaller, &f);
       PrintInfoLine(++r, 2, "Image size : %.*f x %.*f %s", Prec(sx / f), sx / f, Prec(sy / f),
                     sy / f, UnitsZ(p, 0));
@@ -121,7 +122,7 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
       PrintInfoLine(++r, 2, "Tunnel Current : %.*f %s", Prec(set), set, UnitsI(sp, 0));
     else
       PrintInfoLine(++r, 2, "Reference : %.*f V", Prec(set), set);
-    if constexpr (kScan) {
+    if (!kStyle.namesBiasTarget) {
       if (h->mode == acq::kMirrorImage)
         PrintInfoLine(++r, 2, "Bias Voltage : %.3f/%.3f V", static_cast<f64>(h->biasVoltage),
                       static_cast<f64>(h->biasVoltage2));
@@ -139,7 +140,7 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
     i16 images;
     std::memcpy(&images, reinterpret_cast<const u8*>(h->mappingSetData) + 2, sizeof images);
     PrintInfoLine(++r, 2, "No of pixels (%3d,%3d,%3d)", h->nx, h->ny, images);
-  } else if (!kScan && DisplaySettings().fullDisplayOption == 1) {
+  } else if (kStyle.fullViewRow && DisplaySettings().fullDisplayOption == 1) {
     ++r;
   } else if (h->ny < 2) {
     PrintInfoLine(++r, 2, "No of points : %3d", h->nx);
@@ -159,7 +160,7 @@ void SizeAndValues(const ImageHeaderType* h, i16& r) {
 void FileAndComments(const ImageHeaderType* h, i16& r) {
   if (h->afmSignalValid) {
     r += 2;
-    PrintInfoLine(r, 2, "%s", kScan ? "AFM Info :" : "AFM Signal :");
+    PrintInfoLine(r, 2, "%s", kStyle.afmHeading);
     if (h->afmConversion != 0) {
       if (h->afmMode == afm::kNcAfm)
         PrintInfoLine(r, 15, "Frequency Shift %.3f [Hz]", h->afmConversion);
@@ -173,7 +174,7 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
     }
     if (h->standardSignal != 0) {
       PrintInfoLine(r, 15, "Standard frequency signal %.3f [V]", h->standardSignal);
-      if (!kScan) ++r;
+      if (kStyle.spacedBlocks) ++r;
     }
   }
   char path[sizeof h->path + 1] = {};
@@ -195,10 +196,10 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
       PrintInfoLine(r, 15, "%s", line);
       ++r;
     }
-    if (!kScan) --r;
+    if (kStyle.spacedBlocks) --r;
   }
   if (h->kind == 2 && h->selX[0] != 0) {
-    r += kScan ? 1 : 2;
+    r += kStyle.spacedBlocks ? 2 : 1;
     PrintInfoLine(r, 2, "%s", "Selected Areas/Points ");
     for (int k = 1; k <= 5; ++k) {
       const int i = 2 * k - 2;
@@ -215,10 +216,10 @@ void FileAndComments(const ImageHeaderType* h, i16& r) {
 // Step 10: scan parameters (and the montage).
 void ScanParameters(const ImageHeaderType* h, i16& r) {
   const f64 clock = h->clockPeriod;
-  const bool shown = kScan ? h->kind != 5 : clock > FLT_MIN && clock != 0 && h->kind != 5;
+  const bool shown = (!kStyle.clockOnlyWhenSet || (clock > FLT_MIN && clock != 0)) && h->kind != 5;
   if (!shown) return;
   r += 2;
-  PrintInfoLine(r, 2, "%s", kScan ? "SPM PARAMs :" : "SPM Params :");
+  PrintInfoLine(r, 2, "%s", kStyle.spmHeading);
   if (clock < 1)
     PrintInfoLine(r, 15, "Clock speed : %.2f us", clock * 1000);
   else
@@ -241,7 +242,7 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
                   Prec(oy / 1e3), oy / 1e3);
   else
     PrintInfoLine(++r, 15, "Image Offset : %.*f x %.*f nm", Prec(ox), ox, Prec(oy), oy);
-  if (!kScan && h->montageFlag && h->montageSetId > 0 && h->montageImageNo > 0 &&
+  if (kStyle.montage && h->montageFlag && h->montageSetId > 0 && h->montageImageNo > 0 &&
       h->montageCols > 0 && h->montageRows > 0) {
     const int n = h->montageImageNo, cols = h->montageCols, rows = h->montageRows;
     const int c = h->montageOrder == 1 ? (n - 1) % cols : (n - 1) / rows;
@@ -259,7 +260,7 @@ void ScanParameters(const ImageHeaderType* h, i16& r) {
 
 // Step 11: the curve fit of a noise item.
 void CurveFit(const ImageHeaderType* h, i16& r) {
-  if (kScan || h->source != srcid::kNoise) return;
+  if (!kStyle.noiseCurveFit || h->source != srcid::kNoise) return;
   r += 2;
   PrintInfoLine(r, 2, "%s", "CURVE FIT:");
   PrintInfoLine(r, 15, "Temperature : %.1lf K", h->fitTemperature);
@@ -386,7 +387,7 @@ void OscillatorB(const ImageHeaderType* h, i16& r) {
     PrintInfoLine(++r, 15, "Phase Shifter : %.3lf [deg]", h->phaseShift);
     PrintInfoLine(++r, 15, "Phase Detector Gain : x%.2f", static_cast<f64>(h->phaseDetectorGain));
     // The plus-minus sign in the library's code page.
-    const char* pm = kScan ? "\xB1" : "\x81\x7D";
+    const char* pm = kStyle.plusMinus;
     PrintInfoLine(++r, 15, "Dynamic Range : %s%d [Hz]", pm,
                   static_cast<int>(h->pllRangeCode * 47.7 / 2));
     BandPass(h, ++r);
@@ -452,7 +453,7 @@ void Settings(const ImageHeaderType* h, i16& r) {
       PrintInfoLine(++r, 15, "Modulation Amplitude %.3f [V]", h->modulationAmplitude);
     }
   }
-  if ((kScan ? h->mode : h->mappingMode) == 51) {
+  if ((kStyle.lmcByMappingMode ? h->mappingMode : h->mode) == 51) {
     if (h->lmcThreshold1On || h->lmcThreshold2On) ++r;
     if (h->lmcThreshold1On)
       PrintInfoLine(++r, 2, "LMC Threshold 1 enabled (%s) : %.3lf",
@@ -463,7 +464,7 @@ void Settings(const ImageHeaderType* h, i16& r) {
   }
   if (h->tempValid) {
     r += 2;
-    PrintInfoLine(r, 2, "%s", kScan ? "Temp Cont :" : "TEMP CONT :");
+    PrintInfoLine(r, 2, "%s", kStyle.tempHeading);
     if (h->holderType == 0) PrintInfoLine(r, 15, "%s", "Holder Type Heating Holder");
     if (h->holderType == 1) PrintInfoLine(r, 15, "%s", "Holder Type Cooling Holder");
     PrintInfoLine(++r, 15, "Specimen Temperature %s",
@@ -478,7 +479,7 @@ void Settings(const ImageHeaderType* h, i16& r) {
   }
   if (h->history[0] != 0 && h->history[49] != 255) {
     r += 2;
-    PrintInfoLine(r, 2, "%s", kScan ? "PROCESSING :" : "Processing :");
+    PrintInfoLine(r, 2, "%s", kStyle.processingHeading);
     for (int i = 0; i < 50 && h->history[i] != 0; ++i) {
       PrintInfoLine(r, 15, "%s", GetImProcName(h->history[i] - 1));
       ++r;
@@ -520,13 +521,13 @@ const char* InfoLineText(i16 index) {
 }
 
 void DisplayImageInformation(ImageHeaderType* h) {
-  if (!kScan && InfoPanelSwitch == 0) return;
+  if (vorlan::flavour::kInfoPanelSwitchable && InfoPanelSwitch == 0) return;
   ClearInfoLines();
   if (h == nullptr) return;
   i16 r = 0;
   char title[sizeof h->title + 1] = {};
   std::memcpy(title, h->title, sizeof h->title);
-  if constexpr (kScan)
+  if (kStyle.titleNumbersItem)
     PrintInfoLine(r, 2, "(No.%d) %s", static_cast<int>(h->itemId), title);
   else
     PrintInfoLine(r, 2, "%s", title);

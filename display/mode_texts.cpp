@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
+using vorlan::flavour::kNamesOnlyAcquiredSignals;
+using vorlan::flavour::kUnitPrefixByMagnitude;
 constexpr int kTitleSize = 80;
 char g_title[kTitleSize];
 
@@ -37,7 +38,7 @@ bool AmplitudeSwitch() { return ConversionCalibration().amplitudeSwitch != 0; }
 
 const char* SourceTitle(const ImageHeaderType* h) {
   const u32 s = h->source;
-  if constexpr (kScan) {
+  if constexpr (kNamesOnlyAcquiredSignals) {
     if (s == 21) return "Dissipation";
     if ((s >= 22 && s <= 25) || s == 27) return "Unknown image type";
   }
@@ -79,7 +80,7 @@ const char* FrictionOrVoltage(i32 p) { return FrictionSwitch() ? UnitsFriction(p
 // Step 2 of the unit rule: by data source.
 const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
   const u32 s = h->source;
-  if constexpr (kScan) {
+  if constexpr (kNamesOnlyAcquiredSignals) {
     switch (s) {
       case 1:
       case 26: return UnitsZ(p, flag);
@@ -173,7 +174,7 @@ const char* ImageScanModeName(u32 mode) {
 
 const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
   const u32 m = h->mode;
-  if constexpr (kScan) {
+  if constexpr (kNamesOnlyAcquiredSignals) {
     switch (m) {
       case acq::kSpsMapping: return "SPS Mapping";
       case acq::kMontage128:
@@ -225,8 +226,8 @@ const char* GetMappingModeStr(u32 mappingMode) {
     case acq::kForceCurve: return "Force Curve Mapping";
     case acq::kFrictionForceCurve: return "Friction Force Curve Mapping";
     case acq::kFVCurve: return "F-V Mapping";
-    case acq::kLmc: return kScan ? "" : "Force Curve Mapping";
-    case acq::kFftAnalysisCurve: return kScan ? "" : "FFT Analysis Mapping";
+    case acq::kLmc: return kNamesOnlyAcquiredSignals ? "" : "Force Curve Mapping";
+    case acq::kFftAnalysisCurve: return kNamesOnlyAcquiredSignals ? "" : "FFT Analysis Mapping";
     default: return "";
   }
 }
@@ -262,7 +263,7 @@ void GetMeasurementModeStr(const ImageHeaderType* h, std::string& out) {
   const char* afm = GetAFMModeStr(h->spmType, h->afmMode);
   const char* fft = h->fftData != 0 ? "FFT of " : "";
   char line[512];
-  if constexpr (kScan) {
+  if constexpr (vorlan::flavour::kSpacedMeasurementLine) {
     const char* last = h->mappingSet == 0 ? GetImageTitleStr(h) : GetMappingModeStr(h->mappingMode);
     std::snprintf(line, sizeof line, "%s: %s : %s%s", mode, afm, fft, last);
   } else if (h->mappingSet == 0) {
@@ -334,7 +335,7 @@ const char* GetImageUnitStr(const ImageHeaderType* h, i32 power, u32 flag) {
 const char* UnitsZ(i32 power, u32 flag) {
   const int i = PowerIndex(power);
   if (i >= 0) return kLength[i];
-  if constexpr (kScan)
+  if constexpr (!vorlan::flavour::kUnitReportsNameTheFlag)
     ReportError(kInternalError, "UnitsZ %d", static_cast<int>(power));
   else
     ReportError(kInternalError, "UnitsZ %d %d", static_cast<int>(power), static_cast<int>(flag));
@@ -344,7 +345,7 @@ const char* UnitsZ(i32 power, u32 flag) {
 const char* UnitsI(i32 power, u32 flag) {
   const int i = PowerIndex(power);
   if (i >= 0) return kCurrent[i];
-  if constexpr (kScan)
+  if constexpr (!vorlan::flavour::kUnitReportsNameTheFlag)
     ReportError(kInternalError, "UnitsI %d", static_cast<int>(power));
   else
     ReportError(kInternalError, "UnitsI %d %d", static_cast<int>(power), static_cast<int>(flag));
@@ -394,7 +395,7 @@ const char* UnitsHz(i32 power) {
 }
 
 i32 GetUnitPrefixPower(f64 value, f64* factor) {
-  const f64 v = kScan ? std::fabs(value) : value;
+  const f64 v = kUnitPrefixByMagnitude ? std::fabs(value) : value;
   i32 power = 0;
   f64 f = 1.0;
   if (v >= 1000000.0) {
@@ -410,7 +411,7 @@ i32 GetUnitPrefixPower(f64 value, f64* factor) {
 
 i32 GetDecimalPlaces(f64 value) {
   const f64 a = std::fabs(value);
-  if (kScan && a >= 100.0) return 0;
+  if (kUnitPrefixByMagnitude && a >= 100.0) return 0;
   if (a >= 10.0) return 1;
   if (a >= 1.0) return 2;
   return 3;

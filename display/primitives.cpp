@@ -200,11 +200,11 @@ i16 LineToPixels(f64 x, f64 y) {
 namespace {
 i16 LineWithColour(f64 x, f64 y, u32 rgb, i32 penWidth) {
   if (!InViewportRel(x, y)) return 1;
-  if constexpr (vorlan::flavour::kScanLib) penWidth = -1;
+  if constexpr (!vorlan::flavour::kLinesKeepPenWidth) penWidth = -1;
   if (CVfs* list = CurrentList()) {
     list->DrawLine(g.current.x, g.current.y, g.originX + x, g.originY + y, rgb, penWidth);
     MoveToPoint(x, y);
-  } else if constexpr (vorlan::flavour::kScanLib) {
+  } else if constexpr (vorlan::flavour::kLinesWithoutDisplayListGoToPixels) {
     LineToPixels(x, y);
   }
   return 1;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr bool kScan = vorlan::flavour::kScanLib;
+constexpr bool kPlain = !vorlan::flavour::kHasRenderModes;
 
 // Work areas, reused for every image.
 i32 g_sum[kRendererWorkPoints];       // accumulation row A
@@ -163,7 +163,7 @@ void BuildTranslationTable(i32 directPalette, const ImageHeaderType* header, u32
     for (int g = 0; g < 256; ++g) t[g] = header ? header->lut[g] : static_cast<u8>(g);
     return;
   }
-  if (renderMode == 1 && !kScan) {
+  if (renderMode == 1 && !kPlain) {
     const ImageDisplaySettings& s = DisplaySettings();
     f64 lx, ly, lz;
     LightDirection(s.lightAzimuth, s.lightVerticalAngle, &lx, &ly, &lz);
@@ -212,7 +212,7 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
   if (n <= 0) return;
   st.imageShown = 1;
   const u8* table = st.translationTable;
-  const u32 mode = kScan ? 0 : st.renderModeInEffect;
+  const u32 mode = kPlain ? 0 : st.renderModeInEffect;
   const i32 ox = st.originX, oy = st.originY;
 
   if (oneToOne) {
@@ -247,7 +247,7 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
         const i32 y = q * row + j;
         if (y == 0 || y >= height - 1) continue;
         for (i32 k = 0; k < n; ++k) {
-          const i32 level = kScan || q < 2
+          const i32 level = kPlain || q < 2
                                 ? g_sum[k] >> 8
                                 : ((g_sum[k] * j + g_previous[k] * (q - 1 - j)) / (q - 1)) >> 8;
           g_out[k] = table[std::clamp(level, 0, 255)];

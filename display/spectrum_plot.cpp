@@ -25,8 +25,6 @@
 
 SpecPlotSettings SpecPlot;
 
-using vorlan::flavour::kScanLib;
-
 namespace {
 
 constexpr int kPlotFontFirst = 1;  // display fonts 1 to 3
@@ -101,7 +99,7 @@ void ScaleDecades(f32* lo, f32* hi, f32* factor) {
 }
 
 bool IsLapSpectrum(const ImageHeaderType* plotted) {
-  if constexpr (kScanLib) {
+  if constexpr (!vorlan::flavour::kLapSpectraJudgedByCurrentItem) {
     const ImageHeaderType* h = plotted;
     return h && (h->mode == acq::kForceCurve || h->mode == acq::kFrictionForceCurve ||
                  (h->mode == acq::kLmc && h->lmSubMode == 1));
@@ -219,11 +217,12 @@ void DrawSpecAxes(f32 x0w, f32 x1w, f32 y0w, f32 y1w, const char* xTitle, const 
 
   i32 width = SpecPlot.plotWidth, height = SpecPlot.plotHeight;
   i32 logX = SpecPlot.logX, logY = SpecPlot.logY;
-  if constexpr (kScanLib) {
-    // scanlib's small frame stores take a quarter-size plot; a logarithmic
-    // axis needs a positive range.
+  if constexpr (vorlan::flavour::kQuarterPlotsInSmallFrameStores) {
     const VFSType* vfs = CurrentVFS();
     if (vfs && vfs->number >= 109 && vfs->number <= 111) width = height = 256;
+  }
+  if constexpr (vorlan::flavour::kSpectrumPlotKeepsHostAxes) {
+    // A logarithmic axis needs a positive range.
     if (std::min(x0w, x1w) <= 0) logX = 0;
     if (std::min(y0w, y1w) <= 0) logY = 0;
   }
@@ -292,8 +291,8 @@ void DrawSpecCurve(ImageHeaderType* item, const f32* x, const f32* y, i16 n, i16
                    i16 colour) {
   if (!item) return;
   BeginPlotDrawing();
-  if (kScanLib || !QuietFlag) DisplayImageInformation(item);
-  if (kScanLib) width = 1;
+  if (!vorlan::flavour::kHasQuietOption || !QuietFlag) DisplayImageInformation(item);
+  if (!vorlan::flavour::kLinesKeepPenWidth) width = 1;
   if (style == 0) {
     GraphPlotCurve(x, y, n, colour, kSecondCurveColour, width,
                    i16(item->kind == kKindFrequencySweep), i16(IsLapSpectrum(item)));
@@ -320,9 +319,8 @@ void ShowSpectrum(ImageHeaderType* item) {
   char yTitle[kTitleBytes];
   GetSpecYTitle(item, yTitle, kTitleBytes);
   ConvertedPoints(item, 0, n, a.x, a.y);
-  if constexpr (kScanLib) {
-    // scanlib's display keeps the host's axes as they are: extremes only for
-    // the autoscaled axes, no decade scaling.
+  if constexpr (vorlan::flavour::kSpectrumPlotKeepsHostAxes) {
+    // Extremes only for the autoscaled axes, no decade scaling.
     f32 xmin = SpecPlot.xMin, xmax = SpecPlot.xMax, ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
     if (SpecPlot.autoScale & 1) GetFloatMinMax(a.x, n, &xmin, &xmax);
     if (SpecPlot.autoScale & 2) GetFloatMinMax(a.y, n, &ymin, &ymax);

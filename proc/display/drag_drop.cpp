@@ -46,11 +46,7 @@ std::size_t PixelBytes(const ImageHeaderType* im) {
 
 // Frees a half-made dropped item with whatever it got so far.
 void FreeDroppedItem(ImageHeaderType* im) {
-  if (im->fftHandle != nullptr) {
-    FreeImageMem(im->fftHandle->allocated, im->fftHandle->block);
-    efree(im->fftHandle);
-    SetFftData(im, nullptr);
-  }
+  FreeFftData(im);
   if (im->specData != nullptr) {
     FreeSpecMem(im->specData);
     im->specData = nullptr;

@@ -1,5 +1,6 @@
 // The sections after the pixels through their owners' registered functions.
 #include "base/errors.h"
+#include "base/flavour.h"
 #include "base/image_file_io.h"
 #include "base/image_file_support.h"
 #include "base/memory.h"
@@ -29,9 +30,7 @@ bool LoadFft(std::FILE* f, ImageHeaderType* im) {
 }
 void ReleaseFft(ImageHeaderType* im) {
   ++g_released;
-  FreeImageMem(im->fftHandle->allocated, im->fftHandle->block);
-  efree(im->fftHandle);
-  SetFftData(im, nullptr);
+  FreeFftData(im);
 }
 const ImageFileSectionIo kFftIo{SaveFft, LoadFft, ReleaseFft, nullptr};
 
@@ -130,6 +129,11 @@ TEST_F(FileSections, StoredSpectraCountIsTheNumberWritten) {
   EXPECT_EQ(LeAt<i16>(f, 2774), 1);
   EXPECT_EQ(f.size(), 7124u + 512 + 6090 + 128);
   EXPECT_EQ(im->nSPSRefData, 3);  // the item keeps its chain
+  // scanlib saves attached spectra without asking.
+  if constexpr (!vorlan::flavour::kAsksToSaveAttachedSpectra) {
+    EXPECT_TRUE(ui_.Journal().empty());
+    return;
+  }
   ASSERT_EQ(ui_.Journal().size(), 1u);
   EXPECT_EQ(ui_.Journal()[0].text, "Save 3 spectra attached to this image?");
 
@@ -148,7 +152,9 @@ TEST_F(FileSections, ReferringSpectraAreCountedAndAsked) {
   ui_.QueueAnswer(vorlan::platform::kIdNo);
   ASSERT_EQ(saveTiffImage(im, Path("g.tif").c_str(), 0), 0);
   ASSERT_EQ(ui_.Journal().size(), 1u);
-  EXPECT_EQ(ui_.Journal()[0].text, "Save 1 spectra referencing this image?");
+  EXPECT_EQ(ui_.Journal()[0].text, vorlan::flavour::kOffersToResaveReferringSpectra
+                                       ? "Re-save 1 spectra with this image?"
+                                       : "Save 1 spectra referencing this image?");
   EXPECT_EQ(LeAt<i16>(Read("g.tif"), 2774), 0);
 }
 

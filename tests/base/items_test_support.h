@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/data_items.h"
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/log_test_support.h"
 #include "base/memory.h"
@@ -23,7 +24,11 @@ class ItemsTest : public LogTest {
   }
 
   static void EraseAllItems() {
-    while (GetDataListHead() != nullptr) EraseCurrentData(GetDataListHead());
+    while (ImageHeaderType* head = GetDataListHead()) {
+      // Where the erase leaves FFT data to their owner, the test is the owner.
+      if constexpr (!vorlan::flavour::kErasingFreesFftData) FreeFftData(head);
+      EraseCurrentData(head);
+    }
     SetCurrentData(nullptr);
   }
 

@@ -1,4 +1,5 @@
 #include "base/linear_solve.h"
+#include "base/flavour.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,13 @@ TEST(LinearSolve, WorkedCases) {
   EXPECT_EQ(status, kSolveSingular);
 }
 
+// scanlib keeps its pivot indices in a fixed table and refuses a larger
+// system as out of memory, leaving x as it was; proclib solves any size.
 TEST(LinearSolve, RandomSystemsWithLeadingDimension) {
+  using vorlan::flavour::kFixedPivotTable;
   std::mt19937 rng(11);
   std::uniform_real_distribution<f64> u(-1, 1);
-  for (int n : {1, 3, 17, 128, 200}) {
+  for (int n : {1, 3, 17, kFixedPivotTable, kFixedPivotTable + 1, 200}) {
     const int lda = n + 3;
     std::vector<f64> a(n * lda, 99.0), x(n), want(n), b(n, 0.0);
     for (int i = 0; i < n; ++i)
@@ -38,7 +42,13 @@ TEST(LinearSolve, RandomSystemsWithLeadingDimension) {
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) b[i] += a[i * lda + j] * want[j];
     i32 status = -1;
+    x[0] = -1.0;
     LeastSquaresSolve(a.data(), x.data(), b.data(), n, lda, &status);
+    if (vorlan::flavour::kSolvePivotsInFixedTable && n > kFixedPivotTable) {
+      EXPECT_EQ(status, kSolveNoMemory) << n;
+      EXPECT_EQ(x[0], -1.0);
+      continue;
+    }
     ASSERT_EQ(status, kSolveOk) << n;
     for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], want[i], 1e-8) << n;
     for (int i = 0; i < n; ++i)

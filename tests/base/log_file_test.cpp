@@ -1,6 +1,5 @@
-// The log writer, the trace and the message-or-trace routine as proclib
-// builds them: prefixes, CR LF, the 511-character cut, the debug option and
-// whole lines from several threads.
+// The log writer, the trace and the message-or-trace routine: prefixes, CR LF, the 511-character
+// cut, the debug option and whole lines from several threads.
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +11,9 @@
 namespace {
 
 constexpr const char* kLog = kLogFile;
+// The prefix of a line under the verbose or debug option.
+const std::string kVer = vorlan::flavour::kVerboseLogPrefixClosesTime ? "Ver42. 09:05:03.007)>  "
+                                                                      : "Ver42. 09:05:03.007>  ";
 
 class ProcLog : public LogTest {
  protected:
@@ -29,9 +31,7 @@ TEST_F(ProcLog, TimePrefixWithAndWithoutOptions) {
   DebugFlag = 1;
   dl_Log2Disk("debug %d\n", 1);
   EXPECT_EQ(ReadFile(kLog),
-            "09:05:03.007>  plain\r\n"
-            "Ver42. 09:05:03.007)>  verbose\r\n"
-            "Ver42. 09:05:03.007)>  debug 1\r\n");
+            "09:05:03.007>  plain\r\n" + kVer + "verbose\r\n" + kVer + "debug 1\r\n");
 }
 
 TEST_F(ProcLog, LineFeedsBecomeCrLfAndTextsAreCutAt511) {
@@ -74,9 +74,7 @@ TEST_F(ProcLog, MessageOrTraceByLevel) {
   EXPECT_EQ(ShowMessageOrTrace(2, nullptr, "dl_Traced", "qvwint1", 0x2000), 0);
   EXPECT_EQ(ShowMessageOrTrace(1, nullptr, "Shown", "Vorlan", 0x1030), vorlan::platform::kIdOk);
   EXPECT_EQ(ShowMessageOrTrace(3, nullptr, "three", "qvwint1", 0x2000), 0);
-  EXPECT_EQ(ReadFile(kLog),
-            "Ver42. 09:05:03.007)>  dl_Traced\r\n"
-            "Ver42. 09:05:03.007)>  Shown\r\n");
+  EXPECT_EQ(ReadFile(kLog), kVer + "dl_Traced\r\n" + kVer + "Shown\r\n");
 
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 2u);

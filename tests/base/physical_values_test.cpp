@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "base/data_items.h"
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/log_file.h"
 #include "base/log_test_support.h"
@@ -61,6 +62,9 @@ TEST_F(PhysicalValuesTest, LinearAndLogarithmicSources) {
   EXPECT_EQ(Errors(), std::vector<std::string>{"Program error - GetImageDataValue DataSource=28"});
 }
 
+using vorlan::flavour::kConvertsCalculatedSources;
+using vorlan::flavour::kGuardsCalibrationValues;
+
 TEST_F(PhysicalValuesTest, ForceGroupWithGuards) {
   wint_SPMCalType c = ConversionCalibration();
   c.forceSwitch = 1;
@@ -73,21 +77,26 @@ TEST_F(PhysicalValuesTest, ForceGroupWithGuards) {
   EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 24, 1), 5.0);
   c.forceFactor1 = 0;  // zero guard
   SetConversionCalibration(c);
-  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 12.0);
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), kGuardsCalibrationValues ? 12.0 : 0.0);
   c.forceFactor1 = 2;
   c.forceFactor2 = -3;  // positive guard
   SetConversionCalibration(c);
-  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 8.0);
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), kGuardsCalibrationValues ? 8.0 : -24.0);
+  c.forceFactor2 = 1;
+  SetConversionCalibration(c);
 
-  // Source 17 only in force and F-V curves, source 24 only outside them.
+  // Source 17 only in force and F-V curves, source 24 only outside them;
+  // scanlib converts neither F-V curves nor the calculated source 24.
   h_->source = 17;
   EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 5.0);
-  h_->mode = 60;
+  h_->mode = 15;
   EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 8.0);
+  h_->mode = 60;
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), kConvertsCalculatedSources ? 8.0 : 5.0);
   h_->source = 24;
   EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 5.0);
   h_->mode = 3;
-  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 8.0);
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), kConvertsCalculatedSources ? 8.0 : 5.0);
   c.forceSwitch = 0;
   SetConversionCalibration(c);
   EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 5.0);
@@ -116,10 +125,11 @@ TEST_F(PhysicalValuesTest, FrictionAndAmplitudeGroups) {
   h_->mode = 21;
   EXPECT_EQ(ConvertPhysicalUnits(h_.get(), 80, 0), 80.0);
 
+  // The amplitude is converted by proclib only.
   h_->mode = 3;
   h_->source = 18;
-  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), 0.0);
-  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 0, 1), 5.0);
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 5, 0), kConvertsCalculatedSources ? 0.0 : 5.0);
+  EXPECT_DOUBLE_EQ(ConvertPhysicalUnits(h_.get(), 0, 1), kConvertsCalculatedSources ? 5.0 : 0.0);
   const f64 forward = ConvertPhysicalUnits(h_.get(), 7.5, 0);
   EXPECT_NEAR(ConvertPhysicalUnits(h_.get(), forward, 1), 7.5, 1e-12);
 

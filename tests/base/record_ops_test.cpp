@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/error_catalogue.h"
+#include "base/flavour.h"
 #include "base/items_test_support.h"
 
 namespace {
@@ -15,8 +16,10 @@ TEST_F(RecordOps, AllocatedRecordsGetFreshIdentifiersAndDefaults) {
   ImageHeaderType* a = AllocateHeader();
   ImageHeaderType* b = AllocateHeader();
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(b->itemId, a->itemId + 1);
-  EXPECT_EQ(ItemCounter(), b->itemId + 1);
+  // proclib's records each take an identifier; scanlib's read the counter.
+  const u32 step = vorlan::flavour::kAllocationTakesItemId ? 1 : 0;
+  EXPECT_EQ(b->itemId, a->itemId + step);
+  EXPECT_EQ(ItemCounter(), b->itemId + step);
   EXPECT_EQ(a->RevNo, 700);
   EXPECT_EQ(a->nx, 0);
   EXPECT_EQ(a->groupId, -1);
@@ -206,11 +209,18 @@ TEST_F(RecordOps, CopiesShareAttachmentsButOwnTheirThresholdBlock) {
   EXPECT_EQ(copy->pixelData, src->pixelData);  // it took over the data block
   // Both switches off is reported, and the copy still goes on.
   EXPECT_EQ(Reports("CopyImageHeadersrc  0 0"), 1u);
-  // Without attachments the block stays behind.
+  // Without attachments the block stays behind, unless every copy owns one.
   ImageHeaderType plain{};
   ASSERT_EQ(CopyImageHeader(&plain, src, false), 0);
-  EXPECT_EQ(plain.lmcThresholdHitData, nullptr);
-  EXPECT_EQ(plain.LMCThresholdHitDataPtr, 0u);
+  if constexpr (vorlan::flavour::kHeaderCopiesAlwaysOwnThresholdBlock) {
+    ASSERT_NE(plain.lmcThresholdHitData, nullptr);
+    EXPECT_NE(plain.lmcThresholdHitData, src->lmcThresholdHitData);
+    efree(plain.lmcThresholdHitData);
+    SetLMCThresholdHitData(&plain, nullptr);
+  } else {
+    EXPECT_EQ(plain.lmcThresholdHitData, nullptr);
+    EXPECT_EQ(plain.LMCThresholdHitDataPtr, 0u);
+  }
 
   EXPECT_EQ(CopyImageHeader(nullptr, src, true), 1);
   EXPECT_EQ(Reports("CopyImageHeader 1"), 1u);

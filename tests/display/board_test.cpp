@@ -1,4 +1,5 @@
 // Display-board emulation: output look-up tables and the cross-hair cursor.
+#include "base/flavour.h"
 #include "display_test_support.h"
 #include "platform/ui.h"
 
@@ -126,7 +127,7 @@ TEST_F(Board, ClearingTheFrameStoreFillsItAndRestartsItsDisplayList) {
   EXPECT_EQ((std::vector<int>{list.Items()[0].left, list.Items()[0].right}),
             (std::vector<int>{512, 599}));
   EXPECT_EQ(list.Items()[1].right, 511);
-  EXPECT_EQ(list.Items()[1].colour, 0xFFFFFFu);
+  EXPECT_EQ(list.Items()[1].colour, vorlan::flavour::kClearedFrameOutline);
 }
 
 TEST(BoardCursor, CrossCursorMovesOrReportsTheBoardStatus) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/flavour.h"
 #include "chart_test_support.h"
 
 namespace {
@@ -145,9 +146,11 @@ TEST_F(Charts, BarsOfWidthZeroMeasureTheirNeighbours) {
     EXPECT_EQ(bars[i]->y0, 250);
     EXPECT_EQ(bars[i]->y1, 500);
   }
-  const GrRect r = gr_LastCurveRect();
-  EXPECT_EQ(r.left, 50);
-  EXPECT_EQ(r.right, 200);
+  if constexpr (vorlan::flavour::kRecordsLastCurveRect) {
+    const GrRect r = gr_LastCurveRect();
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.right, 200);
+  }
   // The graph's window and viewport are back.
   EXPECT_FLOAT_EQ(GraphCurrent().data[2], 10.0f);
   i16 vx = -1, vy = -1;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/flavour.h"
 #include "display_test_support.h"
 
 namespace {
@@ -30,12 +31,25 @@ TEST_F(ColourTables, TablesAreBuiltByTheirFormulas) {
     int table, entry;
     Rgb rgb;
   } cases[] = {
-      {0, 35, {0, 0, 0}},        {0, 162, {254, 254, 254}}, {1, 35, {254, 254, 254}},
-      {2, 36, {50, 50, 50}},     {3, 35, {0, 6, 0}},        {3, 134, {198, 134, 8}},
-      {3, 162, {254, 255, 255}}, {4, 36, {0, 1, 2}},        {5, 36, {2, 2, 0}},
-      {6, 45, {20, 10, 0}},      {7, 45, {20, 0, 10}},      {0, 163, {0, 0, 0}},
-      {0, 164, {8, 8, 8}},       {0, 194, {255, 255, 255}}, {0, 226, {255, 0, 0}},
-      {0, 0, {255, 255, 255}},   {5, 16, {254, 0, 0}},      {0, 33, {0, 0, 0}},
+      {0, 35, {0, 0, 0}},
+      {0, 162, {254, 254, 254}},
+      {1, 35, {254, 254, 254}},
+      {2, 36, {50, 50, 50}},
+      {3, 35, {0, 6, 0}},
+      {3, 134, {198, 134, 8}},
+      {3, 162, {254, 255, 255}},
+      {4, 36, {0, 1, 2}},
+      {5, 36, {2, 2, 0}},
+      {6, 45, {20, 10, 0}},
+      {7, 45, {20, 0, 10}},
+      {0, 163, {0, 0, 0}},
+      {0, 164, {8, 8, 8}},
+      {0, 194, {255, 255, 255}},
+      {0, 226, {255, 0, 0}},
+      // Reserved entry 0: black in scanlib, white in proclib.
+      {0, 0, vorlan::flavour::kScanLib ? Rgb{0, 0, 0} : Rgb{255, 255, 255}},
+      {5, 16, {254, 0, 0}},
+      {0, 33, {0, 0, 0}},
       {0, 227, {0, 0, 0}},
   };
   for (const Case& c : cases)
@@ -81,8 +95,13 @@ TEST_F(ColourTables, LoadingReadsOnlyWholeFilesAndKeepsTheReservedEntries) {
   const std::string good = LutPath("good.lut");
   WriteBytes(good, bytes);
   LoadLUT(good.c_str());
-  EXPECT_EQ(Entry(6, 0), (Rgb{before.red[0], before.green[0], before.blue[0]}));
-  EXPECT_EQ(Entry(6, 35), (Rgb{before.red[35], before.green[35], before.blue[35]}));
+  if constexpr (vorlan::flavour::kLoadedTablesKeepOverlayColours) {
+    EXPECT_EQ(Entry(6, 0), (Rgb{before.red[0], before.green[0], before.blue[0]}));
+    EXPECT_EQ(Entry(6, 35), (Rgb{before.red[35], before.green[35], before.blue[35]}));
+  } else {
+    EXPECT_EQ(Entry(6, 0), (Rgb{0, 255, 7}));
+    EXPECT_EQ(Entry(6, 35), (Rgb{35, 220, 7}));
+  }
   EXPECT_EQ(Entry(6, 36), (Rgb{36, 219, 7}));
   EXPECT_EQ(Entry(6, 255), (Rgb{255, 0, 7}));
   EXPECT_EQ(Host().red[200], 200);

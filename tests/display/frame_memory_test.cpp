@@ -2,6 +2,7 @@
 // store into a picture a person can look at.
 #include <filesystem>
 
+#include "base/flavour.h"
 #include "display/frame_memory.h"
 #include "display_test_support.h"
 
@@ -61,7 +62,10 @@ TEST_F(FrameMemory, BlendAddsAThirdOfTheColourAndSaturates) {
   PutPixelRGB(0x00204060, 1, 8, 8);
   EndFrameDrawing();
   const u8* p = Rgb(7, 7);
-  EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{255, 165 + 55, 90 + 30}));
+  if constexpr (vorlan::flavour::kFramePixelsBlend)
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{255, 165 + 55, 90 + 30}));
+  else  // the second pixel replaces the first
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{255, 165, 90}));
   EXPECT_EQ(Pixel(8, 8), 0x60);
   const u8* q = Rgb(8, 8);
   EXPECT_EQ((std::vector<int>{q[0], q[1], q[2]}),
@@ -81,13 +85,16 @@ TEST_F(FrameMemory, EveryWriteIsClippedToTheFrame) {
   FramePutPixel(66, 0, -1, 0);
   PutPixelRGB(1, 0, 0, -5);
   EndFrameDrawing();
-  EXPECT_EQ(Pixel(0, 3), 77);
-  EXPECT_EQ(Pixel(511, 3), 77);
+  // A line starting left of the frame is cut at its edge where coordinates
+  // are signed; as an unsigned word it starts far to the right.
+  const bool signedWords = !vorlan::flavour::kFrameWordsUnsigned;
+  EXPECT_EQ(Pixel(0, 3), signedWords ? 77 : 0);
+  EXPECT_EQ(Pixel(511, 3), signedWords ? 77 : 0);
   EXPECT_EQ(Pixel(499, 4), 0);
   EXPECT_EQ(Pixel(511, 4), 66);
   EXPECT_EQ(
       std::count(index_.begin(), index_.end(), 77) + std::count(index_.begin(), index_.end(), 66),
-      512 + 12);
+      (signedWords ? 512 : 0) + 12);
   EXPECT_TRUE(Host().calls.empty());
 }
 
@@ -152,7 +159,8 @@ TEST_F(FrameMemory, AFrameStoreReplaysIntoAPicture) {
   CurrentVFS()->displayList->RedrawVFS({0, 0, 1023, 1023}, {0, 0, 1023, 1023}, &picture);
   const auto journal = picture.JournalText();
   ASSERT_EQ(journal.size(), 7u);
-  EXPECT_EQ(journal[0], "line 40 40 980 40 c=0000ff w=4");
+  EXPECT_EQ(journal[0], vorlan::flavour::kLinesKeepPenWidth ? "line 40 40 980 40 c=0000ff w=4"
+                                                            : "line 40 40 980 40 c=0000ff w=1");
   EXPECT_EQ(journal.back().substr(0, 10), "text 80 96");
   const std::filesystem::path png = home_ / "frame.png";
   std::filesystem::create_directories(home_);

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "base/data_items.h"
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "display/frame_memory.h"
 #include "display_test_support.h"
@@ -47,7 +48,7 @@ TEST_F(FrameStores, OpeningClearsTheBuffersAndStartsWithTheOpeningState) {
   ASSERT_EQ(Open(1, &window), 0);
   EXPECT_EQ(std::count(index_.begin(), index_.end(), 0), 512 * 512);
   const DisplayStateType& s = FindVFS(1)->displayState;
-  EXPECT_EQ(s.fixedDisplaySize, 512u);
+  EXPECT_EQ(s.fixedDisplaySize, vorlan::flavour::kFixedDisplaySize);
   EXPECT_EQ(s.displayedWidth, 256);
   EXPECT_EQ(s.displayedHeight, 256);
   EXPECT_EQ(s.annotationStyle, 1u);

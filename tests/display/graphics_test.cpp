@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/flavour.h"
 #include "chart_test_support.h"
 
 namespace {
@@ -90,16 +91,21 @@ TEST_F(Graphics, SecondColourTakesTheForwardSegments) {
   EXPECT_EQ(lines[1]->colour, ColourTableRgb(26));
   EXPECT_EQ(lines[2]->colour, ColourTableRgb(27));
   // The rectangle spans point 0 and point n / 2 - 1.
-  const GrRect r = gr_LastCurveRect();
-  EXPECT_EQ(r.left, i32(gr_WorldToScreenX(1)));
-  EXPECT_EQ(r.right, i32(gr_WorldToScreenX(2)));
-  EXPECT_LE(r.top, r.bottom);
+  if constexpr (vorlan::flavour::kRecordsLastCurveRect) {
+    const GrRect r = gr_LastCurveRect();
+    EXPECT_EQ(r.left, i32(gr_WorldToScreenX(1)));
+    EXPECT_EQ(r.right, i32(gr_WorldToScreenX(2)));
+    EXPECT_LE(r.top, r.bottom);
+  }
 
   gr_SetSingleColour(1);
   gr_PlotPolyline(x, y, 4, 26, 27, 1, 0, 1);
   lines = ItemsOf(kItemLine);
   ASSERT_EQ(lines.size(), 6u);
-  for (int i = 3; i < 6; ++i) EXPECT_EQ(lines[i]->colour, ColourTableRgb(26));
+  for (int i = 3; i < 6; ++i)
+    EXPECT_EQ(lines[i]->colour, !vorlan::flavour::kHasSingleColourSetting && i != 4
+                                    ? ColourTableRgb(27)
+                                    : ColourTableRgb(26));
 }
 
 TEST_F(Graphics, TextsTakeJustificationStyleAndColours) {

@@ -1,6 +1,7 @@
 // Drawing primitives over the current frame store.
 #include <cmath>
 
+#include "base/flavour.h"
 #include "display/frame_memory.h"
 #include "display/line_clip.h"
 #include "display_test_support.h"
@@ -56,7 +57,7 @@ TEST_F(Primitives, AFullFrameFilledRectangleClearsTheFrameStore) {
   DrawRectangle(3, 0, 0, 511, 511);
   EXPECT_EQ(std::count(index_.begin(), index_.end(), 0), 512 * 512);
   ASSERT_EQ(List().Items().size(), 2u);  // the white strip and frame of the clear
-  EXPECT_EQ(List().Items()[1].colour, 0xFFFFFFu);
+  EXPECT_EQ(List().Items()[1].colour, vorlan::flavour::kClearedFrameOutline);
   EXPECT_EQ(List().Items()[1].right, 511);
 
   index_.assign(index_.size(), 9);

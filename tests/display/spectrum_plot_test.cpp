@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "base/physical_values.h"
@@ -111,8 +112,12 @@ TEST_F(SpectrumPlot, LogarithmicAxisScalesByDecades) {
   EXPECT_FLOAT_EQ(c.data[1], 1.0f);
   EXPECT_NEAR(c.data[3], 1000.0f, 0.01f);
   for (const char* label : {"0.001", "0.01", "0.1", "1"}) EXPECT_TRUE(HasText(label)) << label;
-  EXPECT_NEAR(ScreenToWorldY(c.plotArea.bottom), 0.001f, 1e-6f);
-  EXPECT_NEAR(ScreenToWorldY(c.plotArea.top), 1.0f, 1e-3f);
+  // Screen positions read as true values where the library keeps the
+  // logarithmic transform.
+  if constexpr (vorlan::flavour::kReadsLogAxesInTrueValues) {
+    EXPECT_NEAR(ScreenToWorldY(c.plotArea.bottom), 0.001f, 1e-6f);
+    EXPECT_NEAR(ScreenToWorldY(c.plotArea.top), 1.0f, 1e-3f);
+  }
   // Both axes stood at the range minimum; the host's settings are back.
   EXPECT_FLOAT_EQ(c.xOrigin, c.data[0]);
   EXPECT_EQ(SpecPlot.logY, 0);
