@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "base/data_items.h"
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "display/display_settings.h"
 #include "display/image_layout.h"
 #include "display/info_panel.h"
+#include "display/info_panel_style.h"
 #include "display/row_renderer.h"
 #include "display_test_support.h"
 #include "image_display_support.h"
@@ -163,7 +166,7 @@ TEST_F(ImageDisplay, ParametersThatWouldBreakTheRendererAreRefused) {
   EXPECT_EQ(DisplaySettings().displayDivisor, 16);
   EXPECT_FALSE(SetDisplayMode(600));
   EXPECT_FALSE(SetDisplayMode(-1));
-  EXPECT_EQ(GetDisplayMode(), 512);
+  EXPECT_EQ(GetDisplayMode(), int(vorlan::flavour::kFixedDisplaySize));
   EXPECT_FALSE(SetRenderMode(5));
   EXPECT_EQ(WithoutPrefix(Errors()),
             (std::vector<std::string>{"SetDisplayDivisor 0", "SetDisplayMode 600",
@@ -215,12 +218,19 @@ TEST_F(InfoPanel, ImageLinesAndTheStore) {
   std::vector<std::string> lines;
   for (int i = 0; i < InfoLineCount(); ++i) lines.push_back(InfoLines()[i].text);
   ASSERT_GE(lines.size(), 7u);
-  EXPECT_EQ(lines[0], "Sample A");
-  EXPECT_EQ(lines[1], "Image(512):AFM AC:Topography(FW)");
-  EXPECT_EQ(lines[2], "Image size : 500.0 x 500.0 nm");
-  EXPECT_EQ(lines[3], "Image height : 100.0 nm");
-  EXPECT_EQ(lines[4], "Reference : -5000.0 V");
-  EXPECT_EQ(lines[5], "Bias Voltage : 1.500 V (Tip)");
+  using namespace vorlan::flavour;
+  const InfoPanelStyle& style = kInfoPanelStyle;
+  EXPECT_EQ(lines[0], style.titleNumbersItem ? "(No." + std::to_string(im->itemId) + ") Sample A"
+                                             : std::string("Sample A"));
+  EXPECT_EQ(lines[1], kSpacedMeasurementLine ? "Image(512): AFM AC : Topography(FW)"
+                                             : "Image(512):AFM AC:Topography(FW)");
+  // By magnitude: a prefix for the set-point too, no decimals from 100 on.
+  EXPECT_EQ(lines[2],
+            kUnitPrefixByMagnitude ? "Image size : 500 x 500 nm" : "Image size : 500.0 x 500.0 nm");
+  EXPECT_EQ(lines[3], kUnitPrefixByMagnitude ? "Image height : 100 nm" : "Image height : 100.0 nm");
+  EXPECT_EQ(lines[4], kUnitPrefixByMagnitude ? "Reference : -5.00 V" : "Reference : -5000.0 V");
+  EXPECT_EQ(lines[5],
+            style.namesBiasTarget ? "Bias Voltage : 1.500 V (Tip)" : "Bias Voltage : 1.500 V");
   EXPECT_EQ(lines[6], "No of pixels (500,500)");
   // Comments: heading and first line on one row, the second on the next.
   const InfoLineType* l = InfoLines();
@@ -239,7 +249,10 @@ TEST_F(InfoPanel, ImageLinesAndTheStore) {
   EXPECT_EQ(InfoLineCount(), 64);
   InfoPanelSwitch = 0;
   DisplayImageInformation(im);
-  EXPECT_EQ(InfoLineCount(), 64);  // switched off: nothing at all
+  if constexpr (kInfoPanelSwitchable)
+    EXPECT_EQ(InfoLineCount(), 64);  // switched off: nothing at all
+  else
+    EXPECT_EQ(InfoLines()[0].text, lines[0]);  // shown all the same
   InfoPanelSwitch = 1;
 }
 
@@ -270,9 +283,9 @@ TEST_F(InfoPanel, SettingsBlocks) {
   EXPECT_TRUE(has("Time Constant Min"));
   EXPECT_TRUE(has("Negative FMD"));
   EXPECT_TRUE(has("Peak Frequency : Unknown"));
-  EXPECT_TRUE(
-      has("Dynamic Range : \x81\x7D"
-          "238 [Hz]"));
+  // The plus-minus sign in each library's code page.
+  EXPECT_TRUE(has(std::string("Dynamic Range : ") +
+                  (vorlan::flavour::kScanLib ? "\xB1" : "\x81\x7D") + "238 [Hz]"));
   EXPECT_TRUE(has("Specimen Temperature 298.1 [K]"));
   EXPECT_TRUE(has("Offset Temperature 2.0 [K]"));
 }

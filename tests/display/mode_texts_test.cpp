@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "base/flavour.h"
 #include "base/image_header.h"
 #include "base/physical_values.h"
 #include "display/mode_texts.h"
@@ -40,34 +41,41 @@ class ModeTextsTest : public DisplayTest {
 };
 
 TEST_F(ModeTextsTest, MeasurementModeLines) {
+  // scanlib spaces its line and names only what it acquires (no LMC mapping,
+  // no threshold mark); proclib's line is closed up.
+  const bool spaced = vorlan::flavour::kSpacedMeasurementLine;
   h_->mode = 3;
   h_->spmType = 1;
   h_->afmMode = 2;
   h_->scanDirection = 1;
-  EXPECT_EQ(Mode(), "Image(512):AFM AC:Topography(FW)");
+  EXPECT_EQ(Mode(),
+            spaced ? "Image(512): AFM AC : Topography(FW)" : "Image(512):AFM AC:Topography(FW)");
   h_->fftData = 1;
-  EXPECT_EQ(Mode(), "Image(512):AFM AC:FFT of Topography(FW)");
+  EXPECT_EQ(Mode(), spaced ? "Image(512): AFM AC : FFT of Topography(FW)"
+                           : "Image(512):AFM AC:FFT of Topography(FW)");
   h_->fftData = 0;
   h_->mode = 21;
-  EXPECT_EQ(Mode(), "Frequency Sweep");
+  EXPECT_EQ(Mode(), spaced ? "Frequency Sweep: AFM AC : Topography(FW)" : "Frequency Sweep");
   h_->mode = 40;
-  EXPECT_EQ(Mode(), "Phase Shift");
+  EXPECT_EQ(Mode(), spaced ? "Phase Shift: AFM AC : Topography(FW)" : "Phase Shift");
 
   h_->mappingSet = 1;
   h_->mode = 11;
   h_->afmMode = 1;
   h_->mappingMode = 12;
   h_->source = 26;
-  EXPECT_EQ(Mode(), "SPS Mapping:AFM Contact:I-V Mapping(CITS) (threshold)");
+  EXPECT_EQ(Mode(), spaced ? "SPS Mapping: AFM Contact : I-V Mapping(CITS)"
+                           : "SPS Mapping:AFM Contact:I-V Mapping(CITS) (threshold)");
   h_->mappingMode = 51;
-  EXPECT_EQ(Mode(), "LMC-FC Mapping:AFM Contact:Force Curve Mapping (threshold)");
+  EXPECT_EQ(Mode(), spaced ? "SPS Mapping: AFM Contact : "
+                           : "LMC-FC Mapping:AFM Contact:Force Curve Mapping (threshold)");
 
   h_->mappingSet = 0;
   h_->mode = 51;
   h_->lmSubMode = 3;
   h_->source = 1;
   h_->scanDirection = 0;
-  EXPECT_EQ(Mode(), ":AFM Contact:Topography");
+  EXPECT_EQ(Mode(), spaced ? ": AFM Contact : Topography" : ":AFM Contact:Topography");
   EXPECT_TRUE(Errors().empty());
 }
 
@@ -84,7 +92,9 @@ TEST_F(ModeTextsTest, TitlesByKindSourceAndDirection) {
       {7, 1, 3, 0, "RMS-DC(phase shift)"},
       {2, 10, 15, 0, "Friction Force"},
       {2, 5, 16, 0, "Aux2"},
-      {1, 23, 3, 0, "Suface Electrical Potential(Calc.)"},
+      {1, 23, 3, 0,
+       vorlan::flavour::kNamesOnlyAcquiredSignals ? "Unknown image type"
+                                                  : "Suface Electrical Potential(Calc.)"},
       {1, 99, 3, 0, "Unknown image type"},
   };
   for (const Case& c : cases) {
@@ -129,9 +139,14 @@ TEST_F(ModeTextsTest, UnitTextsByPower) {
   EXPECT_STREQ(UnitsDegrees(3), "");
   EXPECT_STREQ(GetBiasSelectStr(3), "");
   EXPECT_STREQ(GetBiasSelectStr(2), "(Sample)");
-  EXPECT_EQ(WithoutPrefix(Errors()),
-            (std::vector<std::string>{"UnitsZ 2 0", "UnitsI 1 5", "UnitsDegrees 3",
-                                      "GetBiasSelectStr 3"}));
+  if constexpr (vorlan::flavour::kUnitReportsNameTheFlag)
+    EXPECT_EQ(WithoutPrefix(Errors()),
+              (std::vector<std::string>{"UnitsZ 2 0", "UnitsI 1 5", "UnitsDegrees 3",
+                                        "GetBiasSelectStr 3"}));
+  else
+    EXPECT_EQ(
+        WithoutPrefix(Errors()),
+        (std::vector<std::string>{"UnitsZ 2", "UnitsI 1", "UnitsDegrees 3", "GetBiasSelectStr 3"}));
 }
 
 TEST_F(ModeTextsTest, ImageUnitBySourceAndKind) {
@@ -139,8 +154,10 @@ TEST_F(ModeTextsTest, ImageUnitBySourceAndKind) {
   EXPECT_STREQ(GetImageUnitStr(h_.get(), 0), "V");
   Switches(1, 0, 0);
   EXPECT_STREQ(GetImageUnitStr(h_.get(), 0), "nN");
+  // The calculated source 22 has a unit only where it is named.
+  const bool calculated = !vorlan::flavour::kNamesOnlyAcquiredSignals;
   h_->source = 22;
-  EXPECT_STREQ(GetImageUnitStr(h_.get(), 3), "au");
+  EXPECT_STREQ(GetImageUnitStr(h_.get(), 3), calculated ? "au" : "");
   h_->source = 11;
   EXPECT_STREQ(GetImageUnitStr(h_.get(), 0), "deg");
   h_->kind = 4;  // a histogram has no unit whatever the source
@@ -156,8 +173,9 @@ TEST_F(ModeTextsTest, ImageUnitBySourceAndKind) {
   h_->source = 40;
   EXPECT_STREQ(GetImageUnitStr(h_.get(), 0), "");
   EXPECT_STREQ(GetImageUnitStr(nullptr, 0), "");
-  EXPECT_EQ(WithoutPrefix(Errors()),
-            (std::vector<std::string>{"GetImageUnitStr  DataSource=40", "GetImageUnitStr"}));
+  std::vector<std::string> expected{"GetImageUnitStr  DataSource=40", "GetImageUnitStr"};
+  if (!calculated) expected.insert(expected.begin(), "GetImageUnitStr  DataSource=22");
+  EXPECT_EQ(WithoutPrefix(Errors()), expected);
 }
 
 TEST_F(ModeTextsTest, PrefixPowerAndDecimals) {
@@ -167,12 +185,22 @@ TEST_F(ModeTextsTest, PrefixPowerAndDecimals) {
   EXPECT_EQ(GetUnitPrefixPower(1000, &f), 3);
   EXPECT_EQ(f, 1000.0);
   EXPECT_EQ(GetUnitPrefixPower(2e6, nullptr), 6);
-  EXPECT_EQ(GetUnitPrefixPower(-5000, &f), 0);
-  EXPECT_EQ(f, 1.0);
+  // By magnitude (scanlib) a negative value takes its prefix too, and from
+  // 100 on no decimals; by signed value (proclib) it takes none.
+  const bool magnitude = vorlan::flavour::kUnitPrefixByMagnitude;
+  EXPECT_EQ(GetUnitPrefixPower(-5000, &f), magnitude ? 3 : 0);
+  EXPECT_EQ(f, magnitude ? 1000.0 : 1.0);
   struct {
     f64 v;
     i32 d;
-  } cases[] = {{150, 1}, {10, 1}, {9.99, 2}, {1, 2}, {0.5, 3}, {-0.5, 3}, {-20, 1}, {NAN, 3}};
+  } cases[] = {{150, magnitude ? 0 : 1},
+               {10, 1},
+               {9.99, 2},
+               {1, 2},
+               {0.5, 3},
+               {-0.5, 3},
+               {-20, 1},
+               {NAN, 3}};
   for (auto c : cases) EXPECT_EQ(GetDecimalPlaces(c.v), c.d) << c.v;
 }
 

@@ -147,9 +147,16 @@ TEST_F(SpectrumPlot, NonPositiveDataPlotLinearlyAndLeaveTheSettings) {
   ShowSpectrum(positive);
   GetSpecPlotSettings(&after);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-  EXPECT_EQ(GraphCurrent().logY, 1);
-  EXPECT_FLOAT_EQ(GraphCurrent().data[1], 1.0f);
-  EXPECT_FLOAT_EQ(gr_GetLogUnitY(), 0.1f);
+  if constexpr (vorlan::flavour::kSpectrumPlotKeepsHostAxes) {
+    // The host's fixed Y range still holds zero: no logarithmic axis.
+    EXPECT_EQ(GraphCurrent().logY, 0);
+    EXPECT_FLOAT_EQ(GraphCurrent().data[1], -10.0f);
+    EXPECT_FLOAT_EQ(gr_GetLogUnitY(), 1.0f);
+  } else {
+    EXPECT_EQ(GraphCurrent().logY, 1);
+    EXPECT_FLOAT_EQ(GraphCurrent().data[1], 1.0f);
+    EXPECT_FLOAT_EQ(gr_GetLogUnitY(), 0.1f);
+  }
   EXPECT_EQ(SpecPlot.autoScale, 1);
 }
 
