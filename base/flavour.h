@@ -210,6 +210,15 @@ inline constexpr bool kUnitReportsNameTheFlag = !kScanLib;
 // from 10 on.
 inline constexpr bool kUnitPrefixByMagnitude = kScanLib;
 
+// Colour-table editor.
+// proclib beeps before it refuses to store an edit with no complete channel.
+inline constexpr bool kBeepsOnIncompleteColourEdit = !kScanLib;
+// proclib tells its host when a colour-table edit ends.
+inline constexpr bool kTellsHostOfEndedColourEdit = !kScanLib;
+// A right-button click places each channel's selected level in scanlib, the
+// level under the cursor in proclib.
+inline constexpr bool kRightClickPlacesSelectedLevel = kScanLib;
+
 // Charts and curves.
 // proclib remembers the rectangle of the last curve or bars it plotted (its
 // picks find the curve by it); scanlib keeps none.

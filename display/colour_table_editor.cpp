@@ -286,7 +286,7 @@ bool CheckLUTComplete() {
     }
   if (complete >= 2) return true;
   if (complete == 0) {
-    if (!vorlan::flavour::kScanLib) Beep();
+    if (vorlan::flavour::kBeepsOnIncompleteColourEdit) Beep();
     ReportError(vorlan::err::kNoLookUpTable);
     return false;
   }
@@ -330,7 +330,7 @@ void EndEdit() {
     GetOutputLUT8(table, item->colourRed, item->colourGreen, item->colourBlue);
   DisplayCurrentData();
   FreeEdit();
-  if (!vorlan::flavour::kScanLib && g_host.EditEnded) g_host.EditEnded();
+  if (vorlan::flavour::kTellsHostOfEndedColourEdit && g_host.EditEnded) g_host.EditEnded();
 }
 
 // Puts the palette back as it was and closes the edit without storing.
@@ -414,7 +414,7 @@ i16 DoDefineLUT(i16 buttons, i16 x, i16 y) {
       if (buttons == 1 && c != info.graph - 1) continue;
       u16* points = s.control[c];
       if (entry == kFirstLevel || points[entry] == kNoPoint)
-        points[entry] = buttons == 2 && vorlan::flavour::kScanLib
+        points[entry] = buttons == 2 && vorlan::flavour::kRightClickPlacesSelectedLevel
                             ? s.selected[c]
                             : static_cast<u16>(info.intensity);
       std::fill(points + entry + 1, points + kLastLevel + 1, kNoPoint);

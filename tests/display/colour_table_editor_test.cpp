@@ -141,7 +141,7 @@ TEST_F(ColourTableEditor, TheRightButtonNeedsACompleteChannel) {
   EXPECT_EQ(Palette(162), (std::vector<u16>{255, 255, 255})) << "the stored table is shown";
   EXPECT_EQ(ColourTables[6].red[1], 0u) << "the reserved colours are back";
   EXPECT_EQ(Text().opened, Text().closed);
-  EXPECT_EQ(Text().ended, vorlan::flavour::kScanLib ? 0 : 1);
+  EXPECT_EQ(Text().ended, vorlan::flavour::kTellsHostOfEndedColourEdit ? 1 : 0);
 }
 
 TEST_F(ColourTableEditor, EscapeEndsTheEditLikeTheRightButton) {
