@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace vorlan::platform {
+
+class Dialog;
 
 // Message-box style bits and answers, as the system's code passes them.
 enum : std::uint32_t {
@@ -40,6 +43,15 @@ enum : int {
   kIdNo = 7,
 };
 
+// A dialog as it was last shown: its texts when it closed and its result
+// (0 for a modeless dialog).
+struct DialogRecord {
+  int template_id;
+  std::string caption;
+  std::map<int, std::string> texts;
+  int result;
+};
+
 struct MessageBoxRecord {
   std::string text;
   std::string caption;
@@ -60,6 +72,18 @@ class UiService {
   // pointer of its own only keeps which one is shown.
   virtual int SetCursor(int cursor) { return cursor_.exchange(cursor); }
   int CurrentCursor() const { return cursor_.load(); }
+
+  // Creates a modeless dialog: gives it a window id and runs its
+  // OnInitDialog. Returns the id, 0 when no window could be made.
+  virtual std::uint32_t OpenModeless(Dialog& dialog);
+  // Removes a modeless dialog's window.
+  virtual void CloseModeless(Dialog& dialog);
+  // Delivers the input waiting for the thread to the shown dialogs; never
+  // waits.
+  virtual void PumpMessages() {}
+  // Shows a modal dialog and delivers input until it ends; returns its
+  // result. Without a person the Enter key answers, then the close button.
+  virtual int RunModal(Dialog& dialog);
 
  private:
   std::atomic<int> cursor_{kCursorArrow};
@@ -82,7 +106,35 @@ class ScriptedUi : public UiService {
   // Called for every box after it is answered (the host prints it).
   void SetObserver(std::function<void(const MessageBoxRecord&)> observer);
 
+  std::uint32_t OpenModeless(Dialog& dialog) override;
+  void CloseModeless(Dialog& dialog) override;
+  void PumpMessages() override;
+  int RunModal(Dialog& dialog) override;
+  // The person's input to a modeless dialog of the template: delivered by the
+  // `pump`-th PumpMessages (from 1) after the dialog opened.
+  void InputOnPump(int template_id, int pump, int input);
+  // The person's inputs to the next modal dialogs of the template, in order.
+  void QueueDialogInput(int template_id, int input);
+  // The dialogs shown, when each closed; the modeless ones still open.
+  std::vector<DialogRecord> Dialogs() const;
+  std::vector<Dialog*> OpenDialogs() const;
+
  private:
+  struct Scheduled {
+    int template_id;
+    int pump;
+    int input;
+  };
+  struct Open {
+    Dialog* dialog;
+    int pumps;
+  };
+  void RecordDialog(const Dialog& dialog, int result);
+
+  std::vector<Scheduled> scheduled_;
+  std::vector<std::pair<int, int>> modal_inputs_;
+  std::vector<Open> open_;
+  std::vector<DialogRecord> dialogs_;
   mutable std::mutex mutex_;
   std::vector<int> queued_;
   std::vector<std::pair<std::string, int>> rules_;

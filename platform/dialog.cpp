@@ -1,0 +1,49 @@
+#include "platform/dialog.h"
+
+#include "platform/ui.h"
+
+namespace vorlan::platform {
+
+void Dialog::AddControl(int id, std::string text, std::uint32_t style) {
+  controls_[id] = DialogControl{std::move(text), style, 0};
+}
+
+const DialogControl* Dialog::Control(int id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+std::string Dialog::ControlText(int id) const {
+  const DialogControl* control = Control(id);
+  return control ? control->text : std::string();
+}
+
+void Dialog::SetControlText(int id, std::string text) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) it->second.text = std::move(text);
+}
+
+void Dialog::SetControlIcon(int id, int icon) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) it->second.icon = icon;
+}
+
+void Dialog::Input(int input) {
+  if (input == kInputClose) {
+    OnClose();
+    return;
+  }
+  if (input == kInputEnter || input == kIdOk)
+    OnOK();
+  else if (input == kIdCancel)
+    OnCancel();
+}
+
+bool Dialog::Type(int id, const std::string& text) {
+  auto it = controls_.find(id);
+  if (it == controls_.end() || (it->second.style & kControlReadOnly)) return false;
+  it->second.text = text;
+  return true;
+}
+
+}  // namespace vorlan::platform
