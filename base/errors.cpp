@@ -44,7 +44,15 @@ void DisplayErrorText(unsigned code, const char* format, ...) {
   va_end(args);
 }
 
+namespace {
+int g_quiet_errors = 0;
+}  // namespace
+
+QuietErrorScope::QuietErrorScope() { ++g_quiet_errors; }
+QuietErrorScope::~QuietErrorScope() { --g_quiet_errors; }
+
 void DisplayErrorTextV(unsigned code, const char* format, std::va_list args) {
+  if (g_quiet_errors > 0) return;
   namespace et = vorlan::error_text;
   char text[et::kSize];
   et::FormatV(text, format, args);

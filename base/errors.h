@@ -28,6 +28,16 @@ void ReportFileError(unsigned code, const char* file);
 // proc/interface/proc_errors.cpp, scanlib's in scan/hardware/scan_errors.cpp.
 void ReportErrorV(unsigned code, std::va_list args);
 
+// While one lives, reported errors are neither shown nor logged: the file
+// finder tries files that need not be data files at all.
+class QuietErrorScope {
+ public:
+  QuietErrorScope();
+  ~QuietErrorScope();
+  QuietErrorScope(const QuietErrorScope&) = delete;
+  QuietErrorScope& operator=(const QuietErrorScope&) = delete;
+};
+
 // Shows and logs an already chosen message: formats it (at most 511
 // characters, cut at the first line feed), shows it through
 // ShowMessageOrTrace at level 1 with the caption "Vorlan" and the style

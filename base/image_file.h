@@ -94,3 +94,4 @@ void SetFileFinderLoading(bool loading);
 bool IsFileFinderLoading();
 // Set by the host (dl_SetLoadReportFlag): no 3-D announcement while loading.
 void SetLoadReportFlag(i32 value);
+i32 GetLoadReportFlag();

@@ -176,6 +176,7 @@ unsigned g_attachMask = kAllSections;
 void SetFileFinderLoading(bool loading) { g_fileFinderLoading = loading; }
 bool IsFileFinderLoading() { return g_fileFinderLoading; }
 void SetLoadReportFlag(i32 value) { g_loadReportFlag = value; }
+i32 GetLoadReportFlag() { return g_loadReportFlag; }
 
 std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row, i32 nx,
                               i32 shift) {

@@ -1,0 +1,32 @@
+// proclib's data report: the text lines the host shows for a data item,
+// each at a fixed place in the report record; a line whose condition does
+// not hold stays empty. Texts are terminated and cut to their field.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "vorlan/export.h"
+
+struct ImageHeaderType;
+
+#pragma pack(push, 1)
+struct wint_ReportSPMParam {
+  std::int32_t isImage;     // 1 when the item is an image
+  std::int32_t hasMapping;  // 1 when the item has a mapping data set
+  char title[41];
+  char fileLine[260];
+  char lines[9][64];       // lines 1 to 9, at 309 + 64 k
+  char shortLines[5][41];  // at 885 + 41 k
+  char moreLines[51][64];  // lines 10 to 60, at 1090 + 64 k
+};
+#pragma pack(pop)
+static_assert(sizeof(wint_ReportSPMParam) == 4354);
+static_assert(offsetof(wint_ReportSPMParam, title) == 8);
+static_assert(offsetof(wint_ReportSPMParam, fileLine) == 49);
+static_assert(offsetof(wint_ReportSPMParam, lines) == 309);
+static_assert(offsetof(wint_ReportSPMParam, shortLines) == 885);
+static_assert(offsetof(wint_ReportSPMParam, moreLines) == 1090);
+
+// The file finder's short report of `item` (null: the current item), which
+// becomes the current item. The two numbers at the start are not written.
+VORLAN_EXPORT void dl_GetFindFileReport(ImageHeaderType* item, wint_ReportSPMParam* rep);
