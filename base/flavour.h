@@ -7,10 +7,8 @@ namespace vorlan::flavour {
 
 #if defined(VORLAN_SCANLIB)
 inline constexpr bool kScanLib = true;
-inline constexpr const char* kLibraryName = "scanlib";
 #else
 inline constexpr bool kScanLib = false;
-inline constexpr const char* kLibraryName = "proclib";
 #endif
 
 // The library's own names: the maker text written into its image files, its

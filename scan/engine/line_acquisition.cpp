@@ -52,8 +52,8 @@ constexpr u32 kWmUser = 0x400;
 
 bool SingleChannelMode(i32 mode) {
   return mode == acq::kLine1024 || (mode >= acq::kImage512 && mode <= acq::kLine128) ||
-         (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) ||
-         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kImage64;
+         acq::IsCurveMode(mode) || mode == acq::kMirrorImage512 || mode == acq::kImage1024 ||
+         mode == acq::kImage64;
 }
 bool TwoChannelMode(i32 mode) {
   return mode == acq::kTwoInputs || (mode >= acq::kSkpm && mode <= acq::kFfm) ||

@@ -86,7 +86,7 @@ f64 SamplingPeriodMs() { return ScanClockTable.GetClock_ms(static_cast<i32>(qvST
 u32 ComputeOfflineLineTime(u32 mode) {
   const f64 period = SamplingPeriodMs();
   const f64 hmask = CurrentSPMCal().xOverScan;
-  if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
+  if (acq::IsCurveMode(mode)) {
     CClockTable* clock = sts_param.ClockOfMode(static_cast<i32>(mode));
     return clock ? static_cast<u32>(clock->GetCurrentClock_ms() * sts_param.iv.nPoints) : 0;
   }

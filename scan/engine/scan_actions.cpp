@@ -208,7 +208,7 @@ void AT_AbortScan() {
     ScanSlotIndex = 0;
   }
   const u32 mode = AcqMode.load();
-  if (mode >= acq::kSpsMapping && mode <= acq::kFrictionForceCurve) stm_resetScan(1);
+  if (acq::IsSpectroscopyMode(static_cast<i32>(mode))) stm_resetScan(1);
 }
 
 void SetStopAtEndOfScan(i32 flag) {

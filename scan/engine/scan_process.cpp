@@ -945,13 +945,11 @@ void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
     if ((mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kPrepareForSps ||
         mode == acq::kMirrorImage512 || mode == acq::kImage1024) {
       ProcessSingleImage(slot, mode, primary);
-    } else if (mode == acq::kTwoInputs || mode == acq::kFourInputs ||
-               (mode >= acq::kVeAfm && mode <= acq::kFfm) ||
-               (mode >= acq::kTwoInputs512 && mode <= acq::kMfmLiftLine)) {
+    } else if (acq::IsMultiChannelMode(mode)) {
       ProcessChannels(slot, mode, primary);
     } else if (mode == acq::kSpsMapping) {
       ProcessMapping(slot, mode, primary);
-    } else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
+    } else if (acq::IsCurveMode(mode)) {
       ProcessCurves(slot, mode, primary);
     } else {
       ReportError(kInternalError, "Process switch mode %d", mode);

@@ -126,7 +126,7 @@ u16 SecondPassFlag(const ImageHeaderType* item, i32 mode, i32 channel) {
   if (mode == acq::kFourInputs && item->scanModeWord == 64) return channel == 0 || channel == 3;
   if (mode == acq::kFourInputs && item->scanModeWord == 128)
     return item->source != srcid::kTopography;
-  if (mode == acq::kMfm || mode == acq::kMfmLiftLine) return channel != 0;
+  if (acq::IsMfmMode(mode)) return channel != 0;
   return 0;
 }
 
@@ -170,8 +170,7 @@ void NotifyByMode(ImageHeaderType* item, i32 mode, i32 channel) {
     if (g_all_saved) NotifyAndShow(0);
   } else if (acq::IsMultiChannelMode(mode)) {
     if (channel == LastChannelOf(mode) && g_all_saved) Notify();
-  } else if ((mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) ||
-             mode == acq::kSingleSps) {
+  } else if (acq::IsCurveMode(mode) || mode == acq::kSingleSps) {
     if (g_all_saved) NotifyAndShow(4);
   } else if (mode == acq::kLineTrace || mode == acq::kDpat) {
     if (g_all_saved) {

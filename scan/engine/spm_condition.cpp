@@ -200,7 +200,7 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
       setAcqMode(static_cast<u32>(curve));
       SlowSetSpot(0, 0, -1, -1, 1);
       stm_setScanEnable(1);
-    } else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve) {
+    } else if (acq::IsCurveMode(mode)) {
       points = CurvePoints(mode);
     } else {
       ReportError(kInternalError, "BiasData_pre_post m==%d", mode);
@@ -270,7 +270,7 @@ i32 GetBiasData(i32 start_type) {
   i32 points = 0;
   if (mode == acq::kSpsMapping)
     points = static_cast<i32>(sts_param.mappingPoints);
-  else if (mode >= acq::kIVCurve && mode <= acq::kFrictionForceCurve)
+  else if (acq::IsCurveMode(mode))
     points = CurvePoints(mode);
   else {
     ReportError(kInternalError, "GetBiasData(qvSTM.mode=%d)", mode);

@@ -78,8 +78,7 @@ void FillActivity(char* field, const wint_SPMCalType& cal) {
     default: return;
   }
   const bool paused = state == kScanPaused;
-  if (qvSTM.acqMode >= acq::kIVCurve && qvSTM.acqMode <= acq::kFrictionForceCurve)
-    return Put(field, "%s", paused ? "Pausing" : "Measuring");
+  if (acq::IsCurveMode(qvSTM.acqMode)) return Put(field, "%s", paused ? "Pausing" : "Measuring");
   const i32 width = ChannelNx;
   const i32 height = ChannelNy;
   const bool masking =

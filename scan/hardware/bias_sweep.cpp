@@ -313,7 +313,7 @@ void stm_setZscan_ofsV(u32 mode, f64 value) {
 
 f32 stm_getbias_scan_lvl(u32 mode, i32 index, i32 points) {
   const bool down = stm_getSweepDownwards() != 0;
-  if (mode < acq::kSpsMapping || mode > acq::kFrictionForceCurve) {
+  if (!acq::IsSpectroscopyMode(static_cast<i32>(mode))) {
     ReportError(kInternalError, down ? "stm_getbias_scan_lvl 1 %d" : "stm_getbias_scan_lvl 2 %d",
                 static_cast<int>(mode));
     return 0.0f;
