@@ -59,8 +59,8 @@ void MirrorRun(const Target& t, std::size_t offset, int count) {
 
 u8 AddThird(u8 present, u8 colour) { return u8(std::min(255, present + colour / 3)); }
 
-}  // namespace
-
+// Each FrameMemory* writer returns true when it wrote into the frame store's
+// buffers; false means the caller sends the output to the host instead.
 bool FrameMemoryPutLine(const u8* pixels, int count, int x, int y) {
   Target t;
   if (!MemoryTarget(&t)) return false;
@@ -83,6 +83,8 @@ bool FrameMemoryFillLine(int value, int count, int x, int y) {
   return true;
 }
 
+// blend non-zero: each 24-bit component gets a third of the colour added,
+// saturating at 255.
 bool FrameMemoryPutPixel(int value, int blend, int x, int y) {
   Target t;
   if (!MemoryTarget(&t)) return false;
@@ -105,6 +107,7 @@ bool FrameMemoryPutPixel(int value, int blend, int x, int y) {
   return true;
 }
 
+// Keeps the low byte of every entry as the memory look-up tables.
 void FrameMemorySetPalette(const u16* red, const u16* green, const u16* blue) {
   for (int i = 0; i < 256; ++i) {
     if (red) g_lutRed[i] = u8(red[i]);
@@ -113,6 +116,8 @@ void FrameMemorySetPalette(const u16* red, const u16* green, const u16* blue) {
   }
 }
 
+// After the host refreshed a rectangle: while the counter is 0, replays the
+// current frame store's display list over it.
 void FrameMemoryUpdateRect(int x0, int y0, int x1, int y1) {
   if (FrameDrawingCount.Value() != 0) return;
   VFSType* current = CurrentVFS();
@@ -121,6 +126,13 @@ void FrameMemoryUpdateRect(int x0, int y0, int x1, int y1) {
   list.RedrawVFS(vorlan::platform::Rect{0, 0, list.FrameWidth() - 1, list.FrameHeight() - 1},
                  vorlan::platform::Rect{x0, y0, x1, y1}, nullptr);
 }
+
+// A number as the library's host receives it.
+int AsHostWord(int v) {
+  return vorlan::flavour::kFrameWordsUnsigned ? int(static_cast<u16>(v)) : int(static_cast<i16>(v));
+}
+
+}  // namespace
 
 bool CurrentFrameIsBrowser() {
   VFSType* current = CurrentVFS();
@@ -154,15 +166,6 @@ void PutPixelRGB(u32 colour, u8 blend, i16 x, i16 y) {
     p[2] = red;
   }
 }
-
-namespace {
-
-// A number as the library's host receives it.
-int AsHostWord(int v) {
-  return vorlan::flavour::kFrameWordsUnsigned ? int(static_cast<u16>(v)) : int(static_cast<i16>(v));
-}
-
-}  // namespace
 
 void FramePutLine(const u8* pixels, int count, int x, int y) {
   count = AsHostWord(count), x = AsHostWord(x), y = AsHostWord(y);

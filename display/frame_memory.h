@@ -20,18 +20,6 @@ void FrameSetPalette(const u16* red, const u16* green, const u16* blue);
 // memory, the display list is replayed over it.
 void FrameUpdateRect(int x0, int y0, int x1, int y1);
 
-// Each returns true when it wrote into the frame store's buffers; false
-// means the caller sends the output to the host instead.
-bool FrameMemoryPutLine(const u8* pixels, int count, int x, int y);
-bool FrameMemoryFillLine(int value, int count, int x, int y);
-// blend non-zero: each 24-bit component gets a third of the colour added,
-// saturating at 255.
-bool FrameMemoryPutPixel(int value, int blend, int x, int y);
-// Keeps the low byte of every entry as the memory look-up tables.
-void FrameMemorySetPalette(const u16* red, const u16* green, const u16* blue);
-// After the host refreshed a rectangle: while the counter is 0, replays the
-// current frame store's display list over it.
-void FrameMemoryUpdateRect(int x0, int y0, int x1, int y1);
 // True when the current frame store is the thumbnail strip (number -1),
 // whose output goes to the browser slots of scanlib's host.
 bool CurrentFrameIsBrowser();
