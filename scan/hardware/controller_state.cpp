@@ -1,25 +1,18 @@
 #include "scan/hardware/controller_state.h"
 
+#include <memory>
+
 #include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/sampling_clock.h"
 
 ControllerSettingsState ControllerSettings;
 
+// A fresh record in place: no field can be left out, and the references
+// bound to the fields keep naming them (same complete object, same type, no
+// const or reference members).
 void ControllerSettingsState::Reset() {
-  // The atomics cannot be assigned as a whole; their load-time values are
-  // taken from a fresh record, the rest is copied from it.
-  const ControllerSettingsState fresh;
-  StageMode = fresh.StageMode.load();
-  AcqMode = fresh.AcqMode.load();
-  ClockIndex = fresh.ClockIndex.load();
-  STMSetpoint = fresh.STMSetpoint;
-  AFMSetpoint = fresh.AFMSetpoint;
-  LIAOscillatorLevel = fresh.LIAOscillatorLevel;
-  ScanClockTable = fresh.ScanClockTable;
-  sts_param = fresh.sts_param;
-  ScanGeometry = fresh.ScanGeometry;
-  BiasValues = fresh.BiasValues;
-  for (int i = 0; i < kScannerCount; ++i) SPMCalParam[i] = fresh.SPMCalParam[i];
+  std::destroy_at(this);
+  std::construct_at(this);
 }
 
 std::atomic<i32>& StageMode = ControllerSettings.StageMode;

@@ -1,26 +1,15 @@
 #include "scan/hardware/option_flags.h"
 
+#include <memory>
+
 RunOptionsState RunOptions;
 std::atomic<i16> LibraryInitialised{0};
 
+// A fresh record in place: no flag can be left out, and the references
+// bound to the flags keep naming them (same complete object, same type).
 void RunOptionsState::Reset() {
-  AllInternalFlag = 0;
-  IntClkFlag = 0;
-  IntCsFlag = 0;
-  IntLiaFlag = 0;
-  IntTempFlag = 0;
-  IntSkpmFlag = 0;
-  ReverseDacsFlag = 0;
-  NoSpmFlag = 0;
-  TrigFlag = 0;
-  Kolt2Flag = 0;
-  AllClockFlag = 0;
-  NoCCCFlag = 0;
-  LMCFlag = 0;
-  DbgLiaFlag = 0;
-  KoltDbgFlag = 0;
-  TestStuffFlag = 0;
-  PspsFlag = 0;
+  std::destroy_at(this);
+  std::construct_at(this);
 }
 
 namespace {
