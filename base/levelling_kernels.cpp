@@ -27,17 +27,6 @@ void FitLineF(const f32* in, f32* out, i32 n) {
   for (i32 i = 0; i < n; ++i) out[i] = static_cast<f32>(in[i] - (i * slope + intercept));
 }
 
-void RowMinMax(const u16* values, i32 count, u16* minimum, u16* maximum) {
-  if (!values || count < 1) return;
-  u16 lo = values[0], hi = values[0];
-  for (i32 i = 1; i < count; ++i) {
-    lo = std::min(lo, values[i]);
-    hi = std::max(hi, values[i]);
-  }
-  if (minimum) *minimum = lo;
-  if (maximum) *maximum = hi;
-}
-
 bool ViewMinMax(ImageView view, u16* minimum, u16* maximum) {
   if (view.Empty()) return false;
   const i32 left = std::max(view.rect.left, 0), top = std::max(view.rect.top, 0);
@@ -101,18 +90,19 @@ void FitPlaneData(PlaneView<const i32> work, f64 coefficients[3]) {
 
 WorkRange SubtractPlaneData(WorkPlane work, const f64 coefficients[3], PlaneRangeOver over) {
   const f64 c1 = coefficients[1], c2 = coefficients[2];
+  const bool whole = over == PlaneRangeOver::kWholePlane;
   WorkRange range{std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
   for (i32 r = 0; r < work.ny; ++r) {
     i32* row = work.Row(r);
     for (i32 c = 0; c < work.nx; ++c) {
-      const f64 v = std::trunc(row[c] + c * c1 + r * c2);
-      row[c] = static_cast<i32>(std::clamp(v, -2147483648.0, 2147483647.0));
-      range.low = std::min(range.low, row[c]);
-      range.high = std::max(range.high, row[c]);
+      row[c] = TruncateToI32(row[c] + c * c1 + r * c2);
+      if (whole) {
+        range.low = std::min(range.low, row[c]);
+        range.high = std::max(range.high, row[c]);
+      }
     }
   }
-  if (over == PlaneRangeOver::kFitRectangle) {
-    range = {std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
+  if (!whole) {
     const i32 ca = std::min(work.rect.left, work.rect.right);
     const i32 cb = std::max(work.rect.left, work.rect.right);
     const i32 ra = std::min(work.rect.top, work.rect.bottom);

@@ -4,17 +4,24 @@
 // arrays and plane views; the forms on data items (physical Z range, rescale
 // factor, drawing) are in image_levelling.h.
 #pragma once
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "base/image_view.h"
 #include "base/types.h"
+
+// A work value from a computed one: truncated toward zero and held to the
+// 32-bit range (saturating, never wrapping).
+inline i32 TruncateToI32(f64 v) {
+  return static_cast<i32>(std::clamp(std::trunc(v), f64(std::numeric_limits<i32>::min()),
+                                     f64(std::numeric_limits<i32>::max())));
+}
 
 // out[i] = in[i] - (slope i + intercept) for the least-squares line of the
 // values over their indices; out may be in. Needs both arrays and n >= 3,
 // else internal error "FitLineF %p %p %d" and nothing written.
 void FitLineF(const f32* in, f32* out, i32 n);
-
-// Minimum and maximum of `count` values (each output optional; nothing is
-// written for count < 1).
-void RowMinMax(const u16* values, i32 count, u16* minimum, u16* maximum);
 
 // Smallest and largest pixel within the view's rectangle clipped to the
 // plane. False, with nothing written, when the plane is empty or the

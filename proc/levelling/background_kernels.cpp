@@ -39,11 +39,6 @@ void Subtract(ImageView source, SubtractionOutput* out, Background background) {
   out->backgroundRange = b;
 }
 
-i32 Truncate(f64 v) {
-  return static_cast<i32>(std::clamp(std::trunc(v), f64(std::numeric_limits<i32>::min()),
-                                     f64(std::numeric_limits<i32>::max())));
-}
-
 f64 Polynomial(const std::vector<f64>& c, f64 x) {
   f64 sum = 0.0;
   for (std::size_t n = c.size(); n-- > 0;) sum = sum * x + c[n];
@@ -70,7 +65,8 @@ bool FitMeans(const std::vector<f64>& means, i16 degree, std::vector<f64>* coeff
 
 void SubtractRowMinimum(ImageView source, SubtractionOutput* out) {
   std::vector<u16> rowMin(static_cast<std::size_t>(source.ny));
-  for (i32 j = 0; j < source.ny; ++j) RowMinMax(source.Row(j), source.nx, &rowMin[j], nullptr);
+  for (i32 j = 0; j < source.ny; ++j)
+    ViewMinMax(source.WithRect({0, j, source.nx - 1, j}), &rowMin[j], nullptr);
   Subtract(source, out, [&](i32, i32 j, u16 v, i32* bg, i32* d) {
     *bg = rowMin[j];
     *d = i32(v) - *bg;
@@ -113,7 +109,7 @@ bool SubtractPolynomialY(ImageView source, i16 degree, SubtractionOutput* out) {
   }
   if (!FitMeans(means, degree, &c)) return false;
   std::vector<i32> rowBackground(static_cast<std::size_t>(ny));
-  for (i32 j = 0; j < ny; ++j) rowBackground[j] = Truncate(Polynomial(c, j));
+  for (i32 j = 0; j < ny; ++j) rowBackground[j] = TruncateToI32(Polynomial(c, j));
   Subtract(source, out, [&](i32, i32 j, u16 v, i32* bg, i32* d) {
     *bg = rowBackground[j];
     *d = i32(v) - *bg;
@@ -137,8 +133,8 @@ bool SubtractPolynomialX(ImageView source, i16 degree, SubtractionOutput* out) {
   if (!FitMeans(means, degree, &c)) return false;
   for (i32 i = 0; i < nx; ++i) fitted[i] = Polynomial(c, i);
   Subtract(source, out, [&](i32 i, i32, u16 v, i32* bg, i32* d) {
-    *bg = Truncate(fitted[i]);
-    *d = Truncate(f64(v) - fitted[i]);
+    *bg = TruncateToI32(fitted[i]);
+    *d = TruncateToI32(f64(v) - fitted[i]);
   });
   return true;
 }
@@ -160,7 +156,7 @@ void SubtractThreePointPlane(ImageView source, const i32 points[3][2], Subtracti
       *bg = *d = 0;
       return;
     }
-    *bg = Truncate(i * plane[0] + (j * plane[1] + plane[2]));
+    *bg = TruncateToI32(i * plane[0] + (j * plane[1] + plane[2]));
     *d = i32(v) - *bg;
   });
 }
@@ -170,7 +166,7 @@ void SubtractTiltPlane(ImageView source, i32 tiltX, i32 tiltY, SubtractionOutput
   const f32 slopeY = static_cast<f32>(tiltY) / static_cast<f32>(source.ny);
   Subtract(source, out, [&](i32 i, i32 j, u16 v, i32* bg, i32* d) {
     const f64 plane = -(f64(j) * slopeY + f64(i) * tiltX / nx);
-    *bg = Truncate(plane);
-    *d = Truncate(f64(v) - plane);
+    *bg = TruncateToI32(plane);
+    *d = TruncateToI32(f64(v) - plane);
   });
 }

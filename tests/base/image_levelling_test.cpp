@@ -71,7 +71,7 @@ TEST(ImageLevelling, MinMaxOfRowsRectanglesAndWholeImages) {
   lo = hi = 7;
   EXPECT_EQ(ImageMinMax(im.get(), &outside, &lo, &hi), 0);
   EXPECT_EQ(lo, 7);
-  RowMinMax(im.pixels.data() + 4, 4, &lo, nullptr);
+  ViewMinMax(ImageView::Whole(im.pixels.data(), 4, 3).WithRect({0, 1, 3, 1}), &lo, nullptr);
   EXPECT_EQ(lo, 140);
 }
 
