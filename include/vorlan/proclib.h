@@ -9,6 +9,7 @@
 #include "vorlan/base_exports.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/export.h"
+#include "vorlan/settings.h"
 #include "vorlan/startup.h"
 
 // ---------------------------------------------------------------------------
@@ -20,11 +21,9 @@
 // callback slot is null; the start-up has run all the same in the last case).
 VORLAN_EXPORT std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
                                          const wint_DLLInitialiseType* record);
-// 0 = the user chose to stay, 1 = the host may exit, 2 = exit, settings saved.
-VORLAN_EXPORT std::int16_t dl_Finish();
+// dl_GetStartUpStrings and dl_Finish: vorlan/startup.h.
 // Always 700.
 VORLAN_EXPORT int dl_GetRevisionNumber();
-VORLAN_EXPORT void dl_GetStartUpStrings(wint_StartUpStringType* strings);
 // Accepts a format and arguments and does nothing.
 VORLAN_EXPORT void dl_OutputDebugString(const char* format, ...);
 
@@ -57,7 +56,6 @@ VORLAN_EXPORT void dl_SaveSystemString(int selector, const char* key, const char
 // The user's configuration section. Keys and values that would break the
 // file's structure are not written.
 VORLAN_EXPORT unsigned long dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t size);
-VORLAN_EXPORT void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t size);
 // The length read, or -1 when the key or file is missing (buffer = default).
 VORLAN_EXPORT int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size,
                                        const char* fallback);
@@ -67,22 +65,16 @@ VORLAN_EXPORT unsigned long dl_LoadWindowPosition(const char* key, WindowPlaceme
                                                   bool keepSavedSize);
 VORLAN_EXPORT void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement);
 // File names (buffers of 260 bytes).
-VORLAN_EXPORT void dl_GetInitFileName(char* buffer);
 VORLAN_EXPORT void dl_GetUserFileName(char* buffer);
 
-// Users. An id that is not a plain name (letters, digits, blank, "-", "_",
-// "."; no "..") is refused with 0x800E and changes nothing.
-VORLAN_EXPORT void dl_UserID(const char* userId);
-VORLAN_EXPORT void dl_DeleteUserID(const char* userId);
+// The login, dl_SaveSettingStruct, dl_GetInitFileName,
+// dl_InitializeDataDirectoryName and the configuration on disk (the whole
+// processing configuration): vorlan/settings.h.
+
 // 1 when an older version's settings file was taken over.
 VORLAN_EXPORT int dl_UpgradeINIfilesFromOldSoftwareVersion();
 
-// The whole processing configuration.
-VORLAN_EXPORT void dl_StoreConfigurationToDisk();
-VORLAN_EXPORT void dl_RetriveConfigurationFromDisk();
-
 // Folders (texts of at most 259 characters). `which`: 0 load, 1 save, 2 both.
-VORLAN_EXPORT void dl_InitializeDataDirectoryName(char* buffer);
 VORLAN_EXPORT void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which,
                                            bool store);
 // `which`: 0 the load folder, 1 the save folder, other the data folder. The

@@ -7,6 +7,12 @@
 
 #include "vorlan/export.h"
 
+// Two different records carry the name wint_SPMCalType: here
+// scanlib's scanner calibration (1042 bytes), in vorlan/proclib.h proclib's
+// 104-byte block of force and friction factors. Each library exchanges only
+// its own with the host, so the name never has to mean both at once; a
+// source that includes the headers of both libraries sees proclib's layout
+// and must not hand such a record to scanlib.
 struct wint_SPMCalType;        // one scanner's record of the calibration table (1042 bytes)
 struct wint_LMCantileverType;  // the LM-cantilever parameter record (7099 bytes)
 

@@ -7,19 +7,17 @@
 #include <cstdint>
 
 #include "vorlan/export.h"
+#include "vorlan/settings.h"
 
-// The login (initially "Admin"). A login that is not a plain name (letters,
-// digits, blank, "-", "_", "."; no "..") is refused with 0x800E and the
-// previous login stays.
-VORLAN_EXPORT void dl_UserID(const char* userId);
-VORLAN_EXPORT void dl_DeleteUserID(const char* userId);
+// The login, the user section's blocks, the path of "UserInfo.ini", the data
+// directory and the configuration on disk: vorlan/settings.h.
+
 // True when the login is exactly "Admin".
 VORLAN_EXPORT bool dl_IsAdminitrateMode();
 
 // Blocks of the user section "Configuration-<login>"; the load returns
 // non-zero when a block of exactly that size was read.
 VORLAN_EXPORT std::uint32_t dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t size);
-VORLAN_EXPORT void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t size);
 // 44-byte window placements in "WINDOWPLACE_ENG".
 VORLAN_EXPORT std::uint32_t dl_LoadWindowPosition(const char* key, void* placement);
 VORLAN_EXPORT void dl_SaveWindowPosition(const char* key, const void* placement);
@@ -29,8 +27,6 @@ VORLAN_EXPORT void dl_SaveWindowPosition(const char* key, const void* placement)
 VORLAN_EXPORT std::uint32_t dl_LoadSystemString(std::int32_t kind, const char* key, char* buffer,
                                                 std::uint32_t size, const char* fallback);
 VORLAN_EXPORT void dl_SaveSystemString(std::int32_t kind, const char* key, const char* text);
-// The path of "UserInfo.ini" (260 bytes; empty until the file was first used).
-VORLAN_EXPORT void dl_GetInitFileName(char* buffer);
 
 // Blocks and texts of the device settings file. Sections, keys and texts
 // with CR, LF, '=' or brackets are refused (0x800E).
@@ -50,11 +46,8 @@ VORLAN_EXPORT void dl_SaveDeviceConfigString(const char* section, const char* ke
 // file copied, 2 user file copied.
 VORLAN_EXPORT std::int32_t dl_UpgradeINIfilesFromOldSoftwareVersion(bool device, bool user);
 
-// The data directory of the login, kept as "Data Path" of the user section.
-// Reads "Data Path" (or takes "C:\Vorlan\<login>"), stamps the user file
-// with the revision texts and the path, copies the path into `buffer` (260
-// bytes) when one is given and creates the wallpaper folder.
-VORLAN_EXPORT void dl_InitializeDataDirectoryName(char* buffer);
+// The data directory of the login: dl_InitializeDataDirectoryName reads it
+// (vorlan/settings.h).
 // Keeps the path, writes "Data Path" and creates the folder. A path longer
 // than 259 characters is refused (0x8008 naming it) and the folder stays.
 VORLAN_EXPORT void dl_SetDataDirectoryName(const char* path);
@@ -166,8 +159,8 @@ static_assert(sizeof(OptionFlagParamType) == 36);
 
 // The device configuration: the scanner and stage calibrations and the SPM
 // type in the device settings file (written only by the administrator).
-VORLAN_EXPORT void dl_StoreConfigurationToDisk();
-VORLAN_EXPORT void dl_RetriveConfigurationFromDisk();
+// dl_StoreConfigurationToDisk and dl_RetriveConfigurationFromDisk are in
+// vorlan/settings.h.
 VORLAN_EXPORT void dl_StoreDeviceConfiguration2Disk();
 VORLAN_EXPORT void dl_StoreDviceConfigurationToDisk();
 VORLAN_EXPORT void dl_RetrieveDeviceConfigurationFromDisk();

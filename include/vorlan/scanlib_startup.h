@@ -13,8 +13,4 @@
 // offsets 1036 and 1040.
 VORLAN_EXPORT std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
                                          wint_DLLInitialiseType* record);
-// Fills the first, third and fourth string; the second stays as the host set it.
-VORLAN_EXPORT void dl_GetStartUpStrings(wint_StartUpStringType* strings);
-// 1 the host may exit; 0 stay (the scan module is still prepared, or the
-// user cancelled), nothing changed.
-VORLAN_EXPORT std::int16_t dl_Finish();
+// dl_GetStartUpStrings and dl_Finish: vorlan/startup.h.

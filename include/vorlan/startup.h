@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/export.h"
 #include "vorlan/host_string.h"
 
 #pragma pack(push, 1)
@@ -47,3 +48,13 @@ static_assert(sizeof(wint_StartUpStringType) == 4 * sizeof(HostString));
 static_assert(offsetof(wint_StartUpStringType, softwareVersion) == 1 * sizeof(HostString));
 static_assert(offsetof(wint_StartUpStringType, programVersion) == 2 * sizeof(HostString));
 static_assert(offsetof(wint_StartUpStringType, extra) == 3 * sizeof(HostString));
+
+// The host's start-up window texts. scanlib fills the first, third and
+// fourth string (the second stays as the host set it); proclib fills its own.
+VORLAN_EXPORT void dl_GetStartUpStrings(wint_StartUpStringType* strings);
+
+// The host's last call before it exits. scanlib: 1 the host may exit; 0
+// stay (the scan module is still prepared, or the user cancelled), nothing
+// changed. proclib: 0 the user chose to stay, 1 the host may exit, 2 exit,
+// settings saved.
+VORLAN_EXPORT std::int16_t dl_Finish();
