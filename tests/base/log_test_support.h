@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "support/product_folder.h"
+#include "support/read_file.h"
 
 // The log file of the library this test program is built for.
 inline constexpr const char* kLogFile =
@@ -41,12 +42,7 @@ class LogTest : public ::testing::Test {
   }
 
   // The whole content of a file in the product folder ("" when missing).
-  std::string ReadFile(const std::string& name) const {
-    std::ifstream in(home_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadFile(const std::string& name) const { return ::ReadFile(home_ / name); }
 
   static std::vector<vorlan::platform::MessageBoxRecord> Boxes() {
     return vorlan::platform::DefaultUi().Journal();

@@ -4,13 +4,10 @@
 // failure be shown. A save killed part-way: the next start clears what it
 // left, and no cut file ever carries a valid name.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +19,10 @@
 #include "host/host.h"
 #include "platform/file_fault_support.h"
 #include "platform/ui.h"
+#include "support/child_run.h"
+#include "support/mount_namespace.h"
+#include "support/product_folder.h"
+#include "support/read_file.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_geometry.h"
 
@@ -31,58 +32,30 @@ namespace fs = std::filesystem;
 using vorlan::host::Flavour;
 using vorlan::host::Host;
 
-// A private mount namespace with a small tmpfs at `dir`; false when this
-// process may not make one (not root, or a container without the right).
-bool MountSmallDisk(const fs::path& dir, const char* size) {
-  return ::unshare(CLONE_NEWNS) == 0 &&
-         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("vorlan-test", dir.c_str(), "tmpfs", 0, size) == 0;
-}
-
 class InterruptedWrites : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("interrupted-writes-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("interrupted-writes");
     fs::create_directories(disk_ = home_ / "disk");
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  // True when a child process can mount a tmpfs of its own.
-  bool CanMount() const {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(MountSmallDisk(disk_, "size=64k") ? 0 : 1);
-    int status = 1;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
+  bool CanMount() const { return CanMountSmallFolder(disk_); }
 
   // Saves an image into the disk folder, then the rotated image over it
   // with the overwrite question answered Yes; `fill` makes the disk full
   // before the second save. Runs in a child (proclib cannot be unloaded).
   void SaveOverOnAFullDisk(const std::function<void()>& prepare,
                            const std::function<void()>& fill) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    RunInChild([&] {
       prepare();
-      if (!::testing::Test::HasFailure()) {
-        Host host;
-        if (host.Start(Flavour::kProc, "") == 0)
-          SaveTwice(host, fill);
-        else
-          ADD_FAILURE() << "proclib did not start: " << host.Error();
-      }
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+      if (::testing::Test::HasFailure()) return;
+      Host host;
+      if (host.Start(Flavour::kProc, "") == 0)
+        SaveTwice(host, fill);
+      else
+        ADD_FAILURE() << "proclib did not start: " << host.Error();
+    });
   }
 
   void SaveTwice(Host& host, const std::function<void()>& fill) {
@@ -96,7 +69,7 @@ class InterruptedWrites : public ::testing::Test {
     const std::string target = (disk_ / "scan.tif").string();
     auto save = lib.Bind<decltype(&dl_SaveData)>("dl_SaveData");
     ASSERT_EQ(save(1, target.c_str(), 0, false), 0);
-    const std::string old = file_faults::Contents(target);
+    const std::string old = ReadFile(target);
     ASSERT_GT(old.size(), 32768u);
 
     lib.Bind<decltype(&dl_RotateImage90)>("dl_RotateImage90")();
@@ -111,24 +84,16 @@ class InterruptedWrites : public ::testing::Test {
     }
     EXPECT_TRUE(asked);
     EXPECT_TRUE(told);
-    EXPECT_TRUE(file_faults::Contents(target) == old) << "the old image was damaged";
+    EXPECT_TRUE(ReadFile(target) == old) << "the old image was damaged";
     EXPECT_EQ(file_faults::Listing(disk_), std::set<std::string>{"scan.tif"});
   }
 
   // Starts one library in a child process with the stand-in host.
   void StartOnce(Flavour flavour, const char* options) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    RunInChild([&] {
       Host host;
       if (host.Start(flavour, options) != 0) ADD_FAILURE() << "no start: " << host.Error();
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+    });
   }
 
   // A process killed in the middle of replacing `target`.
@@ -149,7 +114,7 @@ class InterruptedWrites : public ::testing::Test {
 TEST_F(InterruptedWrites, AnsweringYesToOverwriteKeepsTheOldImage) {
   if (!CanMount()) GTEST_SKIP() << "no private mount namespace for a small disk here";
   // 64 KiB holds one image file but not a second one beside it.
-  SaveOverOnAFullDisk([&] { ASSERT_TRUE(MountSmallDisk(disk_, "size=64k")); }, [] {});
+  SaveOverOnAFullDisk([&] { ASSERT_TRUE(MountSmallFolder(disk_, 0, "size=64k")); }, [] {});
 }
 
 TEST_F(InterruptedWrites, ADiskThatFillsDuringTheWriteKeepsTheOldImage) {
@@ -167,7 +132,7 @@ TEST_F(InterruptedWrites, TheNextStartClearsWhatAKilledSaveLeft) {
                 {Flavour::kProc, ""}};
   for (const auto& start : starts) {
     KilledWhileWriting(home_ / "Img0001.tif");
-    EXPECT_EQ(file_faults::Contents(home_ / "Img0001.tif"), "the old image");
+    EXPECT_EQ(ReadFile(home_ / "Img0001.tif"), "the old image");
     int partial = 0;
     for (const std::string& name : file_faults::Listing(home_))
       partial += vorlan::platform::IsSafeFileTempName(name) ? 1 : 0;
@@ -176,7 +141,7 @@ TEST_F(InterruptedWrites, TheNextStartClearsWhatAKilledSaveLeft) {
     StartOnce(start.flavour, start.options);
     for (const std::string& name : file_faults::Listing(home_))
       EXPECT_FALSE(vorlan::platform::IsSafeFileTempName(name)) << name << " outlived the start";
-    EXPECT_EQ(file_faults::Contents(home_ / "Img0001.tif"), "the old image");
+    EXPECT_EQ(ReadFile(home_ / "Img0001.tif"), "the old image");
   }
 }
 

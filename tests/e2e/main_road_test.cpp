@@ -15,6 +15,7 @@
 
 #include "base/image_header.h"
 #include "host/demo.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -50,10 +51,7 @@ constexpr std::size_t kHeaderAt = 10;
 class Demo : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    out_ = new fs::path(fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-                        ("demo-" + std::to_string(::getpid())));
-    fs::remove_all(*out_);
+    out_ = new fs::path(TestFolder("demo"));
     result_ = new vorlan::host::DemoResult(vorlan::host::RunDemo(out_->string(), nullptr, false));
   }
   static void TearDownTestSuite() {

@@ -4,22 +4,23 @@
 // first has finished or died. A folder whose measurement log cannot be
 // emptied refuses the start.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "host/host.h"
 #include "platform/ui.h"
+#include "support/child_run.h"
+#include "support/mount_namespace.h"
+#include "support/product_folder.h"
+#include "support/read_file.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ namespace vp = vorlan::platform;
 
 using FinishFn = std::int16_t (*)();
 using SaveConfigFn = void (*)(const char*);
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -119,12 +113,8 @@ class FirstHost {
 class ProductFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("folder-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("folder");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override { fs::remove_all(home_); }
 
@@ -133,7 +123,7 @@ class ProductFolder : public ::testing::Test {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(home_)) {
       if (entry.is_regular_file())
-        files[fs::relative(entry.path(), home_).string()] = ReadAll(entry.path());
+        files[fs::relative(entry.path(), home_).string()] = ReadFile(entry.path());
     }
     return files;
   }
@@ -151,7 +141,7 @@ class ProductFolder : public ::testing::Test {
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    output = ReadAll(out);
+    output = ReadFile(out);
     fs::remove(out);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -210,7 +200,7 @@ TEST_F(ProductFolder, HostThatDiedLeavesTheFolderFreeAndNothingToResume) {
   // The run ended abnormally, but left no crash-recovery file to resume.
   EXPECT_FALSE(Contains(output, "Previous program execution")) << output;
   // A first start has no calibration yet: no program error for it.
-  const std::string log = ReadAll(home_ / "VorlanScan700.log");
+  const std::string log = ReadFile(home_ / "VorlanScan700.log");
   EXPECT_FALSE(Contains(log, "Program error")) << log;
 }
 
@@ -218,18 +208,14 @@ TEST_F(ProductFolder, MeasurementLogThatCannotBeEmptiedRefusesTheStart) {
   std::string output;
   ASSERT_EQ(RunHost(output), 0) << output;
   AppendScanRecord("C:\\Vorlan\\Data\\Img0001.tif");
-  const std::string old_log = ReadAll(home_ / "vorlan_datalist.dat");
+  const std::string old_log = ReadFile(home_ / "vorlan_datalist.dat");
 
   // The product folder read-only, in a mount namespace of the child's own.
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+  const ChildRun run = RunChild([&] {
+    if (!EnterPrivateMountNamespace() ||
         ::mount(home_.c_str(), home_.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
         ::mount(nullptr, home_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-      ::_exit(77);
+      ::_exit(kChildCannotRun);
     Host host;
     EXPECT_EQ(host.Start(Flavour::kScan, ""), 1);
     bool told = false;
@@ -237,15 +223,10 @@ TEST_F(ProductFolder, MeasurementLogThatCannotBeEmptiedRefusesTheStart) {
       told = told || box.text == "Cannot initialize measuremet log file.\n" +
                                      (home_ / "vorlan_datalist.dat").string();
     EXPECT_TRUE(told) << "no box names the measurement log";
-    std::fflush(stdout);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
-  EXPECT_EQ(ReadAll(home_ / "vorlan_datalist.dat"), old_log);
+  });
+  if (run == ChildRun::kCannotRun) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(run, ChildRun::kPassed) << "see the child's failures above";
+  EXPECT_EQ(ReadFile(home_ / "vorlan_datalist.dat"), old_log);
 }
 
 }  // namespace

@@ -5,9 +5,7 @@
 // image, repeated scanning ended by the grab toggle and a grab-and-repeat
 // series.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "support/child_run.h"
+#include "support/mount_namespace.h"
 #include "support/product_folder.h"
 #include "vorlan/scanlib.h"
 #include "vorlan/startup.h"
@@ -125,22 +124,7 @@ class ScanButtons : public ::testing::Test {
     return StatusIs(host, "Scan in progress.") || StatusIs(host, "Scan finished.");
   }
 
-  // A private mount namespace in which `folder` is a small file system of
-  // its own (gone with the child process); false where this system does
-  // not allow it (no root).
-  static bool MountSmallFolder(const fs::path& folder, unsigned long flags, const char* size) {
-    fs::create_directories(folder);
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("tmpfs", folder.c_str(), "tmpfs", flags, size) == 0;
-  }
-  bool CanMount() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(MountSmallFolder(home_ / "probe-mount", 0, "size=64k") ? 0 : 1);
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-  }
+  bool CanMount() const { return CanMountSmallFolder(home_ / "probe-mount"); }
 
   fs::path home_;
   vp::ManualClock* clock_ = nullptr;

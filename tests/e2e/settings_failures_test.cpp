@@ -5,34 +5,25 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "platform/ui.h"
+#include "support/child_run.h"
+#include "support/product_folder.h"
+#include "support/read_file.h"
 
 namespace {
 
 using vorlan::host::Flavour;
 using vorlan::host::Host;
 namespace fs = std::filesystem;
-
-constexpr int kCannotDropPrivileges = 77;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -50,14 +41,10 @@ bool RunAsOrdinaryUser() {
 class SettingsFailures : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("settings-failures-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("settings-failures");
     fs::create_directories(home_ / "INIT");
     fs::permissions(home_, fs::perms::all);
     fs::permissions(home_ / "INIT", fs::perms::all);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override {
     std::error_code ignored;
@@ -81,24 +68,17 @@ class SettingsFailures : public ::testing::Test {
   // started; false when the run could not become an ordinary user.
   template <typename Body>
   bool Run(Flavour flavour, Body body) {
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    EXPECT_GE(pid, 0);
-    if (pid == 0) {
-      if (!RunAsOrdinaryUser()) ::_exit(kCannotDropPrivileges);
+    const ChildRun run = RunChild([&] {
+      if (!RunAsOrdinaryUser()) ::_exit(kChildCannotRun);
       host_ = std::make_unique<Host>();
       if (host_->Start(flavour, "/DBG") == 0)
         body();
       else
         ADD_FAILURE() << "not started: " << host_->Error();
       host_.reset();
-      std::fflush(stdout);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotDropPrivileges) return false;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+    });
+    if (run == ChildRun::kCannotRun) return false;
+    EXPECT_EQ(run, ChildRun::kPassed) << "see the run's failures above";
     return true;
   }
 

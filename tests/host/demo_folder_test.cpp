@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/demo.h"
+#include "support/product_folder.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ namespace fs = std::filesystem;
 class DemoFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    out_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-           ("demo-folder-" + std::to_string(::getpid()));
-    fs::remove_all(out_);
+    out_ = TestFolder("demo-folder");
     fs::create_directories(out_ / "Vorlan" / "Data");
     Write(out_ / "Vorlan" / "Data" / "Img0001.tif", "the user's own scan");
     Write(out_ / "notes.txt", "the user's notes");

@@ -1,28 +1,18 @@
 // Both libraries in one process, loaded by the stand-in host: each reports
 // through its own error catalogue and writes its own log.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "base/error_codes.h"
 #include "host/host.h"
 #include "support/product_folder.h"
+#include "support/read_file.h"
 
 namespace {
 
 using vorlan::host::Flavour;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(TwoLibraries, EachReportsThroughItsOwnCatalogueAndLog) {
   const std::filesystem::path home = UseProductFolder("host");

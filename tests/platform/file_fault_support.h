@@ -15,13 +15,9 @@
 #include <string>
 
 #include "platform/safe_file.h"
+#include "support/read_file.h"
 
 namespace file_faults {
-
-inline std::string Contents(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline std::set<std::string> Listing(const std::filesystem::path& folder) {
   std::set<std::string> names;
@@ -43,7 +39,7 @@ inline void ExpectEveryFaultKeepsOldFile(const std::string& what,
   const std::set<std::string> before = Listing(target.parent_path());
   auto expect_kept = [&](const std::string& fault) {
     EXPECT_TRUE(vorlan::platform::FileFaultStruck()) << what << ": " << fault;
-    EXPECT_TRUE(Contents(target) == old) << what << ": " << fault << " damaged the old file";
+    EXPECT_TRUE(ReadFile(target) == old) << what << ": " << fault << " damaged the old file";
     EXPECT_EQ(Listing(target.parent_path()), before) << what << ": " << fault;
   };
   const struct {
@@ -69,7 +65,7 @@ inline void ExpectEveryFaultKeepsOldFile(const std::string& what,
   }
   vorlan::platform::InjectFileFault(FileFault::kNone);
   EXPECT_GT(n, 1) << what << " wrote nothing";
-  EXPECT_TRUE(Contents(target) != old) << what << " did not replace the file";
+  EXPECT_TRUE(ReadFile(target) != old) << what << " did not replace the file";
   EXPECT_EQ(Listing(target.parent_path()), before) << what << " left more than its file";
 }
 

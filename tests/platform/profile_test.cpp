@@ -5,10 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/profile.h"
 #include "support/product_folder.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 using namespace vorlan::platform;
@@ -21,12 +21,7 @@ class Profile : public ::testing::Test {
     fs::create_directories(home_ / "INIT");
   }
   void TearDown() override { fs::remove_all(home_); }
-  std::string Raw() {
-    std::ifstream in(home_ / "INIT" / "u.ini", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Raw() const { return ReadFile(home_ / "INIT" / "u.ini"); }
   const std::string file_ = "C:\\Vorlan\\INIT\\u.ini";
   fs::path home_;
 };

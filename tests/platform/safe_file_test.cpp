@@ -8,17 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/device_context.h"
 #include "platform/file_fault_support.h"
 #include "platform/profile.h"
+#include "support/product_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vorlan::platform;
-using file_faults::Contents;
 using file_faults::Listing;
 
 namespace {
@@ -26,12 +25,8 @@ namespace {
 class SafeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("VORLAN_TEST_TMP");
-    home_ = fs::path(tmp ? tmp : fs::temp_directory_path().string()) /
-            ("safe-file-" + std::to_string(::getpid()));
-    fs::remove_all(home_);
+    home_ = UseProductFolder("safe-file");
     fs::create_directories(home_);
-    ::setenv("VORLAN_HOME", home_.c_str(), 1);
   }
   void TearDown() override {
     InjectFileFault(FileFault::kNone);
@@ -59,10 +54,10 @@ TEST_F(SafeFileTest, ReplacesOnlyOnCommitAndSeeksInTheNewFile) {
     ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
     std::fputs("N", f.get());
     std::fflush(f.get());
-    EXPECT_EQ(Contents(home_ / "data.bin"), "old");
+    EXPECT_EQ(ReadFile(home_ / "data.bin"), "old");
     EXPECT_TRUE(f.Commit());
   }
-  EXPECT_EQ(Contents(home_ / "data.bin"), "New bytes");
+  EXPECT_EQ(ReadFile(home_ / "data.bin"), "New bytes");
   EXPECT_EQ(Listing(home_), std::set<std::string>{"data.bin"});
 
   // Abandoned without a commit: the old file stays, nothing else is left.
@@ -70,7 +65,7 @@ TEST_F(SafeFileTest, ReplacesOnlyOnCommitAndSeeksInTheNewFile) {
     SafeFile f((home_ / "data.bin").string());
     std::fputs("half", f.get());
   }
-  EXPECT_EQ(Contents(home_ / "data.bin"), "New bytes");
+  EXPECT_EQ(ReadFile(home_ / "data.bin"), "New bytes");
   EXPECT_EQ(Listing(home_), std::set<std::string>{"data.bin"});
 }
 
@@ -80,7 +75,7 @@ TEST_F(SafeFileTest, EveryFailureKeepsTheOldFileAndReportsItsCause) {
     SafeFile f((home_ / "big.bin").string());
     return f && std::fwrite(big.data(), 1, big.size(), f.get()) == big.size() && f.Commit();
   });
-  EXPECT_EQ(Contents(home_ / "big.bin"), big);
+  EXPECT_EQ(ReadFile(home_ / "big.bin"), big);
 
   InjectFileFault(FileFault::kWrite, 1, ENOSPC);
   SafeFile f((home_ / "big.bin").string());
@@ -118,7 +113,7 @@ TEST_F(SafeFileTest, TextModeWritesCrLfLineEnds) {
     std::fprintf(f.get(), "a\nbb\n\nlast");
     ASSERT_TRUE(f.Commit());
   }
-  EXPECT_EQ(Contents(home_ / "t.txt"), "a\r\nbb\r\n\r\nlast");
+  EXPECT_EQ(ReadFile(home_ / "t.txt"), "a\r\nbb\r\n\r\nlast");
   // Lines written past the stream's buffer in one piece are translated too.
   const std::string block(20000, '\n');
   {
@@ -157,7 +152,7 @@ TEST_F(SafeFileTest, ProfileWritesSurviveEveryFault) {
     return profile::WriteString("C:\\Vorlan\\INIT\\u.ini", "General", "Round",
                                 std::to_string(++round));
   });
-  EXPECT_NE(Contents(home_ / "INIT" / "u.ini").find("[General]\r\nRound="), std::string::npos);
+  EXPECT_NE(ReadFile(home_ / "INIT" / "u.ini").find("[General]\r\nRound="), std::string::npos);
 }
 
 TEST_F(SafeFileTest, AWindowSnapshotReplacesTheOldPictureOnlyWhenWrittenWhole) {
@@ -165,7 +160,7 @@ TEST_F(SafeFileTest, AWindowSnapshotReplacesTheOldPictureOnlyWhenWrittenWhole) {
   file_faults::ExpectEveryFaultKeepsOldFile("a window snapshot", home_ / "window.png", [&] {
     return dc.SavePng((home_ / "window.png").string());
   });
-  EXPECT_EQ(Contents(home_ / "window.png").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadFile(home_ / "window.png").substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/file_fault_support.h"
@@ -18,6 +17,7 @@
 #include "scan/hardware/option_flags.h"
 #include "scan/lockin/lockin_params.h"
 #include "support/product_folder.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -45,12 +45,6 @@ class ConfigFileTest : public ::testing::Test {
     fs::remove_all(home_);
   }
 
-  std::string Bytes(const fs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   void Write(const fs::path& p, const std::string& bytes) const {
     std::ofstream(p, std::ios::binary) << bytes;
   }
@@ -78,7 +72,7 @@ class ConfigFileTest : public ::testing::Test {
 
 TEST_F(ConfigFileTest, WritesTheBlocksAtTheirOffsetsAndReadsThemBack) {
   SaveConfigFile(kCrashRecoveryConfig);
-  const std::string file = Bytes(home_ / "TempSetting.cfg");
+  const std::string file = ReadFile(home_ / "TempSetting.cfg");
   ASSERT_EQ(file.size(), kConfigFileBytes);
   EXPECT_EQ(file.substr(0, 7), std::string("700\0"
                                            "42\0",
@@ -120,7 +114,7 @@ TEST_F(ConfigFileTest, CurveSourcesTheInstrumentDoesNotOfferAreStoredAsTopograph
 
 TEST_F(ConfigFileTest, RefusesOldRevisionsAndWrongSizesWithoutChangingAnything) {
   SaveConfigFile("C:\\Vorlan\\good.cfg");
-  const std::string good = Bytes(home_ / "good.cfg");
+  const std::string good = ReadFile(home_ / "good.cfg");
   ASSERT_EQ(good.size(), kConfigFileBytes);
   std::string old = good;
   old.replace(0, 4, std::string("607\0", 4));

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "base/item_services.h"
 #include "base/mapping_file_section.h"
 #include "base/memory.h"
+#include "measurement_log_support.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "scan/engine/config_file.h"
@@ -40,6 +40,7 @@
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
 #include "support/product_folder.h"
+#include "support/read_file.h"
 #include "vorlan/scanlib_settings.h"
 
 namespace fs = std::filesystem;
@@ -133,27 +134,7 @@ class ProcessTest : public ::testing::Test {
     ScanSlots[0] = raw;
   }
 
-  std::vector<std::string> LogRecords() const {
-    std::ifstream in(home_ / "vorlan_datalist.dat", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at + 4 <= bytes.size();) {
-      u32 n = 0;
-      std::memcpy(&n, bytes.data() + at, 4);
-      out.push_back(bytes.substr(at + 4, n));
-      at += 4 + n;
-    }
-    return out;
-  }
-
-  std::string FileBytes(const fs::path& p) const {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::vector<std::string> LogRecords() const { return MeasurementLogRecords(home_); }
 
   static int ListLength() {
     int n = 0;
@@ -186,7 +167,7 @@ TEST_F(ProcessTest, SingleScanIsLevelledTitledSavedLoggedAndAnnounced) {
   // The saved file carries the header with its comment, history and path.
   const std::string path = "C:\\Vorlan\\data\\Img2024_0302_14030725.tif";
   EXPECT_STREQ(item->path, path.c_str());
-  const std::string file = FileBytes(home_ / "data" / "Img2024_0302_14030725.tif");
+  const std::string file = ReadFile(home_ / "data" / "Img2024_0302_14030725.tif");
   ASSERT_GT(file.size(), 6100u);
   EXPECT_EQ(std::string(file.data() + 10 + 150), "Measured by Ravo-B");
   EXPECT_EQ(static_cast<u8>(file[10 + 350]), 22);
@@ -526,7 +507,7 @@ TEST_F(MappingProcessTest, MappingScanScalesEveryPlaneAndSavesTheSetWithTheImage
 
   const fs::path file = home_ / "data" / "SPSMapping2024_0302_14030725.tif";
   EXPECT_STREQ(item->path, "C:\\Vorlan\\data\\SPSMapping2024_0302_14030725.tif");
-  const std::string bytes = FileBytes(file);
+  const std::string bytes = ReadFile(file);
   ASSERT_GT(bytes.size(), 6100u + 16 * 16 * 2 + 390 + 4 * 165 + 4 * 16 * 16 * 2);
   EXPECT_EQ(static_cast<u8>(bytes[10 + 702]), 1);  // the set follows the pixels
   EXPECT_EQ(LogRecords().size(), 1u);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "base/image_file.h"
 #include "base/image_header.h"
 #include "base/memory.h"
+#include "measurement_log_support.h"
 #include "platform/clock.h"
 #include "platform/ui.h"
 #include "scan/engine/config_file.h"
@@ -92,20 +92,7 @@ class ScanSaveTest : public ::testing::Test {
     return im;
   }
 
-  std::vector<std::string> LogRecords() const {
-    std::ifstream in(home_ / "vorlan_datalist.dat", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string bytes = s.str();
-    std::vector<std::string> out;
-    for (std::size_t at = 0; at + 4 <= bytes.size();) {
-      u32 n = 0;
-      std::memcpy(&n, bytes.data() + at, 4);
-      out.push_back(bytes.substr(at + 4, n));
-      at += 4 + n;
-    }
-    return out;
-  }
+  std::vector<std::string> LogRecords() const { return MeasurementLogRecords(home_); }
 
   fs::path Data(const std::string& name) const { return home_ / "data" / name; }
 

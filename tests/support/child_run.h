@@ -9,20 +9,34 @@
 
 #include <cstdio>
 
+// The exit status of a child that cannot make what its test needs (a mount
+// namespace, an ordinary user): the test is skipped, not failed.
+inline constexpr int kChildCannotRun = 77;
+
+// How a run in a child process ended.
+enum class ChildRun { kPassed, kFailed, kCannotRun };
+
 // Runs `body` in a child process that exits with the outcome of its
-// assertions; the parent waits and fails when the child failed. Output is
-// flushed first, so the child does not repeat the parent's.
+// assertions (or ends itself with kChildCannotRun) and waits for it. Output
+// is flushed first, so the child does not repeat the parent's.
 template <typename Body>
-void RunInChild(Body body) {
+[[nodiscard]] ChildRun RunChild(Body body) {
   std::fflush(stdout);
   const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return ChildRun::kFailed;
   if (pid == 0) {
     body();
     std::fflush(stdout);
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see the run's failures above";
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return ChildRun::kFailed;
+  if (WEXITSTATUS(status) == kChildCannotRun) return ChildRun::kCannotRun;
+  return WEXITSTATUS(status) == 0 ? ChildRun::kPassed : ChildRun::kFailed;
+}
+
+// Runs `body` in a child process; the test fails when the child failed.
+template <typename Body>
+void RunInChild(Body body) {
+  EXPECT_EQ(RunChild(body), ChildRun::kPassed) << "see the run's failures above";
 }

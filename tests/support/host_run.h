@@ -5,23 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "host/host.h"
 #include "support/child_run.h"
 #include "support/product_folder.h"
-
-// The whole content of a file ("" when it cannot be read).
-inline std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+#include "support/read_file.h"
 
 template <vorlan::host::Flavour F>
 class HostRunTest : public ::testing::Test {
