@@ -252,4 +252,8 @@ inline constexpr bool kQuarterPlotsInSmallFrameStores = kScanLib;
 // current item and also counts phase-shift sweeps.
 inline constexpr bool kLapSpectraJudgedByCurrentItem = !kScanLib;
 
+// proclib collects picked points for its operations; scanlib's picks are
+// all tracked directly by the module that started them.
+inline constexpr bool kCollectsPickPoints = !kScanLib;
+
 }  // namespace vorlan::flavour

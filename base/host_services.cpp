@@ -47,3 +47,11 @@ i32 HostSelectDataItem(bool sameSize, int kind) {
   return g_host.SelectDataItem ? g_host.SelectDataItem(sameSize, kind) : -1;
 }
 void HostNotifyDataErased(u32 itemId) { Call(g_host.NotifyDataErased, itemId); }
+u32 HostOpenInfoWindow(int rows, int columns, int x, int y, const char* title) {
+  return Call(g_host.OpenInfoWindow, rows, columns, x, y, title);
+}
+void HostClearInfoWindow(u32 handle) { Call(g_host.ClearInfoWindow, handle); }
+void HostCloseInfoWindow(u32 handle) { Call(g_host.CloseInfoWindow, handle); }
+i16 HostSelectPointInVFS(int left, int top, int right, int bottom, int type, int hostCode) {
+  return Call(g_host.SelectPointInVFS, left, top, right, bottom, type, hostCode);
+}

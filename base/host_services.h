@@ -1,7 +1,7 @@
 // What the shared modules ask of the host: pixels, lines (drawn and read
 // back), palette, the
-// update rectangle, the overlay, texts, the status line, the info window,
-// the text prompt, the item chooser and the erase notice. base and display
+// update rectangle, the overlay, texts, the status line, the info windows,
+// the text prompt, the item chooser, the erase notice and the pick. base and display
 // sit below the libraries' callback wrappers, so they reach the host only
 // through this table; each library fills it with its own wrappers when it
 // takes its host's callback table, and adapts there the argument shapes in
@@ -30,6 +30,14 @@ struct HostServices {
   // Index among the matching items; negative = cancelled.
   i32 (*SelectDataItem)(bool sameSize, int kind);
   void (*NotifyDataErased)(u32 itemId);
+  // A host text window of rows x columns at (x, y) (-1, -1: the host's
+  // choice); its handle, 0 when none was opened.
+  u32 (*OpenInfoWindow)(int rows, int columns, int x, int y, const char* title);
+  void (*ClearInfoWindow)(u32 handle);
+  void (*CloseInfoWindow)(u32 handle);
+  // Starts a pick over a frame rectangle; the host then reports the mouse
+  // events through dl_SelectPointInVFS_Callback with `type` echoed.
+  i16 (*SelectPointInVFS)(int left, int top, int right, int bottom, int type, int hostCode);
 };
 
 // Installs the library's table (copied); nullptr empties it.
@@ -51,3 +59,7 @@ i16 HostPromptText(const char* prompt, const char* caption, char* text, u16 leng
 // Without a chooser the choice counts as cancelled (-1).
 i32 HostSelectDataItem(bool sameSize, int kind);
 void HostNotifyDataErased(u32 itemId);
+u32 HostOpenInfoWindow(int rows, int columns, int x, int y, const char* title);
+void HostClearInfoWindow(u32 handle);
+void HostCloseInfoWindow(u32 handle);
+i16 HostSelectPointInVFS(int left, int top, int right, int bottom, int type, int hostCode);

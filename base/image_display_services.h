@@ -1,8 +1,7 @@
 // What the image operations and size conversions need from the display
 // module beyond the frame stores: preparing the image display, drawing rows
-// and the frame, and the point selection. The display defines them; the
-// point selection is not built yet, and its stand-in in missing_features.cpp
-// refuses. CheckDistinctPoints is this module's own.
+// and the frame. The display defines them. CheckDistinctPoints is this
+// module's own.
 #pragma once
 #include "base/types.h"
 
@@ -18,11 +17,6 @@ void DisplayImageFrame();
 // Records `item` as shown in the display area of the current frame store
 // (with the area's bounds when keepArea is non-zero).
 void SetFSContents(ImageHeaderType* item, u32 keepArea);
-// Starts the selection of `count` points on the displayed image for
-// `operation`; the points land in x[] and y[] as image pixels and the
-// operation is called with the end flags when the user finishes. Returns 0
-// when the selection started.
-i16 SelectImagePoints(i32 operation, i32 count, i16* x, i16* y, i32 mode);
 // True when the `count` points differ from one another; otherwise, with
 // `report`, "Invalid data entry" (0x800E) is reported.
 bool CheckDistinctPoints(const i16* x, const i16* y, i32 count, bool report);

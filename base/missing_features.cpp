@@ -27,11 +27,6 @@ void RefuseMissingFeature(MissingFeature feature) {
 // function and its stand-in goes from here (the linker takes no second
 // definition).
 
-i16 SelectImagePoints(i32, i32, i16*, i16*, i32) {
-  RefuseMissingFeature(MissingFeature::kImagePointSelection);
-  return 1;
-}
-
 bool IsForceCurveItem(ImageHeaderType*) {
   RefuseMissingFeature(MissingFeature::kForceCurves);
   return false;

@@ -14,46 +14,67 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                              \
-  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                  \
-    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "   \
-    "number of a curve or mapping scan; the start refuses without it")                          \
-  X(kMappingDisplay, "Spectroscopy-mapping display",                                            \
-    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1 refuses")           \
-  X(kDriftCompensation, "Drift compensation",                                                   \
-    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                         \
-  X(kPreScan, "Pre-scan settings",                                                              \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                      \
-  X(kMacros, "Macros",                                                                          \
-    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")   \
-  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")       \
-  X(kPointSpectroscopy, "Point spectroscopy",                                                   \
-    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                \
-  X(kLMCMapping, "LMC mapping",                                                                 \
-    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC " \
-    "object")                                                                                   \
-  X(kMaintenance, "Maintenance scans",                                                          \
-    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "    \
-    "maintenance scan runs")                                                                    \
-  X(kGaugeReadings, "Gauge readings",                                                           \
-    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                            \
-  X(kLiveOscilloscope, "Oscilloscope in the live display",                                      \
-    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "    \
-    "scan line")                                                                                \
-  X(kLockIn, "Lock-in amplifier link",                                                          \
-    "LockInSignalLinks, ControllerLinks::set_lia_signal_control: the lock-in counts as not "    \
-    "enabled; the signal switch changes nothing")                                               \
-  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")     \
-  X(kKfmParameters, "KFM parameters",                                                           \
-    "ControllerLinks::clear_kfm_mode_field: there is no mode field to clear")                   \
-  X(kDialogues, "Instrument dialogues",                                                         \
-    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                         \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")     \
-  X(kImagePointSelection, "Image point selection",                                              \
-    "SelectImagePoints, SetSelectionParams: refuse; the translation and rotation picks and "    \
-    "the colour-table editor do not start")                                                     \
-  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")   \
-  X(kThresholdWindow, "Threshold window",                                                       \
+#define VORLAN_MISSING_FEATURES(X)                                                                \
+  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                    \
+    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "     \
+    "number of a curve or mapping scan; the start refuses without it")                            \
+  X(kMappingDisplay, "Spectroscopy-mapping display",                                              \
+    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "       \
+    "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                      \
+  X(kDriftCompensation, "Drift compensation",                                                     \
+    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                           \
+  X(kPreScan, "Pre-scan settings",                                                                \
+    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                        \
+  X(kMacros, "Macros",                                                                            \
+    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")     \
+  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")         \
+  X(kPointSpectroscopy, "Point spectroscopy",                                                     \
+    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                  \
+  X(kLMCMapping, "LMC mapping",                                                                   \
+    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "   \
+    "object")                                                                                     \
+  X(kMaintenance, "Maintenance scans",                                                            \
+    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "      \
+    "maintenance scan runs")                                                                      \
+  X(kGaugeReadings, "Gauge readings",                                                             \
+    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                              \
+  X(kLiveOscilloscope, "Oscilloscope in the live display",                                        \
+    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "      \
+    "scan line")                                                                                  \
+  X(kLockIn, "Lock-in amplifier link",                                                            \
+    "LockInSignalLinks, ControllerLinks::set_lia_signal_control: the lock-in counts as not "      \
+    "enabled; the signal switch changes nothing")                                                 \
+  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")       \
+  X(kKfmParameters, "KFM parameters",                                                             \
+    "ControllerLinks::clear_kfm_mode_field: there is no mode field to clear")                     \
+  X(kDialogues, "Instrument dialogues",                                                           \
+    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                           \
+  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")       \
+  X(kSpectrumMeasurement, "Spectrum measurement",                                                 \
+    "pick type 13 (SpecMeasureInteractive): the event refuses and ends the pick")                 \
+  X(kTipPositioning, "Tip positioning",                                                           \
+    "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                  \
+  X(kScanAreaPicks, "Scan-area zoom and drag",                                                    \
+    "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "      \
+    "ends the pick")                                                                              \
+  X(kDriftPoints, "Drift points",                                                                 \
+    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick")           \
+  X(kAreaExtraction, "Area extraction", "pick type 9 (ExtractArea): the end of the pick refuses") \
+  X(kSpectrumZoom, "Spectrum zoom", "pick type 14 (DoZoomSpec): the end of the pick refuses")     \
+  X(kLatticeAveraging, "Lattice averaging",                                                       \
+    "pick type 15 (LatticeAverage): the end of the pick refuses")                                 \
+  X(kFftMaskWindow, "FFT mask window",                                                            \
+    "pick types 16 and 25 (DrawFFTWindow): the end of the pick refuses")                          \
+  X(kSpectrumExtraction, "Spectrum extraction",                                                   \
+    "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "        \
+    "pick refuses")                                                                               \
+  X(kCrossSections, "Cross-sections",                                                             \
+    "pick type 32 (CrossSectionDisplayAB): the end of the pick refuses; sliders 121 and 122 "     \
+    "(CrossSectionDisplay) refuse")                                                               \
+  X(kContrastBrightness, "Contrast, brightness and threshold window",                             \
+    "sliders 201 (AdjustContrastBrightnessData) and 500 (AdjustContrastBrightness) refuse")       \
+  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")     \
+  X(kThresholdWindow, "Threshold window",                                                         \
     "SetThresholdWindow (dl_SetWindow): refuses; no sliders open")
 
 enum class MissingFeature {

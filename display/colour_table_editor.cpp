@@ -26,6 +26,8 @@
 #include "display/lut_spline.h"
 #include "display/mode_texts.h"
 #include "display/pick_dispatch.h"
+#include "display/pick_state.h"
+#include "display/point_pick.h"
 #include "display/primitives.h"
 
 namespace {

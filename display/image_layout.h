@@ -53,7 +53,3 @@ void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour);
 // direct-tracking pick. Neither module is built yet: their stand-ins in
 // missing_display_features.cpp refuse (base/missing_features.h).
 void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);
-// Starts a pick over the frame rectangle whose every mouse event goes to the
-// handler of `type`; 0 when it started, non-zero when refused.
-i16 SetSelectionParams(i16 type, i16 repeat, i16 left, i16 top, i16 right, i16 bottom,
-                       i16 hostCode);

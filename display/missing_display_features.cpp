@@ -7,8 +7,3 @@
 void DisplayCITSDataSet1(ImageHeaderType*, i32) {
   RefuseMissingFeature(MissingFeature::kMappingDisplay);
 }
-
-i16 SetSelectionParams(i16, i16, i16, i16, i16, i16, i16) {
-  RefuseMissingFeature(MissingFeature::kImagePointSelection);
-  return 1;
-}

@@ -2,75 +2,143 @@
 
 #include <algorithm>
 
+#include "base/errors.h"
+#include "base/flavour.h"
 #include "base/key_state.h"
+#include "base/missing_features.h"
+#include "display/colour_table_editor.h"
+#include "display/pick_state.h"
+#include "display/point_pick.h"
 
 namespace {
 
-constexpr int kHandlers = 16;
+constexpr int kEntries = 24;
 struct Entry {
   i16 type;
   PickHandler handler;
+  PickOperation operation;
 };
-// The handlers and the pick state; the initialisers are the load-time
-// values.
-struct PickDispatchState {
-  Entry table[kHandlers] = {};
-  int count = 0;
-  bool busy = false;
-  bool repeat = true;
-  i16 lastButtons = 0;
-  i16 left = 0, top = 0, right = 511, bottom = 511;
-};
-PickDispatchState g_pick;
+Entry g_table[kEntries];
+int g_count = 0;
+
+Entry* Find(i16 type) {
+  for (int i = 0; i < g_count; ++i)
+    if (g_table[i].type == type) return &g_table[i];
+  return nullptr;
+}
+
+bool Register(i16 type, PickHandler handler, PickOperation operation) {
+  if (Entry* e = Find(type)) {
+    e->handler = handler;
+    e->operation = operation;
+    if (!handler && !operation) *e = g_table[--g_count];
+    return true;
+  }
+  if (!handler && !operation) return true;
+  if (g_count == kEntries) return false;
+  g_table[g_count++] = {type, handler, operation};
+  return true;
+}
+
+// The direct-tracking types of each library.
+bool IsDirectType(i16 type) {
+  if constexpr (vorlan::flavour::kCollectsPickPoints)
+    return type == kPickSpecMeasure || type == kPickDefineLUT || type == kPickCITSDisplayXxY;
+  return type == kPickDefineLUT || type == kPickTipPosition || type == kPickZoomScanArea ||
+         type == kPickDragScanOffset || type == kPickDriftPoint;
+}
+
+// The module that answers a pick type, for the refusal while it is missing.
+bool MissingModule(i16 type, MissingFeature* feature) {
+  struct Owner {
+    i16 type;
+    MissingFeature feature;
+  };
+  static constexpr Owner kOwners[] = {
+      {kPickExtractArea, MissingFeature::kAreaExtraction},
+      {kPickSpecMeasure, MissingFeature::kSpectrumMeasurement},
+      {kPickZoomSpec, MissingFeature::kSpectrumZoom},
+      {kPickLatticeCell, MissingFeature::kLatticeAveraging},
+      {kPickFftWindowSet, MissingFeature::kFftMaskWindow},
+      {kPickTipPosition, MissingFeature::kTipPositioning},
+      {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},
+      {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
+      {kPickCITSExtractSelect, MissingFeature::kSpectrumExtraction},
+      {kPickFftWindowClear, MissingFeature::kFftMaskWindow},
+      {kPickDragScanOffset, MissingFeature::kScanAreaPicks},
+      {kPickDriftPoint, MissingFeature::kDriftPoints},
+      {kPickCrossSectionAB, MissingFeature::kCrossSections},
+      {kPickExtractSpectra, MissingFeature::kSpectrumExtraction},
+  };
+  for (const Owner& o : kOwners)
+    if (o.type == type) {
+      *feature = o.feature;
+      return true;
+    }
+  return false;
+}
 
 i16 Limit(i16 v, i32 span) {
   if (v <= 0) return 0;
   return static_cast<i16>(std::min<i32>(std::min<i32>(v, span), 511));
 }
 
+i16 Track(i16 type, i16 buttons, i16 x, i16 y, i32 extra) {
+  const Entry* e = Find(type);
+  if (e != nullptr && e->handler != nullptr) return e->handler(buttons, x, y, extra);
+  RefusePickType(type);
+  return 1;
+}
+
 }  // namespace
 
 bool RegisterPickHandler(i16 type, PickHandler handler) {
-  for (int i = 0; i < g_pick.count; ++i) {
-    if (g_pick.table[i].type != type) continue;
-    if (handler) {
-      g_pick.table[i].handler = handler;
-    } else {
-      g_pick.table[i] = g_pick.table[--g_pick.count];
-    }
-    return true;
-  }
-  if (handler == nullptr) return true;
-  if (g_pick.count == kHandlers) return false;
-  g_pick.table[g_pick.count++] = {type, handler};
-  return true;
+  const Entry* e = Find(type);
+  return Register(type, handler, e ? e->operation : nullptr);
 }
 
-void SetPickArea(i16 left, i16 top, i16 right, i16 bottom) {
-  g_pick.left = left;
-  g_pick.top = top;
-  g_pick.right = right;
-  g_pick.bottom = bottom;
+bool RegisterPickOperation(i16 type, PickOperation operation) {
+  const Entry* e = Find(type);
+  return Register(type, e ? e->handler : nullptr, operation);
 }
 
-void SetPickRepeat(bool repeat) { g_pick.repeat = repeat; }
+PickOperation FindPickOperation(i16 type) {
+  const Entry* e = Find(type);
+  return e ? e->operation : nullptr;
+}
 
-i16 DispatchPick(i16 type, i16 x, i16 y, i16 buttons) {
-  if (g_pick.busy) return 0;
-  if (!g_pick.repeat && buttons != 0 && g_pick.lastButtons != 0) return 0;
-  g_pick.busy = true;
-  g_pick.lastButtons = buttons;
-  if ((buttons & 1) && GetKeyDown()) buttons = 2;
-  x = Limit(x, g_pick.right - g_pick.left);
-  y = Limit(y, g_pick.bottom - g_pick.top);
+void RefusePickType(i16 type) {
+  MissingFeature feature;
+  if (MissingModule(type, &feature))
+    RefuseMissingFeature(feature);
+  else
+    ReportError(kInternalError, "SelectPointInVFS_Callback (%d)", type);
+}
+
+i16 SelectPointInVFS_Callback(i16 type, i16 x, i16 y, i16 buttons, i32 extra) {
+  PointSelectionState& s = PointSelection;
+  if (s.busy) return 0;
+  if (!s.repeatEvents && buttons != 0 && s.lastButtons != 0) return 0;
+  s.busy = 1;
+  s.lastButtons = buttons;
+  if ((buttons & kPickPrimary) && GetKeyDown()) buttons = kPickSecondary;
+  x = Limit(x, s.pickRight - s.pickLeft);
+  y = Limit(y, s.pickBottom - s.pickTop);
   i16 result = 0;
-  for (int i = 0; i < g_pick.count; ++i)
-    if (g_pick.table[i].type == type) {
-      result = g_pick.table[i].handler(buttons, x, y);
-      break;
-    }
-  g_pick.busy = false;
+  if (IsDirectType(type))
+    result = Track(type, buttons, x, y, extra);
+  else if constexpr (vorlan::flavour::kCollectsPickPoints)
+    result = CollectPickPoint(type, x, y, buttons);
+  s.busy = 0;
   return result;
 }
 
-void ResetPickDispatch() { g_pick = PickDispatchState{}; }
+void ResetPickDispatch() {
+  g_count = 0;
+  // The colour-table editor is display code of both libraries.
+  Register(
+      kPickDefineLUT,
+      [](i16 buttons, i16 x, i16 y, i32) -> i16 { return DoDefineLUT(buttons, x, y); }, nullptr);
+  PointSelection.Reset();
+  ResetSelection();
+}

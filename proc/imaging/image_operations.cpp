@@ -17,6 +17,10 @@
 #include "base/item_view.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
+#include "display/pick_dispatch.h"
+#include "display/pick_state.h"
+#include "display/point_pick.h"
+#include "display/selection_outline.h"
 #include "proc/imaging/geometric_transforms.h"
 
 i16 TranslatePointsX[2], TranslatePointsY[2];
@@ -209,7 +213,8 @@ void TransposeImage() {
 
 void PickTranslateVector() {
   if (CheckedCurrentImage(true) == nullptr) return;
-  SelectImagePoints(kPickTranslation, 2, TranslatePointsX, TranslatePointsY, 1);
+  SelectImagePoints(kPickTranslateVector, 2, TranslatePointsX, TranslatePointsY, kRegionLine, 0, 1,
+                    0, 0, 0, 0, kPickHostCode);
 }
 
 i32 ImageTranslate(i16 endFlags) {
@@ -232,11 +237,15 @@ i32 ImageTranslate(i16 endFlags) {
 void PickRotationPoints() {
   ImageHeaderType* src = CheckedCurrentImage(true);
   if (src == nullptr) return;
+  CancelOpenPick();    // an open pick releases what it prepared
   DropRotationItem();  // an earlier picking that never ended
   g_rotationItem = CopyNewHEader(src);
   if (g_rotationItem == nullptr) return;
   g_rotationSourceId = src->itemId;
-  SelectImagePoints(kPickRotation, 3, RotationPointsX, RotationPointsY, 5);
+  // The host's refusal starts no pick, so nothing would release the item.
+  if (SelectImagePoints(kPickRotationPoints, 3, RotationPointsX, RotationPointsY, kRegionAngle, 0,
+                        1, 0, 0, 0, 0, kPickHostCode) != 0)
+    DropRotationItem();
 }
 
 void RotateImageByAngle(i16 endFlags) {
@@ -356,3 +365,16 @@ void PadTo512Points() { PadToPoints(512); }
 void Interpolate128() { Interpolate(128, kCodeInterpolate128); }
 void Interpolate256() { Interpolate(256, kCodeInterpolate256); }
 void Interpolate512() { Interpolate(512, kCodeInterpolate512); }
+
+void InstallImagePickOperations() {
+  const bool installed = RegisterPickOperation(kPickRotationPoints,
+                                               [](i16 buttons) -> i16 {
+                                                 RotateImageByAngle(buttons);
+                                                 return 1;
+                                               }) &&
+                         RegisterPickOperation(kPickTranslateVector, [](i16 buttons) -> i16 {
+                           ImageTranslate(buttons);
+                           return 1;
+                         });
+  if (!installed) ReportError(kInternalError, "InstallImagePickOperations");
+}

@@ -24,9 +24,7 @@ inline constexpr u8 kCodeTranslate = 48;
 inline constexpr u8 kCodeDriftCorrection = 49;
 inline constexpr u8 kCodePadImage = 72;
 
-// Point-selection operation numbers and the end flag of an accepted pick.
-inline constexpr i32 kPickRotation = 1;
-inline constexpr i32 kPickTranslation = 7;
+// The end flag of an accepted pick.
 inline constexpr i16 kPickAccepted = 1;
 
 // Points filled by the point selection (image pixels); they keep their last
@@ -55,6 +53,10 @@ i32 ImageTranslate(i16 endFlags);  // 1 done, 0 not
 // picking start makes the new item and keeps it until the pick ends.
 void PickRotationPoints();
 void RotateImageByAngle(i16 endFlags);
+
+// Makes the point selection run the rotation and the translation when their
+// picks end (the start-up calls it).
+void InstallImagePickOperations();
 
 // Drift correction from three picked corners of a drifted parallelogram;
 // the result is converted to a square of 128, 256 or 512 points.

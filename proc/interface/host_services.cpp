@@ -51,6 +51,19 @@ const HostServices kProcHost{
           return ap_SelectDataItem(static_cast<u16>(sameSize), static_cast<u16>(kind));
         },
     .NotifyDataErased = [](u32 itemId) { ap_NotifyDataErased(itemId); },
+    .OpenInfoWindow =
+        [](int rows, int columns, int x, int y, const char* title) {
+          return ap_OpenInfoWindow(static_cast<u16>(rows), static_cast<u16>(columns),
+                                   static_cast<u16>(x), static_cast<u16>(y), title);
+        },
+    .ClearInfoWindow = [](u32 handle) { ap_ClearInfoWindow(handle); },
+    .CloseInfoWindow = [](u32 handle) { ap_CloseInfoWindow(handle); },
+    .SelectPointInVFS =
+        [](int left, int top, int right, int bottom, int type, int hostCode) {
+          return ap_SelectPointInVFS(static_cast<i16>(left), static_cast<i16>(top),
+                                     static_cast<i16>(right), static_cast<i16>(bottom),
+                                     static_cast<i16>(type), static_cast<u16>(hostCode));
+        },
 };
 
 }  // namespace

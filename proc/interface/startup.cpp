@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/safe_file.h"
 #include "proc/imaging/fft_mask.h"
+#include "proc/imaging/image_operations.h"
 #include "proc/interface/configuration.h"
 
 namespace fs = vorlan::platform;
@@ -113,6 +114,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   SelectOutputLUT(0);
   InitialiseColourTables();
   CheckBoardStatus(ShowCursor(0));
+  InstallImagePickOperations();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();

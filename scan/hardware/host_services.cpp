@@ -44,6 +44,19 @@ const HostServices kScanHost{
                      void* owner) { return ap_InputText(owner, prompt, caption, text, length); },
     .SelectDataItem = nullptr,
     .NotifyDataErased = nullptr,
+    .OpenInfoWindow =
+        [](int rows, int columns, int x, int y, const char* title) {
+          return ap_OpenInfoWindow(static_cast<u16>(rows), static_cast<u16>(columns),
+                                   static_cast<u16>(x), static_cast<u16>(y), title);
+        },
+    .ClearInfoWindow = &ap_ClearInfoWindow,
+    .CloseInfoWindow = &ap_CloseInfoWindow,
+    .SelectPointInVFS =
+        [](int left, int top, int right, int bottom, int type, int hostCode) {
+          return ap_SelectPointInVFS(static_cast<u16>(left), static_cast<u16>(top),
+                                     static_cast<u16>(right), static_cast<u16>(bottom),
+                                     static_cast<u16>(type), static_cast<u16>(hostCode));
+        },
 };
 
 }  // namespace

@@ -19,10 +19,6 @@ TEST_F(MissingFeatures, StandInsRefuseByName) {
 
   AnnounceCurrentItem3D();
   EXPECT_EQ(Reports("Missing feature: 3-D view"), 1u);
-
-  i16 x[2] = {}, y[2] = {};
-  EXPECT_NE(SelectImagePoints(0, 2, x, y, 0), 0);
-  EXPECT_EQ(Reports("Missing feature: Image point selection"), 1u);
 }
 
 }  // namespace

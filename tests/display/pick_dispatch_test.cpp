@@ -1,63 +1,104 @@
+#include "display/pick_dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "display/display_reset.h"
-#include "display/pick_dispatch.h"
+#include "base/flavour.h"
+#include "display/display_test_support.h"
+#include "display/pick_state.h"
+#include "display/point_pick.h"
 #include "platform/keys.h"
 
 namespace {
 
+namespace keys = vorlan::platform;
+
 std::vector<std::string> g_seen;
 
-i16 Record(i16 buttons, i16 x, i16 y) {
-  g_seen.push_back(std::to_string(buttons) + " " + std::to_string(x) + " " + std::to_string(y));
-  return buttons == 4 ? 1 : 0;
+i16 Record(i16 buttons, i16 x, i16 y, i32 extra) {
+  g_seen.push_back(std::to_string(buttons) + " " + std::to_string(x) + " " + std::to_string(y) +
+                   " " + std::to_string(extra));
+  return buttons == kPickAbort ? 1 : 0;
 }
 
-i16 Reenter(i16, i16, i16) {
-  return static_cast<i16>(10 + DispatchPick(kPickTipPosition, 1, 1, 1));
+i16 Reenter(i16, i16, i16, i32) {
+  return static_cast<i16>(10 + SelectPointInVFS_Callback(kPickDefineLUT, 1, 1, 1, 0));
 }
 
-class PickDispatch : public ::testing::Test {
+class PickDispatch : public DisplayTest {
  protected:
   void SetUp() override {
-    ResetDisplay();
+    DisplayTest::SetUp();
+    ResetPickDispatch();
     g_seen.clear();
-    vorlan::platform::ReleaseAllKeys();
+    keys::ReleaseAllKeys();
   }
   void TearDown() override {
-    ResetDisplay();
-    vorlan::platform::ReleaseAllKeys();
+    ResetPickDispatch();
+    keys::ReleaseAllKeys();
+    DisplayTest::TearDown();
   }
 };
 
-TEST_F(PickDispatch, EventsReachTheRegisteredHandlerWithinThePickArea) {
-  ASSERT_TRUE(RegisterPickHandler(kPickTipPosition, Record));
-  SetPickArea(100, 100, 299, 149);
-  EXPECT_EQ(DispatchPick(kPickTipPosition, 50, 20, 0), 0);
-  EXPECT_EQ(DispatchPick(kPickTipPosition, 500, -3, 1), 0);
-  vorlan::platform::SetKeyDown(vorlan::platform::kKeyShift, true);
-  EXPECT_EQ(DispatchPick(kPickTipPosition, 10, 60, 1), 0);
-  EXPECT_EQ(DispatchPick(kPickTipPosition, 10, 10, 4), 1);
-  EXPECT_EQ(DispatchPick(kPickZoomScanArea, 10, 10, 4), 0);  // no handler
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"0 50 20", "1 199 0", "2 10 49", "4 10 10"}));
-  ASSERT_TRUE(RegisterPickHandler(kPickTipPosition, nullptr));
-  EXPECT_EQ(DispatchPick(kPickTipPosition, 10, 10, 4), 0);
+// The colour-table editor's type is tracked directly in both libraries.
+TEST_F(PickDispatch, EventsReachTheHandlerPinnedToThePickArea) {
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, Record));
+  EXPECT_EQ(SetSelectionParams(kPickDefineLUT, 1, 100, 100, 299, 149, 2), 0);
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 50, 20, 0, 3), 0);
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 500, -3, 1, -1), 0);
+  keys::SetKeyDown(keys::kKeyShift, true);
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 10, 60, 1, 0), 0);
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 10, 10, 4, 0), 1);
+  EXPECT_EQ(g_seen,
+            (std::vector<std::string>{"0 50 20 3", "1 199 0 -1", "2 10 49 0", "4 10 10 0"}));
+  // Never beyond the frame, whatever the area.
+  EXPECT_EQ(SetSelectionParams(kPickDefineLUT, 1, 0, 0, 900, 900, 2), 0);
+  SelectPointInVFS_Callback(kPickDefineLUT, 800, 700, 0, 0);
+  EXPECT_EQ(g_seen.back(), "0 511 511 0");
 }
 
 TEST_F(PickDispatch, HeldButtonsReportOnceWithoutRepeatAndBusyEventsAreDropped) {
-  ASSERT_TRUE(RegisterPickHandler(kPickTipPosition, Record));
-  ASSERT_TRUE(RegisterPickHandler(kPickDriftPoint, Reenter));
-  SetPickRepeat(false);
-  DispatchPick(kPickTipPosition, 5, 5, 1);
-  DispatchPick(kPickTipPosition, 6, 6, 1);
-  DispatchPick(kPickTipPosition, 7, 7, 0);
-  DispatchPick(kPickTipPosition, 8, 8, 1);
-  EXPECT_EQ(g_seen, (std::vector<std::string>{"1 5 5", "0 7 7", "1 8 8"}));
-  SetPickRepeat(true);
-  EXPECT_EQ(DispatchPick(kPickDriftPoint, 1, 1, 0), 10);  // the nested event is refused
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, Record));
+  SetSelectionParams(kPickDefineLUT, 0, 0, 0, 511, 511, 2);
+  SelectPointInVFS_Callback(kPickDefineLUT, 5, 5, 1, 0);
+  SelectPointInVFS_Callback(kPickDefineLUT, 6, 6, 1, 0);
+  SelectPointInVFS_Callback(kPickDefineLUT, 7, 7, 0, 0);
+  SelectPointInVFS_Callback(kPickDefineLUT, 8, 8, 1, 0);
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"1 5 5 0", "0 7 7 0", "1 8 8 0"}));
+
+  // An event that arrives while one is being handled is dropped.
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, Reenter));
+  SetSelectionParams(kPickDefineLUT, 1, 0, 0, 511, 511, 2);
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 1, 1, 0, 0), 10);
+}
+
+// A pick whose module is not built refuses by the module's name and ends;
+// a type no module answers is a program error.
+TEST_F(PickDispatch, TypesWithoutTheirModuleRefuseByName) {
+  const bool proc = vorlan::flavour::kCollectsPickPoints;
+  const i16 type = proc ? kPickSpecMeasure : kPickDriftPoint;
+  SetSelectionParams(type, 1, 0, 0, 511, 511, 2);
+  EXPECT_EQ(SelectPointInVFS_Callback(type, 1, 1, 1, 0), 1);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{std::string("Program error - Missing feature: ") +
+                                                (proc ? "Spectrum measurement" : "Drift points")}));
+  RefusePickType(99);
+  EXPECT_EQ(Errors().back(), "Program error - SelectPointInVFS_Callback (99)");
+}
+
+TEST_F(PickDispatch, RegistrationsReplaceAndRemove) {
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, Reenter));
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, Record));
+  SelectPointInVFS_Callback(kPickDefineLUT, 1, 2, 0, 0);
+  EXPECT_EQ(g_seen.size(), 1u);
+  ASSERT_TRUE(RegisterPickHandler(kPickDefineLUT, nullptr));
+  EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 1, 2, 0, 0), 1);  // refused
+  EXPECT_EQ(Errors().back(), "Program error - SelectPointInVFS_Callback (17)");
+  EXPECT_EQ(g_seen.size(), 1u);
+  for (i16 type = 100; type < 200; ++type)
+    if (!RegisterPickHandler(type, Record)) return;  // the table is bounded
+  ADD_FAILURE() << "no bound";
 }
 
 }  // namespace

@@ -11,12 +11,22 @@
 #include "base/history.h"
 #include "base/image_size_conversion.h"
 #include "base/items_test_support.h"
+#include "display/pick_dispatch.h"
+#include "display/pick_state.h"
 #include "proc/imaging/geometric_transforms.h"
 
 namespace {
 
 class ImageOperationsTest : public ItemsTest {
  protected:
+  void SetUp() override {
+    ItemsTest::SetUp();
+    InstallImagePickOperations();
+  }
+  void TearDown() override {
+    ResetPickDispatch();
+    ItemsTest::TearDown();
+  }
   // The current item: an nx x ny image of random pixels titled "scan 7".
   ImageHeaderType* Source(int nx, int ny, unsigned seed = 1) {
     ImageHeaderType* im = NewDataItem(GetLastDataItem());
@@ -132,9 +142,8 @@ TEST_F(ImageOperationsTest, FullHistoryDropsTheOldestCode) {
 TEST_F(ImageOperationsTest, TranslationByPickedVector) {
   ImageHeaderType* src = Source(10, 12);
   PickTranslateVector();
-  // The point selection on the display is not built: the pick refuses and
-  // names it; the test then plays the selection's end.
-  EXPECT_EQ(Logged("Program error - Missing feature: Image point selection"), 1u);
+  // The pick is open; the test plays the selection's end.
+  EXPECT_EQ(PointSelection.pointsX, TranslatePointsX);
   TranslatePointsX[0] = 5;
   TranslatePointsY[0] = 5;
   TranslatePointsX[1] = 2;

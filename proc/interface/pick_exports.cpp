@@ -1,0 +1,87 @@
+// proclib's answers to the host's pick and slider reports: each traces its
+// name (at level 0, which shows and logs nothing, for the reports that come
+// with every pointer or slider movement) and hands the event to the
+// operation that asked for it.
+#include "base/errors.h"
+#include "base/missing_features.h"
+#include "display/pick_dispatch.h"
+#include "proc/interface/proc_frame.h"
+#include "vorlan/pick_callbacks.h"
+#include "vorlan/proclib_scroll_bars.h"
+
+using vorlan::proc::TraceExport;
+
+namespace {
+
+// Slider ids and the operations that opened them.
+constexpr std::int16_t kSliderMappingReplay = 117;
+constexpr std::int16_t kSliderCrossSectionX = 121;
+constexpr std::int16_t kSliderCrossSectionY = 122;
+constexpr std::int16_t kSliderThresholdWindow = 201;
+constexpr std::int16_t kSliderContrast = 500;
+
+f64 D(float v) { return static_cast<f64>(v); }
+
+}  // namespace
+
+std::int16_t dl_SelectPointInVFS_Callback(std::int16_t type, std::int16_t x, std::int16_t y,
+                                          std::int16_t buttons, std::int32_t extra) {
+  TraceExport("DLL_SelectPointInVFS_Callback ", 0);
+  return SelectPointInVFS_Callback(type, x, y, buttons, extra);
+}
+
+std::int16_t dl_Horz_Scroll_Bar1_Callback(std::int16_t id, std::int16_t state, float value) {
+  TraceExport("DLL_Horz_Scroll_Bar1_Callback ", 0);
+  switch (id) {
+    case kSliderMappingReplay: RefuseMissingFeature(MissingFeature::kMappingDisplay); break;
+    case kSliderCrossSectionX:
+    case kSliderCrossSectionY: RefuseMissingFeature(MissingFeature::kCrossSections); break;
+    default:
+      ReportError(kInternalError, "dl_Horz_Scroll_Bar1_Callback (%d,%d,%f)", id, state, D(value));
+  }
+  return 0;
+}
+
+std::int16_t dl_Horz_Scroll_Bar2_Callback(std::int16_t id, std::int16_t state, float low,
+                                          float high) {
+  TraceExport("DLL_Horz_Scroll_Bar2_Callback ", 0);
+  if (id == kSliderThresholdWindow || id == kSliderContrast) {
+    RefuseMissingFeature(MissingFeature::kContrastBrightness);
+    return 1;
+  }
+  ReportError(kInternalError, "dl_Horz_Scroll_Bar2_Callback (%d,%d,%f,%f)", id, state, D(low),
+              D(high));
+  return 1;
+}
+
+std::int16_t dl_Horz_Scroll_Bar3_Callback(std::int16_t id, std::int16_t state, float contrast,
+                                          float brightness, float gamma) {
+  TraceExport("DLL_Horz_Scroll_Bar3_Callback ", 0);
+  if (id == kSliderContrast) {
+    RefuseMissingFeature(MissingFeature::kContrastBrightness);
+    return 1;
+  }
+  ReportError(kInternalError, "dl_Horz_Scroll_Bar3_Callback (%d,%d,%f,%f %f)", id, state,
+              D(contrast), D(brightness), D(gamma));
+  return 1;
+}
+
+std::int16_t dl_Horz_Vert_Scroll_Bar1_Callback(std::int16_t, std::int16_t, float, float, float,
+                                               float) {
+  TraceExport("DLL_Horz_Vert_Scroll_Bar1_Callback ");
+  return 1;
+}
+
+std::int16_t dl_Horz2_Vert_Scroll_Bar1_Callback(std::int16_t, std::int16_t, float, float, float,
+                                                float, float) {
+  TraceExport("DLL_Horz2_Vert_Scroll_Bar1_Callback ");
+  return 1;
+}
+
+std::int16_t dl_Horz_Vert_Scroll_Bar_Callback(std::int16_t id, std::int16_t state, float x1,
+                                              float x2) {
+  TraceExport("DLL_Horz_Vert_Scroll_Bar_Callback ");
+  ReportError(kInternalError, "dl_Horz_Vert_Scroll_Bar_Callback (%d,%d,%f,%f)", id, state, D(x2),
+              D(x1));
+  return 0;
+}
