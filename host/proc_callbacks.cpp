@@ -148,8 +148,10 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
       });
   SetSlot<ap::SelectPointInVFSFn>(
       t, ap::kSelectPointInVFS, [](i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) -> i16 {
-        if (Session* s = S())
-          s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, kind));
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, kind));
+        s->BeginPick(x1, y1, x2, y2, handle, kind);
         return 0;
       });
 

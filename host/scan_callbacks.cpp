@@ -182,8 +182,10 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
 
   SetSlot<ap::SelectPointInVFSFn>(
       t, ap::kSelectPointInVFS, [](u16 x1, u16 y1, u16 x2, u16 y2, u16 handle, u16 mode) -> i16 {
-        if (Session* s = S())
-          s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, mode));
+        Session* s = S();
+        if (!s) return 0;
+        s->Record(ap::kSelectPointInVFS, ArgText(x1, y1, x2, y2, handle, mode));
+        s->BeginPick(x1, y1, x2, y2, handle, mode);
         return 0;
       });
 

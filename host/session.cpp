@@ -159,6 +159,10 @@ InfoWindow* Session::Info(std::uint32_t handle) {
 
 void Session::CloseInfoWindow(std::uint32_t handle) { info_windows_.erase(handle); }
 
+void Session::BeginPick(int left, int top, int right, int bottom, int type, int code) {
+  pick_ = PickRequest{true, left, top, right, bottom, type, code, pick_.serial + 1, left, top};
+}
+
 void Session::ShowProgress(const std::string& text, int percent) {
   const bool changed = !progress_.open || progress_.text != text;
   progress_ = {true, text, percent};

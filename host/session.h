@@ -32,6 +32,17 @@ struct InfoWindow {
   void Clear();
 };
 
+// The pick a library asked for (ap_SelectPointInVFS): a frame rectangle of
+// the current window and the pick type to echo, until the library answers
+// an event with non-zero.
+struct PickRequest {
+  bool open = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int type = 0, code = 0;
+  int serial = 0;              // counts the picks asked for
+  int last_x = 0, last_y = 0;  // window position of the last event sent
+};
+
 struct Progress {
   bool open = false;
   std::string text;
@@ -91,6 +102,10 @@ class Session {
 
   void Record(int offset, std::string args) { journal_.Add(offset, std::move(args)); }
 
+  // The pick in progress.
+  void BeginPick(int left, int top, int right, int bottom, int type, int code);
+  PickRequest& Pick() { return pick_; }
+
   // scanlib's scan information block (464 bytes, kept as last sent) and the
   // texts the host's status area shows from it.
   void SetScanInfo(const void* block);
@@ -112,6 +127,7 @@ class Session {
   std::uint32_t next_info_handle_ = 1;
   Progress progress_;
   std::vector<std::uint8_t> scan_info_;
+  PickRequest pick_;
   std::FILE* echo_ = nullptr;
 };
 
