@@ -12,8 +12,9 @@
 #include "base/types.h"
 
 // A work value from a computed one: truncated toward zero and held to the
-// 32-bit range (saturating, never wrapping).
+// 32-bit range (saturating, never wrapping); NaN, which has no place, is 0.
 inline i32 TruncateToI32(f64 v) {
+  if (std::isnan(v)) return 0;
   return static_cast<i32>(std::clamp(std::trunc(v), f64(std::numeric_limits<i32>::min()),
                                      f64(std::numeric_limits<i32>::max())));
 }

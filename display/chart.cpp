@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "base/flavour.h"
+#include "base/levelling_kernels.h"
 #include "base/strings.h"
 #include "display/display_list.h"
 #include "display/graphics.h"
@@ -33,7 +34,11 @@ constexpr int kAxisPen = 1;
 
 ChartContext& Cur() { return g_graphs[g_current]; }
 
-i32 IntLog10(f64 v) { return i32(std::floor(std::log10(std::max(std::fabs(v), 1e-16)))); }
+// A range from a file may hold NaN or infinity: such a value has no decade.
+i32 IntLog10(f64 v) {
+  if (!std::isfinite(v)) return 0;
+  return i32(std::floor(std::log10(std::max(std::fabs(v), 1e-16))));
+}
 
 f64 Pow10(f64 x) { return std::pow(10.0, x); }
 
@@ -164,8 +169,10 @@ void GraphRestore() {
 void RecordRect(f32 xa, f32 ya, f32 xb, f32 yb) {
   const ChartContext& c = Cur();
   const i32 height = c.plotArea.bottom - c.plotArea.top;
-  auto fx = [&](f32 wx) { return i32(c.plotArea.left + gr_WorldToScreenX(wx)); };
-  auto fy = [&](f32 wy) { return i32(c.plotArea.top + (height - gr_WorldToScreenY(wy))); };
+  auto fx = [&](f32 wx) { return TruncateToI32(c.plotArea.left + gr_WorldToScreenX(wx)); };
+  auto fy = [&](f32 wy) {
+    return TruncateToI32(c.plotArea.top + (height - gr_WorldToScreenY(wy)));
+  };
   const i32 x0 = fx(xa), x1 = fx(xb), y0 = fy(ya), y1 = fy(yb);
   gr_SetLastCurveRect(
       GrRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/flavour.h"
+#include "base/levelling_kernels.h"
 #include "display/chart.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
@@ -50,7 +51,9 @@ constexpr u8 kFillPatterns[10][8] = {
     {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88},
 };
 
-i32 Trunc(f64 v) { return static_cast<i32>(v); }
+// Plot values come from files: a NaN or a value past the int range must
+// not reach the cast.
+i32 Trunc(f64 v) { return TruncateToI32(v); }
 
 CVfs* CurrentList() {
   VFSType* current = CurrentVFS();
@@ -377,7 +380,11 @@ void gr_SetLastCurveRect(const GrRect& rect) { gs.lastCurve = rect; }
 void gr_SetSingleColour(i32 on) { gs.singleColour = on; }
 
 i32 gr_NearestInt(f64 v) { return Trunc(std::floor(v + 0.49999)); }
-f32 gr_Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// A NaN (from a file's values) has no place on the screen: it goes to lo.
+f32 gr_Clamp(f32 v, f32 lo, f32 hi) {
+  if (std::isnan(v)) return lo;
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 bool gr_BitSet(u8 byte, i32 bit) { return (byte & (0x80 >> bit)) != 0; }
 void gr_SetFloatRect(f32* record, f32 a, f32 b, f32 c, f32 d) {
   record[0] = a, record[1] = b, record[2] = c, record[3] = d;

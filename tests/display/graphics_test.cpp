@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/flavour.h"
 #include "chart_test_support.h"
 
@@ -22,6 +24,9 @@ TEST_F(Graphics, WorldPointsMapOntoTheUpwardScreen) {
   EXPECT_EQ(gr_WorldToScreenX(1e6f), 1000.0f);
   EXPECT_EQ(gr_WorldToScreenX(-1e6f), 0.0f);
   EXPECT_EQ(gr_WorldDeltaY(-1e6f), -1000.0f);
+  // A NaN from a file's values lands at the screen's edge, never in a cast.
+  EXPECT_EQ(gr_WorldToScreenX(std::nanf("")), 0.0f);
+  EXPECT_EQ(gr_WorldDeltaX(std::nanf("")), -1000.0f);
 
   gr_SetWindow(5, 0, 5, 2);  // no X extent: one screen unit per world unit
   EXPECT_EQ(gr_WorldToScreenX(7), 2.0f);
