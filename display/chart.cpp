@@ -9,7 +9,6 @@
 
 #include "base/errors.h"
 #include "base/flavour.h"
-#include "base/levelling_kernels.h"
 #include "base/strings.h"
 #include "display/display_list.h"
 #include "display/graphics.h"
@@ -169,10 +168,8 @@ void GraphRestore() {
 void RecordRect(f32 xa, f32 ya, f32 xb, f32 yb) {
   const ChartContext& c = Cur();
   const i32 height = c.plotArea.bottom - c.plotArea.top;
-  auto fx = [&](f32 wx) { return TruncateToI32(c.plotArea.left + gr_WorldToScreenX(wx)); };
-  auto fy = [&](f32 wy) {
-    return TruncateToI32(c.plotArea.top + (height - gr_WorldToScreenY(wy)));
-  };
+  auto fx = [&](f32 wx) { return i32(c.plotArea.left + gr_WorldToScreenX(wx)); };
+  auto fy = [&](f32 wy) { return i32(c.plotArea.top + (height - gr_WorldToScreenY(wy))); };
   const i32 x0 = fx(xa), x1 = fx(xb), y0 = fy(ya), y1 = fy(yb);
   gr_SetLastCurveRect(
       GrRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
