@@ -17,9 +17,9 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/raw_conversion.h"
+#include "scan/hardware/spm_calibration.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ i32 g_values[kMaxRawLine];
 
 // Height (nm) to A/D codes of a channel, after the board's shift.
 f64 NmToCode(f64 nm, u32 gain) {
-  const f64 zs = LinkedZSensitivity(), pv = LinkedPiezoVoltage();
+  const f64 zs = CurrentSPMCal().zSensitivity, pv = CurrentSPMCal().piezoVoltage;
   if (zs == 0.0 || pv == 0.0) return 0.0;
   const f64 code = nm / zs / (pv / 10.0) * 1000.0 * gain * 32767.0 / 10000.0;
   return std::ldexp(code, -(DAQBoard.ad_format.shift & 31));

@@ -12,11 +12,6 @@ R Ask(R (*fn)(), R fallback) {
 void SetControllerLinks(const ControllerLinks& links) { g_links = links; }
 const ControllerLinks& GetControllerLinks() { return g_links; }
 
-f64 LinkedPiezoVoltage() { return Ask(g_links.piezo_voltage, 150.0); }
-f64 LinkedZSensitivity() { return Ask(g_links.calibrated_z_sensitivity, 10.0); }
-bool LinkedSpotAtOrigin() { return Ask(g_links.spot_at_origin, true); }
-i32 LinkedStageFlag() { return Ask(g_links.stage_flag, 0); }
-bool LinkedHighBias() { return Ask(g_links.high_bias, false); }
 i32 LinkedActiveDialogue() { return Ask(g_links.active_dialogue, 0); }
 bool LinkedApproached() { return Ask(g_links.approached, false); }
 bool LinkedOscilloscopeAcquiring() { return Ask(g_links.oscilloscope_acquiring, false); }

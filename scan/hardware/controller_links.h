@@ -1,32 +1,18 @@
-// What the controller setters read of modules that keep their own state:
-// the scanner calibration in use, the probe spot, the stage flag, the
-// high-bias output, the Z-scan offset and scan-area writers, the tip and
-// oscilloscope state, the LMC mapping object, the host's active dialogue,
-// the KFM parameter record, the lock-in signal control and the live
-// controller-state record. Each owner installs its answer; until then the
-// stated default holds (no such state exists yet). The links of modules not
-// built yet are listed by name in base/missing_features.h.
+// What the controller setters read of modules above the hardware layer or
+// not built yet: the maintenance calibration mode, the host's active
+// dialogue, the approach state, the oscilloscope, the LMC mapping object,
+// the KFM parameter record and the lock-in signal control. Each owner
+// installs its answer at start-up; until then the stated default holds. The
+// links of modules not built yet are listed by name in
+// base/missing_features.h. What the hardware layer owns itself (the scanner
+// calibration, the spot and stage, the high-bias output, the Z-scan offset,
+// the scan area and the live controller-state record) is called directly.
 #pragma once
 #include "base/types.h"
 
 struct ControllerLinks {
-  // Scanner calibration record in use: piezo voltage range (V, default 150)
-  // and Z sensitivity (nm per volt, default 10).
-  f64 (*piezo_voltage)() = nullptr;
-  f64 (*calibrated_z_sensitivity)() = nullptr;
-  // Spot at (0, 0) (default true) and the stage flag (default 0).
-  bool (*spot_at_origin)() = nullptr;
-  i32 (*stage_flag)() = nullptr;
-  // High-bias output mode (default off).
-  bool (*high_bias)() = nullptr;
-  // stm_setZscan_ofsV (mode, volts) and SetScanAreaRegs with the requested
-  // scan size and angle at a clock index (default: nothing written).
-  void (*set_zscan_offset)(i32 mode, f64 volts) = nullptr;
-  void (*set_scan_area_regs)(u8 clock_index) = nullptr;
   // Maintenance calibration mode (default off).
   bool (*maintenance_mode)() = nullptr;
-  // The clock index field of the live controller-state record.
-  void (*store_condition_clock_index)(u8 clock_index) = nullptr;
   // The host's active dialogue code (default 0: none).
   i32 (*active_dialogue)() = nullptr;
   // dl_getApproachedFlag (default: not approached).
@@ -46,11 +32,6 @@ void SetControllerLinks(const ControllerLinks& links);
 const ControllerLinks& GetControllerLinks();
 
 // The installed answers, or the defaults.
-f64 LinkedPiezoVoltage();
-f64 LinkedZSensitivity();
-bool LinkedSpotAtOrigin();
-i32 LinkedStageFlag();
-bool LinkedHighBias();
 i32 LinkedActiveDialogue();
 bool LinkedApproached();
 bool LinkedOscilloscopeAcquiring();

@@ -5,7 +5,7 @@
 #include "base/errors.h"
 #include "base/timers.h"
 #include "scan/hardware/amplifier_unit.h"
-#include "scan/hardware/controller_links.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
@@ -50,14 +50,14 @@ i32 PatternMode(u8 pattern) {
 
 void stm_setKFMOffset(f32 volts) {
   f64 v = volts;
-  if (LinkedHighBias()) v /= 20.0;
+  if (stm_getHighBias()) v /= 20.0;
   v = v < -10.0 ? -10.0 : v > 10.0 ? 10.0 : std::isnan(v) ? 0.0 : v;
   stm_setreg8_and_store(kRegKfmOffset, static_cast<u32>(std::trunc((v + 10.0) * 255.0 / 20.0)));
 }
 
 f64 stm_getKFMOffset() {
   const f64 v = ControllerRegisterShadow[kRegKfmOffset] * 20.0 / 255.0 - 10.0;
-  return LinkedHighBias() ? v * 20.0 : v;
+  return stm_getHighBias() ? v * 20.0 : v;
 }
 
 void stm_setKFMgain(i32 gain) {

@@ -6,15 +6,15 @@
 #include "scan/hardware/adc_codes.h"
 #include "scan/hardware/amplifier_unit.h"
 #include "scan/hardware/ap_wrappers.h"
-#include "scan/hardware/controller_links.h"
 #include "scan/hardware/register_fields.h"
+#include "scan/hardware/spm_calibration.h"
 
 namespace {
 
 i32 g_ext_offset_mv = 0;
 
 // Span of the lift height: P / 10 x S x 10 nm.
-f64 LiftSpan() { return LinkedPiezoVoltage() / 10.0 * LinkedZSensitivity() * 10.0; }
+f64 LiftSpan() { return CurrentSPMCal().piezoVoltage / 10.0 * CurrentSPMCal().zSensitivity * 10.0; }
 
 // A register word of a computed value: trunc; *over is set (with the value
 // for the report) when it lies beyond 65535 or is not a number, and the word
@@ -31,7 +31,8 @@ u32 Word(f64 v, bool* over, int* reported) {
 
 // Z drive per speed unit of the approach step.
 f64 ZStepScale() {
-  return LinkedPiezoVoltage() / 10.0 * 0.66 * LinkedZSensitivity() / (102.0 / 4095.0);
+  return CurrentSPMCal().piezoVoltage / 10.0 * 0.66 * CurrentSPMCal().zSensitivity /
+         (102.0 / 4095.0);
 }
 
 }  // namespace
@@ -43,7 +44,7 @@ void stm_setLiftHeight(f64 h) {
   const f64 fraction = span > 0.0 ? h / span : 0.0;
   stm_setreg16_and_store(74, 75, static_cast<u32>(std::trunc(fraction * 4095.0)));
   const f64 z = stm_getZSensitivity();
-  const f64 p10 = LinkedPiezoVoltage() / 10.0;
+  const f64 p10 = CurrentSPMCal().piezoVoltage / 10.0;
   const f64 d = p10 > 0.0 ? h / z * 32768.0 / 10.0 / p10 : 0.0;
   bool over = false;
   int value = 0;

@@ -7,8 +7,8 @@
 #include "base/errors.h"
 #include "platform/daq_board.h"
 #include "scan/hardware/adc_codes.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
-#include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/kfm_lockin_switches.h"
@@ -25,8 +25,8 @@ namespace {
 i32 (*g_lmc_mode)() = nullptr;
 
 // Z drive gain PV / 10 and the Z sensitivity of the scanner in use.
-f64 ZGain() { return LinkedPiezoVoltage() / 10.0; }
-f64 Zs() { return LinkedZSensitivity(); }
+f64 ZGain() { return CurrentSPMCal().piezoVoltage / 10.0; }
+f64 Zs() { return CurrentSPMCal().zSensitivity; }
 
 bool OffsetBinaryBoard() {
   return DAQBoard.ad_format.encoding == vorlan::platform::kOlOffsetBinary;
@@ -105,7 +105,7 @@ f32 ADC2real(u32 code, i32 source, i32 gain, i32 offset, i32 reference) {
     case 4096:
       // The Kelvin-probe output of the high-bias range at KFM gain 1 is
       // twenty times the voltage the A/D sees.
-      if (stm_getSPMScanMode() == 8 && LinkedHighBias() && stm_getKFMGain() == 1)
+      if (stm_getSPMScanMode() == 8 && stm_getHighBias() && stm_getKFMGain() == 1)
         return static_cast<f32>(v * 20.0);
       return static_cast<f32>(v);
     default: ReportError(kInternalError, "ADC2real %d", source); return 0.0f;

@@ -4,12 +4,17 @@
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
+#include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/scan_offsets.h"
+#include "scan/hardware/spm_condition_record.h"
 
 namespace {
 
@@ -87,11 +92,11 @@ void setAcqMode(u32 m) {
     stored = 4;
   }
   AcqMode = stored;
-  const ControllerLinks& links = GetControllerLinks();
-  if (links.set_zscan_offset) links.set_zscan_offset(19, 0.0);
+  stm_setZscan_ofsV(acq::kSingleSps, 0.0);
   setSpecMode(p.spec_mode);
   bool held = false;
-  if (!LinkedSpotAtOrigin() && !stm_getHold() && LinkedStageFlag() != 0 && m != 19) {
+  const bool at_origin = stm_getspotx() == 0 && stm_getspoty() == 0;
+  if (!at_origin && !stm_getHold() && stm_getStageFlag() != 0 && m != 19) {
     stm_setHold(1);
     held = true;
   }
@@ -145,8 +150,8 @@ void setClock(u8 i, u8 update) {
   }
   SetRegisterBits(kRegClockAcq, 0x3F, code);
   stm_setpixelno(static_cast<i32>(mode));
-  const ControllerLinks& links = GetControllerLinks();
-  if (update && !LinkedMaintenanceMode() && links.set_scan_area_regs) links.set_scan_area_regs(i);
+  if (update && !LinkedMaintenanceMode())
+    SetScanAreaRegs(ScanGeometry.requestedScanSize, ScanGeometry.scanAngle, i);
 }
 
 u8 stm_getClockIndex() { return ClockIndex.load(); }
@@ -264,8 +269,7 @@ i32 ClockType2Index(i32 type) {
     const i32 j = FirstIndexOfCode(code);
     if (j >= 0) {
       setClock(static_cast<u8>(j), 1);
-      const ControllerLinks& links = GetControllerLinks();
-      if (links.store_condition_clock_index) links.store_condition_clock_index(static_cast<u8>(j));
+      qvSTM.clockIndex = static_cast<u32>(j);
     }
   }
   const i32 j = FirstIndexOfCode(code);

@@ -33,7 +33,6 @@
 #include "scan/hardware/controller_state.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/engine_links.h"
-#include "scan/hardware/geometry_links.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_geometry.h"
@@ -88,11 +87,10 @@ void WriteLogHeader(const char* upper_options) {
   }
 }
 
-// The answers the hardware layer waits for: the calibration, geometry and
+// The answers the hardware layer waits for: the oscilloscope's state, the
 // conversion modules' links, the window of the board's messages.
 void InstallLinks() {
   ControllerLinks controller;
-  FillGeometryControllerLinks(controller);
   controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
   SetControllerLinks(controller);
   EngineLinks engine;

@@ -10,10 +10,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/controller_defaults.h"
-#include "scan/hardware/controller_links.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/feedback.h"
-#include "scan/hardware/geometry_links.h"
 #include "scan/hardware/lia_signal_control.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
@@ -27,8 +25,8 @@ class ControllerDefaultsTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     // A scanner of 0.1 um per volt on both axes (no quadratic term), 150 V
-    // range, 10 nm/V in Z, line overhead 20 and 8 masked lines, as the
-    // start-up installs the calibration's answers.
+    // range, 10 nm/V in Z, line overhead 20 and 8 masked lines: the
+    // calibration in use that the setters read.
     std::memset(static_cast<void*>(SPMCalParam), 0, sizeof SPMCalParam);
     wint_SPMCalType& cal = SPMCalParam[0];
     cal.xCoeff[12] = cal.yCoeff[12] = 0.1;
@@ -36,14 +34,7 @@ class ControllerDefaultsTest : public BoardTest {
     cal.zSensitivity = 10.0;
     cal.xOverScan = 20.0;
     cal.yOverScan = 8.0;
-    ControllerLinks links;
-    FillGeometryControllerLinks(links);
-    SetControllerLinks(links);
     OptionFlag = DefaultOptionFlag();
-  }
-  void TearDown() override {
-    SetControllerLinks(ControllerLinks{});
-    BoardTest::TearDown();
   }
 };
 

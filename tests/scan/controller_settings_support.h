@@ -1,7 +1,8 @@
 // A fixture for the controller-setting tests: the board fixture with the
 // controller open on a simulated DT3016, every setting module back at its
-// load-time state, no neighbour links installed, and helpers that read what
-// the simulated controller latched.
+// load-time state, no neighbour links installed, the scanner in use at
+// 150 V and 10 nm/V with the spot at (0, 0) and no stage flag, and helpers
+// that read what the simulated controller latched.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "board_test_support.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_state.h"
 #include "scan/hardware/feedback.h"
@@ -16,6 +18,8 @@
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/spm_calibration.h"
 
 class ControllerTest : public BoardTest {
  protected:
@@ -30,6 +34,11 @@ class ControllerTest : public BoardTest {
     ControllerSettings.Reset();
     PreampFlag = 0;
     ZeroRegisterFile();
+    CurrentSPMCal().piezoVoltage = 150.0;
+    CurrentSPMCal().zSensitivity = 10.0;
+    stm_setspotx(0);
+    stm_setspoty(0);
+    stm_setStageFlag(0);
     ADCChannels.Init();
     Clear();
   }

@@ -3,10 +3,7 @@
 #include "controller_settings_support.h"
 
 TEST_F(ControllerTest, KFMOffsetCodes) {
-  static bool high_bias;
-  ControllerLinks links;
-  links.high_bias = [] { return high_bias; };
-  SetControllerLinks(links);
+  // The high-bias output (register 3 bit 6) scales the offset by 20.
   struct Row {
     bool high;
     f32 volts;
@@ -14,14 +11,14 @@ TEST_F(ControllerTest, KFMOffsetCodes) {
   } rows[] = {{false, 5.0f, 191},  {true, 100.0f, 191}, {false, 10.0f, 255}, {false, -10.0f, 0},
               {false, 30.0f, 255}, {false, 0.0f, 127},  {true, -400.0f, 0}};
   for (const Row& r : rows) {
-    high_bias = r.high;
+    stm_setHighBias(r.high);
     stm_setKFMOffset(r.volts);
     EXPECT_EQ(Reg(96), r.code) << r.volts;
   }
-  high_bias = false;
+  stm_setHighBias(0);
   stm_setKFMOffset(5.0f);
   EXPECT_NEAR(stm_getKFMOffset(), 191 * 20.0 / 255 - 10, 1e-12);
-  high_bias = true;
+  stm_setHighBias(1);
   EXPECT_NEAR(stm_getKFMOffset(), (191 * 20.0 / 255 - 10) * 20, 1e-12);
 }
 

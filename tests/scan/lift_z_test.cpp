@@ -3,17 +3,7 @@
 // a speed; the scanner in use has P = 150 V and S = 10 nm/V.
 #include "controller_settings_support.h"
 
-namespace {
-ControllerLinks Scanner() {
-  ControllerLinks links;
-  links.piezo_voltage = [] { return 150.0; };
-  links.calibrated_z_sensitivity = [] { return 10.0; };
-  return links;
-}
-}  // namespace
-
 TEST_F(ControllerTest, LiftHeightRegisters) {
-  SetControllerLinks(Scanner());
   stm_setZSensitivity(10.0);
   EXPECT_EQ(Reg16(108, 109), 1000);
   struct Row {
@@ -37,7 +27,6 @@ TEST_F(ControllerTest, LiftHeightRegisters) {
 }
 
 TEST_F(ControllerTest, ZSensitivityKeepsTheLiftHeight) {
-  SetControllerLinks(Scanner());
   stm_setZSensitivity(10.0);
   stm_setLiftHeight(1500.0);
   Clear();
@@ -86,7 +75,6 @@ TEST_F(ControllerTest, LiftAmplitudeGoesToTheAmplifierUnit) {
 }
 
 TEST_F(ControllerTest, ZStepOfASpeed) {
-  SetControllerLinks(Scanner());
   const f64 scale = 15.0 * 0.66 * 10.0 / (102.0 / 4095.0);
   EXPECT_EQ(ZStepFromSpeed(scale * 100.5 / 16383.0), 100);
   EXPECT_EQ(ZStepFromSpeed(0.0), 1);

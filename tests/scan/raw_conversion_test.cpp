@@ -128,6 +128,15 @@ TEST_F(RawConversionTest, CodesToVoltsAndPhysicalValues) {
   Kolt2Flag = 1;  // the second-generation unit's phase: arccos of the detector output
   EXPECT_NEAR(ADC2real(static_cast<u32>(-16384), 512, 1, 0, 1), 90.0f, 1e-4);
   EXPECT_NEAR(ADC2real(16384, 512, 1, 0, 1), 0.0f, 1e-4);
+
+  // In SKPM at KFM gain 1 the high-bias output's CPD is twenty times the
+  // volts the A/D sees.
+  stm_setSPMScanMode(8);
+  stm_setKFMgain(1);
+  stm_setHighBias(1);
+  EXPECT_FLOAT_EQ(ADC2real(16384, 4096, 1, 0, 1), 100.0f);
+  stm_setHighBias(0);
+  EXPECT_FLOAT_EQ(ADC2real(16384, 4096, 1, 0, 1), 5.0f);
 }
 
 TEST_F(RawConversionTest, LMCHeightComesFromTheDeflectionVolts) {
@@ -140,10 +149,8 @@ TEST_F(RawConversionTest, LMCHeightComesFromTheDeflectionVolts) {
 }
 
 TEST_F(RawConversionTest, ZUnitsFollowTheScannerCalibration) {
-  ControllerLinks links;
-  links.piezo_voltage = [] { return 200.0; };
-  links.calibrated_z_sensitivity = [] { return 5.0; };
-  SetControllerLinks(links);
+  CurrentSPMCal().piezoVoltage = 200.0;
+  CurrentSPMCal().zSensitivity = 5.0;
   EXPECT_DOUBLE_EQ(ZVolts2nm(2.0), 2.0 * 5.0 * 20.0);
   EXPECT_DOUBLE_EQ(nm2ZVolts(200.0), 2.0);
   EXPECT_DOUBLE_EQ(ZCode2nm(16.0), 100.0);

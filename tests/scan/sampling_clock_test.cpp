@@ -1,21 +1,24 @@
 // Sampling clock, pixel number and acquisition mode: the register patterns
 // of every acquisition mode, the spectroscopy code, the clock register, the
 // pixel-number codes a clock allows, clock types and the two filters.
+#include <algorithm>
+
 #include "controller_settings_support.h"
+#include "scan/hardware/spm_condition_record.h"
 
 namespace {
-std::vector<std::pair<i32, f64>> g_zscan;
-std::vector<int> g_scan_area;
-std::vector<int> g_condition_clock;
 bool g_maintenance = false;
 
-ControllerLinks RecordingLinks() {
+ControllerLinks MaintenanceLink() {
   ControllerLinks links;
-  links.set_zscan_offset = [](i32 mode, f64 volts) { g_zscan.emplace_back(mode, volts); };
-  links.set_scan_area_regs = [](u8 i) { g_scan_area.push_back(i); };
-  links.store_condition_clock_index = [](u8 i) { g_condition_clock.push_back(i); };
   links.maintenance_mode = [] { return g_maintenance; };
   return links;
+}
+
+// The scan-area writer latches the area and compensation pairs from 24 on.
+bool ScanAreaWritten() {
+  const auto& journal = vorlan::platform::SimControllerInstance().Journal();
+  return std::any_of(journal.begin(), journal.end(), [](const auto& l) { return l.reg == 24; });
 }
 }  // namespace
 
@@ -43,9 +46,10 @@ TEST_F(ControllerTest, AcquisitionModePatterns) {
   sts_param.fc.nPoints = 10;
   sts_param.fc.gainOrFlag = 1;  // Z-limit flag
   sts_param.ffc.nPoints = 10;
-  g_zscan.clear();
-  SetControllerLinks(RecordingLinks());
   for (const Row& r : rows) {
+    // The Z-scan offset goes to 0 V in mode 19 first: code 32767 >> 4.
+    stm_setreg8_and_store(6, 0);
+    stm_setreg8_and_store(7, 0);
     stm_setreg8_and_store(50, 0xFF);
     stm_setreg8_and_store(49, 0x7F);
     stm_setreg8_and_store(52, 0xFF);
@@ -56,21 +60,17 @@ TEST_F(ControllerTest, AcquisitionModePatterns) {
     EXPECT_EQ(Reg(49), 0x7F | r.bit7) << r.mode;
     EXPECT_EQ(Reg(52), 0x78 | r.spec_code) << r.mode;
     EXPECT_EQ(Reg(2), 0x3F | r.reg2_bit6) << r.mode;
+    EXPECT_EQ(Reg16(6, 7), 0x7FF) << r.mode;
   }
   EXPECT_EQ(Reported("setAcqMode 19"), 1u);
   EXPECT_EQ(Reported("setAcqMode 0"), 1u);
-  EXPECT_EQ(g_zscan.size(), std::size(rows));
-  EXPECT_EQ(g_zscan[0], (std::pair<i32, f64>{19, 0.0}));
   ExpectControllerMatchesShadow();
 }
 
 TEST_F(ControllerTest, AcquisitionModeHoldsTheFeedbackOffCentre) {
-  static bool at_origin;
-  ControllerLinks links;
-  links.spot_at_origin = [] { return at_origin; };
-  links.stage_flag = [] { return 1; };
-  SetControllerLinks(links);
-  at_origin = false;
+  stm_setStageFlag(1);
+  stm_setspotx(10);
+  Clear();
   const u64 before = clock_.Milliseconds();
   setAcqMode(3);
   EXPECT_EQ(Latched(57), (std::vector<int>{0x80, 0x00}));
@@ -78,7 +78,8 @@ TEST_F(ControllerTest, AcquisitionModeHoldsTheFeedbackOffCentre) {
   Clear();
   setAcqMode(19);
   EXPECT_TRUE(Latched(57).empty());
-  at_origin = true;
+  stm_setspotx(0);
+  Clear();
   setAcqMode(3);
   EXPECT_TRUE(Latched(57).empty());
 }
@@ -126,22 +127,23 @@ TEST_F(ControllerTest, PixelNumberCodesOfAClock) {
 }
 
 TEST_F(ControllerTest, ClockRegisterAndScanArea) {
-  g_scan_area.clear();
   g_maintenance = false;
-  SetControllerLinks(RecordingLinks());
+  SetControllerLinks(MaintenanceLink());
   stm_setreg8_and_store(49, 0xC0);
   setClock(19, 1);
   EXPECT_EQ(Reg(49), 0xC0 | 22);
   EXPECT_EQ(Reg(53) & 3, 2);  // mode 4
   EXPECT_EQ(stm_getClockIndex(), 19);
-  EXPECT_EQ(g_scan_area, (std::vector<int>{19}));
+  EXPECT_TRUE(ScanAreaWritten());
   AcqMode = 9;
+  Clear();
   setClock(5, 0);
   EXPECT_EQ(Reg(49), 0xC0 | 6);
   EXPECT_EQ(Reg(53) & 3, 1);
+  EXPECT_FALSE(ScanAreaWritten());
   g_maintenance = true;
   setClock(12, 1);
-  EXPECT_EQ(g_scan_area, (std::vector<int>{19}));
+  EXPECT_FALSE(ScanAreaWritten());
   ScanClockTable.code[20] = 0x41;
   setClock(20, 0);
   EXPECT_EQ(Reg(49) & 0x3F, 6);
@@ -172,12 +174,13 @@ TEST_F(ControllerTest, ClockTypesAndIndices) {
   EXPECT_EQ(ClockType2Index(2048), 19);
   EXPECT_EQ(ClockType2Index(4), 3);
   EXPECT_EQ(ClockType2Index(1), 0);
-  g_condition_clock.clear();
-  SetControllerLinks(RecordingLinks());
+  // An unknown type sets the clock of type 32 and stores it in the live
+  // controller state.
+  qvSTM.clockIndex = 0;
   EXPECT_EQ(ClockType2Index(3), 8);  // as type 32: code 10
   EXPECT_EQ(Reported("ClockType2Index (3)"), 1u);
   EXPECT_EQ(Reg(49) & 0x3F, 10);
-  EXPECT_EQ(g_condition_clock, (std::vector<int>{8}));
+  EXPECT_EQ(qvSTM.clockIndex, 8u);
   ScanClockTable.code[19] = 60;
   EXPECT_EQ(ClockType2Index(2048), ScanClockTable.FindNearest(1000.0, 1));
   EXPECT_EQ(Reported("ClockType2Index 2048 22"), 1u);

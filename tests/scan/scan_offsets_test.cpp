@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "geometry_test_support.h"
-#include "scan/hardware/geometry_links.h"
 
 namespace {
 
@@ -224,11 +223,7 @@ TEST_F(GeometryTest, MaintenancePatterns) {
   EXPECT_EQ(Sim16(kAreaCosX), 0);
 }
 
-TEST_F(GeometryTest, ControllerSettersReachTheCalibrationThroughTheLinks) {
-  ControllerLinks links;
-  FillGeometryControllerLinks(links);
-  SetControllerLinks(links);
-  EXPECT_DOUBLE_EQ(LinkedPiezoVoltage(), 200.0);
+TEST_F(GeometryTest, ClockChangeWritesTheScanAreaOfTheCalibration) {
   ScanGeometry.requestedScanSize = 10000.0;
   setClock(5, 1);
   EXPECT_EQ(Sim16(kAreaCosX), 32767);

@@ -167,7 +167,7 @@ TEST_F(StartUpTest, StartsWithTheControllerAndWritesTheHeader) {
   EXPECT_EQ(LinkedSPMType(), 1);
   OptionFlag.SPMType = 0;
   SPMCalParam[CurrentScannerIndex()].zSensitivity = 12.5;
-  EXPECT_EQ(LinkedZSensitivity(), 12.5);
+  EXPECT_EQ(CurrentSPMCal().zSensitivity, 12.5);
   const std::string log = Log();
   EXPECT_NE(
       log.find("\r\nSPM command log on 02/01/2026 at 09:05:03.\r\nVorlan version - 7.00 (42)\r\n"),
