@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "platform/ui.h"
 #include "support/child_run.h"
+#include "support/host_program.h"
 #include "support/mount_namespace.h"
 #include "support/product_folder.h"
 #include "support/read_file.h"
@@ -131,19 +132,9 @@ class ProductFolder : public ::testing::Test {
   // Runs the vorlan-host program on the product folder; its exit status,
   // with what it printed in `output`.
   int RunHost(std::string& output) const {
-    const fs::path out = home_.string() + ".out";
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
-      ::execl(VORLAN_HOST_PROGRAM, VORLAN_HOST_PROGRAM, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    output = ReadFile(out);
-    fs::remove(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const HostProgramRun run = RunHostProgram(VORLAN_HOST_PROGRAM, {}, home_);
+    output = run.out + run.err;
+    return run.status;
   }
 
   // A record of the measurement log as the scan engine appends it.

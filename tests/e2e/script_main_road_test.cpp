@@ -2,8 +2,6 @@
 // instrument, saves, opens the scan in proclib, levels it and saves the
 // result; a bad script stops at its line with status 1 and touches nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "base/image_header.h"
+#include "support/host_program.h"
 #include "support/host_run.h"
 
 namespace {
@@ -37,21 +36,11 @@ class ScriptRun : public ::testing::Test {
   int Run(const std::string& script) {
     const fs::path file = out_ / "road.vhs";
     std::ofstream(file, std::ios::binary) << script;
-    const fs::path out = out_ / "stdout.txt", err = out_ / "stderr.txt";
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-        ::_exit(126);
-      ::execl(VORLAN_HOST_PROGRAM, VORLAN_HOST_PROGRAM, "run", file.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    stdout_ = ReadFile(out);
-    stderr_ = ReadFile(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const HostProgramRun run =
+        RunHostProgram(VORLAN_HOST_PROGRAM, {"run", file.string()}, out_ / "road");
+    stdout_ = run.out;
+    stderr_ = run.err;
+    return run.status;
   }
 
   fs::path home_, out_;
