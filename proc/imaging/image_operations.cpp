@@ -22,6 +22,7 @@
 #include "display/point_pick.h"
 #include "display/selection_outline.h"
 #include "proc/imaging/geometric_transforms.h"
+#include "proc/imaging/operation_frame.h"
 
 i16 TranslatePointsX[2], TranslatePointsY[2];
 i16 RotationPointsX[3], RotationPointsY[3];
@@ -34,56 +35,6 @@ constexpr i32 kMaxSide = 4096;
 // The item made when the rotation picking starts, and its source.
 ImageHeaderType* g_rotationItem = nullptr;
 u32 g_rotationSourceId = 0;
-
-std::string TitleOf(const ImageHeaderType* im) {
-  return std::string(im->title, strnlen(im->title, sizeof im->title));
-}
-
-bool HasFft(const ImageHeaderType* im) { return im->fftData != 0 || im->fftHandle != nullptr; }
-bool HasMappingSet(const ImageHeaderType* im) {
-  return im->mappingSet != 0 || im->mappingSetData != nullptr;
-}
-
-// Step 1 of the frame: the current image, or null after the report.
-ImageHeaderType* CheckedCurrentImage(bool refuseFftAndMapping) {
-  ImageHeaderType* im = GetCurrentData();
-  if (im == nullptr || !CheckHeaderIsImageType(im) || im->pixelData == nullptr || im->nx < 1 ||
-      im->ny < 1) {
-    ReportError(err::kNoImages);
-    return nullptr;
-  }
-  if (refuseFftAndMapping && HasFft(im)) {
-    ReportError(err::kFftImage);
-    return nullptr;
-  }
-  if (refuseFftAndMapping && HasMappingSet(im)) {
-    ReportError(err::kMappingImage);
-    return nullptr;
-  }
-  return im;
-}
-
-// Frees a new item that will not be completed.
-void Discard(ImageHeaderType* im) {
-  FreeItemData(im);
-  FreeDataItem(im);
-}
-
-// Draws the rows of a finished new item.
-void DrawRows(const ImageHeaderType* src, const ImageHeaderType* im) {
-  PrepareImageDisplay(im->nx, im->ny, src->displayOption, src);
-  for (i32 r = 0; r < im->ny; ++r)
-    DisplayImageLine(r, im->pixelData + static_cast<i64>(r) * im->nx);
-}
-
-// Step 6 of the frame.
-void MakeCurrent(ImageHeaderType* im, u8 code) {
-  SetCurrentData(im);
-  AddImProc2List(im, code);
-  DisplayImageFrame();
-  SetFSContents(im, 1);
-  DisplayImageInformation(im);
-}
 
 // Exchanges the X and Y sizes of a quarter turn or transposition.
 void SwapAxes(ImageHeaderType* im) {
@@ -111,8 +62,8 @@ bool SimpleOperation(bool checkFftAndMapping, bool quiet, const char* waitText, 
     SetCurrentData(im);
     AddImProc2List(im, code);
   } else {
-    DrawRows(src, im);
-    MakeCurrent(im, code);
+    DrawNewRows(src, im);
+    MakeNewItemCurrent(im, code);
   }
   *made = im;
   return true;
@@ -124,7 +75,7 @@ i32 Rotate(i16 quiet, i16 noCheck, Kernel kernel, bool swapAxes, u8 code, int de
                        swapAxes, code, &im))
     return 1;
   if (!quiet) {
-    TracePrintf("Rotate '%s' by %d degrees.\n", TitleOf(im).c_str(), degrees);
+    TracePrintf("Rotate '%s' by %d degrees.\n", ItemTitle(im).c_str(), degrees);
     StatusClear();
   }
   return 0;
@@ -150,7 +101,7 @@ ImageHeaderType* NewSizedCopy(ImageHeaderType* src, i32 nx, i32 ny) {
 }
 
 void DropRotationItem() {
-  if (g_rotationItem != nullptr) Discard(g_rotationItem);
+  if (g_rotationItem != nullptr) DiscardNewItem(g_rotationItem);
   g_rotationItem = nullptr;
 }
 
@@ -175,7 +126,7 @@ i32 ImageMirrorY() {
   if (!SimpleOperation(true, false, "Please wait while taking mirror image", MirrorPixelsY, false,
                        kCodeReflectY, &im))
     return 0;
-  TracePrintf("Take mirror image in Y of '%s'\n", TitleOf(im).c_str());
+  TracePrintf("Take mirror image in Y of '%s'\n", ItemTitle(im).c_str());
   StatusClear();
   return 1;
 }
@@ -185,7 +136,7 @@ i32 ImageMirrorX() {
   if (!SimpleOperation(true, false, "Please wait while taking mirror image", MirrorPixelsX, false,
                        kCodeReflectX, &im))
     return 0;
-  TracePrintf("Take mirror image in X of '%s'\n", TitleOf(im).c_str());
+  TracePrintf("Take mirror image in X of '%s'\n", ItemTitle(im).c_str());
   StatusClear();
   return 1;
 }
@@ -207,7 +158,7 @@ void TransposeImage() {
   if (!SimpleOperation(true, false, "Please wait while transposing image", TransposePixels, true,
                        kCodeTranspose, &im))
     return;
-  TracePrintf("Transpose %s\n", TitleOf(im).c_str());
+  TracePrintf("Transpose %s\n", ItemTitle(im).c_str());
   StatusClear();
 }
 
@@ -227,9 +178,9 @@ i32 ImageTranslate(i16 endFlags) {
   const i32 dy = TranslatePointsY[1] - TranslatePointsY[0];
   StatusPrintf("%s", "Please wait while translating image");
   TranslatePixels(ViewOfImage(src), dx, dy, im->pixelData);
-  DrawRows(src, im);
-  MakeCurrent(im, kCodeTranslate);
-  TracePrintf("Translate image '%s' by (%d,%d)\n", TitleOf(im).c_str(), dx, dy);
+  DrawNewRows(src, im);
+  MakeNewItemCurrent(im, kCodeTranslate);
+  TracePrintf("Translate image '%s' by (%d,%d)\n", ItemTitle(im).c_str(), dx, dy);
   StatusClear();
   return 1;
 }
@@ -286,10 +237,10 @@ void RotateImageByAngle(i16 endFlags) {
   im->reserved738 = std::bit_cast<u32>(second738);
 
   RotatePixelsAbout(ViewOfImage(src), x[0], y[0], f, im->pixelData);
-  DrawRows(src, im);
+  DrawNewRows(src, im);
   g_rotationItem = nullptr;
-  TracePrintf("Rotate '%s' by %6.1f degrees.\n", TitleOf(im).c_str(), static_cast<f64>(angle));
-  MakeCurrent(im, kCodeRotateTheta);
+  TracePrintf("Rotate '%s' by %6.1f degrees.\n", ItemTitle(im).c_str(), static_cast<f64>(angle));
+  MakeNewItemCurrent(im, kCodeRotateTheta);
   StatusClear();
 }
 
@@ -331,11 +282,11 @@ void DriftCorrect(i16 endFlags) {
   ImageHeaderType* square = ConvertImageSize(im, m, 1);
   if (square != nullptr) {
     SetCurrentData(square);
-    Discard(im);
+    DiscardNewItem(im);
   }
   ImageHeaderType* current = GetCurrentData();
   DisplayImageInformation(current);
-  TracePrintf("Drift correct '%s'.\n", TitleOf(current).c_str());
+  TracePrintf("Drift correct '%s'.\n", ItemTitle(current).c_str());
 }
 
 void PadToPoints(i32 n) {
@@ -354,9 +305,9 @@ void PadToPoints(i32 n) {
   im->scanSizeX = static_cast<f32>(static_cast<f64>(im->scanSizeX) * n / src->nx);
   im->scanSizeY = static_cast<f32>(static_cast<f64>(im->scanSizeY) * n / src->ny);
   PadPixels(ViewOfImage(src), n, im->pixelData);
-  DrawRows(src, im);
-  MakeCurrent(im, kCodePadImage);
-  TracePrintf("Pad %s to %d points\n", TitleOf(im).c_str(), n);
+  DrawNewRows(src, im);
+  MakeNewItemCurrent(im, kCodePadImage);
+  TracePrintf("Pad %s to %d points\n", ItemTitle(im).c_str(), n);
 }
 
 void PadTo256Points() { PadToPoints(256); }
