@@ -392,12 +392,13 @@ class Ladder {
       h_->ampGain = Get<u16>(h_, 697);
     }
     if (Old(407, 25)) Put<u8>(h_, 2160, 1);
-    switch (h_->mode) {
-      case 10: h_->mappingMode = 12; break;
-      case 11: h_->mappingMode = 13; break;
-      case 12: h_->mappingMode = 14; break;
-      case 14: h_->mappingMode = 16; break;
-      case 15: h_->mappingMode = 15; break;
+    // The mapping curve of these revisions by their own mode numbers.
+    switch (h_->mode) {  // not an acquisition mode: the old numbering
+      case 10: h_->mappingMode = acq::kIVCurve; break;
+      case 11: h_->mappingMode = acq::kSVCurve; break;
+      case 12: h_->mappingMode = acq::kISCurve; break;
+      case 14: h_->mappingMode = acq::kFrictionForceCurve; break;
+      case 15: h_->mappingMode = acq::kForceCurve; break;
       default: h_->mappingMode = h_->mode; break;
     }
     switch (h_->loopGain) {
@@ -570,30 +571,32 @@ std::size_t LegacyHeaderBytes(i32 revision) {
 }
 
 u32 ConvertOldSourceBit(u32 oldBit) {
+  // The old revisions numbered their signal bits otherwise: each case is an
+  // old bit, each result today's.
   switch (oldBit) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 4: return 8;
-    case 8: return 4;
-    case 32: return 0x20000;
-    case 64: return 1024;
-    case 128: return 2048;
-    case 256: return 16;
-    case 1024: return 4096;
-    case 2048: return 0x40000;
-    case 4096: return 0x80000;
-    case 8192: return 512;
-    case 16384: return 32;
-    case 32768: return 0x10000;
-    case 0x10000: return 0x100000;
-    case 0x20000: return 64;
-    case 0x40000: return 128;
-    case 0x80000: return 256;
-    case 0x100000: return 8192;
-    case 0x200000: return 16384;
-    case 0x400000: return 32768;
-    case 0x800000: return 0x200000;
-    default: return 1;
+    case 0: return src::kNone;
+    case 1: return src::kTopography;
+    case 2: return src::kBiasVoltage;
+    case 4: return src::kLogCurrent;
+    case 8: return src::kLinearCurrent;
+    case 32: return src::kForce2;
+    case 64: return src::kAux1;
+    case 128: return src::kAux2;
+    case 256: return src::kForce;
+    case 1024: return src::kAux3;
+    case 2048: return src::kPreScan;
+    case 4096: return src::kNotASource;
+    case 8192: return src::kPhase;
+    case 16384: return src::kFriction;
+    case 32768: return src::kAdc4Extra;
+    case 0x10000: return src::kAdc5Extra;
+    case 0x20000: return src::kAdc6;
+    case 0x40000: return src::kAmplitude;
+    case 0x80000: return src::kFrequency;
+    case 0x100000: return src::kAdc13;
+    case 0x200000: return src::kAdc14;
+    case 0x400000: return src::kAdc15;
+    case 0x800000: return src::kNoSignal;
+    default: return src::kTopography;
   }
 }

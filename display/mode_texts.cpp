@@ -39,37 +39,39 @@ bool AmplitudeSwitch() { return ConversionCalibration().amplitudeSwitch != 0; }
 const char* SourceTitle(const ImageHeaderType* h) {
   const u32 s = h->source;
   if constexpr (kNamesOnlyAcquiredSignals) {
-    if (s == 21) return "Dissipation";
-    if ((s >= 22 && s <= 25) || s == 27) return "Unknown image type";
+    if (s == srcid::kDissipation) return "Dissipation";
+    if ((s >= srcid::kCalcCoefficient && s <= srcid::kNoise) || s == srcid::kElasticModulus)
+      return "Unknown image type";
   }
   switch (s) {
-    case 1: return h->kind == 1 || h->kind == 3 ? "Topography" : "Tip Displacement";
-    case 2: return "Linear Current";
-    case 3: return "Log Current";
-    case 4: return IsTwistForceItem(h) ? "Twist Force" : "LIA1(Aux1)";
-    case 5: return "LIA2(Aux2)";
-    case 6: return "CPD(Aux3)";
-    case 7: return "Voltage";
-    case 8:
-    case 9: return "Force";
-    case 10: return "Friction Force";
-    case 11: return "Phase";
-    case 12: return "Magnetic";
-    case 13: return "Elasticity";
-    case 14: return "Viscosity";
-    case 15: return "FFM Friction";
-    case 16: return "Surface Potential";
-    case 17: return "Pre-scan";
-    case 18: return "Amplitude";
-    case 19: return "Frequency";
-    case 20: return "Capacitance Force";
-    case 21: return "Bias Voltage";
-    case 22: return "Numerical Calculation";
-    case 23: return "Suface Electrical Potential(Calc.)";
-    case 24: return "Adhesive Force(Calc.)";
-    case 25: return "Noise";
-    case 26: return "Threshold";
-    case 27: return "Elastic Modulus";
+    case srcid::kTopography:
+      return h->kind == 1 || h->kind == 3 ? "Topography" : "Tip Displacement";
+    case srcid::kLinearCurrent: return "Linear Current";
+    case srcid::kLogCurrent: return "Log Current";
+    case srcid::kAux1: return IsTwistForceItem(h) ? "Twist Force" : "LIA1(Aux1)";
+    case srcid::kAux2: return "LIA2(Aux2)";
+    case srcid::kAux3: return "CPD(Aux3)";
+    case srcid::kVoltage: return "Voltage";
+    case srcid::kForce:
+    case srcid::kForce2: return "Force";
+    case srcid::kFrictionForce: return "Friction Force";
+    case srcid::kPhase: return "Phase";
+    case srcid::kMagnetic: return "Magnetic";
+    case srcid::kElasticity: return "Elasticity";
+    case srcid::kViscosity: return "Viscosity";
+    case srcid::kFfmFriction: return "FFM Friction";
+    case srcid::kSurfacePotential: return "Surface Potential";
+    case srcid::kPreScan: return "Pre-scan";
+    case srcid::kAmplitude: return "Amplitude";
+    case srcid::kFrequency: return "Frequency";
+    case srcid::kCapacitanceForce: return "Capacitance Force";
+    case srcid::kBiasVoltage: return "Bias Voltage";
+    case srcid::kCalcCoefficient: return "Numerical Calculation";
+    case srcid::kCalcSurfacePotential: return "Suface Electrical Potential(Calc.)";
+    case srcid::kCalcAdhesiveForce: return "Adhesive Force(Calc.)";
+    case srcid::kNoise: return "Noise";
+    case srcid::kThreshold: return "Threshold";
+    case srcid::kElasticModulus: return "Elastic Modulus";
     default: return "Unknown image type";
   }
 }
@@ -82,59 +84,59 @@ const char* SourceUnit(const ImageHeaderType* h, i32 p, u32 flag) {
   const u32 s = h->source;
   if constexpr (kNamesOnlyAcquiredSignals) {
     switch (s) {
-      case 1:
-      case 26: return UnitsZ(p, flag);
-      case 2:
-      case 3: return UnitsI(p, flag);
-      case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
-      case 5:
-      case 6:
-      case 7:
-      case 13:
-      case 14:
-      case 15:
-      case 16:
-      case 17:
-      case 18:
-      case 19:
-      case 20: return UnitsV(p);
-      case 8:
-      case 9: return ForceOrVoltage(p);
-      case 10: return FrictionOrVoltage(p);
-      case 11:
-      case 12: return UnitsDegrees(p);
-      case 21: return UnitsHz(p);
+      case srcid::kTopography:
+      case srcid::kThreshold: return UnitsZ(p, flag);
+      case srcid::kLinearCurrent:
+      case srcid::kLogCurrent: return UnitsI(p, flag);
+      case srcid::kAux1: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
+      case srcid::kAux2:
+      case srcid::kAux3:
+      case srcid::kVoltage:
+      case srcid::kElasticity:
+      case srcid::kViscosity:
+      case srcid::kFfmFriction:
+      case srcid::kSurfacePotential:
+      case srcid::kPreScan:
+      case srcid::kAmplitude:
+      case srcid::kFrequency:
+      case srcid::kCapacitanceForce: return UnitsV(p);
+      case srcid::kForce:
+      case srcid::kForce2: return ForceOrVoltage(p);
+      case srcid::kFrictionForce: return FrictionOrVoltage(p);
+      case srcid::kPhase:
+      case srcid::kMagnetic: return UnitsDegrees(p);
+      case srcid::kDissipation: return UnitsHz(p);
       default: break;
     }
   } else {
     switch (s) {
-      case 1:
-      case 25:
-      case 26: return UnitsZ(p, flag);
-      case 2:
-      case 3: return UnitsI(p, flag);
-      case 4: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
-      case 5:
-      case 6:
-      case 7:
-      case 13:
-      case 14:
-      case 16:
-      case 17:
-      case 19:
-      case 20:
-      case 21:
-      case 23: return UnitsV(p);
-      case 8:
-      case 9:
-      case 24: return ForceOrVoltage(p);
-      case 10:
-      case 15: return FrictionOrVoltage(p);
-      case 11:
-      case 12: return UnitsDegrees(p);
-      case 18: return AmplitudeSwitch() ? UnitsRMS(p) : UnitsV(p);
-      case 22: return "au";
-      case 27: return "Pa";
+      case srcid::kTopography:
+      case srcid::kNoise:
+      case srcid::kThreshold: return UnitsZ(p, flag);
+      case srcid::kLinearCurrent:
+      case srcid::kLogCurrent: return UnitsI(p, flag);
+      case srcid::kAux1: return IsTwistForceItem(h) ? "nN" : UnitsV(p);
+      case srcid::kAux2:
+      case srcid::kAux3:
+      case srcid::kVoltage:
+      case srcid::kElasticity:
+      case srcid::kViscosity:
+      case srcid::kSurfacePotential:
+      case srcid::kPreScan:
+      case srcid::kFrequency:
+      case srcid::kCapacitanceForce:
+      case srcid::kBiasVoltage:
+      case srcid::kCalcSurfacePotential: return UnitsV(p);
+      case srcid::kForce:
+      case srcid::kForce2:
+      case srcid::kCalcAdhesiveForce: return ForceOrVoltage(p);
+      case srcid::kFrictionForce:
+      case srcid::kFfmFriction: return FrictionOrVoltage(p);
+      case srcid::kPhase:
+      case srcid::kMagnetic: return UnitsDegrees(p);
+      case srcid::kAmplitude: return AmplitudeSwitch() ? UnitsRMS(p) : UnitsV(p);
+      case srcid::kCalcCoefficient: return "au";
+      case srcid::kElasticModulus: return "Pa";
       default: break;
     }
   }
@@ -183,7 +185,7 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
       case acq::kLineTrace: return "Line Tracing";
       case acq::kDpat: return "DPAT";
       default:
-        if (m >= 53) return "";
+        if (m > acq::kDpat) return "";
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/physical_values.h"
@@ -167,15 +168,15 @@ const char* GetSpecXTitleForType(i32 kind, const ImageHeaderType* item) {
     case 2:
       if (!item) return "au";
       switch (item->mode) {
-        case 12:
-        case 13:
-        case 19:
-        case 60: return "V";
-        case 14:
-        case 15:
-        case 16: return "nm";
-        case 71: return "Hz";
-        case 51:
+        case acq::kIVCurve:
+        case acq::kSVCurve:
+        case acq::kSingleSps:
+        case acq::kFVCurve: return "V";
+        case acq::kISCurve:
+        case acq::kForceCurve:
+        case acq::kFrictionForceCurve: return "nm";
+        case acq::kFftAnalysisCurve: return "Hz";
+        case acq::kLmc:
           switch (item->lmSubMode) {
             case 1:
             case 4: return "nm";
@@ -188,21 +189,21 @@ const char* GetSpecXTitleForType(i32 kind, const ImageHeaderType* item) {
     case 4:
       if (!item) return "au";
       switch (item->adcSourceBit) {
-        case 0: return "";
-        case 1: return "nm";
-        case 4:
-        case 8: return "nA";
-        case 16:
-        case 0x600002: return UnitsForce(0);
-        case 32: return UnitsFriction(0);
-        case 128: return UnitsRMS(0);
-        case 0x200:
-        case 0x400:
-        case 0x800:
-        case 0x1000:
-        case 0x20000:
-        case 0x40000:
-        case 0x600001: return "V";
+        case src::kNone: return "";
+        case src::kTopography: return "nm";
+        case src::kLinearCurrent:
+        case src::kLogCurrent: return "nA";
+        case src::kForce:
+        case src::kCalcAdhesiveForce: return UnitsForce(0);
+        case src::kFriction: return UnitsFriction(0);
+        case src::kAmplitude: return UnitsRMS(0);
+        case src::kPhase:
+        case src::kAux1:
+        case src::kAux2:
+        case src::kAux3:
+        case src::kForce2:
+        case src::kPreScan:
+        case src::kCalcSurfacePotential: return "V";
         default:
           ReportError(kInternalError, "XTitle adcsrc = %d", int(item->adcSourceBit));
           return "";

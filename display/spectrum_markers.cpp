@@ -1,5 +1,6 @@
 #include "display/spectrum_markers.h"
 
+#include "base/acquisition_modes.h"
 #include "base/image_header.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
@@ -22,12 +23,12 @@ i32 ScreenY(i16 top, i16 bottom, i32 y) { return top + (bottom - top) * y / kLas
 
 const char* ModeLabel(u32 mode) {
   switch (mode) {
-    case 12: return "I-V";
-    case 13: return "S-V";
-    case 14: return "I-S";
-    case 15: return "F-C";
-    case 16: return "FFC";
-    case 71: return "FFT Analysys";
+    case acq::kIVCurve: return "I-V";
+    case acq::kSVCurve: return "S-V";
+    case acq::kISCurve: return "I-S";
+    case acq::kForceCurve: return "F-C";
+    case acq::kFrictionForceCurve: return "FFC";
+    case acq::kFftAnalysisCurve: return "FFT Analysys";
     default: return nullptr;
   }
 }

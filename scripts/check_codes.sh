@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a catalogue error code is written as a number outside the
 # tables that name it, or an acquisition or AFM mode field is compared with
-# a number (acq::kForceCurve, afm::kContact name them; 0, no mode, may stay). Every code the system reports or compares is spelled
+# a number or switched on with number case labels (acq::kForceCurve,
+# afm::kContact name them; 0, no mode, may stay). Every code the system reports or compares is spelled
 # by its name (err::kNoImages, err::DriverStatus(status)); the numbers stand
 # only beside their texts in the table headers listed below. Comments may
 # quote numbers, and a line that uses such a number as plain data says so
 # with the comment "not an error code" (for a field named like a mode that holds
-# another kind of mode: "not an acquisition mode"). Prints each finding as file:line and exits 1 on any.
+# another kind of mode, on the comparison's or the switch's line: "not an
+# acquisition mode"). Prints each finding as file:line and exits 1 on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,8 @@ CODES="$codes" perl -e '
   for my $file (@ARGV) {
     open(my $fh, "<", $file) or die "$file: $!";
     my $in_block = 0;
+    my $depth = 0;
+    my @switches;  # brace depths of the open switches on a mode field
     while (my $line = <$fh>) {
       # Leave out comments and the insides of string literals.
       next if $line =~ m{//.*not an error code};
@@ -56,6 +60,16 @@ CODES="$codes" perl -e '
       my $num = qr{(?:0[xX][0-9A-Fa-f]+|[1-9][0-9]*)\b(?!\.)};
       if (!$mode_ok && ($text =~ /$field\s*$cmp\s*($num)/ || $text =~ /(?<![\w.])($num)\s*$cmp\s*[\w.>-]*$field/)) {
         push @hits, "mode $1";
+      }
+      # A case label of a number directly inside a switch on a mode field.
+      if (@switches && $depth == $switches[-1] + 1 && $text =~ /\bcase\s+($num)\s*:/) {
+        push @hits, "mode $1";
+      }
+      push @switches, $depth if !$mode_ok && $text =~ /\bswitch\s*\(\s*(?:[^)]*$field|mode)\s*\)/;
+      for my $c ($text =~ /[{}]/g) {
+        if ($c eq "{") { ++$depth; next }
+        --$depth;
+        pop @switches while @switches && $depth <= $switches[-1];
       }
       for my $hit (@hits) {
         my $what = $hit =~ /^mode / ? "$hit compared as a number" : "error code $hit written as a number";

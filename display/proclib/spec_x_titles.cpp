@@ -1,6 +1,7 @@
 #include "display/spec_x_titles.h"
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 
 namespace {
 
@@ -16,21 +17,21 @@ constexpr SpecModeTitle kCurves[] = {
 };
 
 constexpr SpecSourceTitle kHistograms[] = {
-    {0, "Grey Level", ForceSwitch::kNone},
-    {1, "Height [nm]", ForceSwitch::kNone},
-    {4, "Current [nA]", ForceSwitch::kNone},
-    {8, "Current [nA]", ForceSwitch::kNone},
-    {acq::kFrictionForceCurve, "", ForceSwitch::kForce},
-    {0x600002, "", ForceSwitch::kForce},
-    {32, "", ForceSwitch::kFriction},
-    {128, "", ForceSwitch::kAmplitude},
-    {0x200, "Volts [V]", ForceSwitch::kNone},
-    {0x400, "Volts [V]", ForceSwitch::kNone},
-    {0x800, "Volts [V]", ForceSwitch::kNone},
-    {0x1000, "Volts [V]", ForceSwitch::kNone},
-    {0x20000, "Volts [V]", ForceSwitch::kNone},
-    {0x40000, "Volts [V]", ForceSwitch::kNone},
-    {0x600001, "Volts [V]", ForceSwitch::kNone},
+    {src::kNone, "Grey Level", ForceSwitch::kNone},
+    {src::kTopography, "Height [nm]", ForceSwitch::kNone},
+    {src::kLinearCurrent, "Current [nA]", ForceSwitch::kNone},
+    {src::kLogCurrent, "Current [nA]", ForceSwitch::kNone},
+    {src::kForce, "", ForceSwitch::kForce},
+    {src::kCalcAdhesiveForce, "", ForceSwitch::kForce},
+    {src::kFriction, "", ForceSwitch::kFriction},
+    {src::kAmplitude, "", ForceSwitch::kAmplitude},
+    {src::kPhase, "Volts [V]", ForceSwitch::kNone},
+    {src::kAux1, "Volts [V]", ForceSwitch::kNone},
+    {src::kAux2, "Volts [V]", ForceSwitch::kNone},
+    {src::kAux3, "Volts [V]", ForceSwitch::kNone},
+    {src::kForce2, "Volts [V]", ForceSwitch::kNone},
+    {src::kPreScan, "Volts [V]", ForceSwitch::kNone},
+    {src::kCalcSurfacePotential, "Volts [V]", ForceSwitch::kNone},
 };
 
 }  // namespace

@@ -57,18 +57,18 @@ const char* ModeTag(i32 mode) {
 // Signal tag of a line trace, by the item's data source index.
 const char* SignalTag(u32 source, i32 channel) {
   switch (source) {
-    case 1: return "_TOPO";
-    case 2: return "_LINI";
-    case 3: return "_LOGI";
-    case 4: return "_AUX1";
-    case 5: return "_AUX2";
-    case 6: return "_AUX3";
-    case 8: return "_FORC";
-    case 10: return "_FRIC";
-    case 11: return "__PHA";
-    case 18: return "__RMS";
-    case 19: return "__FMD";
-    case 21: return "_DISP";
+    case srcid::kTopography: return "_TOPO";
+    case srcid::kLinearCurrent: return "_LINI";
+    case srcid::kLogCurrent: return "_LOGI";
+    case srcid::kAux1: return "_AUX1";
+    case srcid::kAux2: return "_AUX2";
+    case srcid::kAux3: return "_AUX3";
+    case srcid::kForce: return "_FORC";
+    case srcid::kFrictionForce: return "_FRIC";
+    case srcid::kPhase: return "__PHA";
+    case srcid::kAmplitude: return "__RMS";
+    case srcid::kFrequency: return "__FMD";
+    case srcid::kDissipation: return "_DISP";
     default: return channel == 0 ? "SIG1" : "SIG2";
   }
 }

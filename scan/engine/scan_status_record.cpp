@@ -50,7 +50,7 @@ void FillMainScanDefaults(wint_MainScanFunctionType* r) {
 u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   FillMainScanDefaults(r);
   const i32 state = ScanMode.load();
-  const u32 acq = AcqMode.load();
+  const u32 acq_mode = AcqMode.load();
   // No macro, maintenance scan, point-spectroscopy or LMC object exists in
   // this build of the scan engine, so their bits never join the mask.
   const bool repeating = GrabRepeatCount != 0;
@@ -61,7 +61,7 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
     case kScanAborted:
     case kScanFinished:
       mask = 0x80000039u | 0x00800000u;
-      if (!ImageAcqMode(acq)) SetWord(r, 23, 2);
+      if (!ImageAcqMode(acq_mode)) SetWord(r, 23, 2);
       break;
     case kScanScanning:
     case kScanAllPoints:
@@ -98,7 +98,7 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
 
   const bool hold = stm_getHold() != 0;
   const bool coarse_drive = stm_getCoarseZMode() != 0;
-  if (acq == 27) mask |= 0x00100000u;
+  if (acq_mode == acq::kFfm) mask |= 0x00100000u;
   if (hold) mask |= 0x300u;
   if (stm_isScanning()) mask |= 0x00237600u;
   if (stm_isCoarseMoving()) mask |= 0x00033486u;
@@ -111,7 +111,8 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   mask |= 0x80u;
   if (qvSTM.stageMode == 2 || (qvSTM.afmMode != afm::kContact && qvSTM.afmMode != afm::kAc))
     mask |= 0x400u;
-  if (!((state == kScanScanning || state == kScanRepeat) && acq == 20)) mask |= 0x20u;
+  if (!((state == kScanScanning || state == kScanRepeat) && acq_mode == acq::kPrepareForSps))
+    mask |= 0x20u;
 
   if (MessageBoxShown) mask = 0xFFFFFFFFu;
   SetWord(r, 18, 3);

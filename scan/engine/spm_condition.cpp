@@ -207,7 +207,7 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
     }
 
     f64 range = 0.0;
-    if (curve == 13) {
+    if (curve == acq::kSVCurve) {
       sts_param.sv.nPoints = static_cast<u32>(points);
       sts_param.sv.dataSource = src::kPreScan;
       sts_param.sv.curveCount = 4;
@@ -217,15 +217,17 @@ void GetBiasData_pre_post(i32 phase, i32 mode) {
       c->dataSource = src::kPreScan;
       c->curveCount = 4;
       range = std::max(std::fabs(c->rampStart), std::fabs(c->rampEnd));
-      if (curve == 14 || (curve == 15 && c->gainOrFlag == 0)) range = nm2ZCode(range);
-      if ((curve == 15 && c->gainOrFlag != 0) || curve == 16) range = nm2ZVolts(range);
+      if (curve == acq::kISCurve || (curve == acq::kForceCurve && c->gainOrFlag == 0))
+        range = nm2ZCode(range);
+      if ((curve == acq::kForceCurve && c->gainOrFlag != 0) || curve == acq::kFrictionForceCurve)
+        range = nm2ZVolts(range);
     } else {
       ReportError(kInternalError, "%s", "GetBiasData_pre_post");
     }
-    if (curve >= 12 && curve <= 16) {
+    if (acq::IsCurveMode(curve)) {
       ADCChannels.SetSrc(src::kPreScan, 0);
       ADCChannels.SetOffset(0, src::kPreScan);
-      if (curve <= 13) {
+      if (curve <= acq::kSVCurve) {
         stm_setMisc1Bit1(0);
       } else {
         setAcqMode(static_cast<u32>(curve));

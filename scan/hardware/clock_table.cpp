@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "base/acquisition_modes.h"
 #include "base/errors.h"
 
 static_assert(std::is_trivially_copyable_v<CSPSParamBlock>);
@@ -179,11 +180,11 @@ CSPSParamBlock::CSPSParamBlock() {
 
 CClockTable* CSPSParamBlock::ClockOfMode(i32 mode) {
   switch (mode) {
-    case 12: return &iv.clock;
-    case 13: return &sv.clock;
-    case 14: return &is.clock;
-    case 15: return &fc.clock;
-    case 16: return &ffc.clock;
+    case acq::kIVCurve: return &iv.clock;
+    case acq::kSVCurve: return &sv.clock;
+    case acq::kISCurve: return &is.clock;
+    case acq::kForceCurve: return &fc.clock;
+    case acq::kFrictionForceCurve: return &ffc.clock;
     default: return nullptr;
   }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "platform/daq_board.h"
 #include "scan/hardware/adc_codes.h"
@@ -84,25 +86,25 @@ f32 ADC2real(u32 code, i32 source, i32 gain, i32 offset, i32 reference) {
   if (reference == 0) reference = 1;
   const f64 v = ADC2Volts(code, gain, offset);
   switch (source) {
-    case 0:
-    case 16:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 1024:
-    case 2048:
-    case 131072:
-    case 262144:
-    case 4194304: return static_cast<f32>(v);
-    case 1: return ADC2Height(code, gain, offset);
-    case 4: return ADC2Percent(code, gain, offset, reference);
-    case 8: return static_cast<f32>(std::pow(10.0, v / 4.0 + 1.0) / reference);
-    case 512:
+    case src::kNone:
+    case src::kForce:
+    case src::kFriction:
+    case src::kAdc6:
+    case src::kAmplitude:
+    case src::kFrequency:
+    case src::kAux1:
+    case src::kAux2:
+    case src::kForce2:
+    case src::kPreScan:
+    case src::kDissipation: return static_cast<f32>(v);
+    case src::kTopography: return ADC2Height(code, gain, offset);
+    case src::kLinearCurrent: return ADC2Percent(code, gain, offset, reference);
+    case src::kLogCurrent: return static_cast<f32>(std::pow(10.0, v / 4.0 + 1.0) / reference);
+    case src::kPhase:
       if (SecondGenerationKolt())
         return static_cast<f32>(std::acos(std::min(v, 0.0) / 5.0 + 1.0) * 180.0 / 3.1415926535);
       return static_cast<f32>(v * 180.0 / 10.0);
-    case 4096:
+    case src::kAux3:
       // The Kelvin-probe output of the high-bias range at KFM gain 1 is
       // twenty times the voltage the A/D sees.
       if (stm_getSPMScanMode() == 8 && stm_getHighBias() && stm_getKFMGain() == 1)
@@ -173,19 +175,22 @@ f64 SPSSettleTime() { return RegisterBit(52, 3) ? 0.0001 : 0.0017; }
 f64 ZStepPeriod(f64 speed) { return 408.0747252747253 / ZStepFromSpeed(speed); }
 
 namespace {
-// The curve record of a spectroscopy mode (12..16; 60 counts as 12).
+// The curve record of a spectroscopy curve mode (the F-V curve counts as
+// the I-V curve).
 struct CurveTiming {
   u32 points;
   const CClockTable* clock;
 };
 bool CurveOfMode(i32 mode, CurveTiming* out) {
   switch (mode) {
-    case 12:
-    case 60: *out = {sts_param.iv.nPoints, &sts_param.iv.clock}; return true;
-    case 13: *out = {sts_param.sv.nPoints, &sts_param.sv.clock}; return true;
-    case 14: *out = {sts_param.is.nPoints, &sts_param.is.clock}; return true;
-    case 15: *out = {sts_param.fc.nPoints, &sts_param.fc.clock}; return true;
-    case 16: *out = {sts_param.ffc.nPoints, &sts_param.ffc.clock}; return true;
+    case acq::kIVCurve:
+    case acq::kFVCurve: *out = {sts_param.iv.nPoints, &sts_param.iv.clock}; return true;
+    case acq::kSVCurve: *out = {sts_param.sv.nPoints, &sts_param.sv.clock}; return true;
+    case acq::kISCurve: *out = {sts_param.is.nPoints, &sts_param.is.clock}; return true;
+    case acq::kForceCurve: *out = {sts_param.fc.nPoints, &sts_param.fc.clock}; return true;
+    case acq::kFrictionForceCurve:
+      *out = {sts_param.ffc.nPoints, &sts_param.ffc.clock};
+      return true;
     default: return false;
   }
 }
@@ -201,43 +206,43 @@ f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 po
   };
   f64 total = 0.0;
   switch (mode) {
-    case 1:
-    case 28: total = image_time(1024); break;
-    case 2:
-    case 3:
-    case 6:
-    case 22:
-    case 29: total = image_time(512); break;
-    case 4:
-    case 7:
-    case 9:
-    case 10:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-    case 30:
-    case 31: total = image_time(256); break;
-    case 5:
-    case 8: total = image_time(128); break;
-    case 32: total = image_time(64); break;
-    case 11: {
+    case acq::kLine1024:
+    case acq::kImage1024: total = image_time(1024); break;
+    case acq::kMirrorImage:
+    case acq::kImage512:
+    case acq::kLine512:
+    case acq::kMirrorImage512:
+    case acq::kTwoInputs512: total = image_time(512); break;
+    case acq::kImage256:
+    case acq::kLine256:
+    case acq::kTwoInputs:
+    case acq::kFourInputs:
+    case acq::kVeAfm:
+    case acq::kMfm:
+    case acq::kLmFfm:
+    case acq::kSkpm:
+    case acq::kFfm:
+    case acq::kScfm:
+    case acq::kMfmLiftLine: total = image_time(256); break;
+    case acq::kImage128:
+    case acq::kLine128: total = image_time(128); break;
+    case acq::kImage64: total = image_time(64); break;
+    case acq::kSpsMapping: {
       CurveTiming curve{};
       if (!CurveOfMode(static_cast<i32>(sts_param.SPSAcqMode), &curve)) {
         ReportError(kInternalError, "TipVelocity SPSAcqMode %d",
                     static_cast<int>(sts_param.SPSAcqMode));
-        CurveOfMode(16, &curve);
+        CurveOfMode(acq::kFrictionForceCurve, &curve);
       }
       total = (points + 16) * CurveSettle(curve.clock) * 128.0 * 128.0 + image_time(128);
       break;
     }
-    case 12:
-    case 60:
-    case 13:
-    case 14:
-    case 15:
-    case 16: {
+    case acq::kIVCurve:
+    case acq::kFVCurve:
+    case acq::kSVCurve:
+    case acq::kISCurve:
+    case acq::kForceCurve:
+    case acq::kFrictionForceCurve: {
       CurveTiming curve{};
       CurveOfMode(mode, &curve);
       const bool slow = curve.points >= 256;
@@ -246,12 +251,12 @@ f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 po
       total = p * t * curves;
       break;
     }
-    case 20:
-    case 21:
-    case 40:
-    case 41:
-    case 51:
-    case 52: total = 0.0; break;
+    case acq::kPrepareForSps:
+    case acq::kFrequencySweep:
+    case acq::kPhaseShift:
+    case acq::kLineTrace:
+    case acq::kLmc:
+    case acq::kDpat: total = 0.0; break;
     default: ReportError(kInternalError, "Tip Velocity %d", mode); total = 0.0;
   }
   if (time) *time = total;

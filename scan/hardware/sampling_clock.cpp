@@ -96,7 +96,7 @@ void setAcqMode(u32 m) {
   setSpecMode(p.spec_mode);
   bool held = false;
   const bool at_origin = stm_getspotx() == 0 && stm_getspoty() == 0;
-  if (!at_origin && !stm_getHold() && stm_getStageFlag() != 0 && m != 19) {
+  if (!at_origin && !stm_getHold() && stm_getStageFlag() != 0 && m != acq::kSingleSps) {
     stm_setHold(1);
     held = true;
   }

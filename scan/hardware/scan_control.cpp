@@ -100,7 +100,7 @@ void stm_setSPMScanMode(u32 mode) {
     Delay_ms(2);
   }
   u8 field57 = 0, bit46 = 0, bit126 = 0;
-  switch (mode) {
+  switch (mode) {  // not an acquisition mode: the SPM scan mode
     case 1:
     case 2:
     case 4:

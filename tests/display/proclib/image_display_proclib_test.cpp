@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "display/display_settings.h"
+#include "display/image_display_support.h"
 #include "display/image_layout.h"
 #include "display/row_renderer.h"
-#include "display/image_display_support.h"
 
 namespace {
 
