@@ -60,7 +60,6 @@
   X(kDriftPoints, "Drift points",                                                                 \
     "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick")           \
   X(kAreaExtraction, "Area extraction", "pick type 9 (ExtractArea): the end of the pick refuses") \
-  X(kSpectrumZoom, "Spectrum zoom", "pick type 14 (DoZoomSpec): the end of the pick refuses")     \
   X(kLatticeAveraging, "Lattice averaging",                                                       \
     "pick type 15 (LatticeAverage): the end of the pick refuses")                                 \
   X(kFftMaskWindow, "FFT mask window",                                                            \

@@ -23,9 +23,8 @@ extern "C" {
 struct GwyDataField;
 GwyDataField* gwy_data_field_new(int xres, int yres, double xreal, double yreal, int nullme);
 double* gwy_data_field_get_data(GwyDataField* field);
-int gwy_data_field_area_filter_kth_rank(GwyDataField* field, GwyDataField* kernel, int col,
-                                        int row, int width, int height, int k,
-                                        void* set_fraction);
+int gwy_data_field_area_filter_kth_rank(GwyDataField* field, GwyDataField* kernel, int col, int row,
+                                        int width, int height, int k, void* set_fraction);
 void gwy_data_field_convolve(GwyDataField* field, GwyDataField* kernel);
 void gwy_threads_set_enabled(int setting);
 void g_object_unref(void* object);
@@ -43,9 +42,9 @@ std::vector<u16> RandomImage(int n) {
 
 struct Filter {
   const char* name;
-  int footprint;        // 3 or 5
-  const i8* kernel;     // null for a median
-  bool cross;           // the 5-point median
+  int footprint;     // 3 or 5
+  const i8* kernel;  // null for a median
+  bool cross;        // the 5-point median
 };
 
 const Filter kFilters[] = {
@@ -125,13 +124,13 @@ int main(int argc, char** argv) {
   const int sizes[] = {512, 1024};
   for (const Filter& f : kFilters)
     for (int n : sizes) {
-      benchmark::RegisterBenchmark(Name("Vorlan", f, n).c_str(),
-                                   [&f, n](benchmark::State& s) { Ours(s, f, n); })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(Name("Vorlan", f, n).c_str(), [&f, n](benchmark::State& s) {
+        Ours(s, f, n);
+      })->Unit(benchmark::kMillisecond);
 #ifdef VORLAN_HAVE_GWYDDION
-      benchmark::RegisterBenchmark(Name("Gwyddion", f, n).c_str(),
-                                   [&f, n](benchmark::State& s) { Theirs(s, f, n); })
-          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(Name("Gwyddion", f, n).c_str(), [&f, n](benchmark::State& s) {
+        Theirs(s, f, n);
+      })->Unit(benchmark::kMillisecond);
 #endif
     }
 #ifdef VORLAN_HAVE_GWYDDION
@@ -152,8 +151,9 @@ int main(int argc, char** argv) {
       std::printf("  %-24s %4d x %-4d %8.1f x\n", f.name, n, n, theirs->second / ours->second);
     }
 #else
-  std::printf("\nGwyddion's processing library is not installed: no ratios (install "
-              "libgwyddion20-dev and reconfigure to compare).\n");
+  std::printf(
+      "\nGwyddion's processing library is not installed: no ratios (install "
+      "libgwyddion20-dev and reconfigure to compare).\n");
 #endif
   return 0;
 }

@@ -57,7 +57,6 @@ bool MissingModule(i16 type, MissingFeature* feature) {
   static constexpr Owner kOwners[] = {
       {kPickExtractArea, MissingFeature::kAreaExtraction},
       {kPickSpecMeasure, MissingFeature::kSpectrumMeasurement},
-      {kPickZoomSpec, MissingFeature::kSpectrumZoom},
       {kPickLatticeCell, MissingFeature::kLatticeAveraging},
       {kPickFftWindowSet, MissingFeature::kFftMaskWindow},
       {kPickTipPosition, MissingFeature::kTipPositioning},

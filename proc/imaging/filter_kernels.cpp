@@ -7,18 +7,18 @@
 #include <vector>
 
 const i8 kKernels3x3[kBuiltInKernelKinds][9] = {
-    {1, 1, 1, 1, 1, 1, 1, 1, 1},           // low pass
-    {1, 2, 1, 2, 4, 2, 1, 2, 1},           // medium pass
-    {-1, -1, -1, -1, 9, -1, -1, -1, -1},   // high pass
-    {0, 0, 0, 1, 1, 1, 0, 0, 0},           // horizontal smooth
-    {0, 1, 0, 0, 1, 0, 0, 1, 0},           // vertical smooth
+    {1, 1, 1, 1, 1, 1, 1, 1, 1},          // low pass
+    {1, 2, 1, 2, 4, 2, 1, 2, 1},          // medium pass
+    {-1, -1, -1, -1, 9, -1, -1, -1, -1},  // high pass
+    {0, 0, 0, 1, 1, 1, 0, 0, 0},          // horizontal smooth
+    {0, 1, 0, 0, 1, 0, 0, 1, 0},          // vertical smooth
 };
 
 const i8 kKernels5x5[kBuiltInKernelKinds][25] = {
     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
     {1, 2, 4, 2, 1, 2, 4, 8, 4, 2, 4, 8, 16, 8, 4, 2, 4, 8, 4, 2, 1, 2, 4, 2, 1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 25, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-     -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 25,
+     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0},
 };
@@ -69,7 +69,9 @@ void CopyBorder(ImageView src, i32 border, bool fill, u16* dst) {
 
 [[gnu::always_inline]] inline u16 Min(u16 a, u16 b) { return a < b ? a : b; }
 [[gnu::always_inline]] inline u16 Max(u16 a, u16 b) { return a < b ? b : a; }
-[[gnu::always_inline]] inline u16 Median3(u16 a, u16 b, u16 c) { return Max(Min(a, b), Min(Max(a, b), c)); }
+[[gnu::always_inline]] inline u16 Median3(u16 a, u16 b, u16 c) {
+  return Max(Min(a, b), Min(Max(a, b), c));
+}
 
 // An integer kernel that is the product of a column and a row vector
 // (k[r][c] = column[r] x row[c]) is applied in two passes with the same
@@ -105,7 +107,9 @@ Separation Separate(const i8* k, i32 size) {
   return s;
 }
 
-[[gnu::always_inline]] inline u16 Limit(i32 v) { return static_cast<u16>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
+[[gnu::always_inline]] inline u16 Limit(i32 v) {
+  return static_cast<u16>(v < 0 ? 0 : v > 65535 ? 65535 : v);
+}
 
 // out[x] = acc[x] / divisor truncated toward zero, limited to 0..65535. A
 // constant divisor lets the compiler multiply instead of divide.

@@ -55,22 +55,16 @@ struct KindText {
 };
 
 constexpr KindText k3x3Kinds[7] = {
-    {1, "Apply low pass 3x3 to"},
-    {2, "Apply medium pass 3x3 to"},
-    {3, "Apply high pass 3x3 to"},
-    {4, "Apply horizontal 3x3 smooth to"},
-    {5, "Apply vertical 3x3 smooth to"},
-    {73, "Apply 3x3 filter User 1 to"},
+    {1, "Apply low pass 3x3 to"},        {2, "Apply medium pass 3x3 to"},
+    {3, "Apply high pass 3x3 to"},       {4, "Apply horizontal 3x3 smooth to"},
+    {5, "Apply vertical 3x3 smooth to"}, {73, "Apply 3x3 filter User 1 to"},
     {74, "Apply 3x3 filter User 2 to"},
 };
 
 constexpr KindText k5x5Kinds[7] = {
-    {6, "Apply low pass 5x5 to"},
-    {7, "Apply medium pass 5x5 to"},
-    {8, "Apply high pass 5x5 to"},
-    {9, "Apply horizontal 5x5 smooth to"},
-    {10, "Apply vertical 5x5 smooth to"},
-    {75, "Apply 5x5 filter User 1 to"},
+    {6, "Apply low pass 5x5 to"},         {7, "Apply medium pass 5x5 to"},
+    {8, "Apply high pass 5x5 to"},        {9, "Apply horizontal 5x5 smooth to"},
+    {10, "Apply vertical 5x5 smooth to"}, {75, "Apply 5x5 filter User 1 to"},
     {76, "Apply 5x5 filter User 2 to"},
 };
 
@@ -147,8 +141,8 @@ void DifferentiateImageAt(i32 angle) {
   const i32 s = static_cast<i32>(std::sin(radians) * 32.0);
   const i32 c = static_cast<i32>(std::cos(radians) * 32.0);
   // c x (right - pixel) + s x (above - pixel).
-  const i8 kernel[9] = {0, static_cast<i8>(s), 0, 0, static_cast<i8>(-s - c), static_cast<i8>(c),
-                        0, 0, 0};
+  const i8 kernel[9] = {
+      0, static_cast<i8>(s), 0, 0, static_cast<i8>(-s - c), static_cast<i8>(c), 0, 0, 0};
   if (Convolve3x3Kernel(kernel) != 0) {
     ImageHeaderType* im = GetCurrentData();
     TracePrintf("Differentiate '%s' at %d degrees to x-axis\n", ItemTitle(im).c_str(), angle);

@@ -91,8 +91,7 @@ void dl_EdgeEnhance3x3(std::uint16_t kind) {
 
 void dl_Get3x3KernelParam(std::uint16_t kind, std::int16_t* values) {
   TraceExport("Get3x3KernelParam");
-  CopyKernelOut(static_cast<i16>(kind), kKernels3x3, UserKernels.k3x3, "GetKernelParam3x3",
-                values);
+  CopyKernelOut(static_cast<i16>(kind), kKernels3x3, UserKernels.k3x3, "GetKernelParam3x3", values);
 }
 
 void dl_Set3x3KernelParam(std::uint16_t kind, const std::int16_t* values) {
@@ -102,8 +101,7 @@ void dl_Set3x3KernelParam(std::uint16_t kind, const std::int16_t* values) {
 
 void dl_Get5x5KernelParam(std::uint16_t kind, std::int16_t* values) {
   TraceExport("Get5x5KernelParam");
-  CopyKernelOut(static_cast<i16>(kind), kKernels5x5, UserKernels.k5x5, "GetKernelParam5x5",
-                values);
+  CopyKernelOut(static_cast<i16>(kind), kKernels5x5, UserKernels.k5x5, "GetKernelParam5x5", values);
 }
 
 void dl_Set5x5KernelParam(std::uint16_t kind, const std::int16_t* values) {

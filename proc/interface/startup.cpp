@@ -25,6 +25,7 @@
 #include "proc/imaging/fft_mask.h"
 #include "proc/imaging/image_operations.h"
 #include "proc/interface/configuration.h"
+#include "proc/spectra/spectrum_analysis.h"
 
 namespace fs = vorlan::platform;
 
@@ -115,6 +116,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   InitialiseColourTables();
   CheckBoardStatus(ShowCursor(0));
   InstallImagePickOperations();
+  InstallSpectrumPickOperations();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();

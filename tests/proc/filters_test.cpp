@@ -62,7 +62,7 @@ std::vector<u16> ReferenceConvolution(const std::vector<u16>& s, int nx, int ny,
 struct Shape {
   int nx, ny;
 };
-constexpr Shape kShapes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2},  {3, 3},   {4, 9},
+constexpr Shape kShapes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2},   {3, 3},   {4, 9},
                              {5, 5}, {6, 5}, {9, 4}, {37, 23}, {64, 64}, {129, 31}};
 
 class FiltersTest : public ImageOpsTest {
@@ -101,7 +101,7 @@ TEST_F(FiltersTest, MediansEqualTheSortedMiddleOfTheirFootprints) {
 
 TEST_F(FiltersTest, SpikeAndLineThroughTheMedians) {
   std::vector<u16> in(9 * 9, 100);
-  in[4 * 9 + 4] = 60000;                               // an isolated spike
+  in[4 * 9 + 4] = 60000;                              // an isolated spike
   for (int x = 0; x < 9; ++x) in[7 * 9 + x] = 50000;  // a one-pixel line (row 7)
   Source(9, 9, in);
   EXPECT_EQ(MedianFilter5(), 1);
@@ -159,7 +159,8 @@ TEST_F(FiltersTest, UserKernelsSeparableOrNotEqualTheDirectSum) {
     for (int i = 0; i < 5; ++i) col[i] = entry(rng) / 3, row[i] = entry(rng) / 3;
     const bool product = trial % 2 == 0;
     for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c) k3[r * 3 + c] = std::int16_t(product ? col[r] * row[c] : entry(rng));
+      for (int c = 0; c < 3; ++c)
+        k3[r * 3 + c] = std::int16_t(product ? col[r] * row[c] : entry(rng));
     for (int r = 0; r < 5; ++r)
       for (int c = 0; c < 5; ++c)
         k5[r * 5 + c] = std::int16_t(product ? col[r] * row[c] : entry(rng) * 12);
