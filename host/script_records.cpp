@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "scan/hardware/spm_calibration.h"
+#include "vorlan/proclib_colour.h"
+#include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_levelling.h"
 
 namespace vorlan::host {
@@ -43,12 +45,47 @@ bool SetSubtraction(ScriptContext& context, std::uint8_t* bytes, std::string& wh
   return true;
 }
 
+// proclib's file finder: the search settings the host keeps for it.
+bool GetFindFile(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto get =
+      context.Bind<decltype(&dl_GetFindFileParam)>(Flavour::kProc, "dl_GetFindFileParam", why);
+  if (!get) return false;
+  get(reinterpret_cast<wint_FindFileParamType*>(bytes));
+  return true;
+}
+
+bool SetFindFile(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto set =
+      context.Bind<decltype(&dl_SetFindFileParam)>(Flavour::kProc, "dl_SetFindFileParam", why);
+  if (!set) return false;
+  set(reinterpret_cast<const wint_FindFileParamType*>(bytes));
+  return true;
+}
+
+// proclib's colour dialog: the table shown (the editor edits user tables 6
+// and 7) and where an item's colours come from.
+bool GetColour(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto get = context.Bind<decltype(&dl_GetColourParam)>(Flavour::kProc, "dl_GetColourParam", why);
+  if (!get) return false;
+  get(reinterpret_cast<wint_ColourParamType*>(bytes));
+  return true;
+}
+
+bool SetColour(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto set = context.Bind<decltype(&dl_SetColourParam)>(Flavour::kProc, "dl_SetColourParam", why);
+  if (!set) return false;
+  set(reinterpret_cast<const wint_ColourParamType*>(bytes));
+  return true;
+}
+
 #define VORLAN_FIELD(Record, field, kind, count) \
   RecordField { #field, offsetof(Record, field), FieldKind::kind, count }
 
 std::vector<ParamRecord> MakeRecords() {
   using Cal = wint_SPMCalType;
   using Subt = wint_SubtBckgrndParamType;
+  using Find = wint_FindFileParamType;
+  using Colour = wint_ColourParamType;
   return {
       {"SPMCal",
        Flavour::kScan,
@@ -70,6 +107,21 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_FIELD(Subt, TiltY, kI32, 1), VORLAN_FIELD(Subt, ShowBackground, kU16, 1)},
        &GetSubtraction,
        &SetSubtraction},
+      {"FindFile",
+       Flavour::kProc,
+       sizeof(Find),
+       {VORLAN_FIELD(Find, includeSubfolders, kU16, 1),
+        VORLAN_FIELD(Find, searchMask, kText, sizeof Find::searchMask),
+        VORLAN_FIELD(Find, images, kU16, 1), VORLAN_FIELD(Find, captionSelector, kU32, 1)},
+       &GetFindFile,
+       &SetFindFile},
+      {"Colour",
+       Flavour::kProc,
+       sizeof(Colour),
+       {VORLAN_FIELD(Colour, colourTable, kU16, 1), VORLAN_FIELD(Colour, overlayColour, kU16, 1),
+        VORLAN_FIELD(Colour, colourSource, kU32, 1)},
+       &GetColour,
+       &SetColour},
   };
 }
 
@@ -121,10 +173,11 @@ bool ParseFieldValue(const ParamRecord& record, const std::string& word, FieldVa
     why = std::string(record.name) + " has no field \"" + name + "\" a script may set";
     return false;
   }
-  if (indexed != (value.field->count > 1) || std::size_t(index) >= value.field->count) {
-    why = value.field->count > 1 ? name + " needs an index 0 to " +
-                                       std::to_string(value.field->count - 1) + ": " + name + "[i]"
-                                 : name + " takes no index";
+  const bool array = value.field->count > 1 && value.field->kind != FieldKind::kText;
+  if (indexed != array || std::size_t(index) >= value.field->count) {
+    why = array ? name + " needs an index 0 to " + std::to_string(value.field->count - 1) + ": " +
+                      name + "[i]"
+                : name + " takes no index";
     return false;
   }
   value.index = std::size_t(index);
@@ -137,20 +190,34 @@ bool ParseFieldValue(const ParamRecord& record, const std::string& word, FieldVa
     case FieldKind::kI32:
       return ParseWhole(number, std::numeric_limits<std::int32_t>::min(),
                         std::numeric_limits<std::int32_t>::max(), value.whole, why);
+    case FieldKind::kU32:
+      return ParseWhole(number, 0, std::numeric_limits<std::uint32_t>::max(), value.whole, why);
     case FieldKind::kF64: return ParseNumber(number, value.number, why);
+    case FieldKind::kText:
+      if (number.size() >= value.field->count) {
+        why = name + " holds at most " + std::to_string(value.field->count - 1) + " characters";
+        return false;
+      }
+      value.text = number;
+      return true;
   }
   return false;
 }
 
 void StoreField(std::uint8_t* bytes, const FieldValue& value) {
-  static constexpr std::size_t kWidth[] = {2, 2, 4, 8};
+  static constexpr std::size_t kWidth[] = {2, 2, 4, 4, 8, 1};
   const FieldKind kind = value.field->kind;
   std::uint8_t* at = bytes + value.field->offset + value.index * kWidth[int(kind)];
   switch (kind) {
     case FieldKind::kI16: Put(at, static_cast<std::int16_t>(value.whole)); break;
     case FieldKind::kU16: Put(at, static_cast<std::uint16_t>(value.whole)); break;
     case FieldKind::kI32: Put(at, static_cast<std::int32_t>(value.whole)); break;
+    case FieldKind::kU32: Put(at, static_cast<std::uint32_t>(value.whole)); break;
     case FieldKind::kF64: Put(at, value.number); break;
+    case FieldKind::kText:
+      std::memset(at, 0, value.field->count);
+      std::memcpy(at, value.text.data(), value.text.size());
+      break;
   }
 }
 

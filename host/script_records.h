@@ -12,13 +12,13 @@
 
 namespace vorlan::host {
 
-enum class FieldKind { kI16, kU16, kI32, kF64 };
+enum class FieldKind { kI16, kU16, kI32, kU32, kF64, kText };
 
 struct RecordField {
   std::string_view name;
   std::size_t offset;
   FieldKind kind;
-  std::size_t count;  // 1, or the length of an array field
+  std::size_t count;  // 1, the length of an array field, or a text's bytes
 };
 
 struct ParamRecord {
@@ -38,6 +38,7 @@ struct FieldValue {
   std::size_t index = 0;
   long long whole = 0;
   double number = 0;
+  std::string text;  // kText: shorter than its field, never cut
 };
 
 const std::vector<ParamRecord>& ParamRecords();

@@ -168,10 +168,14 @@ bool Set(ScriptContext& c, const SetArgs& a, std::string& why) {
 
 // press LIB BUTTON [TEXT]: the host's push buttons, each a dl_pb_ export.
 enum class ButtonArg { kNone, kName, kPath };
+// What a button without an argument returns (the host does not look at it,
+// but calls the export as it is declared).
+enum class ButtonAnswer { kNothing, kI16, kBool, kInt };
 struct Button {
   const char* name;
   Flavour flavour;
   ButtonArg arg;
+  ButtonAnswer answer = ButtonAnswer::kNothing;
 };
 constexpr Button kButtons[] = {
     {"SingleScan", Flavour::kScan, ButtonArg::kNone},
@@ -184,6 +188,11 @@ constexpr Button kButtons[] = {
     {"SaveConfig", Flavour::kScan, ButtonArg::kPath},
     {"LoadConfig", Flavour::kScan, ButtonArg::kPath},
     {"DisplayImage", Flavour::kProc, ButtonArg::kNone},
+    {"ColourNew", Flavour::kProc, ButtonArg::kNone, ButtonAnswer::kI16},
+    {"ColourEdit", Flavour::kProc, ButtonArg::kNone},
+    {"FindFileBuild", Flavour::kProc, ButtonArg::kNone},
+    {"FindFileNext", Flavour::kProc, ButtonArg::kNone, ButtonAnswer::kBool},
+    {"FindFilePrev", Flavour::kProc, ButtonArg::kNone, ButtonAnswer::kInt},
 };
 
 struct PressArgs {
@@ -210,6 +219,14 @@ bool ParsePress(const Words& w, PressArgs& a, std::string& why) {
   return true;
 }
 
+template <typename Answer>
+bool PressWithout(ScriptContext& c, const Button& button, const std::string& symbol,
+                  std::string& why) {
+  auto press = c.Bind<Answer (*)()>(button.flavour, symbol.c_str(), why);
+  if (press) (void)press();
+  return press != nullptr;
+}
+
 bool Press(ScriptContext& c, const PressArgs& a, std::string& why) {
   const std::string symbol = std::string("dl_pb_") + a.button->name;
   // The board's messages reach the host's queue from the moment a scan
@@ -217,9 +234,12 @@ bool Press(ScriptContext& c, const PressArgs& a, std::string& why) {
   if (a.button->flavour == Flavour::kScan && c.GetHost().GetLibrary(Flavour::kScan).IsOpen())
     c.Tick();
   if (a.button->arg == ButtonArg::kNone) {
-    auto press = c.Bind<void (*)()>(a.button->flavour, symbol.c_str(), why);
-    if (press) press();
-    return press != nullptr;
+    switch (a.button->answer) {
+      case ButtonAnswer::kNothing: return PressWithout<void>(c, *a.button, symbol, why);
+      case ButtonAnswer::kI16: return PressWithout<std::int16_t>(c, *a.button, symbol, why);
+      case ButtonAnswer::kBool: return PressWithout<bool>(c, *a.button, symbol, why);
+      case ButtonAnswer::kInt: return PressWithout<int>(c, *a.button, symbol, why);
+    }
   }
   auto press = c.Bind<void (*)(const char*)>(a.button->flavour, symbol.c_str(), why);
   const std::string text = a.button->arg == ButtonArg::kPath ? c.PathOf(a.text) : a.text;
@@ -487,6 +507,9 @@ constexpr Operation kOperations[] = {
     {"PadTo256Points", "dl_PadTo256Points"},
     {"PadTo512Points", "dl_PadTo512Points"},
     {"FullDisplay", "dl_FullDisplay"},
+    // These two start a pick; the `pick` steps finish them.
+    {"RotateImageA", "dl_RotateImageA"},
+    {"ImageTranslate", "dl_ImageTranslate"},
 };
 
 struct ProcessArgs {
@@ -650,6 +673,7 @@ std::vector<ScriptStep> MakeSteps() {
                              &ParseSnapshot, &Snapshot),
       MakeStep<FinishArgs>("finish", "finish LIB", &ParseFinish, &Finish),
   };
+  for (ScriptStep& step : PointerSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

@@ -102,6 +102,10 @@ ScriptStep MakeStep(std::string_view name, std::string_view usage,
           }};
 }
 
+// The steps that play the pointer, the sliders and the progress dialog's
+// Cancel (script_pick_steps.cpp).
+std::vector<ScriptStep> PointerSteps();
+
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();
 const ScriptStep* FindScriptStep(std::string_view name);

@@ -7,6 +7,8 @@
 
 #include "base/flavour.h"
 #include "display/lut_spline.h"
+#include "display/pick_dispatch.h"
+#include "display/pick_state.h"
 #include "display_test_support.h"
 #include "platform/keys.h"
 
@@ -46,13 +48,9 @@ class ColourTableEditor : public DisplayTest {
     DisplayTest::TearDown();
   }
 
-  // Opens an edit as the host's button does; while the pick cannot start
-  // the first mouse event opens it, as the host's first event would.
+  // Opens an edit as the host's button does: the host starts the pick.
   static void StartEdit(i16 newTable) {
-    if (DefineLUT(newTable) != 0) {
-      EXPECT_FALSE(ColourTableEditActive());
-      EXPECT_EQ(DoDefineLUT(0, 255, 255), 0);
-    }
+    ASSERT_EQ(DefineLUT(newTable), 0);
     ASSERT_TRUE(ColourTableEditActive());
   }
 
@@ -163,14 +161,39 @@ TEST_F(ColourTableEditor, CursorInformationUnderTheMouse) {
   EXPECT_EQ(Cell(6, 0), std::string(65, ' ')) << "outside the graphs";
 }
 
-TEST_F(ColourTableEditor, WithoutItsPickTheEditRefusesAndLeavesThePalette) {
+// The host's pointer reaches the editor through the pick callback: the
+// editor asks for a direct-tracking pick over the whole frame, a held button
+// places no second point, and the abort event ends a complete edit.
+TEST_F(ColourTableEditor, ThePickCallbackDrivesTheEdit) {
+  auto event = [](i16 x, i16 y, i16 buttons) {
+    return SelectPointInVFS_Callback(kPickDefineLUT, x, y, buttons, 0);
+  };
+  StartEdit(1);
+  EXPECT_EQ(Host().picks, (std::vector<std::string>{"0 0 511 511 17 2"}));
+  EXPECT_EQ(event(300, YOf(1, 100), 1), 0);
+  EXPECT_EQ(event(XOfIndex(100), YOf(1, 201), 1), 0) << "held: dropped";
+  EXPECT_EQ(Palette(35), (std::vector<u16>{0, 0, 0}));
+  EXPECT_EQ(event(XOfIndex(100), YOf(1, 201), 0), 0);
+  EXPECT_EQ(event(XOfIndex(100), YOf(1, 201), 1), 0);
+  EXPECT_EQ(Palette(35), (std::vector<u16>{100, 0, 0}));
+  EXPECT_EQ(Palette(85), (std::vector<u16>{201, 0, 0}));
+  event(XOfIndex(255), YOf(1, 0), 0);
+  event(XOfIndex(255), YOf(1, 0), 1);
+  event(XOfIndex(255), YOf(1, 0), 0);
+  vorlan::platform::DefaultUi().QueueAnswer(vorlan::platform::kIdNo);
+  EXPECT_EQ(event(10, 10, 4), 1);
+  EXPECT_FALSE(ColourTableEditActive());
+  EXPECT_EQ(ColourTables[6].red[85], 201);
+}
+
+// A pick the host cannot start ends the edit with the palette as it was.
+TEST_F(ColourTableEditor, APickTheHostRefusesAbandonsTheEdit) {
   const std::vector<u16> before = Palette(100);
-  if (DefineLUT(1) == 0) GTEST_SKIP() << "the pick is built";
+  Host().pickAnswer = 1;
+  EXPECT_EQ(DefineLUT(1), 1);
   EXPECT_FALSE(ColourTableEditActive());
   EXPECT_EQ(Palette(100), before);
   EXPECT_EQ(Text().opened, Text().closed);
-  ASSERT_FALSE(Errors().empty());
-  EXPECT_NE(Errors().back().find("Missing feature: Image point selection"), std::string::npos);
 }
 
 TEST(LutSpline, KnownCurvesAndTheRefusedOnes) {

@@ -29,6 +29,10 @@ struct HostRecord {
   std::map<std::tuple<u32, int, int>, std::string> infoTexts;
   u16 red[256] = {}, green[256] = {}, blue[256] = {};
   int palettes = 0;
+  // The picks asked for ("left top right bottom type code") and the host's
+  // answer to the next (0: started).
+  std::vector<std::string> picks;
+  i16 pickAnswer = 0;
 };
 inline HostRecord& Host() {
   static HostRecord record;
@@ -84,6 +88,12 @@ class DisplayTest : public LogTest {
     };
     host.InfoWindowText = [](u32 handle, int row, int column, const char* text) {
       Host().infoTexts[{handle, row, column}] = text;
+    };
+    host.SelectPointInVFS = [](int l, int t, int r, int b, int type, int code) -> i16 {
+      Host().picks.push_back(std::to_string(l) + " " + std::to_string(t) + " " + std::to_string(r) +
+                             " " + std::to_string(b) + " " + std::to_string(type) + " " +
+                             std::to_string(code));
+      return Host().pickAnswer;
     };
     InstallHostServices(&host);
   }

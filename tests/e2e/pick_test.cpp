@@ -16,6 +16,7 @@
 #include "host/pick_events.h"
 #include "platform/ui.h"
 #include "support/host_run.h"
+#include "support/pick_host.h"
 #include "vorlan/pick_callbacks.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_files.h"
@@ -85,22 +86,9 @@ class Picking : public HostRunTest<Flavour::kProc> {
     Event(x, y, vh::kPickMove);
     return Event(x, y, vh::kPickPrimary, shift);
   }
-  static int Items(const ImageHeaderType* im) {
-    while (im && im->prev) im = im->prev;
-    int n = 0;
-    for (; im; im = im->next) ++n;
-    return n;
-  }
+  static int Items(const ImageHeaderType* im) { return ItemsInList(im); }
   std::vector<std::uint8_t> Frame() { return Proc().Window(kWindow)->Pixels(); }
-  std::string InfoText() {
-    for (std::uint32_t h = 1; h < 20; ++h)
-      if (vh::InfoWindow* w = Proc().Info(h); w && w->title == "Cursor Information") {
-        std::string all;
-        for (const std::string& line : w->lines) all += line + "\n";
-        return all;
-      }
-    return "";
-  }
+  std::string InfoText() { return CursorInformation(Proc()); }
   std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
   // Window position to image pixel, as the pick converts it.
   int ImageX(int x) const { return (x - pick_.left) * kN / (pick_.right - pick_.left + 1); }

@@ -27,7 +27,7 @@ struct BadLine {
 const BadLine kBadLines[] = {
     {"presss scanlib SingleScan",
      "\"presss scanlib SingleScan\": no step \"presss\" (steps: start set press tick answer "
-     "scan-window window open process save snapshot finish say)"},
+     "scan-window window open process save snapshot finish pick slider cancel say)"},
     {"start",
      "\"start\": too few words; usage: start LIB [options \"TEXT\"] [user NAME] [true-colour]"},
     {"start scanlibb", "\"start scanlibb\": \"scanlibb\" is not a library (scanlib or proclib)"},
@@ -74,6 +74,23 @@ const BadLine kBadLines[] = {
     {"save out.tif kind 1", "\"kind\" is not one of type"},
     {"snapshot proclib one out.png", "\"one\" is not a whole number"},
     {"finish everything", "\"everything\" is not a library"},
+    {"pick proclib", "too few words"},
+    {"pick proclib 10", "a pick is at X Y, or is escape"},
+    {"pick proclib 10 ten", "\"ten\" is not a whole number"},
+    {"pick proclib 10 40000", "40000 is outside -32767 to 32767"},
+    {"pick proclib 10 10 middle",
+     "\"middle\" is not move, click, primary, secondary, both, shift or wheel N"},
+    {"pick proclib 10 10 primary primary", "\"primary\" is not move, click, primary"},
+    {"pick proclib 10 10 wheel", "\"wheel\" is not move, click, primary"},
+    {"pick proclib escape now", "too many words"},
+    {"slider proclib 121 0", "too few words"},
+    {"slider proclib 121 0 1 2 3 4 5 6", "too many words"},
+    {"slider proclib 121 0 inf", "\"inf\" is not a finite number"},
+    {"slider proclib -1 0 1", "-1 is outside 0 to 32767"},
+    {"cancel 3", "too few words"},
+    {"cancel before 3", "\"before\" is not after"},
+    {"cancel after 0", "0 is outside 1 to 1000000"},
+    {"set proclib FindFile searchMask[0]=x", "searchMask takes no index"},
     {"start scanlib\x1b[2J", "\"start scanlib\\x1B[2J\": the line holds a control character"},
 };
 
@@ -112,6 +129,15 @@ TEST(ScriptRunner, AFailedStepStopsTheScriptAtItsLine) {
   ScriptRunner opener(host, nullptr);
   EXPECT_FALSE(opener.RunText("t.vhs", "open last-scan\n"));
   EXPECT_EQ(opener.Error(), "t.vhs:1: \"open last-scan\": proclib is not started");
+}
+
+TEST(ScriptRunner, ATextFieldThatDoesNotFitIsRefusedNotCut) {
+  Host host;
+  ScriptRunner runner(host, nullptr);
+  EXPECT_FALSE(
+      runner.RunText("t.vhs", "set proclib FindFile searchMask=/" + std::string(259, 'x')));
+  EXPECT_NE(runner.Error().find("searchMask holds at most 259 characters"), std::string::npos)
+      << runner.Error();
 }
 
 TEST(ScriptRunner, AnswersWaitForTheNextPromptAndBox) {
