@@ -58,7 +58,12 @@
     "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "      \
     "ends the pick")                                                                              \
   X(kDriftPoints, "Drift points",                                                                 \
-    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick")           \
+    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick; "          \
+    "TestWindowLinks: the test window's \"Clear Oldest Point\" and \"New pnt\" refuse, its "      \
+    "drift-point texts stay empty")                                                               \
+  X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                                \
+    "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show "  \
+    "their failure boxes")                                                                        \
   X(kAreaExtraction, "Area extraction", "pick type 9 (ExtractArea): the end of the pick refuses") \
   X(kLatticeAveraging, "Lattice averaging",                                                       \
     "pick type 15 (LatticeAverage): the end of the pick refuses")                                 \

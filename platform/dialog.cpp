@@ -37,6 +37,8 @@ void Dialog::Input(int input) {
     OnOK();
   else if (input == kIdCancel)
     OnCancel();
+  else if (input > 0)
+    OnCommand(input);
 }
 
 bool Dialog::Type(int id, const std::string& text) {

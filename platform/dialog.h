@@ -53,7 +53,8 @@ class Dialog {
   std::uint32_t Window() const { return window_; }
   void SetWindow(std::uint32_t window) { window_ = window; }
 
-  // Delivers one input: a button id, kInputEnter or kInputClose.
+  // Delivers one input: a button id, kInputEnter or kInputClose. A button
+  // other than OK and Cancel goes to OnCommand.
   void Input(int input);
   // Typing into an edit control; refused (false) for a read-only one.
   bool Type(int id, const std::string& text);
@@ -64,6 +65,8 @@ class Dialog {
   virtual void OnOK() { EndDialog(1); }
   virtual void OnCancel() { EndDialog(2); }
   virtual void OnClose() { OnCancel(); }
+  // Any other button of the template, by its id.
+  virtual void OnCommand(int id) { (void)id; }
 
   void EndDialog(int result) {
     ended_ = true;

@@ -45,6 +45,7 @@
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stale_files.h"
 #include "scan/interface/start_options.h"
+#include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
@@ -207,7 +208,9 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
   if (g_record.controllerRequired && !ControllerOpen) failed = true;
   record->returnValue3 = 3;
   record->returnValue1 = 1;
-  return failed || !slots_complete ? 1 : 0;
+  if (failed || !slots_complete) return 1;
+  OpenDebugDialog();
+  return 0;
 }
 
 void dl_GetStartUpStrings(wint_StartUpStringType* strings) {
@@ -228,6 +231,7 @@ i16 FinishScanLibrary() {
       GetDataListHead() ? "All data will be lost.  Exit program ?  " : "Exit program ?  ";
   if (!AskOkCancel(question, false, true)) return 0;
 
+  CloseDebugDialog();
   OscilStop();
   EraseAllItems();
   const bool was_open = ControllerOpen != 0;
