@@ -50,8 +50,6 @@
   X(kDialogues, "Instrument dialogues",                                                           \
     "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                           \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")       \
-  X(kSpectrumMeasurement, "Spectrum measurement",                                                 \
-    "pick type 13 (SpecMeasureInteractive): the event refuses and ends the pick")                 \
   X(kTipPositioning, "Tip positioning",                                                           \
     "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                  \
   X(kScanAreaPicks, "Scan-area zoom and drag",                                                    \

@@ -56,7 +56,6 @@ bool MissingModule(i16 type, MissingFeature* feature) {
   };
   static constexpr Owner kOwners[] = {
       {kPickExtractArea, MissingFeature::kAreaExtraction},
-      {kPickSpecMeasure, MissingFeature::kSpectrumMeasurement},
       {kPickLatticeCell, MissingFeature::kLatticeAveraging},
       {kPickFftWindowSet, MissingFeature::kFftMaskWindow},
       {kPickTipPosition, MissingFeature::kTipPositioning},

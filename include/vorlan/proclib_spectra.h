@@ -76,3 +76,6 @@ VORLAN_EXPORT void dl_pb_DisplaySpec();
 // friction force curves, LMC curves, frequency sweeps with phase), else 0
 // (also without a current item).
 VORLAN_EXPORT std::int32_t dl_IsLapSpec();
+// Opens the measurement window over the current spectrum and starts the
+// two-cursor measurement of its first sweep (flag 1) or its second (0).
+VORLAN_EXPORT void dl_SpecMeasure(std::int32_t flag);

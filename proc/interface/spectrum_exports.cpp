@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/acquisition_modes.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
@@ -17,6 +16,7 @@
 #include "proc/interface/proc_frame.h"
 #include "proc/interface/prompts.h"
 #include "proc/spectra/spectrum_analysis.h"
+#include "proc/spectra/spectrum_measure.h"
 #include "proc/spectra/spectrum_processing.h"
 #include "vorlan/proclib_spectra.h"
 
@@ -118,7 +118,7 @@ void FitPoly2Spec() {
 void dl_SmoothSpec() {
   TraceExport("DLL_SmoothSpec ");
   const std::int16_t points = static_cast<std::int16_t>(g_params.smooth.points);
-  switch (g_params.smooth.mode) {
+  switch (g_params.smooth.mode) {  // not an acquisition mode
     case 1: SmoothSpec(points); break;
     case 2: MedianFilterSpec(points); break;
     default:
@@ -141,7 +141,7 @@ void dl_SetSmoothSpecParam(wint_SmoothSpecParamType* record) {
 void dl_DiffSpec() {
   TraceExport("DLL_DiffSpec ");
   const std::int16_t window = static_cast<std::int16_t>(g_params.diff.points);
-  switch (g_params.diff.mode) {
+  switch (g_params.diff.mode) {  // not an acquisition mode
     case 1: (void)DiffSpec(1, 0, window, 1); break;
     case 2: (void)DiffSpec(2, 0, window, 1); break;
     case 3: (void)DiffSpec(1, 1, window, 1); break;
@@ -208,11 +208,12 @@ void dl_pb_DisplaySpec() {
   DisplayCurrentData();
 }
 
-std::int32_t dl_IsLapSpec() {
-  const ImageHeaderType* h = GetCurrentData();
-  if (h == nullptr) return 0;
-  const auto mode = static_cast<std::int32_t>(h->mode);
-  return mode == acq::kForceCurve || mode == acq::kFrictionForceCurve ||
-         (mode == acq::kLmc && h->lmSubMode == 1) ||
-         (mode == acq::kFrequencySweep && h->oscSetting3048 != 0);
+std::int32_t dl_IsLapSpec() { return IsLapSpectrumItem(GetCurrentData()) ? 1 : 0; }
+
+void dl_SpecMeasure(std::int32_t flag) {
+  TraceExport("dl_SpecMeasure            ");
+  ImageHeaderType* cur = CurrentSpectrumOrReport();
+  if (cur == nullptr) return;
+  OpenGraphWindowFor("Measure", cur);
+  SpecMeasure(flag != 0 ? 1 : 0);
 }

@@ -26,6 +26,7 @@
 #include "proc/imaging/image_operations.h"
 #include "proc/interface/configuration.h"
 #include "proc/spectra/spectrum_analysis.h"
+#include "proc/spectra/spectrum_measure.h"
 
 namespace fs = vorlan::platform;
 
@@ -117,6 +118,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   CheckBoardStatus(ShowCursor(0));
   InstallImagePickOperations();
   InstallSpectrumPickOperations();
+  InstallSpectrumMeasurePick();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();

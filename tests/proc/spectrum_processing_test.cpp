@@ -14,12 +14,16 @@
 #include "base/history.h"
 #include "base/host_services.h"
 #include "base/items_test_support.h"
+#include "base/physical_values.h"
 #include "display/pick_dispatch.h"
 #include "display/pick_state.h"
+#include "display/spectrum_plot.h"
 #include "proc/interface/ap_slots.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/spectra/spectrum_analysis.h"
 #include "proc/spectra/spectrum_kernels.h"
+#include "proc/spectra/spectrum_measure.h"
+#include "vorlan/proclib_plot.h"
 #include "vorlan/proclib_spectra.h"
 
 namespace ap = vorlan::proc::ap;
@@ -389,6 +393,79 @@ TEST_F(SpectrumProcessing, FitForACaller) {
   EXPECT_EQ(FitPolySpecData(-1, c, &sd, &r, 0), 1) << "no room for a negative degree";
   ASSERT_EQ(FitPolySpecData(25, c, &sd, &r, 0), 0);
   EXPECT_EQ(Logged("Fit poly degree 19 to 'curve'."), 1u) << "at most 19";
+}
+
+// A ramp of 200 points out and back: the measurement takes the 100 points
+// of the chosen sweep and moves the cursor a click lands near.
+TEST_F(SpectrumProcessing, MeasurementOfOneSweepMovesTheNearerCursor) {
+  std::vector<f32> x(200), y(200);
+  for (int i = 0; i < 200; ++i) {
+    x[i] = static_cast<f32>(i < 100 ? i : 199 - i);
+    y[i] = 2 * x[i];
+  }
+  Curve(x, y);
+  SpecMeasure(1);
+  SpecMeasureCursors c = SpecMeasureState();
+  EXPECT_EQ(c.points, 100);
+  EXPECT_NEAR(c.dataX[0], 0, 1);
+  EXPECT_NEAR(c.dataX[1], 99, 1);
+  EXPECT_NEAR(c.dataY[1], 2 * c.dataX[1], 1e-3);
+  // 50 pixels or more from both cursors: neither moves.
+  const i16 far = static_cast<i16>(c.x[0] + 60);
+  ASSERT_LT(far + 60, c.x[1]);
+  EXPECT_EQ(SpecMeasureInteractive(1, far, 100, 1), 0);
+  EXPECT_EQ(SpecMeasureState().x[0], c.x[0]);
+  EXPECT_EQ(SpecMeasureState().x[1], c.x[1]);
+  EXPECT_EQ(SpecMeasureInteractive(1, static_cast<i16>(c.x[0] + 40), 100, 1), 0);
+  c = SpecMeasureState();
+  EXPECT_NEAR(c.dataY[0], 2 * c.dataX[0], 1e-3);
+  EXPECT_GT(c.dataX[0], 1);
+  EXPECT_EQ(SpecMeasureInteractive(4, 0, 0, 1), 1) << "the right button ends it";
+  EXPECT_EQ(SpecMeasureState().points, 0);
+  EXPECT_EQ(ErrorLines(), 0u);
+}
+
+TEST_F(SpectrumProcessing, UnitFlagsAreHeldOnce) {
+  wint_SPMCalType cal = ConversionCalibration();
+  cal.forceSwitch = 1;
+  cal.amplitudeSwitch = 1;
+  SetConversionCalibration(cal);
+  HoldUnitFlags();
+  EXPECT_EQ(ConversionCalibration().forceSwitch, 0);
+  ui_.ClearJournal();
+  HoldUnitFlags();
+  ASSERT_EQ(ui_.Journal().size(), 1u);
+  EXPECT_EQ(ui_.Journal()[0].text, "Still stored flags");
+  RestoreUnitFlags();
+  EXPECT_EQ(ConversionCalibration().forceSwitch, 1);
+  EXPECT_EQ(ConversionCalibration().amplitudeSwitch, 1);
+  RestoreUnitFlags();
+  EXPECT_EQ(ConversionCalibration().forceSwitch, 1);
+  ResetConversionCalibration();
+}
+
+TEST_F(SpectrumProcessing, PlotSettingsAndLogarithmicAxisChecks) {
+  wint_PlotParamType p{};
+  dl_GetPlotParam(&p);
+  p.xMin = 5;
+  p.xMax = 1;
+  p.xStep = 0;
+  p.logY = 1;
+  dl_SetPlotParam(&p);
+  wint_PlotParamType back{};
+  dl_GetPlotParam(&back);
+  EXPECT_EQ(back.xMin, 1);
+  EXPECT_EQ(back.xMax, 5);
+  EXPECT_FLOAT_EQ(back.xStep, 0.04f);
+  Curve({1, 2, 3}, {0, 1, 2});
+  ui_.ClearJournal();
+  dl_CheckLogAxesXY();
+  ASSERT_EQ(ui_.Journal().size(), 1u);
+  EXPECT_EQ(ui_.Journal()[0].text,
+            "Cannot use logarithmic scale for the axis Y, because there is value of 0 and under.");
+  dl_GetPlotParam(&back);
+  EXPECT_EQ(back.logY, 1u) << "the setting stays";
+  ResetSpecPlot();
 }
 
 TEST(SpectrumKernels, Searches) {
