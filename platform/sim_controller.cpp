@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sim_lockin.h"
 #include "platform/sim_sample.h"
 
 namespace vorlan::platform {
@@ -207,6 +208,7 @@ double SimController::SignalVolts(int channel, const SimProbe& p) const {
     case 0: return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
     case 1: return Clamp10(TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm));
     case 2: return Clamp10(DeflectionVolts(p.z_nm));
+    case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
     default: return 0.0;
   }
 }

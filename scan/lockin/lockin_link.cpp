@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "base/errors.h"
@@ -18,6 +19,8 @@
 LockInLinkState LockInLink;
 
 namespace {
+
+std::recursive_mutex g_transaction;
 
 constexpr u32 kBytePauseMs = 10;
 
@@ -49,6 +52,14 @@ bool AnswersAsModel(const char* reply, u16 model) {
 }
 
 }  // namespace
+
+LiaTransaction::LiaTransaction() : held_(g_transaction.try_lock()) {
+  if (!held_) ReportError(err::kLockInError);
+}
+
+LiaTransaction::~LiaTransaction() {
+  if (held_) g_transaction.unlock();
+}
 
 void ResetLockInLink() {
   for (auto& handle : LockInLink.port) {
@@ -114,6 +125,8 @@ i16 OpenLockInAmp() {
 
 void lia_Identify() {
   if (LockInLink.open == 0) return;
+  const LiaTransaction transaction;
+  if (!transaction.held()) return;
   if (!Simulated() && Model() != 0) {
     LockInLink.report = 0;
     i16 result = static_cast<i16>(lia_SendStr(0, "ID") | lia_SendStr(0, "\r\n"));
@@ -150,6 +163,13 @@ i16 CloseLockInAmp1(i32 n) {
   }
   LockInLink.port[n] = kLiaPortClosed;
   return 0;
+}
+
+void CloseLockInPortQuietly() {
+  LiaPortHandle& handle = LockInLink.port[0];
+  if (!Simulated() && handle != kLiaPortClosed) ClosePort(handle);
+  handle = kLiaPortClosed;
+  LockInLink.open = 0;
 }
 
 i16 CloseLockInAmp() {
@@ -297,6 +317,8 @@ i16 lia_SendCommand(i32 n, const char* command) {
     if (Debug()) ReportError(kInternalError, "lia_SendCommand %d", n);
     return 1;
   }
+  const LiaTransaction transaction;
+  if (!transaction.held()) return 1;
   if (!Simulated()) vorlan::platform::SerialPurge(static_cast<int>(LockInLink.port[n]));
   if (LIAOptions.live[n].enabled == 0) return 1;
   i16 result = static_cast<i16>(lia_SendStr(n, command) | lia_SendStr(n, "\r\n"));

@@ -34,6 +34,9 @@ void lia_Identify();
 void InitLockInAmp(i32 n);
 i16 CloseLockInAmp();
 i16 CloseLockInAmp1(i32 n);
+// Closes lock-in 0's port without a word to the instrument (a real port:
+// DTR dropped, both queues purged) and marks the link closed.
+void CloseLockInPortQuietly();
 i16 lia_setLights(u32 on);
 // 0 on success, 1 on failure.
 i16 lia_SendStr(i32 n, const char* text);
@@ -43,6 +46,23 @@ i16 lia_ReceiveStr(i32 n, char* out, i32 max);
 // The prompt of the text read so far: '*', '?' or 0 (see the .cpp).
 i16 lia_CheckPrompt(i32 n, char* text);
 i16 lia_SendCommand(i32 n, const char* command);
+
+// One transaction at a time on the wire: a command, a query or a whole
+// frequency sweep holds the link, and a caller on another thread meanwhile is
+// refused (0x8905, "Error occured in Lock In Amp") instead of interleaving
+// its bytes with the holder's. The holder's own thread may nest.
+class LiaTransaction {
+ public:
+  LiaTransaction();
+  ~LiaTransaction();
+  LiaTransaction(const LiaTransaction&) = delete;
+  LiaTransaction& operator=(const LiaTransaction&) = delete;
+  // False when another thread holds the link (already reported).
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
 
 // Byte-level port access: the real port, or the simulated instrument.
 // ReadFile1's buffer must hold wanted + 1 bytes. Both return 1 on success
