@@ -41,12 +41,16 @@
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                        \
     "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "      \
     "scan line")                                                                                  \
-  X(kLockIn, "Lock-in amplifier link",                                                            \
-    "LockInSignalLinks, ControllerLinks::set_lia_signal_control: the lock-in counts as not "      \
-    "enabled; the signal switch changes nothing")                                                 \
+  X(kLockInScanOptions, "Lock-in scan options",                                                   \
+    "LockInSignalLinks::send_stored_settings (dl_SetSPMParam_ScanOption): the first switch-on "   \
+    "of the lock-in signal sends no stored settings")                                             \
+  X(kSkpmAmplitude, "SKPM amplitude",                                                             \
+    "LockInSignalLinks::skpm_amplitude (GetSKPMAmplitude): 0 V, the default SKPM record's; "      \
+    "switching the signal off in SPM scan mode 8 leaves the set-point")                           \
   X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")       \
-  X(kKfmParameters, "KFM parameters",                                                             \
-    "ControllerLinks::clear_kfm_mode_field: there is no mode field to clear")                     \
+  X(kKfmModeField, "KFM mode field",                                                              \
+    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "     \
+    "SPM scan mode 8 clears nothing")                                                             \
   X(kDialogues, "Instrument dialogues",                                                           \
     "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                           \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")       \

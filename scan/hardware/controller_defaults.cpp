@@ -9,6 +9,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/coarse_stage.h"
+#include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/device_options.h"
@@ -43,11 +44,17 @@ void InitialiseAmplifierUnit() {
 }
 
 // Lock-in signal control of every SPM scan mode; the normal mode's entry
-// goes to the controller. A mode of 2147483647 leaves its field alone.
+// goes to the controller through the lock-in module's export (straight to
+// the registers while no lock-in module is linked, as in the hardware
+// layer's own tests). A mode of 2147483647 leaves its field alone.
 void SetLockInSignalDefaults() {
   static constexpr LIA_SignalControlType kDefaults[kLIASignalControlEntries] = {
       {1, kNoLockInMode, kNoLockInMode}, {1, 2, 2}, {1, 1, 3}, {0, 3, 1}, {1, 3, 2}};
   std::copy(std::begin(kDefaults), std::end(kDefaults), LIASignalControl);
+  if (const auto apply = GetControllerLinks().set_lia_signal_control) {
+    apply(1);
+    return;
+  }
   const LIA_SignalControlType& normal = LIASignalControl[LIASignalControlIndex(1)];
   stm_setLIASignalOn(static_cast<i16>(normal.signalOn));
   stm_setLockInAmpMode(static_cast<i32>(normal.mode));
@@ -236,6 +243,7 @@ void SendControllerDefaults() {
   stm_setKFMgain(8);
   stm_setKFMControlBit5(0);
   stm_setKFMControlBit4(0);
+  if (const auto refresh = GetControllerLinks().refresh_kfm_param) refresh();
 
   stm_updateScanRange();
   LimitSpectroscopyDistances(cal.piezoVoltage);

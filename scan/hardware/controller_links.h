@@ -25,6 +25,8 @@ struct ControllerLinks {
   void (*clear_kfm_mode_field)() = nullptr;
   // dl_SetLIASignalControl of an SPM scan mode.
   void (*set_lia_signal_control)(u32 spm_scan_mode) = nullptr;
+  // dl_GetKFMParam into the library's KFM parameter copy.
+  void (*refresh_kfm_param)() = nullptr;
 };
 
 // Installs the answers (a default-constructed set restores the defaults).

@@ -31,22 +31,6 @@ bool LockInSimulated() { return IntLiaFlag.load() != 0; }
 bool TemperatureSimulated() { return IntTempFlag.load() != 0; }
 bool ModelConfigured() { return OptionFlag.LockInModel != 0; }
 
-// The lock-in's own port, closed without a word to the instrument: the
-// search opens every port itself.
-void CloseLockInPort() {
-  if (!LockInSimulated()) {
-    LiaPortHandle& handle = LockInLink.port[0];
-    if (handle != kLiaPortClosed) {
-      const int fd = static_cast<int>(handle);
-      ol::SerialSetDtr(fd, false);
-      ol::SerialPurge(fd);
-      ol::SerialClose(fd);
-    }
-  }
-  LockInLink.port[0] = kLiaPortClosed;
-  LockInLink.open = 0;
-}
-
 void CloseLockInWhenOpen() {
   if (LockInLink.open != 0) CloseLockInAmp();
 }
@@ -87,7 +71,8 @@ i16 OpenMirel6(u16 port) {
 
 void dl_CheckComPort(bool show_messages) {
   OptionflagType& o = OptionFlag;
-  CloseLockInPort();
+  // The search opens every port itself.
+  CloseLockInPortQuietly();
   CloseTemperatureControllerWhenOpen();
   if (o.LockInComPort < kFirstPort || o.LockInComPort > kLastPort) o.LockInComPort = 1;
   if (o.TempCtrlComPort < kFirstPort || o.TempCtrlComPort > kLastPort) o.TempCtrlComPort = 2;

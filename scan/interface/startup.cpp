@@ -41,6 +41,7 @@
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/afm_calculators.h"
 #include "scan/interface/device_configuration.h"
+#include "scan/interface/lockin_exports.h"
 #include "scan/interface/run_status.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stale_files.h"
@@ -89,11 +90,14 @@ void WriteLogHeader(const char* upper_options) {
 }
 
 // The answers the hardware layer waits for: the oscilloscope's state, the
-// conversion modules' links, the window of the board's messages.
+// lock-in's signal control and KFM record, the conversion modules' links,
+// the window of the board's messages.
 void InstallLinks() {
   ControllerLinks controller;
   controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
+  FillLockInControllerLinks(controller);
   SetControllerLinks(controller);
+  InstallLockInSignalLinks();
   EngineLinks engine;
   FillRawConversionEngineLinks(engine);
   FillDeviceEngineLinks(engine);
