@@ -48,6 +48,9 @@
     "LockInSignalLinks::skpm_amplitude (GetSKPMAmplitude): 0 V, the default SKPM record's; "      \
     "switching the signal off in SPM scan mode 8 leaves the set-point")                           \
   X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")       \
+  X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                            \
+    "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan "  \
+    "does not run and gives -1.0")                                                                \
   X(kKfmModeField, "KFM mode field",                                                              \
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "     \
     "SPM scan mode 8 clears nothing")                                                             \
