@@ -20,19 +20,22 @@ void CheckLogAxes(bool checkX, bool checkY) {
   const bool failY = checkY && askedY && SpecPlot.logY == 0;
   RestoreSpecPlotState();
   if (failX && failY) {
-    MessageOK("Cannot use logarithmic scale for the axis X and Y, because there is value of 0 "
-              "and under.",
-              true);
+    MessageOK(
+        "Cannot use logarithmic scale for the axis X and Y, because there is value of 0 "
+        "and under.",
+        true);
     return;
   }
   if (failX)
-    MessageOK("Cannot use logarithmic scale for the axis X, because there is value of 0 and "
-              "under.",
-              true);
+    MessageOK(
+        "Cannot use logarithmic scale for the axis X, because there is value of 0 and "
+        "under.",
+        true);
   if (failY)
-    MessageOK("Cannot use logarithmic scale for the axis Y, because there is value of 0 and "
-              "under.",
-              true);
+    MessageOK(
+        "Cannot use logarithmic scale for the axis Y, because there is value of 0 and "
+        "under.",
+        true);
 }
 
 }  // namespace

@@ -71,8 +71,7 @@ f64 CursorDataY(int c) {
 
 // The cursor's y from the top of the graph at its x on the curve.
 void PlaceOnCurve(int c) {
-  g_measure.cursorY[c] =
-      i16(SpecPlot.plotHeight - i32(gr_WorldToScreenY(f32(CursorDataY(c)))));
+  g_measure.cursorY[c] = i16(SpecPlot.plotHeight - i32(gr_WorldToScreenY(f32(CursorDataY(c)))));
 }
 
 void DrawMarkers() {
@@ -137,7 +136,7 @@ void DrawPanel(const ImageHeaderType* item) {
   PanelRow(5, label, Number(std::fabs(y2 - y1), histogram), "");
   WriteGraphText(w + 5, h - 20,
                  IsLapSpectrumItem(item) ? "Press right mouse button to Switch Plot / Exit"
-                     : "Press right mouse button to Exit",
+                                         : "Press right mouse button to Exit",
                  kPanelText, 0);
 }
 
@@ -282,8 +281,8 @@ void RestoreUnitFlags() {
 }
 
 void InstallSpectrumMeasurePick() {
-  const bool installed = RegisterPickHandler(
-      kPickSpecMeasure, [](i16 buttons, i16 x, i16 y, i32) -> i16 {
+  const bool installed =
+      RegisterPickHandler(kPickSpecMeasure, [](i16 buttons, i16 x, i16 y, i32) -> i16 {
         return SpecMeasureInteractive(buttons, x, y, 1);
       });
   if (!installed) ReportError(kInternalError, "InstallSpectrumMeasurePick");
