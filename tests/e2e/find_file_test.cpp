@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ class FindFile : public HostRunTest<Flavour::kProc> {
     h.dataAtRaw65535 = 10.0f;
     h.createdDate = {15, 6, 2024, 6};
     std::snprintf(h.title, sizeof h.title, "%s", name.c_str());
+    // The display table every item the libraries make starts with: a
+    // header of zeros would show every pixel black.
+    for (int i = 0; i < 256; ++i) h.lut[i] = static_cast<std::uint8_t>(i);
     std::vector<std::uint16_t> pixels;
     std::vector<float> values;
     VFSPickUpType pick{};
@@ -222,6 +226,9 @@ TEST_F(FindFile, PagesOfSixteenThumbnailsAndThePointer) {
 
     const fs::path png = home_ / "find_file_page.png";
     ASSERT_TRUE(vorlan::host::SaveRepaintedPng(host_->Proc(), Lib(), 1, png.string()));
+    // The thumbnails show their images in many levels, not one colour.
+    const std::vector<std::uint8_t>& frame = host_->Proc().Window(1)->Pixels();
+    EXPECT_GT(std::set<std::uint8_t>(frame.begin(), frame.end()).size(), 64u);
     EXPECT_GT(fs::file_size(png), 20000u);
     auto dc = vorlan::host::RepaintWindow(host_->Proc(), Lib(), 1);
     ASSERT_NE(dc, nullptr);
