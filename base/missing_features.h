@@ -14,77 +14,70 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                                \
-  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                    \
-    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "     \
-    "number of a curve or mapping scan; the start refuses without it")                            \
-  X(kMappingDisplay, "Spectroscopy-mapping display",                                              \
-    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "       \
-    "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                      \
-  X(kDriftCompensation, "Drift compensation",                                                     \
-    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                           \
-  X(kPreScan, "Pre-scan settings",                                                                \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                        \
-  X(kMacros, "Macros",                                                                            \
-    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")     \
-  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")         \
-  X(kPointSpectroscopy, "Point spectroscopy",                                                     \
-    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                  \
-  X(kLMCMapping, "LMC mapping",                                                                   \
-    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "   \
-    "object")                                                                                     \
-  X(kMaintenance, "Maintenance scans",                                                            \
-    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "      \
-    "maintenance scan runs")                                                                      \
-  X(kGaugeReadings, "Gauge readings",                                                             \
-    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                              \
-  X(kLiveOscilloscope, "Oscilloscope in the live display",                                        \
-    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "      \
-    "scan line")                                                                                  \
-  X(kLockInScanOptions, "Lock-in scan options",                                                   \
-    "LockInSignalLinks::send_stored_settings (dl_SetSPMParam_ScanOption): the first switch-on "   \
-    "of the lock-in signal sends no stored settings")                                             \
-  X(kSkpmAmplitude, "SKPM amplitude",                                                             \
-    "LockInSignalLinks::skpm_amplitude (GetSKPMAmplitude): 0 V, the default SKPM record's; "      \
-    "switching the signal off in SPM scan mode 8 leaves the set-point")                           \
-  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")       \
-  X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                            \
-    "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan "  \
-    "does not run and gives -1.0")                                                                \
-  X(kKfmModeField, "KFM mode field",                                                              \
-    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "     \
-    "SPM scan mode 8 clears nothing")                                                             \
-  X(kDialogues, "Instrument dialogues",                                                           \
-    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                           \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")       \
-  X(kTipPositioning, "Tip positioning",                                                           \
-    "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                  \
-  X(kScanAreaPicks, "Scan-area zoom and drag",                                                    \
-    "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "      \
-    "ends the pick")                                                                              \
-  X(kDriftPoints, "Drift points",                                                                 \
-    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick; "          \
-    "TestWindowLinks: the test window's \"Clear Oldest Point\" and \"New pnt\" refuse, its "      \
-    "drift-point texts stay empty")                                                               \
-  X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                                \
-    "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show "  \
-    "their failure boxes")                                                                        \
-  X(kAreaExtraction, "Area extraction", "pick type 9 (ExtractArea): the end of the pick refuses") \
-  X(kLatticeAveraging, "Lattice averaging",                                                       \
-    "pick type 15 (LatticeAverage): the end of the pick refuses")                                 \
-  X(kFftMaskWindow, "FFT mask window",                                                            \
-    "pick types 16 and 25 (DrawFFTWindow): the end of the pick refuses")                          \
-  X(kSpectrumExtraction, "Spectrum extraction",                                                   \
-    "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "        \
-    "pick refuses")                                                                               \
-  X(kCrossSections, "Cross-sections",                                                             \
-    "pick type 32 (CrossSectionDisplayAB): the end of the pick refuses; sliders 121 and 122 "     \
-    "(CrossSectionDisplay) refuse")                                                               \
-  X(kContrastBrightness, "Contrast, brightness and threshold window",                             \
-    "sliders 201 (AdjustContrastBrightnessData) and 500 (AdjustContrastBrightness) refuse")       \
-  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")     \
-  X(kThresholdWindow, "Threshold window",                                                         \
-    "SetThresholdWindow (dl_SetWindow): refuses; no sliders open")
+#define VORLAN_MISSING_FEATURES(X)                                                               \
+  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                   \
+    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "    \
+    "number of a curve or mapping scan; the start refuses without it")                           \
+  X(kMappingDisplay, "Spectroscopy-mapping display",                                             \
+    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "      \
+    "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                     \
+  X(kDriftCompensation, "Drift compensation",                                                    \
+    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
+  X(kPreScan, "Pre-scan settings",                                                               \
+    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                       \
+  X(kMacros, "Macros",                                                                           \
+    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
+  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")        \
+  X(kPointSpectroscopy, "Point spectroscopy",                                                    \
+    "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                 \
+  X(kLMCMapping, "LMC mapping",                                                                  \
+    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
+    "object")                                                                                    \
+  X(kMaintenance, "Maintenance scans",                                                           \
+    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "     \
+    "maintenance scan runs")                                                                     \
+  X(kGaugeReadings, "Gauge readings",                                                            \
+    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                             \
+  X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
+    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
+    "scan line")                                                                                 \
+  X(kLockInScanOptions, "Lock-in scan options",                                                  \
+    "LockInSignalLinks::send_stored_settings (dl_SetSPMParam_ScanOption): the first switch-on "  \
+    "of the lock-in signal sends no stored settings")                                            \
+  X(kSkpmAmplitude, "SKPM amplitude",                                                            \
+    "LockInSignalLinks::skpm_amplitude (GetSKPMAmplitude): 0 V, the default SKPM record's; "     \
+    "switching the signal off in SPM scan mode 8 leaves the set-point")                          \
+  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")      \
+  X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                           \
+    "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan " \
+    "does not run and gives -1.0")                                                               \
+  X(kKfmModeField, "KFM mode field",                                                             \
+    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
+    "SPM scan mode 8 clears nothing")                                                            \
+  X(kDialogues, "Instrument dialogues",                                                          \
+    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                          \
+  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
+  X(kTipPositioning, "Tip positioning",                                                          \
+    "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                 \
+  X(kScanAreaPicks, "Scan-area zoom and drag",                                                   \
+    "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "     \
+    "ends the pick")                                                                             \
+  X(kDriftPoints, "Drift points",                                                                \
+    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick; "         \
+    "TestWindowLinks: the test window's \"Clear Oldest Point\" and \"New pnt\" refuse, its "     \
+    "drift-point texts stay empty")                                                              \
+  X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                               \
+    "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show " \
+    "their failure boxes")                                                                       \
+  X(kFftMaskWindow, "FFT mask window",                                                           \
+    "pick types 16 and 25 (DrawFFTWindow): the end of the pick refuses")                         \
+  X(kSpectrumExtraction, "Spectrum extraction",                                                  \
+    "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "       \
+    "pick refuses")                                                                              \
+  X(kCrossSections, "Cross-sections",                                                            \
+    "pick type 32 (CrossSectionDisplayAB): the end of the pick refuses; sliders 121 and 122 "    \
+    "(CrossSectionDisplay) refuse")                                                              \
+  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

@@ -55,8 +55,6 @@ bool MissingModule(i16 type, MissingFeature* feature) {
     MissingFeature feature;
   };
   static constexpr Owner kOwners[] = {
-      {kPickExtractArea, MissingFeature::kAreaExtraction},
-      {kPickLatticeCell, MissingFeature::kLatticeAveraging},
       {kPickFftWindowSet, MissingFeature::kFftMaskWindow},
       {kPickTipPosition, MissingFeature::kTipPositioning},
       {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},

@@ -16,7 +16,7 @@
 #include "platform/device_context.h"
 #include "platform/files.h"
 #include "proc/display/frame_capture.h"
-#include "proc/imaging/threshold_window.h"
+#include "proc/interface/contrast_sliders.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/proclib_display.h"
 #include "vorlan/proclib_files.h"

@@ -2,13 +2,18 @@
 // name (at level 0, which shows and logs nothing, for the reports that come
 // with every pointer or slider movement) and hands the event to the
 // operation that asked for it.
+#include "base/data_items.h"
 #include "base/errors.h"
+#include "base/image_header.h"
 #include "base/missing_features.h"
 #include "display/pick_dispatch.h"
+#include "proc/imaging/contrast_adjustment.h"
+#include "proc/interface/contrast_sliders.h"
 #include "proc/interface/proc_frame.h"
 #include "vorlan/pick_callbacks.h"
 #include "vorlan/proclib_scroll_bars.h"
 
+using vorlan::proc::ContrastRedrawFlag;
 using vorlan::proc::TraceExport;
 
 namespace {
@@ -17,8 +22,8 @@ namespace {
 constexpr std::int16_t kSliderMappingReplay = 117;
 constexpr std::int16_t kSliderCrossSectionX = 121;
 constexpr std::int16_t kSliderCrossSectionY = 122;
-constexpr std::int16_t kSliderThresholdWindow = 201;
-constexpr std::int16_t kSliderContrast = 500;
+constexpr std::int16_t kSliderThresholdWindow = kSliderBarThreshold;
+constexpr std::int16_t kSliderContrast = kSliderBarContrast;
 
 f64 D(float v) { return static_cast<f64>(v); }
 
@@ -45,24 +50,29 @@ std::int16_t dl_Horz_Scroll_Bar1_Callback(std::int16_t id, std::int16_t state, f
 std::int16_t dl_Horz_Scroll_Bar2_Callback(std::int16_t id, std::int16_t state, float low,
                                           float high) {
   TraceExport("DLL_Horz_Scroll_Bar2_Callback ", 0);
-  if (id == kSliderThresholdWindow || id == kSliderContrast) {
-    RefuseMissingFeature(MissingFeature::kContrastBrightness);
-    return 1;
+  if (id == kSliderThresholdWindow) {
+    // Without a current image every item stays as it is.
+    const ImageHeaderType* im = GetCurrentData();
+    if (im == nullptr || !CheckHeaderIsImageType(im)) return 1;
+    return static_cast<std::int16_t>(AdjustContrastBrightnessData(
+        ThresholdLevel(im, low), ThresholdLevel(im, high), state, ContrastRedrawFlag()));
   }
+  if (id == kSliderContrast)
+    return static_cast<std::int16_t>(
+        AdjustContrastBrightness(low, high, 1.0f, state, ContrastRedrawFlag()));
   ReportError(kInternalError, "dl_Horz_Scroll_Bar2_Callback (%d,%d,%f,%f)", id, state, D(low),
               D(high));
   return 1;
 }
 
-std::int16_t dl_Horz_Scroll_Bar3_Callback(std::int16_t id, std::int16_t state, float contrast,
-                                          float brightness, float gamma) {
+std::int16_t dl_Horz_Scroll_Bar3_Callback(std::int16_t id, std::int16_t state, float brightness,
+                                          float contrast, float gamma) {
   TraceExport("DLL_Horz_Scroll_Bar3_Callback ", 0);
-  if (id == kSliderContrast) {
-    RefuseMissingFeature(MissingFeature::kContrastBrightness);
-    return 1;
-  }
+  if (id == kSliderContrast)
+    return static_cast<std::int16_t>(
+        AdjustContrastBrightness(brightness, contrast, gamma, state, ContrastRedrawFlag()));
   ReportError(kInternalError, "dl_Horz_Scroll_Bar3_Callback (%d,%d,%f,%f %f)", id, state,
-              D(contrast), D(brightness), D(gamma));
+              D(brightness), D(contrast), D(gamma));
   return 1;
 }
 

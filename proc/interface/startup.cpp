@@ -22,8 +22,10 @@
 #include "display/frame_store.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
+#include "proc/imaging/contrast_adjustment.h"
 #include "proc/imaging/fft_mask.h"
 #include "proc/imaging/image_operations.h"
+#include "proc/imaging/lattice_average.h"
 #include "proc/interface/configuration.h"
 #include "proc/spectra/spectrum_analysis.h"
 #include "proc/spectra/spectrum_measure.h"
@@ -119,6 +121,8 @@ i16 ProcessingInitialise(const char* startUpString) {
   InstallImagePickOperations();
   InstallSpectrumPickOperations();
   InstallSpectrumMeasurePick();
+  InstallAreaPickOperations();
+  ResetContrastAdjustments();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();

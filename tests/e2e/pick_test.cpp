@@ -15,12 +15,16 @@
 #include "host/host.h"
 #include "host/pick_events.h"
 #include "platform/ui.h"
+#include "proc/interface/ap_slots.h"
 #include "support/host_run.h"
 #include "support/pick_host.h"
 #include "vorlan/pick_callbacks.h"
 #include "vorlan/proclib.h"
+#include "vorlan/proclib_area.h"
+#include "vorlan/proclib_display.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_geometry.h"
+#include "vorlan/proclib_lut.h"
 
 namespace {
 
@@ -226,7 +230,6 @@ TEST_F(Picking, SlidersOfModulesNotBuiltRefuseByName) {
   RunWithImage([&] {
     std::string error;
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 121, 0, {10.9f}), 0);
-    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 500, 0, {1.0f, 2.0f, 1.0f}), 1);
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 499, 0, {1.0f, 2.0f, 1.0f}), 1);
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 499, 0, {1.0f, 2.0f}), 1);
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 300, 0, {1.0f, 2.0f, 3.0f, 4.0f}), 1);
@@ -234,11 +237,102 @@ TEST_F(Picking, SlidersOfModulesNotBuiltRefuseByName) {
     EXPECT_EQ(error, "a slider has one to five values");
     const std::string log = Log();
     EXPECT_NE(log.find("Missing feature: Cross-sections"), std::string::npos);
-    EXPECT_NE(log.find("Missing feature: Contrast, brightness and threshold window"),
-              std::string::npos);
     EXPECT_NE(log.find("dl_Horz_Scroll_Bar3_Callback (499,0,1.000000,2.000000 1.000000)"),
               std::string::npos);
-    EXPECT_EQ(Proc().GetJournal().Count(vh::kJournalSliderMove), 5u);
+    EXPECT_EQ(Proc().GetJournal().Count(vh::kJournalSliderMove), 4u);
+  });
+}
+
+// The unit cell of lattice averaging picked as three points; a cell too
+// small keeps the pick open for three new points.
+TEST_F(Picking, LatticeCellByThreePickedPoints) {
+  RunWithImage([&] {
+    ImageHeaderType* src = Current();
+    EXPORT(dl_LatticeAverage)();
+    pick_ = Proc().Pick();
+    EXPECT_EQ(pick_.type, 15);
+    // A click in the middle of image pixel (ix, iy).
+    auto at = [&](int ix, int iy) {
+      const int w = pick_.right - pick_.left + 1, h = pick_.bottom - pick_.top + 1;
+      return Click(pick_.left + (2 * ix + 1) * w / (2 * kN),
+                   pick_.top + (2 * iy + 1) * h / (2 * kN));
+    };
+    EXPECT_EQ(at(20, 20), 0);
+    EXPECT_EQ(at(21, 20), 0);
+    EXPECT_EQ(at(20, 40), 0) << "a cell 2 pixels wide: pick again";
+    EXPECT_NE(Log().find("Unit cell vectors too small - try again"), std::string::npos);
+    EXPECT_TRUE(Proc().Pick().open);
+    host_->Ui().QueueAnswer(vorlan::platform::kIdYes);
+    at(20, 20);
+    at(36, 24);
+    EXPECT_EQ(at(24, 36), 1);
+    ImageHeaderType* im = Current();
+    ASSERT_NE(im, src);
+    EXPECT_EQ(Items(src), 2);
+    EXPECT_NE(Log().find("Average over lattice of"), std::string::npos);
+  });
+}
+
+TEST_F(Picking, ExtractionOfAPickedRectangle) {
+  RunWithImage([&] {
+    ImageHeaderType* src = Current();
+    EXPORT(dl_ExtractArea)();
+    pick_ = Proc().Pick();
+    EXPECT_EQ(pick_.type, 9);
+    Click(pick_.left + 300, pick_.top + 40);
+    EXPECT_EQ(Click(pick_.left + 100, pick_.top + 200), 1);
+    ImageHeaderType* cut = Current();
+    ASSERT_NE(cut, src);
+    const int x0 = ImageX(pick_.left + 100), x1 = ImageX(pick_.left + 300);
+    const int y0 = ImageY(pick_.top + 40), y1 = ImageY(pick_.top + 200);
+    EXPECT_EQ(cut->areaX0, x0);
+    EXPECT_EQ(cut->areaX1, x1);
+    EXPECT_EQ(cut->areaY0, y0);
+    EXPECT_EQ(cut->areaY1, y1);
+    EXPECT_EQ(cut->pixelData[y0 * kN + x0], src->pixelData[y0 * kN + x0]);
+    EXPECT_EQ(cut->pixelData[y0 * kN + x0 - 1], 0);
+    EXPECT_NE(Log().find("Extract area from"), std::string::npos);
+  });
+}
+
+// The brightness, contrast and gamma sliders and the threshold sliders as a
+// person moves them: previews, then the final answer applies.
+TEST_F(Picking, ContrastAndThresholdBySliders) {
+  RunWithImage([&] {
+    ImageHeaderType* src = Current();
+    // A raw import has no value range; the threshold sliders read one.
+    src->scanParamsValid = 1;
+    src->source = 1;
+    src->dataAtRaw0 = 0.0f;
+    src->dataAtRaw65535 = 1000.0f;
+    EXPORT(dl_AdjustLUT)();
+    EXPECT_EQ(Proc().GetJournal().Count(vorlan::proc::ap::kCreateSliderTriple), 1u);
+    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 500, 0, {10.0f, 128.0f, 1.0f}), 0);
+    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 500, 0, {0.0f, 200.0f, 1.0f}), 0);
+    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 500, 1, {0.0f, 200.0f, 1.0f}), 0);
+    ImageHeaderType* adjusted = Current();
+    ASSERT_NE(adjusted, src);
+    EXPECT_EQ(adjusted->history[strnlen(reinterpret_cast<const char*>(adjusted->history), 50) - 1],
+              81);
+    EXPECT_EQ(adjusted->lut[0], 0);
+    EXPECT_EQ(adjusted->lut[255], 255);
+    EXPECT_EQ(adjusted->brightness, 200.0f) << "the contrast at 2730";
+
+    EXPORT(dl_SetWindow)();
+    EXPECT_EQ(Proc().GetJournal().Count(vorlan::proc::ap::kCreateSliderPair), 1u);
+    const float z0 = adjusted->dataAtRaw0, z1 = adjusted->dataAtRaw65535;
+    auto value = [&](float level) { return z0 + level * 256.0f / 65535.0f * (z1 - z0); };
+    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 201, 0, {value(100.5f), value(60.5f)}), 0);
+    host_->Ui().QueueAnswer(vorlan::platform::kIdOk);
+    EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 201, 1, {value(100.5f), value(60.5f)}), 0);
+    ImageHeaderType* window = Current();
+    ASSERT_NE(window, adjusted);
+    // Pixels below raw 60 x 256 are 0, above 100 x 256 are 65535.
+    EXPECT_EQ(window->pixelData[0], 0);
+    EXPECT_EQ(window->pixelData[kN * kN - 1], 65535);
+    const std::uint16_t mid = window->pixelData[64 * kN + 20];  // 20 x 300 + 64 x 190 + 7
+    EXPECT_GT(mid, 0);
+    EXPECT_LT(mid, 65535);
   });
 }
 

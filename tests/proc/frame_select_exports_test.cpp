@@ -39,10 +39,9 @@ TEST_F(FrameSelectExports, AClickSelectsOnlyWhileTheCurrentItemShowsItsMappingSe
   EXPECT_EQ(GetCurrentData(), shown) << "button 1 makes the item shown there current";
 }
 
-TEST_F(FrameSelectExports, TheThresholdWindowRefusesByName) {
+TEST_F(FrameSelectExports, TheThresholdWindowNeedsAnImage) {
   dl_SetWindow();
-  EXPECT_EQ(Errors(),
-            std::vector<std::string>{"Program error - Missing feature: Threshold window"});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"No images in memory"});
 }
 
 }  // namespace

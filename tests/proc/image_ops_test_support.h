@@ -18,6 +18,8 @@
 struct ImageOpsHost {
   std::deque<i32> numbers;         // ap_InputValue
   std::deque<std::string> floats;  // ap_InputFloat (answered as text)
+  std::deque<std::string> texts;   // ap_InputText
+  std::deque<i32> choices;         // ap_SelectDataItem: index among the offered items
   std::vector<std::string> prompts;
 
   static ImageOpsHost& Get() {
@@ -40,6 +42,21 @@ struct ImageOpsHost {
     h.floats.pop_front();
     return 1;
   }
+  static i16 InputText(const char*, const char* prompt, const char*, char* result, u16 length) {
+    ImageOpsHost& h = Get();
+    h.prompts.push_back(prompt);
+    if (h.texts.empty()) return 0;
+    std::strncpy(result, h.texts.front().c_str(), length);
+    h.texts.pop_front();
+    return 1;
+  }
+  static i32 SelectDataItem(u16, u16) {
+    ImageOpsHost& h = Get();
+    if (h.choices.empty()) return -1;
+    const i32 choice = h.choices.front();
+    h.choices.pop_front();
+    return choice;
+  }
 };
 
 class ImageOpsTest : public ItemsTest {
@@ -53,6 +70,9 @@ class ImageOpsTest : public ItemsTest {
         reinterpret_cast<ApCallbackSlot>(&ImageOpsHost::InputValue);
     table.slot[ApSlot(ap::kInputFloat)] =
         reinterpret_cast<ApCallbackSlot>(&ImageOpsHost::InputFloat);
+    table.slot[ApSlot(ap::kInputText)] = reinterpret_cast<ApCallbackSlot>(&ImageOpsHost::InputText);
+    table.slot[ApSlot(ap::kSelectDataItem)] =
+        reinterpret_cast<ApCallbackSlot>(&ImageOpsHost::SelectDataItem);
     (void)ApCopyCallbackTable(&table);
   }
   void TearDown() override {

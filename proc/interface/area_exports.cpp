@@ -1,0 +1,22 @@
+// The host's entry points to lattice averaging and area extraction.
+#include "proc/imaging/area_extraction.h"
+#include "proc/imaging/lattice_average.h"
+#include "proc/interface/proc_frame.h"
+#include "vorlan/proclib_area.h"
+
+using vorlan::proc::TraceExport;
+
+void dl_LatticeAverage() {
+  TraceExport("DLL_LatticeAverage ");
+  PickLatticeCell();
+}
+
+void dl_ExtractArea() {
+  TraceExport("DLL_ExtractArea ");
+  PickExtractArea();
+}
+
+void dl_ReplaceArea() {
+  TraceExport("DLL_ReplaceArea ");
+  ReplaceArea();
+}
