@@ -27,7 +27,6 @@
     "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                       \
   X(kMacros, "Macros",                                                                           \
     "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
-  X(kSubModeCodes, "Scan sub-modes", "AcquisitionHeaderLinks::sub_mode_code: sub-mode 0")        \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
     "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                 \
   X(kLMCMapping, "LMC mapping",                                                                  \
@@ -54,8 +53,6 @@
   X(kKfmModeField, "KFM mode field",                                                             \
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
-  X(kDialogues, "Instrument dialogues",                                                          \
-    "ControllerLinks::active_dialogue: no dialogue is active (code 0)")                          \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
   X(kTipPositioning, "Tip positioning",                                                          \
     "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                 \

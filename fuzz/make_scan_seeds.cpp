@@ -26,6 +26,7 @@
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_oscilloscope.h"
+#include "vorlan/scanlib_params.h"
 
 namespace {
 
@@ -112,6 +113,35 @@ int main(int argc, char** argv) {
   Seed(corpus, "scan_host_records", "lmc_parameters", HostRecord(1, *lmc));
   Seed(corpus, "scan_host_records", "option_flags", HostRecord(2, OptionFlag));
   Seed(corpus, "scan_host_records", "spm_mode", HostRecord(3, dl_LoadSPMModeSettingParam()));
+  // The scan-parameter dialogues' records as their Get exports fill them.
+  dl_SPMParam_ActiveDialogue(1, 0, 0);
+  auto scan = std::make_unique<wint_SPMParamScanType>();
+  dl_GetSPMParam_Scan(scan.get());
+  Seed(corpus, "scan_host_records", "scan", HostRecord(4, *scan));
+  wint_SPMParamAdvScanType adv_scan{};
+  dl_GetSPMParam_AdvScan(&adv_scan);
+  Seed(corpus, "scan_host_records", "adv_scan", HostRecord(5, adv_scan));
+  wint_SPMParamBiasType bias{};
+  dl_GetSPMParam_Bias(&bias);
+  Seed(corpus, "scan_host_records", "bias", HostRecord(6, bias));
+  wint_SPMParamBiasAdvType bias_adv{};
+  dl_GetSPMParam_BiasAdv(&bias_adv);
+  Seed(corpus, "scan_host_records", "bias_adv", HostRecord(7, bias_adv));
+  wint_SPMParamFbackFilterType feedback{};
+  dl_GetSPMParam_FBack(&feedback);
+  Seed(corpus, "scan_host_records", "feedback", HostRecord(8, feedback));
+  wint_SPMParamFbackFilterAdvType feedback_adv{};
+  dl_GetSPMParam_FBackAdv(&feedback_adv);
+  Seed(corpus, "scan_host_records", "feedback_adv", HostRecord(9, feedback_adv));
+  wint_SPMParamSourceType sources{};
+  dl_GetSPMParamSource(&sources, nullptr);
+  dl_GetSPMParamCh2Source(&sources);
+  Seed(corpus, "scan_host_records", "sources", HostRecord(10, sources));
+  wint_SPMParamScanFilterType filter{};
+  dl_GetSPMParamTest(&filter);
+  Seed(corpus, "scan_host_records", "scan_filter", HostRecord(11, filter));
+  const std::int32_t dialogue[2] = {4, 0x00010001};  // force curves, flag 1, full switch
+  Seed(corpus, "scan_host_records", "active_dialogue", HostRecord(12, dialogue));
 
   // The oscilloscope's record as the library hands it out, and two traces of
   // 256 points at 1 ms and 1 V a division; the first byte lets the block

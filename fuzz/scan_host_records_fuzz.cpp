@@ -1,6 +1,8 @@
 // Records the host hands over by pointer and the library takes: the scanner
-// calibration, the LM-cantilever parameters, the device options and the SPM
-// mode setting. The first byte chooses the record, the rest fills it.
+// calibration, the LM-cantilever parameters, the device options, the SPM
+// mode setting and the records of the scan-parameter dialogues (each Set
+// then its Get), and the active dialogue's three arguments. The first byte
+// chooses the record, the rest fills it.
 #include <cstring>
 
 #include "fuzz/scan_fuzz_support.h"
@@ -9,13 +11,34 @@
 #include "scan/interface/device_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_params.h"
 
 using vorlan::fuzz::FillRecord;
+
+namespace {
+
+// The dialogue's Set with the host's bytes, then its Get into the same
+// record, as the host re-reads what the library applied.
+template <typename Record, typename Result>
+void SetThenGet(const std::uint8_t* data, std::size_t size, Result (*set)(Record*),
+                Result (*get)(Record*)) {
+  auto record = FillRecord<Record>(data, size);
+  (void)set(record.get());
+  (void)get(record.get());
+}
+
+struct DialogueArgs {
+  std::int32_t dialogue;
+  std::uint8_t flag;
+  std::int16_t full_switch;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 4;
+  const unsigned which = data[0] % 13;
   ++data;
   --size;
   switch (which) {
@@ -35,10 +58,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       dl_SaveCommandFlag(*FillRecord<OptionflagType>(data, size));
       dl_SetCommandFlag();
       break;
-    default:
+    case 3:
       dl_SaveSPMModeSettingParam(*FillRecord<SPMModeSettingParam>(data, size));
       dl_LoadSPMModeSettingParam();
       break;
+    case 4: SetThenGet(data, size, &dl_SetSPMParam_Scan, &dl_GetSPMParam_Scan); break;
+    case 5: SetThenGet(data, size, &dl_SetSPMParam_AdvScan, &dl_GetSPMParam_AdvScan); break;
+    case 6: SetThenGet(data, size, &dl_SetSPMParam_Bias, &dl_GetSPMParam_Bias); break;
+    case 7: SetThenGet(data, size, &dl_SetSPMParam_BiasAdv, &dl_GetSPMParam_BiasAdv); break;
+    case 8: SetThenGet(data, size, &dl_SetSPMParam_FBack, &dl_GetSPMParam_FBack); break;
+    case 9: SetThenGet(data, size, &dl_SetSPMParam_FBackAdv, &dl_GetSPMParam_FBackAdv); break;
+    case 10: {
+      auto record = FillRecord<wint_SPMParamSourceType>(data, size);
+      std::uint16_t changed = 0;
+      dl_SetSPMParamSource(record.get());
+      dl_GetSPMParamSource(record.get(), &changed);
+      dl_SetSPMParamCh2Source(record.get());
+      dl_GetSPMParamCh2Source(record.get());
+      break;
+    }
+    case 11: SetThenGet(data, size, &dl_SetSPMParamTest, &dl_GetSPMParamTest); break;
+    default: {
+      const auto args = FillRecord<DialogueArgs>(data, size);
+      dl_SPMParam_ActiveDialogue(args->dialogue, args->flag, args->full_switch);
+      break;
+    }
   }
   vorlan::fuzz::EndScanInput();
   return 0;

@@ -7,6 +7,7 @@
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/scanlib_params.h"
 
 namespace vorlan::host {
 namespace {
@@ -78,6 +79,31 @@ bool SetColour(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
   return true;
 }
 
+// A scanlib parameter dialogue's Get or Set export over the record's bytes.
+template <typename Record, typename Result = std::int16_t>
+bool CallScanExport(ScriptContext& context, const char* name, std::uint8_t* bytes,
+                    std::string& why) {
+  auto call = context.Bind<Result (*)(Record*)>(Flavour::kScan, name, why);
+  if (!call) return false;
+  (void)call(reinterpret_cast<Record*>(bytes));
+  return true;
+}
+
+// The scan dialogue: the host tells the library it shows the scan family
+// before it reads the record, as when the dialogue opens.
+bool GetScan(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto show = context.Bind<decltype(&dl_SPMParam_ActiveDialogue)>(
+      Flavour::kScan, "dl_SPMParam_ActiveDialogue", why);
+  if (!show) return false;
+  (void)show(1, 0, 0);
+  return CallScanExport<wint_SPMParamScanType>(context, "dl_GetSPMParam_Scan", bytes, why);
+}
+
+#define VORLAN_SCAN_EXPORT(Record, name)                              \
+  [](ScriptContext& context, std::uint8_t* bytes, std::string& why) { \
+    return CallScanExport<Record>(context, name, bytes, why);         \
+  }
+
 #define VORLAN_FIELD(Record, field, kind, count) \
   RecordField { #field, offsetof(Record, field), FieldKind::kind, count }
 
@@ -86,6 +112,12 @@ std::vector<ParamRecord> MakeRecords() {
   using Subt = wint_SubtBckgrndParamType;
   using Find = wint_FindFileParamType;
   using Colour = wint_ColourParamType;
+  using Scan = wint_SPMParamScanType;
+  using Bias = wint_SPMParamBiasType;
+  using BiasAdv = wint_SPMParamBiasAdvType;
+  using FBack = wint_SPMParamFbackFilterType;
+  using FBackAdv = wint_SPMParamFbackFilterAdvType;
+  using Filter = wint_SPMParamScanFilterType;
   return {
       {"SPMCal",
        Flavour::kScan,
@@ -122,10 +154,56 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_FIELD(Colour, colourSource, kU32, 1)},
        &GetColour,
        &SetColour},
+      {"SPMScan",
+       Flavour::kScan,
+       sizeof(Scan),
+       {VORLAN_FIELD(Scan, acqMode, kI32, 1),
+        RecordField{"clockTable.nCurrent", offsetof(Scan, clockTable) + 4, FieldKind::kI32, 1},
+        VORLAN_FIELD(Scan, clockType, kI32, 1), VORLAN_FIELD(Scan, scanSize, kF64, 1),
+        VORLAN_FIELD(Scan, xOffset, kF64, 1), VORLAN_FIELD(Scan, yOffset, kF64, 1),
+        VORLAN_FIELD(Scan, stageMode, kI32, 1), VORLAN_FIELD(Scan, afmMode, kI32, 1),
+        VORLAN_FIELD(Scan, spmScanMode, kI32, 1), VORLAN_FIELD(Scan, ScanOptionFlag, kU16, 1),
+        VORLAN_FIELD(Scan, scanOptionFlags, kU16, 5)},
+       &GetScan,
+       VORLAN_SCAN_EXPORT(Scan, "dl_SetSPMParam_Scan")},
+      {"SPMBias",
+       Flavour::kScan,
+       sizeof(Bias),
+       {VORLAN_FIELD(Bias, bias, kF64, 1), VORLAN_FIELD(Bias, bias2, kF64, 1)},
+       VORLAN_SCAN_EXPORT(Bias, "dl_GetSPMParam_Bias"),
+       VORLAN_SCAN_EXPORT(Bias, "dl_SetSPMParam_Bias")},
+      {"SPMBiasAdv",
+       Flavour::kScan,
+       sizeof(BiasAdv),
+       {VORLAN_FIELD(BiasAdv, biasOffset, kF64, 1), VORLAN_FIELD(BiasAdv, backBias, kF64, 1),
+        VORLAN_FIELD(BiasAdv, biasSelect, kU32, 1), VORLAN_FIELD(BiasAdv, highBias, kU16, 1)},
+       VORLAN_SCAN_EXPORT(BiasAdv, "dl_GetSPMParam_BiasAdv"),
+       VORLAN_SCAN_EXPORT(BiasAdv, "dl_SetSPMParam_BiasAdv")},
+      {"SPMFBack",
+       Flavour::kScan,
+       sizeof(FBack),
+       {VORLAN_FIELD(FBack, filter, kU16, 1), VORLAN_FIELD(FBack, setpoint, kF64, 1)},
+       VORLAN_SCAN_EXPORT(FBack, "dl_GetSPMParam_FBack"),
+       VORLAN_SCAN_EXPORT(FBack, "dl_SetSPMParam_FBack")},
+      {"SPMFBackAdv",
+       Flavour::kScan,
+       sizeof(FBackAdv),
+       {VORLAN_FIELD(FBackAdv, stageFlag, kU16, 1), VORLAN_FIELD(FBackAdv, sampling, kU16, 1),
+        VORLAN_FIELD(FBackAdv, loopGain, kU16, 1), VORLAN_FIELD(FBackAdv, gainType, kU32, 1),
+        VORLAN_FIELD(FBackAdv, externalOffset, kF64, 1)},
+       VORLAN_SCAN_EXPORT(FBackAdv, "dl_GetSPMParam_FBackAdv"),
+       VORLAN_SCAN_EXPORT(FBackAdv, "dl_SetSPMParam_FBackAdv")},
+      {"SPMTest",
+       Flavour::kScan,
+       sizeof(Filter),
+       {VORLAN_FIELD(Filter, filter, kU32, 1)},
+       VORLAN_SCAN_EXPORT(Filter, "dl_GetSPMParamTest"),
+       VORLAN_SCAN_EXPORT(Filter, "dl_SetSPMParamTest")},
   };
 }
 
 #undef VORLAN_FIELD
+#undef VORLAN_SCAN_EXPORT
 
 template <typename T>
 void Put(std::uint8_t* at, T value) {

@@ -1,17 +1,11 @@
-// Translations between the library's numbering and the host's: acquisition
-// modes (header numbers 1 to 71, host codes 0 to 34), file extensions to the
+// Translations between the library's numbering and the host's (the
+// acquisition-mode codes are base/acquisition_mode_codes.h): file extensions to the
 // host's open-file types, the host's overlay colour choices to palette
 // entries, and the colour of the n-th plot curve or marker. The text code
 // page lives in base/code_page.h.
 #pragma once
+#include "base/acquisition_mode_codes.h"
 #include "base/types.h"
-
-// The host code of an internal acquisition mode; an unknown mode reports
-// 0x8003 "AcqMode2Wint %d" and gives 7.
-u32 AcqMode2Wint(u32 mode);
-// The internal mode of a host code; an unknown code reports 0x8003
-// "Wint2AcqMode %d" and gives 4.
-u32 Wint2AcqMode(u32 code);
 
 // Open-file types (wint_ListFilesType) by extension, any case: ".tif" 2,
 // ".spc" 3, ".bin" 4, ".bft" 5, ".asc" 6, ".aft" 7, ".bmp" 8; none or any

@@ -16,8 +16,10 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
+#include "scan/hardware/adc_channels.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
@@ -65,12 +67,11 @@ ImageHeaderType** CurrentSlot() {
   return &ScanSlots[index];
 }
 
-// The values the start exports trace under the debug option; the active
-// dialogue and the first data source are the parameter exports', absent
-// from this build, and read 0.
-#define VORLAN_ACTION_VALUES                                                                      \
-  0, static_cast<i32>(AcqMode.load()), ScanMode.load(), static_cast<i32>(stm_getClockIndex()), 0, \
-      static_cast<i32>(qvSTM.stageMode), static_cast<i32>(qvSTM.afmMode),                         \
+// The values the start exports trace under the debug option.
+#define VORLAN_ACTION_VALUES                                                              \
+  ParamDialogue.ActiveDialogue.load(), static_cast<i32>(AcqMode.load()), ScanMode.load(), \
+      static_cast<i32>(stm_getClockIndex()), ADCChannels.GetSrc(0),                       \
+      static_cast<i32>(qvSTM.stageMode), static_cast<i32>(qvSTM.afmMode),                 \
       static_cast<i32>(stm_getSPMScanMode())
 
 // The scan's pieces wound down after an abort or a stop.
@@ -245,13 +246,21 @@ void dl_pb_SingleScan() {
 
 void dl_pb_RepeatScan() {
   TraceExport("dl_pb_RepeatScan");
-  // The active-dialogue flag is kept by the parameter exports, which this
-  // build does not have: it reads clear, so this is always repeated scanning.
+  // A titled scan from a host that exchanges clock types repeats as single
+  // scans, each saved under its own title.
+  if (qvSTM.AutoTitle != 0 && ParamDialogue.ActiveDialogueFlag.load() != 0) {
+    if (DebugFlag.load())
+      TracePrintf(
+          "dl_pb_RepeatScan ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, "
+          "GetSrc(0)=%d, SPMStageMode=%d,getADMMode=%d, getSPMScanMode=%d\n",
+          VORLAN_ACTION_VALUES);
+    StartOneScan();
+    return;
+  }
   if (DebugFlag.load())
     TracePrintf(
         "dl_pb_RepeatScanAT ActiveDialogue=%d getAcqMode=%d, ScanMode=%d, getclock=%d, "
-        "GetSrc(0)=%d, "
-        "SPMStageMode=%d,getADMMode=%d, getSPMScanMode=%d\n",
+        "GetSrc(0)=%d, SPMStageMode=%d,getADMMode=%d, getSPMScanMode=%d\n",
         VORLAN_ACTION_VALUES);
   AT_StartRepeatedScan();
 }

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/acquisition_header.h"
 #include "scan/engine/config_file.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/oscilloscope.h"
@@ -34,6 +35,7 @@
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/engine_links.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/settings_store.h"
@@ -41,6 +43,7 @@
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/afm_calculators.h"
 #include "scan/interface/device_configuration.h"
+#include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
 #include "scan/interface/run_status.h"
 #include "scan/interface/software_configuration.h"
@@ -96,8 +99,12 @@ void InstallLinks() {
   ControllerLinks controller;
   controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
   FillLockInControllerLinks(controller);
+  controller.active_dialogue = [] { return ParamDialogue.ActiveDialogue.load(); };
   SetControllerLinks(controller);
   InstallLockInSignalLinks();
+  AcquisitionHeaderLinks header;
+  header.sub_mode_code = [] { return SubModeToCode(SPMModeSetting.SPMMode); };
+  SetAcquisitionHeaderLinks(header);
   EngineLinks engine;
   FillRawConversionEngineLinks(engine);
   FillDeviceEngineLinks(engine);
@@ -112,6 +119,7 @@ void InstallLinks() {
 void ResetStateRecords() {
   RunOptions.Reset();
   ControllerSettings.Reset();
+  ParamDialogue.Reset();
   ScanEngine.Reset();
   ResetDisplay();
 }

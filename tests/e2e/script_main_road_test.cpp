@@ -113,4 +113,42 @@ TEST_F(ScriptRun, AFailedStepEndsTheRunWithStatusOne) {
                          ":2: \"open last-scan\": no scan was saved in this run\n");
 }
 
+TEST_F(ScriptRun, TheNextScanUsesTheSizeOffsetAndBiasSetThroughTheParameterExports) {
+  const std::string script =
+      "answer box ok when \"Exit program\"\n"
+      "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Params\n"
+      "set scanlib SPMCal xCoeff[12]=0.01 yCoeff[12]=0.01 xCoeff[13]=0 yCoeff[13]=0 "
+      "speedCorrection=0 zSensitivity=10\n"
+      "set scanlib SPMScan acqMode=7 scanSize=300 xOffset=20 yOffset=-10\n"
+      "set scanlib SPMBias bias=0.75\n"
+      "scan-window open\n"
+      "press scanlib SingleScan\n"
+      "tick until-idle\n"
+      "scan-window close\n"
+      "finish scanlib\n";
+  ASSERT_EQ(Run(script), 0) << stdout_ << stderr_;
+  EXPECT_EQ(stderr_, "");
+
+  // The measurement log names the scan as C:\Vorlan\...; the product folder
+  // stands for C:\Vorlan\.
+  const std::string log = ReadFile(home_ / "vorlan_datalist.dat");
+  ASSERT_GT(log.size(), 4u);
+  std::string scan = log.substr(4);
+  const std::string product = "C:\\Vorlan\\";
+  ASSERT_EQ(scan.rfind(product, 0), 0u) << scan;
+  scan = scan.substr(product.size());
+  std::replace(scan.begin(), scan.end(), '\\', '/');
+  const std::string tif = ReadFile(home_ / scan);
+  constexpr std::size_t kHeaderAt = 10;
+  ASSERT_GT(tif.size(), kHeaderAt + sizeof(ImageHeaderType)) << scan;
+  ImageHeaderType header{};
+  std::memcpy(&header, tif.data() + kHeaderAt, sizeof header);
+  EXPECT_EQ(header.nx, 256);
+  EXPECT_EQ(header.ny, 256);
+  EXPECT_NEAR(header.scanSizeX, 300.0f, 0.01f) << "the achievable size of 300 nm";
+  EXPECT_FLOAT_EQ(header.offsetX, 20.0f);
+  EXPECT_FLOAT_EQ(header.offsetY, -10.0f);
+  EXPECT_FLOAT_EQ(header.biasVoltage, 0.75f);
+}
+
 }  // namespace

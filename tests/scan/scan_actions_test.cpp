@@ -19,6 +19,7 @@
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_control.h"
 #include "scan_engine_support.h"
@@ -165,6 +166,18 @@ TEST_F(Actions, RepeatedScanningGoesOnUntilGrabbed) {
   EXPECT_EQ(ScanMode.load(), kScanIdle) << "the grabbed image ends the repetition";
   ASSERT_NE(GetCurrentData(), nullptr);
   EXPECT_EQ(GetCurrentData()->nx, 512);
+}
+
+// A host that exchanges clock types (the active-dialogue flag) repeats a
+// titled scan as single scans, each saved under its own title.
+TEST_F(Actions, ATitledRepeatFromAClockTypeHostIsASingleScan) {
+  qvSTM.AutoTitle = 1;
+  ParamDialogue.ActiveDialogueFlag = 1;
+  dl_pb_RepeatScan();
+  ParamDialogue.Reset();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  TickWhile(kScanScanning);
+  EXPECT_EQ(ScanMode.load(), kScanIdle) << "one image, no repetition";
 }
 
 TEST_F(Actions, GrabAndRepeatSavesTheNumberedSeries) {
