@@ -20,6 +20,7 @@
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
 #include "proc/spectra/reference_spectra.h"
+#include "vorlan/proclib_find_file.h"
 
 namespace {
 
@@ -36,6 +37,19 @@ void Seed(const fs::path& corpus, const std::string& target, const std::string& 
   Bytes seed = prefix;
   seed.insert(seed.end(), body.begin(), body.end());
   vorlan::fuzz::WriteSeed(corpus, target, name, body.empty() ? Bytes{} : seed);
+}
+
+// What the finder's fuzz program takes before the found file: its flags,
+// the pattern with its length, and the finder's settings as the library
+// hands them to the host.
+Bytes FinderPrefix(u8 flags, const std::string& pattern) {
+  Bytes prefix = {flags, static_cast<u8>(pattern.size())};
+  prefix.insert(prefix.end(), pattern.begin(), pattern.end());
+  wint_FindFileParamType settings{};
+  dl_GetFindFileParam(&settings);
+  const auto* bytes = reinterpret_cast<const u8*>(&settings);
+  prefix.insert(prefix.end(), bytes, bytes + sizeof settings);
+  return prefix;
 }
 
 ImageHeaderType* PatternImage(int n) {
@@ -145,6 +159,7 @@ int main(int argc, char** argv) {
   Seed(corpus, "image_file", "image16.tif", {}, home / "image16.tif");
   Seed(corpus, "image_file", "image8.tif", {}, home / "image8.tif");
   Seed(corpus, "dump_import", "ascii_image", {2}, home / "image.asc");
+  Seed(corpus, "find_file", "image16.tif", FinderPrefix(2, "*.tif"), home / "image16.tif");
   env.Reset();
 
   RegisterMappingFileSections();
@@ -164,6 +179,7 @@ int main(int argc, char** argv) {
   Spectrum(32);
   SaveSTMData(kSaveSpectrumFile, "C:\\Vorlan\\curve.spc", false);
   Seed(corpus, "spectrum_file", "curve.spc", {}, home / "curve.spc");
+  Seed(corpus, "find_file", "curve.spc", FinderPrefix(1, "*.spc"), home / "curve.spc");
   env.Reset();
 
   std::vector<u8> mask(32 * 32);
