@@ -10,6 +10,7 @@
 
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/fft_planes.h"
 #include "base/file_paths.h"
 #include "base/history.h"
 #include "base/image_file_io.h"
@@ -48,37 +49,6 @@ int RawSide(std::int64_t length, std::int64_t bytesPerPixel) {
   return 0;
 }
 
-// The display image of complex FFT data: the logarithm of the power, the
-// zero frequency moved to the middle, from 0 (smallest power) to 65535.
-void BuildFftDisplayImage(ImageHeaderType* im) {
-  const i32 nx = im->nx, ny = im->ny;
-  const f32* v = static_cast<const f32*>(im->fftHandle->block);
-  const std::size_t n = static_cast<std::size_t>(nx) * ny;
-  std::vector<f32> power(n);
-  f32 mn = 0.0f, mx = 0.0f;
-  bool any = false;
-  for (std::size_t k = 0; k < n; ++k) {
-    power[k] = v[2 * k] * v[2 * k] + v[2 * k + 1] * v[2 * k + 1];
-    if (!std::isfinite(power[k])) continue;
-    if (!any || power[k] < mn) mn = power[k];
-    if (!any || power[k] > mx) mx = power[k];
-    any = true;
-  }
-  const f32 o = mn - 1.0f;
-  const f64 range = any ? std::log(static_cast<f64>(mx - o)) : 0.0;
-  const f64 scale = range > 0.0 ? 65535.0 / range : 0.0;
-  for (i32 r = 0; r < ny; ++r) {
-    for (i32 c = 0; c < nx; ++c) {
-      const f32 m = power[static_cast<std::size_t>(r) * nx + c];
-      f64 value =
-          std::isfinite(m) && m - o > 0.0f ? std::log(static_cast<f64>(m - o)) * scale : 0.0;
-      value = std::clamp(value, 0.0, 65535.0);
-      im->pixelData[static_cast<std::size_t>((r + ny / 2) % ny) * nx + (c + nx / 2) % nx] =
-          static_cast<u16>(value);
-    }
-  }
-}
-
 // Gives the item the complex block as its FFT data, builds the display
 // image from it and records the transform. The block is taken over; false
 // (reported) when the handle record cannot be had.
@@ -91,7 +61,9 @@ bool AttachFftData(ImageHeaderType* item, MemHandleType block) {
   }
   *handle = block;
   SetFftData(item, handle);
-  BuildFftDisplayImage(item);
+  PutFFTIntoImageFormat(
+      ConstComplexPlane::Whole(static_cast<const f32*>(block.block), item->nx, item->ny),
+      PixelPlane::Whole(item->pixelData, item->nx, item->ny));
   AddImProc2List(item, kCodeFft);
   return true;
 }

@@ -82,6 +82,18 @@ void AskAndErase(ImageHeaderType* cur, bool previous) {
   }
 }
 
+// An erased item's FFT data go with it unless another item of the list
+// shares them (a copy made from an FFT item), which keeps them.
+void ReleaseFftData(ImageHeaderType* im) {
+  for (const ImageHeaderType* other = g_head; other != nullptr; other = other->next) {
+    if (other != im && other->fftHandle != nullptr && other->fftHandle == im->fftHandle) {
+      SetFftData(im, nullptr);
+      return;
+    }
+  }
+  FreeFftData(im);
+}
+
 }  // namespace
 
 ImageHeaderType* GetDataListHead() { return g_head; }
@@ -201,7 +213,7 @@ void EraseCurrentData(ImageHeaderType* im) {
   ImageHeaderType* neighbour = nullptr;
   if (IsImage(im)) {
     NotifyItemReleased(im);
-    if constexpr (vorlan::flavour::kErasingFreesFftData) FreeFftData(im);
+    if constexpr (vorlan::flavour::kErasingFreesFftData) ReleaseFftData(im);
     FreeImageCITSDataSet(im);
     // The reference spectra are attached through their file section; its
     // owner (proclib's) frees the chain.
@@ -220,6 +232,14 @@ void EraseCurrentData(ImageHeaderType* im) {
 }
 
 void EraseCurrent() { EraseCurrentData(g_current); }
+
+void DetachFFTData(ImageHeaderType* im) {
+  if (im == nullptr || im->fftHandle == nullptr) return;
+  const MemHandleType* handle = im->fftHandle;
+  for (ImageHeaderType* other = g_head; other != nullptr; other = other->next)
+    if (other != im && other->fftHandle == handle) SetFftData(other, nullptr);
+  FreeFftData(im);
+}
 
 void EraseDataNext() { AskAndErase(g_current, false); }
 

@@ -38,9 +38,13 @@ ImageHeaderType* FreeDataItem(ImageHeaderType* im);
 // A spectrum with its values.
 ImageHeaderType* FreeDataItemAll(ImageHeaderType* im);
 // Frees an item with everything it owns; when it was current its neighbour
-// becomes current.
+// becomes current. FFT data that another item of the list shares stay with
+// that item.
 void EraseCurrentData(ImageHeaderType* im);
 void EraseCurrent();
+// Frees the FFT data `im` refers to and clears the reference in every item
+// of the list that shares it, and in `im`.
+void DetachFFTData(ImageHeaderType* im);
 // The erase commands: each asks first (Cancel is the default) and traces
 // what it did.
 void EraseDataNext();      // then shows the new current item or clears the window

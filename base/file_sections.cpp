@@ -172,19 +172,28 @@ bool ReadImageFileSections(std::FILE* f, ImageHeaderType* rec, unsigned attachMa
   const bool hasLmc = rec->LMCThresholdHitDataPtr != 0;
   rec->fftData = rec->mappingSet = rec->SPSRefDataPtr = rec->LMCThresholdHitDataPtr = 0;
 
+  // The FFT block costs the image only its FFT data: a block its reader
+  // refuses is passed over; one the file ends inside is reported and leaves
+  // the image without it and without the sections behind it.
   if (hasFft) {
     const std::int64_t bytes = std::int64_t{rec->nx} * rec->ny * 8;
     const ImageFileSectionIo* io = Io(ImageFileSection::kFftBlock);
     if (bytes > Remaining(f)) {
       ReportError(err::kDataFileTooShort);
-      return Fail(rec);
+      TracePrintf("%s", "loadImage: FFT data and the sections after them not read\n");
+      rec->nSPSRefData = 0;
+      return true;
     }
+    const std::int64_t start = Position(f);
     if (Wanted(attachMask, ImageFileSection::kFftBlock) && io && io->load) {
       rec->fftData = 1;
-      if (!io->load(f, rec)) return Fail(rec);
-    } else {
-      if (Wanted(attachMask, ImageFileSection::kFftBlock)) NoReader(ImageFileSection::kFftBlock);
-      if (!PassOver(f, bytes)) return Fail(rec);
+      if (!io->load(f, rec)) rec->fftData = 0;
+    } else if (Wanted(attachMask, ImageFileSection::kFftBlock)) {
+      NoReader(ImageFileSection::kFftBlock);
+    }
+    if (!SeekTo(f, start + bytes)) {
+      ReportError(err::kDataFileRead);
+      return Fail(rec);
     }
   }
 

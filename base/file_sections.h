@@ -8,11 +8,12 @@
 // image file code calls them in file order. A section whose owner has not
 // registered is not written (its presence word is stored as 0); on reading
 // it is passed over by its size and reported, and a section that cannot be
-// sized from the bytes present rejects the file. A mapping section that its
-// reader refuses is passed over the same way: the image is kept without its
-// set. One whose count or sides lie outside a data set's limits is reported
-// (0x8009) and ends the reading: the image is kept without it and without
-// the sections behind it, which cannot be located.
+// sized from the bytes present rejects the file, except the FFT block: the
+// file ending inside it is reported and leaves the image without FFT data
+// and without the sections behind it. An FFT block or a mapping section that its reader refuses is
+// passed over the same way: the image is kept without it. A mapping section whose count or sides
+// lie outside a data set's limits is reported (0x8009) and ends the reading: the image is kept
+// without it and without the sections behind it, which cannot be located.
 #pragma once
 #include <cstdint>
 #include <cstdio>

@@ -55,3 +55,6 @@ void HostCloseInfoWindow(u32 handle) { Call(g_host.CloseInfoWindow, handle); }
 i16 HostSelectPointInVFS(int left, int top, int right, int bottom, int type, int hostCode) {
   return Call(g_host.SelectPointInVFS, left, top, right, bottom, type, hostCode);
 }
+void HostShowProgress(const char* text, int percent) { Call(g_host.ShowProgress, text, percent); }
+void HostCloseProgress() { Call(g_host.CloseProgress); }
+i32 HostCheckAbort() { return Call(g_host.CheckAbort); }

@@ -38,6 +38,11 @@ struct HostServices {
   // Starts a pick over a frame rectangle; the host then reports the mouse
   // events through dl_SelectPointInVFS_Callback with `type` echoed.
   i16 (*SelectPointInVFS)(int left, int top, int right, int bottom, int type, int hostCode);
+  // The progress display of a long operation (text and percentage) and its
+  // end; the question whether the person cancelled it (non-zero: cancelled).
+  void (*ShowProgress)(const char* text, int percent);
+  void (*CloseProgress)();
+  i32 (*CheckAbort)();
 };
 
 // Installs the library's table (copied); nullptr empties it.
@@ -63,3 +68,7 @@ u32 HostOpenInfoWindow(int rows, int columns, int x, int y, const char* title);
 void HostClearInfoWindow(u32 handle);
 void HostCloseInfoWindow(u32 handle);
 i16 HostSelectPointInVFS(int left, int top, int right, int bottom, int type, int hostCode);
+void HostShowProgress(const char* text, int percent);
+void HostCloseProgress();
+// Without the entry nothing is cancelled (0).
+i32 HostCheckAbort();

@@ -66,8 +66,6 @@
   X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                               \
     "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show " \
     "their failure boxes")                                                                       \
-  X(kFftMaskWindow, "FFT mask window",                                                           \
-    "pick types 16 and 25 (DrawFFTWindow): the end of the pick refuses")                         \
   X(kSpectrumExtraction, "Spectrum extraction",                                                  \
     "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "       \
     "pick refuses")                                                                              \

@@ -55,12 +55,10 @@ bool MissingModule(i16 type, MissingFeature* feature) {
     MissingFeature feature;
   };
   static constexpr Owner kOwners[] = {
-      {kPickFftWindowSet, MissingFeature::kFftMaskWindow},
       {kPickTipPosition, MissingFeature::kTipPositioning},
       {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},
       {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
       {kPickCITSExtractSelect, MissingFeature::kSpectrumExtraction},
-      {kPickFftWindowClear, MissingFeature::kFftMaskWindow},
       {kPickDragScanOffset, MissingFeature::kScanAreaPicks},
       {kPickDriftPoint, MissingFeature::kDriftPoints},
       {kPickCrossSectionAB, MissingFeature::kCrossSections},

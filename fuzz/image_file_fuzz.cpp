@@ -4,12 +4,14 @@
 #include "base/mapping_file_section.h"
 #include "base/stm_data_files.h"
 #include "fuzz/fuzz_support.h"
+#include "proc/imaging/fft_data.h"
 #include "proc/spectra/reference_spectra.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   // The sections after the pixels, as the library registers them at start.
   static const bool registered = [] {
+    RegisterFftFileSection();
     RegisterMappingFileSections();
     RegisterRefSpectraFileSection();
     return true;

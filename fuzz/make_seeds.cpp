@@ -19,6 +19,7 @@
 #include "fuzz/proc_settings_blocks.h"
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
+#include "proc/imaging/fft_data.h"
 #include "proc/spectra/reference_spectra.h"
 #include "vorlan/proclib_find_file.h"
 
@@ -160,6 +161,17 @@ int main(int argc, char** argv) {
   Seed(corpus, "image_file", "image8.tif", {}, home / "image8.tif");
   Seed(corpus, "dump_import", "ascii_image", {2}, home / "image.asc");
   Seed(corpus, "find_file", "image16.tif", FinderPrefix(2, "*.tif"), home / "image16.tif");
+  env.Reset();
+
+  // An FFT item: its display image, then its complex data.
+  RegisterFftFileSection();
+  ImageHeaderType* fft = PatternImage(32);
+  if (AllocFFTData(fft)) {
+    f32* v = FFTDataOf(fft);
+    for (int i = 0; i < 2 * 32 * 32; ++i) v[i] = static_cast<f32>(i % 97) * 0.125f - 6.0f;
+  }
+  SaveSTMData(kSaveImage16, "C:\\Vorlan\\fft.tif", false);
+  Seed(corpus, "image_file", "fft.tif", {}, home / "fft.tif");
   env.Reset();
 
   RegisterMappingFileSections();

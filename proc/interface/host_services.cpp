@@ -64,6 +64,10 @@ const HostServices kProcHost{
                                      static_cast<i16>(right), static_cast<i16>(bottom),
                                      static_cast<i16>(type), static_cast<u16>(hostCode));
         },
+    .ShowProgress = [](const char* text,
+                       int percent) { ap_ShowProgress(text, static_cast<u16>(percent)); },
+    .CloseProgress = &ap_CloseProgress,
+    .CheckAbort = &ap_CheckAbort,
 };
 
 }  // namespace

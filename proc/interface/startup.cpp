@@ -123,6 +123,7 @@ i16 ProcessingInitialise(const char* startUpString) {
   InstallSpectrumMeasurePick();
   InstallAreaPickOperations();
   ResetContrastAdjustments();
+  InstallFftMaskPickOperations();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();

@@ -57,6 +57,11 @@ const HostServices kScanHost{
                                      static_cast<u16>(right), static_cast<u16>(bottom),
                                      static_cast<u16>(type), static_cast<u16>(hostCode));
         },
+    // No shared module shows its progress in scanlib; its host has no
+    // cancel query.
+    .ShowProgress = nullptr,
+    .CloseProgress = nullptr,
+    .CheckAbort = nullptr,
 };
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST_F(FileSections, EightBitColourMapFollowsTheLastSection) {
 }
 
 TEST_F(FileSections, AttachmentWithoutWriterIsLeftOutOfTheFile) {
+  RegisterImageFileSection(ImageFileSection::kFftBlock, nullptr);
   ImageHeaderType* im = ImageWithFft(16);
   ASSERT_EQ(saveTiffImage(im, Path("n.tif").c_str(), 0), 0);
   const Bytes f = Read("n.tif");

@@ -184,6 +184,7 @@ TEST_F(ImageFileRead, EveryEntryOfTheUpgradeLadderLoads) {
 }
 
 TEST_F(ImageFileRead, SectionsWithoutReadersArePassedOverAndReported) {
+  RegisterImageFileSection(ImageFileSection::kFftBlock, nullptr);
   std::vector<std::size_t> cuts;
   Write("all.tif", FileWithAllSections(&cuts));
   ImageHeaderType* im = LoadOk("all.tif");
@@ -238,11 +239,25 @@ TEST_F(ImageFileRead, TruncatedFilesAreRejectedAtEveryBoundary) {
   std::vector<std::size_t> cuts;
   const Bytes full = FileWithAllSections(&cuts);
   SetCurrentData(GetDataListHead());
+  // A file that ends inside the FFT block keeps its image without FFT data
+  // and without the sections behind it.
+  const std::size_t fftStart = 7124 + 64 * 64 * 2, fftEnd = fftStart + 64 * 64 * 8;
   for (std::size_t cut : cuts) {
     if (cut >= full.size()) continue;
     for (std::size_t at : {cut, cut > 0 ? cut - 1 : 0}) {
       Write("cut.tif", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(at)));
-      ExpectRejected("cut.tif", "Data file too short");
+      SCOPED_TRACE(at);
+      if (at < fftStart || at >= fftEnd) {
+        ExpectRejected("cut.tif", "Data file too short");
+        continue;
+      }
+      const std::size_t before = Errors("Data file too short");
+      ImageHeaderType* im = LoadOk("cut.tif");
+      ASSERT_NE(im, nullptr);
+      EXPECT_EQ(Errors("Data file too short"), before + 1);
+      EXPECT_EQ(im->fftData, 0u);
+      EXPECT_EQ(im->mappingSet, 0u);
+      EXPECT_EQ(im->nSPSRefData, 0);
     }
   }
 }
