@@ -11,8 +11,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_control.h"
 
 f32 LargeSTSBiasTable[kLargeSTSTableSize];
@@ -55,9 +55,9 @@ bool ForceZLimit() { return sts_param.fc.gainOrFlag != 0; }
 // Nanometres of a Z level of a distance sweep, volts otherwise.
 f64 ConvertLevel(u32 mode, f64 value) {
   switch (mode) {
-    case acq::kISCurve: return LinkedZCode2nm(value);
-    case acq::kForceCurve: return ForceZLimit() ? LinkedZVolts2nm(value) : LinkedZCode2nm(value);
-    case acq::kFrictionForceCurve: return LinkedZVolts2nmNonLinear(value);
+    case acq::kISCurve: return ZCode2nm(value);
+    case acq::kForceCurve: return ForceZLimit() ? ZVolts2nm(value) : ZCode2nm(value);
+    case acq::kFrictionForceCurve: return ZVolts2nmNonLinear(value);
     default: return value;
   }
 }

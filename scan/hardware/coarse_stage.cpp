@@ -5,8 +5,9 @@
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/engine_links.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_mode.h"
 #include "scan/hardware/sim_coarse_stage.h"
@@ -107,7 +108,7 @@ i16 stm_getCoarsePosition(f64* positions) {
           const i32 channel = CADCChannel::Source2Channel(kSources[axis]);
           i32 value = 0;
           AL_ADC_VALUE(static_cast<u16>(channel), 1, &value);
-          positions[axis] = -LinkedADC2Volts(static_cast<u32>(value), 1, 0);
+          positions[axis] = -ADC2Volts(static_cast<u32>(value), 1, 0);
         }
       }
       read = 1;
@@ -157,7 +158,7 @@ void stm_setCoarseZMode(i16 on, i16 coarse_type) {
 i16 stm_getCoarseZMode() { return g_coarse_z_mode; }
 
 i16 stm_getCoarseType() {
-  g_coarse_type = LinkedSPMType() == 1 ? 0 : 1;
+  g_coarse_type = OptionFlag.SPMType == 1 ? 0 : 1;
   return g_coarse_type;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "scan/hardware/clock_table.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/settings_store.h"
 
@@ -67,10 +66,6 @@ AutotuneSettingParam DefaultAutotuneSetting(u16 spmType) {
   s.acOutputTarget = -8.0;
   s.fmThreshold = -8.0;
   return s;
-}
-
-void FillDeviceEngineLinks(EngineLinks& links) {
-  links.spm_type = [] { return static_cast<i32>(OptionFlag.SPMType); };
 }
 
 void SetAutotuneSettings(AutotuneSettingParam settings) {

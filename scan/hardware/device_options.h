@@ -35,11 +35,6 @@ void LimitComPorts(OptionflagType& flags);
 // The autotune defaults for an SPM type (type 1 has its own).
 AutotuneSettingParam DefaultAutotuneSetting(u16 spmType);
 
-// Fills the hardware layer's question for the device's SPM type (the start-up
-// installs the engine links).
-struct EngineLinks;
-void FillDeviceEngineLinks(EngineLinks& links);
-
 // Keeps the block and writes it as "Autotune Setting" (at exit and from
 // the FM autotune dialog).
 void SetAutotuneSettings(AutotuneSettingParam settings);

@@ -12,7 +12,6 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/daq_board.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/register_fields.h"
@@ -262,14 +261,4 @@ f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 po
   if (time) *time = total;
   TipVelocityScanTime = qvSTM.upDownScan ? 2.0 * total : total;
   return t_s == 0.0 ? 0.0 : size / (1024.0 * t_s);
-}
-
-void FillRawConversionEngineLinks(EngineLinks& links) {
-  links.tip_velocity = [](i32 mode, f64 clock_ms, f64 size_nm) {
-    return TipVelocity(mode, clock_ms, size_nm, 1, nullptr, 0);
-  };
-  links.z_code_to_nm = ZCode2nm;
-  links.z_volts_to_nm = ZVolts2nm;
-  links.z_volts_to_nm_nonlinear = ZVolts2nmNonLinear;
-  links.adc_to_volts = ADC2Volts;
 }

@@ -65,8 +65,3 @@ f64 ZStepPeriod(f64 speed);
 f64 TipVelocity(i32 mode, f64 period_ms, f64 size, i16 curves, f64* time, i32 points);
 // The last scan time for the status line (s).
 extern f64 TipVelocityScanTime;
-
-// The conversions' answers to the hardware layer's questions (EngineLinks:
-// tip velocity, Z conversions, ADC2Volts); the start-up installs them.
-struct EngineLinks;
-void FillRawConversionEngineLinks(EngineLinks& links);

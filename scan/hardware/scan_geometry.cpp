@@ -12,8 +12,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/feedback.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/spm_calibration.h"
@@ -219,9 +219,9 @@ void stm_setfinexy_slow(f64 x_nm, f64 y_nm) {
   // The first conversion prints literally: the trace has always shown only X.
   if (VerboseFlag.load()) TracePrintf("stm_setfinexy_slow (%%f %f)\n", ScanGeometry.xOffset);
   const f64 max = ScanGeometry.maxScanSize;
-  f64 v = LinkedTipVelocity(static_cast<i32>(stm_getAcqMode()),
-                            ScanClockTable.GetClock_us(stm_getClockIndex()) / 1000.0,
-                            ScanGeometry.currentScanSize);
+  f64 v = TipVelocity(static_cast<i32>(stm_getAcqMode()),
+                      ScanClockTable.GetClock_us(stm_getClockIndex()) / 1000.0,
+                      ScanGeometry.currentScanSize, 1, nullptr, 0);
   if (!(v > 0.0)) v = max / 1000000.0;
   const f64 x0 = ScanGeometry.xOffset, y0 = ScanGeometry.yOffset;
   const f64 x1 = HalfRange(x_nm), y1 = HalfRange(y_nm);

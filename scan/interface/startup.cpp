@@ -33,7 +33,6 @@
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/controller_state.h"
 #include "scan/hardware/device_options.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/raw_conversion.h"
@@ -93,8 +92,8 @@ void WriteLogHeader(const char* upper_options) {
 }
 
 // The answers the hardware layer waits for: the oscilloscope's state, the
-// lock-in's signal control and KFM record, the conversion modules' links,
-// the window of the board's messages.
+// lock-in's signal control and KFM record, the window of the board's
+// messages.
 void InstallLinks() {
   ControllerLinks controller;
   controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
@@ -105,10 +104,6 @@ void InstallLinks() {
   AcquisitionHeaderLinks header;
   header.sub_mode_code = [] { return SubModeToCode(SPMModeSetting.SPMMode); };
   SetAcquisitionHeaderLinks(header);
-  EngineLinks engine;
-  FillRawConversionEngineLinks(engine);
-  FillDeviceEngineLinks(engine);
-  SetEngineLinks(engine);
   InstallAFMCalculators();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);

@@ -138,6 +138,8 @@ TEST_F(GeometryTest, ZScanOffset) {
 }
 
 TEST_F(GeometryTest, SweepLevels) {
+  // A Z code is 0.0625 V x 20 (the 200 V range) x 80 nm/V = 100 nm.
+  CurrentSPMCal().zSensitivity = 80.0;
   stm_setBiasScanAmp(12, 4000.0);  // code 409: 409 x 2 x 20 / 4095 V
   stm_setBiasScanOffset(1000);
   const f64 amp = 409 * 2 * 20.0 / 4095, offset = SetBias(1000) * 20.0 / 65535 - 10;
@@ -152,9 +154,6 @@ TEST_F(GeometryTest, SweepLevels) {
   EXPECT_LT(force(7), force(4));
   EXPECT_NEAR(force(7) - force(0), (force(1) - force(0)) / 2, 1e-5);
   // Distance sweeps convert through the scan engine's Z conversion.
-  EngineLinks links;
-  links.z_code_to_nm = [](f64 v) { return v * 100.0; };
-  SetEngineLinks(links);
   stm_setZscan_ofsV(14, 1.0);
   EXPECT_DOUBLE_EQ(stm_getBiasScanLevel(14, 0, 64), 4.0 * stm_getbias_scan_lvl(14, 0, 64));
   const f64 z_amp = 409 * 1 * 10.0 / 4095;

@@ -8,6 +8,7 @@
 
 #include "geometry_test_support.h"
 #include "scan/hardware/coarse_stage.h"
+#include "scan/hardware/device_options.h"
 #include "scan/hardware/sim_coarse_stage.h"
 
 namespace {
@@ -104,10 +105,10 @@ TEST_F(CoarseStageTest, SpeedsAndModeBits) {
   stm_setCoarseType(1);
   EXPECT_EQ(Sim().Register(0) & 0x50, 0x10);
   EXPECT_EQ(stm_getCoarseZMode(), 1);
-  EngineLinks links;
-  links.spm_type = [] { return 1; };
-  SetEngineLinks(links);
+  OptionFlag.SPMType = 1;  // the device's SPM type chooses the coarse type
   EXPECT_EQ(stm_getCoarseType(), 0);
+  OptionFlag.SPMType = 0;
+  EXPECT_EQ(stm_getCoarseType(), 1);
 }
 
 TEST_F(CoarseStageTest, PositionRead) {

@@ -5,7 +5,6 @@
 
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/device_options.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/option_flags.h"
 #include "settings_support.h"
 
@@ -101,17 +100,6 @@ TEST_F(DeviceOptions, AutotuneDefaultsFollowTheSpmType) {
   SetAutotuneSettings(a);
   AutotuneSetting = DefaultAutotuneSetting(0);
   EXPECT_EQ(dl_LoadAutotuneSettingParam().upperFrequency, 123.0);
-}
-
-TEST_F(DeviceOptions, HardwareLayerAsksTheDeviceSpmType) {
-  EngineLinks links;
-  FillDeviceEngineLinks(links);
-  SetEngineLinks(links);
-  OptionFlag.SPMType = 1;
-  EXPECT_EQ(LinkedSPMType(), 1);
-  OptionFlag.SPMType = 0;
-  EXPECT_EQ(LinkedSPMType(), 0);
-  SetEngineLinks({});
 }
 
 TEST_F(DeviceOptions, OptionLimits) {

@@ -10,7 +10,6 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_state.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/scan_offsets.h"
@@ -21,7 +20,6 @@ class GeometryTest : public BoardTest {
   void SetUp() override {
     BoardTest::SetUp();
     SetControllerLinks({});
-    SetEngineLinks({});
     ControllerSettings.Reset();
     Calibrate(SPMCalParam[0], 0.05, 0.0);
     Open("DT3016");

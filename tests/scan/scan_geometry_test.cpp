@@ -103,9 +103,11 @@ TEST_F(GeometryTest, FineXYWords) {
 
 TEST_F(GeometryTest, SlowOffsetMoveRunsAtTheTipVelocity) {
   ScanGeometry.maxScanSize = 20000.0;
-  EngineLinks links;
-  links.tip_velocity = [](i32, f64, f64) { return 1000.0; };  // nm/s
-  SetEngineLinks(links);
+  // The tip velocity of the scan in use: 1024 pixels of the clock period
+  // per scan size, 1000 nm/s here.
+  const f64 period_s = ScanClockTable.GetClock_us(stm_getClockIndex()) / 1e6;
+  ASSERT_GT(period_s, 0.0);
+  ScanGeometry.currentScanSize = 1000.0 * 1024.0 * period_s;
   const u64 start = vorlan::platform::GetClock().Microseconds();
   stm_setfinexy_slow(900.0, 1200.0);  // 1500 nm: 1.5 s
   EXPECT_NEAR(Sim().OffsetXNm(), 900.0, 0.31);

@@ -17,7 +17,6 @@
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/device_options.h"
-#include "scan/hardware/engine_links.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/run_status.h"
@@ -161,13 +160,10 @@ TEST_F(StartUpTest, StartsWithTheControllerAndWritesTheHeader) {
   EXPECT_EQ(LMCantileverParam.pointsPerSweep, 128u);
   for (const auto& cal : SPMCalParam) EXPECT_EQ(cal.piezoVoltage, 150.0);
   EXPECT_EQ(StoredRunStatus(), "Running");
-  // The links the hardware layer waits for are installed.
+  // The oscilloscope's answer and the window of the board's messages are
+  // installed for the hardware layer.
+  EXPECT_NE(GetControllerLinks().oscilloscope_acquiring, nullptr);
   EXPECT_EQ(ScanHostWindow, 9u);
-  OptionFlag.SPMType = 1;
-  EXPECT_EQ(LinkedSPMType(), 1);
-  OptionFlag.SPMType = 0;
-  SPMCalParam[CurrentScannerIndex()].zSensitivity = 12.5;
-  EXPECT_EQ(CurrentSPMCal().zSensitivity, 12.5);
   const std::string log = Log();
   EXPECT_NE(
       log.find("\r\nSPM command log on 02/01/2026 at 09:05:03.\r\nVorlan version - 7.00 (42)\r\n"),
