@@ -40,12 +40,6 @@
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
     "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
     "scan line")                                                                                 \
-  X(kLockInScanOptions, "Lock-in scan options",                                                  \
-    "LockInSignalLinks::send_stored_settings (dl_SetSPMParam_ScanOption): the first switch-on "  \
-    "of the lock-in signal sends no stored settings")                                            \
-  X(kSkpmAmplitude, "SKPM amplitude",                                                            \
-    "LockInSignalLinks::skpm_amplitude (GetSKPMAmplitude): 0 V, the default SKPM record's; "     \
-    "switching the signal off in SPM scan mode 8 leaves the set-point")                          \
   X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")      \
   X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                           \
     "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan " \

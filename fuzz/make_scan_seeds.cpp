@@ -25,6 +25,7 @@
 #include "scan/interface/device_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
 
@@ -142,6 +143,17 @@ int main(int argc, char** argv) {
   Seed(corpus, "scan_host_records", "scan_filter", HostRecord(11, filter));
   const std::int32_t dialogue[2] = {4, 0x00010001};  // force curves, flag 1, full switch
   Seed(corpus, "scan_host_records", "active_dialogue", HostRecord(12, dialogue));
+  wint_SPMParamScanOptionType scan_options{};
+  dl_GetSPMParam_ScanOption(&scan_options);
+  Seed(corpus, "scan_host_records", "scan_options", HostRecord(15, scan_options));
+  wint_KFMParamType kfm{};
+  dl_GetKFMParam(&kfm);
+  Seed(corpus, "scan_host_records", "kfm", HostRecord(16, kfm));
+  struct {
+    std::uint32_t spm_scan_mode;
+    LIA_SignalControlType entry;
+  } __attribute__((packed)) signal_control{8, *dl_GetLIASignalControlPtr(8)};
+  Seed(corpus, "scan_host_records", "lia_signal_control", HostRecord(17, signal_control));
 
   // The oscilloscope's record as the library hands it out, and two traces of
   // 256 points at 1 ms and 1 V a division; the first byte lets the block

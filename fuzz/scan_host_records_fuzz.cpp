@@ -1,8 +1,9 @@
 // Records the host hands over by pointer and the library takes: the scanner
 // calibration, the LM-cantilever parameters, the device options, the SPM
 // mode setting and the records of the scan-parameter dialogues (each Set
-// then its Get), and the active dialogue's three arguments. The first byte
-// chooses the record, the rest fills it.
+// then its Get, the scan options among them), the KFM record, the lock-in
+// signal control the host edits in place, and the active dialogue's three
+// arguments. The first byte chooses the record, the rest fills it.
 #include <cstring>
 
 #include "fuzz/scan_fuzz_support.h"
@@ -11,6 +12,7 @@
 #include "scan/interface/device_configuration.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_params.h"
 
 using vorlan::fuzz::FillRecord;
@@ -27,6 +29,12 @@ void SetThenGet(const std::uint8_t* data, std::size_t size, Result (*set)(Record
   (void)get(record.get());
 }
 
+// The host's edit of one scan mode's lock-in signal control.
+struct SignalControlEdit {
+  std::uint32_t spm_scan_mode;
+  LIA_SignalControlType entry;
+};
+
 struct DialogueArgs {
   std::int32_t dialogue;
   std::uint8_t flag;
@@ -38,7 +46,7 @@ struct DialogueArgs {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 13;
+  const unsigned which = data[0] % 18;
   ++data;
   --size;
   switch (which) {
@@ -78,7 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 11: SetThenGet(data, size, &dl_SetSPMParamTest, &dl_GetSPMParamTest); break;
-    default: {
+    case 15: SetThenGet(data, size, &dl_SetSPMParam_ScanOption, &dl_GetSPMParam_ScanOption); break;
+    case 16: SetThenGet(data, size, &dl_SetKFMParam, &dl_GetKFMParam); break;
+    case 17: {
+      const auto edit = FillRecord<SignalControlEdit>(data, size);
+      *dl_GetLIASignalControlPtr(edit->spm_scan_mode) = edit->entry;
+      dl_SetLIASignalControl(edit->spm_scan_mode);
+      dl_GetLIASignalControl(edit->spm_scan_mode);
+      break;
+    }
+    default: {  // 12
       const auto args = FillRecord<DialogueArgs>(data, size);
       dl_SPMParam_ActiveDialogue(args->dialogue, args->flag, args->full_switch);
       break;

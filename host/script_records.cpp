@@ -107,6 +107,14 @@ bool GetScan(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
 #define VORLAN_FIELD(Record, field, kind, count) \
   RecordField { #field, offsetof(Record, field), FieldKind::kind, count }
 
+// A field of lock-in 0's settings in the scan-option record.
+#define VORLAN_LOCKIN0_FIELD(field, kind)                                                \
+  RecordField {                                                                          \
+    "lockIn0." #field,                                                                   \
+        offsetof(wint_SPMParamScanOptionType, lockIn) + offsetof(LockInSettings, field), \
+        FieldKind::kind, 1                                                               \
+  }
+
 std::vector<ParamRecord> MakeRecords() {
   using Cal = wint_SPMCalType;
   using Subt = wint_SubtBckgrndParamType;
@@ -118,6 +126,7 @@ std::vector<ParamRecord> MakeRecords() {
   using FBack = wint_SPMParamFbackFilterType;
   using FBackAdv = wint_SPMParamFbackFilterAdvType;
   using Filter = wint_SPMParamScanFilterType;
+  using Options = wint_SPMParamScanOptionType;
   return {
       {"SPMCal",
        Flavour::kScan,
@@ -199,10 +208,23 @@ std::vector<ParamRecord> MakeRecords() {
        {VORLAN_FIELD(Filter, filter, kU32, 1)},
        VORLAN_SCAN_EXPORT(Filter, "dl_GetSPMParamTest"),
        VORLAN_SCAN_EXPORT(Filter, "dl_SetSPMParamTest")},
+      {"SPMScanOption",
+       Flavour::kScan,
+       sizeof(Options),
+       {VORLAN_FIELD(Options, driveBit0, kU16, 1), VORLAN_FIELD(Options, driveBit1, kU16, 1),
+        VORLAN_FIELD(Options, heaterLabel, kText, sizeof Options::heaterLabel),
+        VORLAN_FIELD(Options, shutterLabel, kText, sizeof Options::shutterLabel),
+        VORLAN_LOCKIN0_FIELD(enabled, kI16), VORLAN_LOCKIN0_FIELD(sensitivity, kF64),
+        VORLAN_LOCKIN0_FIELD(timeConstant, kF64), VORLAN_LOCKIN0_FIELD(referencePhase, kF64),
+        VORLAN_LOCKIN0_FIELD(oscFrequency, kF64), VORLAN_LOCKIN0_FIELD(oscLevel, kF64),
+        VORLAN_LOCKIN0_FIELD(outputType, kU32), VORLAN_LOCKIN0_FIELD(mode2F, kU16)},
+       VORLAN_SCAN_EXPORT(Options, "dl_GetSPMParam_ScanOption"),
+       VORLAN_SCAN_EXPORT(Options, "dl_SetSPMParam_ScanOption")},
   };
 }
 
 #undef VORLAN_FIELD
+#undef VORLAN_LOCKIN0_FIELD
 #undef VORLAN_SCAN_EXPORT
 
 template <typename T>

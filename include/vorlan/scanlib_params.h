@@ -1,5 +1,5 @@
-// scanlib's exports behind the host's scan-parameter dialogues: scan, advanced
-// scan, bias, advanced bias, feedback, advanced feedback, signal sources,
+// scanlib's exports behind the host's scan-parameter dialogues: scan, scan
+// options, advanced scan, bias, advanced bias, feedback, advanced feedback, signal sources,
 // output source and scan filter, and the active dialogue. Each Get fills
 // the host's record from the live controller; each Set clamps the record's
 // values, applies them to the controller, writes the values it applied back
@@ -208,6 +208,74 @@ struct wint_SPMParamScanFilterType {
 };
 static_assert(sizeof(wint_SPMParamScanFilterType) == 4);
 
+// One lock-in amplifier's settings (134 bytes), as the library keeps them
+// and the scan-option record carries them.
+struct LockInSettings {
+  std::int16_t enabled;           // 0: configured and answering
+  std::uint32_t state;            // 2: 1 enabled, 2 not (filled by the Get)
+  double sensitivity;             // 6: V
+  double timeConstant;            // 14: s
+  double referencePhase;          // 22: degrees
+  double oscFrequency;            // 30: kHz
+  double oscLevel;                // 38: V
+  std::uint32_t outputType;       // 46: 1 Acos/Asin, 2 Mag/Phase
+  std::uint32_t filterType;       // 50: 1..3
+  double filterFrequency;         // 54: kHz
+  std::uint32_t lineRejection;    // 62: 1..4
+  std::uint16_t autoTracking;     // 66
+  std::uint32_t referenceSource;  // 68: 1..3
+  std::uint16_t mode2F;           // 72: 5110 on/off; 7265 the harmonic 0..2
+  std::uint16_t slope12dB;        // 74
+  std::uint16_t expand;           // 76
+  std::uint32_t dynamicReserve;   // 78: 1..3
+  std::uint16_t offsetOn;         // 82: both output channels
+  double offset1;                 // 84: fraction of full scale, -1..1
+  double offset2;                 // 92
+  // 100: six settings the host edits for the 7265 (first lock-in); the
+  // library keeps them and never sends them.
+  double hostValue1;
+  double hostValue2;        // 108
+  double hostValue3;        // 116
+  std::uint16_t hostWord;   // 124
+  std::uint32_t hostFlag1;  // 126
+  std::uint32_t hostFlag2;  // 130
+};
+static_assert(sizeof(LockInSettings) == 134);
+static_assert(
+    offsetof(LockInSettings, state) == 2 && offsetof(LockInSettings, sensitivity) == 6 &&
+    offsetof(LockInSettings, timeConstant) == 14 &&
+    offsetof(LockInSettings, referencePhase) == 22 &&
+    offsetof(LockInSettings, oscFrequency) == 30 && offsetof(LockInSettings, oscLevel) == 38 &&
+    offsetof(LockInSettings, outputType) == 46 && offsetof(LockInSettings, filterType) == 50 &&
+    offsetof(LockInSettings, filterFrequency) == 54 &&
+    offsetof(LockInSettings, lineRejection) == 62 && offsetof(LockInSettings, autoTracking) == 66 &&
+    offsetof(LockInSettings, referenceSource) == 68 && offsetof(LockInSettings, mode2F) == 72 &&
+    offsetof(LockInSettings, slope12dB) == 74 && offsetof(LockInSettings, expand) == 76 &&
+    offsetof(LockInSettings, dynamicReserve) == 78 && offsetof(LockInSettings, offsetOn) == 82 &&
+    offsetof(LockInSettings, offset1) == 84 && offsetof(LockInSettings, offset2) == 92 &&
+    offsetof(LockInSettings, hostValue1) == 100 && offsetof(LockInSettings, hostValue2) == 108 &&
+    offsetof(LockInSettings, hostValue3) == 116 && offsetof(LockInSettings, hostWord) == 124 &&
+    offsetof(LockInSettings, hostFlag1) == 126 && offsetof(LockInSettings, hostFlag2) == 130);
+
+// The scan-option dialogue: the coarse stage's two drive bits (register 1
+// bits 0 and 1, heater and shutter), their labels and the two lock-ins.
+struct wint_SPMParamScanOptionType {
+  std::uint16_t driveBit0;      // 0
+  std::uint16_t driveBit1;      // 2
+  char heaterLabel[16];         // 4: "Heater" by default
+  char shutterLabel[16];        // 20: "Shutter" by default
+  LockInSettings lockIn[2];     // 36, 170
+  std::uint16_t status;         // 304: cleared by the Get
+  std::uint8_t reserved306[8];  // 306
+};
+static_assert(sizeof(wint_SPMParamScanOptionType) == 314);
+static_assert(offsetof(wint_SPMParamScanOptionType, driveBit1) == 2 &&
+              offsetof(wint_SPMParamScanOptionType, heaterLabel) == 4 &&
+              offsetof(wint_SPMParamScanOptionType, shutterLabel) == 20 &&
+              offsetof(wint_SPMParamScanOptionType, lockIn) == 36 &&
+              offsetof(wint_SPMParamScanOptionType, status) == 304 &&
+              offsetof(wint_SPMParamScanOptionType, reserved306) == 306);
+
 #pragma pack(pop)
 
 // Get exports return 0 and do nothing else for a null record (the scan Get
@@ -234,6 +302,17 @@ VORLAN_EXPORT std::int16_t dl_GetSPMParamCh2Source(wint_SPMParamSourceType* reco
 VORLAN_EXPORT std::int16_t dl_SetSPMParamCh2Source(wint_SPMParamSourceType* record);
 VORLAN_EXPORT std::int16_t dl_GetSPMParamTest(wint_SPMParamScanFilterType* record);
 VORLAN_EXPORT std::int16_t dl_SetSPMParamTest(wint_SPMParamScanFilterType* record);
+
+// The scan options. The Get fills the record from the library's copy and,
+// while the lock-in is open, from the amplifier; the Set applies the drive
+// bits and labels and sends the lock-in settings that changed (a lock-in the
+// host enables gets every setting). Initialise opens the configured lock-in
+// and sends every stored setting (0); Finish closes an open lock-in (the
+// result of the close, else 0).
+VORLAN_EXPORT std::int16_t dl_GetSPMParam_ScanOption(wint_SPMParamScanOptionType* record);
+VORLAN_EXPORT std::int16_t dl_SetSPMParam_ScanOption(wint_SPMParamScanOptionType* record);
+VORLAN_EXPORT std::int16_t dl_GetSPMParam_ScanOption_Initialise();
+VORLAN_EXPORT std::int16_t dl_GetSPMParam_ScanOption_Finish();
 
 // The scan-mode family the host shows (wint_ActiveDialogueType: 1 scan, 2
 // STM spectroscopy, 4 and 8 force curves, 32 .. 512 the lock-in modes, 1024

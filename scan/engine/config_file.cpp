@@ -30,7 +30,7 @@ constexpr std::size_t kAtCondition = 7;
 constexpr std::size_t kAtSavedConditions = kAtCondition + sizeof(SPMCondition);
 constexpr std::size_t kAtSpsParams = kAtSavedConditions + sizeof SavedSPMConditions;
 constexpr std::size_t kAtLIAOptions = kAtSpsParams + sizeof(CSPSParamBlock);
-constexpr std::size_t kAtLIAParams = kAtLIAOptions + sizeof(LIAOptionBlock);
+constexpr std::size_t kAtLIAParams = kAtLIAOptions + sizeof(wint_SPMParamScanOptionType);
 static_assert(kAtSavedConditions == 791 && kAtSpsParams == 6279 && kAtLIAOptions == 24048 &&
               kAtLIAParams == 24362);
 static_assert(kAtLIAParams + sizeof(LIAParamBlock) == kConfigFileBytes);

@@ -30,7 +30,7 @@ i32 stm_getLockInAmpModeB();
 struct LockInSignalLinks {
   // Lock-in enabled in the device options and OpenLockInAmp succeeded.
   bool (*open)() = nullptr;
-  // dl_SetSPMParam_ScanOption with the stored scan-option block.
+  // Every stored lock-in setting sent to the amplifier.
   void (*send_stored_settings)() = nullptr;
   // The oscillator level in the parameter block of an SPM scan mode
   // (LockInAmpParamIndex), and the lock-in's current oscillator level.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <initializer_list>
+#include <iterator>
 
 #include "base/errors.h"
 #include "platform/kolt_unit.h"
@@ -84,6 +85,14 @@ i32 LockInAmpParamIndex(u32 spm_scan_mode) {
     case 256: return 4;
   }
   ReportError(kInternalError, "LockInAmpParamIndex %d", static_cast<int>(spm_scan_mode));
+  return 0;
+}
+
+i16 GetColurLUTIndex(i16 choice) {
+  static constexpr i16 kEntries[] = {16, 17, 18, 21, 22, 23, 26, 27, 30, 32,
+                                     0,  7,  8,  9,  10, 11, 12, 13, 14};
+  if (choice >= 0 && choice < static_cast<i16>(std::size(kEntries))) return kEntries[choice];
+  ReportError(kInternalError, "GetColurLUTIndex (%d)", static_cast<int>(choice));
   return 0;
 }
 

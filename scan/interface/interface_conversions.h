@@ -32,6 +32,11 @@ i32 ConvertSPSRampDirecType2Int(i32 type);
 // is LIASignalControlIndex.)
 i32 LockInAmpParamIndex(u32 spm_scan_mode);
 
+// The palette entry of the host's overlay colour choice 0..18: 16, 17, 18,
+// 21, 22, 23, 26, 27, 30, 32, 0, 7, 8, ... 14; another reports
+// "GetColurLUTIndex (%d)" and gives 0.
+i16 GetColurLUTIndex(i16 choice);
+
 // The sub-mode code of an SPM mode setting: 0 -> 0, 1 -> 1, 2 and 4 -> 2,
 // 3 -> 23, 5 -> 4, others 0.
 u32 SubModeToCode(u32 spm_mode_setting);

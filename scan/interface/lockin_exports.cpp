@@ -11,6 +11,8 @@
 #include "scan/hardware/lia_signal_control.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/spm_condition_record.h"
+#include "scan/interface/scan_option_exports.h"
+#include "scan/interface/skpm_param.h"
 #include "scan/lockin/lockin_commands.h"
 #include "scan/lockin/lockin_link.h"
 #include "scan/lockin/lockin_params.h"
@@ -125,11 +127,13 @@ void FillLockInControllerLinks(ControllerLinks& links) {
 void InstallLockInSignalLinks() {
   LockInSignalLinks links;
   links.open = [] { return OptionFlag.LockInOnCom != 0 && OpenLockInAmp() != 0; };
+  links.send_stored_settings = SendStoredLockInSettings;
   links.mode_block_level = [](u32 spm_scan_mode) {
     return &LIAParams.pair[LIASignalControlIndex(spm_scan_mode)][0].oscLevel;
   };
-  links.current_level = [] { return &LIAOptions.live[0].oscLevel; };
+  links.current_level = [] { return &LIAOptions.lockIn[0].oscLevel; };
   links.condition_setpoint = [] { return &qvSTM.current; };
+  links.skpm_amplitude = GetSKPMAmplitude;
   links.set_osc_level = [](f64 level) { lia_setOscLevel(0, level); };
   SetLockInSignalLinks(links);
 }

@@ -6,5 +6,6 @@
 // Keeps the live pair as the block of the present SPM scan mode.
 void SaveScanOptionBlock();
 // When the present SPM scan mode uses another block than the one kept,
-// makes that block the live pair and asks the host to refresh its displays.
+// applies that block through dl_SetSPMParam_ScanOption (an open amplifier
+// receives what changed) and asks the host to refresh its displays.
 void RestoreScanOptionBlock();

@@ -45,6 +45,7 @@
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
 #include "scan/interface/run_status.h"
+#include "scan/interface/skpm_param.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stale_files.h"
 #include "scan/interface/start_options.h"
@@ -116,6 +117,7 @@ void ResetStateRecords() {
   ControllerSettings.Reset();
   ParamDialogue.Reset();
   ScanEngine.Reset();
+  SetSKPMAutotuneDefaults(&SKPMAutotuneParam);
   ResetDisplay();
 }
 

@@ -34,7 +34,7 @@ i16 Checked(const char* name, i16 n) {
   return 0;
 }
 
-LockInSettings& Live(i16 n) { return LIAOptions.live[n]; }
+LockInSettings& Live(i16 n) { return LIAOptions.lockIn[n]; }
 
 // A code setting's value 1..last, or 1 after reporting "<name> %d %d".
 i32 CodeInRange(const char* name, i16 n, i32 value, i32 last) {

@@ -30,7 +30,7 @@ u16 Model() { return LockInModelFlag; }
 bool ValidLockIn(i32 n) { return n >= 0 && n <= 1; }
 
 void SetEnabledEverywhere(i16 on) {
-  for (auto& record : LIAOptions.live) record.enabled = on;
+  for (auto& record : LIAOptions.lockIn) record.enabled = on;
   for (auto& pair : LIAParams.pair)
     for (auto& record : pair) record.enabled = on;
 }
@@ -298,7 +298,7 @@ i16 lia_ReceiveStr(i32 n, char* out, i32 max) {
                       LockInLink.comPort[n]);
         ReportError(err::kLockInMessage, "%s", detail);
       }
-      LIAOptions.live[n].enabled = 0;
+      LIAOptions.lockIn[n].enabled = 0;
       break;
     }
     const unsigned char c = static_cast<unsigned char>(byte[0]);
@@ -320,7 +320,7 @@ i16 lia_SendCommand(i32 n, const char* command) {
   const LiaTransaction transaction;
   if (!transaction.held()) return 1;
   if (!Simulated()) vorlan::platform::SerialPurge(static_cast<int>(LockInLink.port[n]));
-  if (LIAOptions.live[n].enabled == 0) return 1;
+  if (LIAOptions.lockIn[n].enabled == 0) return 1;
   i16 result = static_cast<i16>(lia_SendStr(n, command) | lia_SendStr(n, "\r\n"));
   if (!LockInLink.noReply) {
     char reply[kLiaReplyMax + 1];
@@ -332,5 +332,5 @@ i16 lia_SendCommand(i32 n, const char* command) {
 void lia_GetSettings(void* out) {
   const u16 model = Model();
   std::memcpy(out, &model, sizeof model);
-  std::memcpy(static_cast<u8*>(out) + sizeof model, &LIAOptions.live[0], sizeof(LockInSettings));
+  std::memcpy(static_cast<u8*>(out) + sizeof model, &LIAOptions.lockIn[0], sizeof(LockInSettings));
 }

@@ -3,7 +3,7 @@
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/settings_store.h"
 
-LIAOptionBlock LIAOptions{};
+wint_SPMParamScanOptionType LIAOptions{};
 LIAParamBlock LIAParams{};
 
 namespace {
@@ -26,8 +26,8 @@ ModelKeys KeysOfModel(u16 model) {
 i16 LockInOnCom() { return OptionFlag.LockInOnCom != 0 ? 1 : 0; }
 
 template <typename Fn>
-void ForEachRecord(LIAOptionBlock& options, LIAParamBlock& params, Fn fn) {
-  for (auto& record : options.live) fn(record, false);
+void ForEachRecord(wint_SPMParamScanOptionType& options, LIAParamBlock& params, Fn fn) {
+  for (auto& record : options.lockIn) fn(record, false);
   for (int p = 0; p < kLIAStoredPairs; ++p)
     for (auto& record : params.pair[p]) fn(record, p == kLIAStoredPairs - 1);
 }
@@ -81,7 +81,7 @@ void InitialiseLIAParams() {
   if (LoadLIAParams() != 0) return;
   SaveSettingStruct(0, "Opt5110", &LIAOptions, sizeof LIAOptions);
   SaveSettingStruct(0, "LIA5110", &LIAParams, sizeof LIAParams);
-  LIAOptionBlock options = LIAOptions;
+  wint_SPMParamScanOptionType options = LIAOptions;
   LIAParamBlock params = LIAParams;
   ForEachRecord(options, params, SetDefaults);
   SaveSettingStruct(0, "Opt7265", &options, sizeof options);

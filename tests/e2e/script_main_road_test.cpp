@@ -121,6 +121,7 @@ TEST_F(ScriptRun, TheNextScanUsesTheSizeOffsetAndBiasSetThroughTheParameterExpor
       "speedCorrection=0 zSensitivity=10\n"
       "set scanlib SPMScan acqMode=7 scanSize=300 xOffset=20 yOffset=-10\n"
       "set scanlib SPMBias bias=0.75\n"
+      "set scanlib SPMScanOption driveBit0=1 heaterLabel=Oven lockIn0.oscLevel=0.5\n"
       "scan-window open\n"
       "press scanlib SingleScan\n"
       "tick until-idle\n"

@@ -74,7 +74,7 @@ class ComPortSearchTest : public BoardTest {
     ol::Mirel6SimReset();
     OptionFlag = DefaultOptionFlag();
     LockInModelFlag = 7265;
-    LIAOptions = LIAOptionBlock{};
+    LIAOptions = wint_SPMParamScanOptionType{};
     LIAParams = LIAParamBlock{};
     for (int n = 1; n <= 4; ++n) ol::SetSerialPortDevice(n, missing_ + std::to_string(n));
   }

@@ -36,7 +36,7 @@ class ConfigFileTest : public ::testing::Test {
     qvSTM.bias = 1.25;
     SavedSPMConditions[6].current = 0.5;
     sts_param.iv.nPoints = 300;
-    LIAOptions.head[0] = 0x5A;
+    LIAOptions.driveBit0 = 0x5A;
     LIAParams.pair[4][1].timeConstant = 0.01;
   }
   void TearDown() override {
@@ -58,12 +58,12 @@ class ConfigFileTest : public ::testing::Test {
     qvSTM.bias = -3.0;
     SavedSPMConditions[6].current = 9.0;
     sts_param.iv.nPoints = 64;
-    LIAOptions.head[0] = 0;
+    LIAOptions.driveBit0 = 0;
     LIAParams.pair[4][1].timeConstant = 1.0;
   }
   static bool Untouched() {
     return qvSTM.bias == -3.0 && SavedSPMConditions[6].current == 9.0 &&
-           sts_param.iv.nPoints == 64 && LIAOptions.head[0] == 0 &&
+           sts_param.iv.nPoints == 64 && LIAOptions.driveBit0 == 0 &&
            LIAParams.pair[4][1].timeConstant == 1.0;
   }
 
@@ -97,7 +97,7 @@ TEST_F(ConfigFileTest, WritesTheBlocksAtTheirOffsetsAndReadsThemBack) {
   EXPECT_EQ(qvSTM.bias, 1.25);
   EXPECT_EQ(SavedSPMConditions[6].current, 0.5);
   EXPECT_EQ(sts_param.iv.nPoints, 300u);
-  EXPECT_EQ(LIAOptions.head[0], 0x5A);
+  EXPECT_EQ(LIAOptions.driveBit0, 0x5A);
   EXPECT_EQ(LIAParams.pair[4][1].timeConstant, 0.01);
   EXPECT_TRUE(vorlan::platform::DefaultUi().Journal().empty());
 }

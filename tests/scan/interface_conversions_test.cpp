@@ -38,6 +38,12 @@ TEST_F(InterfaceConversionsTest, CodeTablesAndTheirMisses) {
   const u32 sources[] = {1, 16, 32, 128, 256, 512, 4, 8, 1024, 2048, 4096};
   for (int n = 0; n < kSourceIndexCount; ++n) EXPECT_EQ(SPMParamSource_n2Src(n), sources[n]);
   EXPECT_EQ(SPMParamSource_n2Src(11), 1u);
+  const i16 palette[] = {16, 17, 18, 21, 22, 23, 26, 27, 30, 32, 0, 7, 8, 9, 10, 11, 12, 13, 14};
+  for (i16 c = 0; c < 19; ++c) EXPECT_EQ(GetColurLUTIndex(c), palette[c]) << c;
+  EXPECT_EQ(GetColurLUTIndex(19), 0);
+  EXPECT_EQ(GetColurLUTIndex(-1), 0);
+  EXPECT_EQ(Reported("GetColurLUTIndex (19)"), 1u);
+  EXPECT_EQ(Reported("GetColurLUTIndex (-1)"), 1u);
   EXPECT_EQ(Reported("Int2PreampGainType 5"), 1u);
   EXPECT_EQ(Reported("PreampGainType2Int 3"), 1u);
   EXPECT_EQ(Reported("ConvertSPSRampDirecType2Int 3"), 1u);

@@ -60,7 +60,7 @@ class LiaFrequencyScanTest : public SimLockInTest {
     return n;
   }
   void ExpectOscillatorRestored() const {
-    EXPECT_DOUBLE_EQ(LIAOptions.live[0].oscFrequency, 12.5);
+    EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].oscFrequency, 12.5);
     EXPECT_STREQ(LiaSimStoredText(0, "OF"), " 12500000");
     EXPECT_FALSE(LockInLink.noReply);
   }

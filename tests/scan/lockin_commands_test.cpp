@@ -99,8 +99,8 @@ TEST_F(LockInCommandsTest, CommandTextsGoOutByteForByte) {
       }
     }
   }
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].oscLevel, 2.0);
-  EXPECT_EQ(LIAOptions.live[0].outputType, 2u);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].oscLevel, 2.0);
+  EXPECT_EQ(LIAOptions.lockIn[0].outputType, 2u);
 }
 
 TEST_F(LockInCommandsTest, StoredValuesAreWhatWasSettled) {
@@ -110,7 +110,7 @@ TEST_F(LockInCommandsTest, StoredValuesAreWhatWasSettled) {
   lia_setSensitivity(0, 3e-6);
   lia_setOffsetCh1(0, 1, 0.5);
   lia_setOffsetCh2(0, 0, 0.25);
-  const LockInSettings& s = LIAOptions.live[0];
+  const LockInSettings& s = LIAOptions.lockIn[0];
   EXPECT_EQ(s.dynamicReserve, 1u);
   EXPECT_EQ(s.referenceSource, 9u);  // the invalid value stays stored
   EXPECT_DOUBLE_EQ(s.sensitivity, 2e-5);
@@ -144,7 +144,7 @@ TEST_F(LockInCommandsTest, RepliesAreReadBack) {
   EXPECT_DOUBLE_EQ(lia_getOffsetCh1(0, 1), -0.25);
   EXPECT_EQ(peer_.Commands(), (Commands{"REFP", "FF", "DR", "REFN", "CH", "OF", "XOF", "XOF"}));
   // A queried value is returned, not stored.
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].referencePhase, 0.0);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].referencePhase, 0.0);
   EXPECT_EQ(Reported("Invalid string"), 0u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(LockInCommandsTest, HostileRepliesAreReportedAndNeverParsedFromNothing) {
   peer_.Answer("LF", "9\r\n*");                // not a code
   peer_.Answer("REFP", std::string(90, '7'));  // cut off: no prompt
   OpenModel(7265);
-  LockInSettings& s = LIAOptions.live[0];
+  LockInSettings& s = LIAOptions.lockIn[0];
   s.dynamicReserve = 2;
   s.sensitivity = 0.5;
   s.filterFrequency = 3.0;
@@ -197,9 +197,9 @@ TEST_F(LockInCommandsTest, AutomaticAdjustmentReadsBackPhaseSensitivityAndSlope)
   OpenModel(7265);
   lia_AutoConfigure(0, 0);
   EXPECT_EQ(peer_.Commands(), (Commands{"AQN", "AS", "REFP", "SEN", "XDB"}));
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].referencePhase, 37.5);
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].sensitivity, 2e-3);
-  EXPECT_EQ(LIAOptions.live[0].slope12dB, 1);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].referencePhase, 37.5);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].sensitivity, 2e-3);
+  EXPECT_EQ(LIAOptions.lockIn[0].slope12dB, 1);
   // The port's usual time-out is back.
   EXPECT_EQ(LockInLink.readTimeoutMs, 300);
   peer_.ClearCommands();
@@ -221,13 +221,13 @@ TEST_F(LockInCommandsTest, ASecondCallerWhileTheLinkIsHeldIsRefused) {
   });
   while (!held) std::this_thread::yield();
   EXPECT_EQ(lia_SendCommand(0, "DR 1"), 1);
-  EXPECT_DOUBLE_EQ(lia_getOscFreq(0, 1), LIAOptions.live[0].oscFrequency);
+  EXPECT_DOUBLE_EQ(lia_getOscFreq(0, 1), LIAOptions.lockIn[0].oscFrequency);
   release = true;
   sweep.join();
   EXPECT_EQ(Reported("Error occured in Lock In Amp"), 2u);
   EXPECT_TRUE(peer_.Commands().empty());
   // The refusal did not count as a failure of the instrument.
-  EXPECT_EQ(LIAOptions.live[0].enabled, 1);
+  EXPECT_EQ(LIAOptions.lockIn[0].enabled, 1);
   EXPECT_EQ(lia_SendCommand(0, "DR 1"), 0);
 }
 
@@ -272,12 +272,12 @@ TEST_F(SimLockInCommandsTest, AutomaticAdjustmentReachesTheOptimum) {
   vorlan::platform::SimLockInSample().phase_deg = -63.25;
   for (u16 model : {7265, 5110}) {
     LockInModelFlag = model;
-    LIAOptions.live[0] = LockInSettings{};
-    LIAOptions.live[0].enabled = 1;
+    LIAOptions.lockIn[0] = LockInSettings{};
+    LIAOptions.lockIn[0].enabled = 1;
     lia_AutoConfigure(0, 0);
-    EXPECT_DOUBLE_EQ(LIAOptions.live[0].referencePhase, -63.25) << model;
+    EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].referencePhase, -63.25) << model;
     // 1.3 mV of signal: the 2 mV range.
-    EXPECT_DOUBLE_EQ(LIAOptions.live[0].sensitivity, 2e-3) << model;
+    EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].sensitivity, 2e-3) << model;
   }
   // Away from the resonance the signal is smaller, and so is the range.
   lia_setOscFreq(0, 40.0);
@@ -285,7 +285,7 @@ TEST_F(SimLockInCommandsTest, AutomaticAdjustmentReachesTheOptimum) {
   EXPECT_DOUBLE_EQ(lia_getSensitivity(0, 1), 500e-6);
   vorlan::platform::SimLockInSample().phase_deg = 10.0;
   lia_AutoPhaseConfigure();
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].referencePhase, 10.0);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].referencePhase, 10.0);
 }
 
 TEST_F(SimLockInCommandsTest, SetupForModeChoosesTheHarmonic) {

@@ -80,17 +80,22 @@ TEST_F(LockInExportsTest, SetupWithoutAnAnsweringLockInClearsTheEnableFlag) {
 
 TEST_F(LockInExportsTest, ResetSendsTheLockInStepsOfTheDefaultsAndTheSetup) {
   StartPeer();
-  LIAOptions.live[0].oscLevel = 0.25;
+  LIAOptions.lockIn[0].oscLevel = 0.25;
   LIAOscillatorLevel = 0.5;
   ol::DefaultUi().QueueAnswer(ol::kIdOk);
   ASSERT_EQ(dl_STMReset(), 1);
-  // The defaults switch the normal mode's lock-in signal on: the oscillator
-  // gets its stored level back; then the 7265 is identified again and set up.
-  Commands expected = {"ID", "LTS 1", "DISP 3 0", "OA 500000", "ID", "LTS 1"};
+  // The defaults switch the normal mode's lock-in signal on: the first
+  // switch-on sends the stored settings, the oscillator gets its stored
+  // level back; then the 7265 is identified again and set up.
+  Commands expected = {"ID",           "LTS 1",    "TC 7",        "SEN 13",      "DISP 3 7",
+                       "REFP 0",       "DISP 3 1", "OF 0",        "DISP 3 0",    "OA 250000",
+                       "CH 1 0",       "CH 2 1",   "DISPOUT 0 9", "DISPOUT 1 5", "DISPOUT 2 7",
+                       "DISPOUT 3 10", "REFN 1",   "DISP 3 0",    "OA 500000",   "ID",
+                       "LTS 1"};
   expected.insert(expected.end(), kSetup7265.begin(), kSetup7265.end());
   EXPECT_EQ(peer_.Commands(), expected);
   EXPECT_EQ(stm_getLIASignalOn(), 1);
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].oscLevel, 0.5);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].oscLevel, 0.5);
   // The KFM copy holds what the defaults wrote.
   EXPECT_EQ(KFMParam.filter, 4u);
   EXPECT_EQ(KFMParam.gain, 8u);
@@ -120,7 +125,7 @@ TEST_F(SimLockInExportsTest, SignalSwitchDrivesTheOscillatorLevel) {
   stm_setSPMScanMode(4);  // entry 2 of the defaults: on, modes 1 and 3
   EXPECT_EQ(stm_getLockInAmpMode(), 1);
   EXPECT_EQ(stm_getLockInAmpModeB(), 3);
-  LIAOptions.live[0].oscLevel = 0.75;
+  LIAOptions.lockIn[0].oscLevel = 0.75;
   stm_setLIASignalOn(0);
   EXPECT_STREQ(LiaSimStoredText(0, "OA"), " 0");
   EXPECT_DOUBLE_EQ(LIAOscillatorLevel, 0.75);

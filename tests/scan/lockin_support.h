@@ -34,7 +34,7 @@ class LockInTest : public BoardTest {
     OptionFlag.TempCtrlOnCom = 0;
     OptionFlag.LockInModel = 7265;
     LockInModelFlag = 7265;
-    LIAOptions = LIAOptionBlock{};
+    LIAOptions = wint_SPMParamScanOptionType{};
     LIAParams = LIAParamBlock{};
   }
   void TearDown() override {

@@ -15,8 +15,8 @@ namespace {
 TEST_F(SimLockInTest, OpeningNeedsNoPortAndEnablesEveryRecord) {
   EXPECT_EQ(LockInLink.port[0], 1);
   EXPECT_EQ(LockInLink.port[1], kLiaPortClosed);
-  EXPECT_EQ(LIAOptions.live[0].enabled, 1);
-  EXPECT_EQ(LIAOptions.live[1].enabled, 1);
+  EXPECT_EQ(LIAOptions.lockIn[0].enabled, 1);
+  EXPECT_EQ(LIAOptions.lockIn[1].enabled, 1);
   EXPECT_EQ(LIAParams.pair[4][1].enabled, 1);
   // Identification switched the front-panel lights on.
   EXPECT_STREQ(LiaSimStoredText(0, "LTS"), " 1");
@@ -56,7 +56,7 @@ TEST_F(SimLockInTest, LongStoredTextsAreCutAndTheQueueStaysBounded) {
   EXPECT_EQ(lia_ReceiveStr(0, reply, kLiaReplyMax), 1);
   EXPECT_EQ(std::string(reply), std::string(79, '7'));
   EXPECT_EQ(Reported("Communication error(COM1). Please retry after check the connection."), 1u);
-  EXPECT_EQ(LIAOptions.live[0].enabled, 0);
+  EXPECT_EQ(LIAOptions.lockIn[0].enabled, 0);
   // A lock-in that is not enabled is not sent to.
   EXPECT_EQ(lia_SendCommand(0, "DR 1"), 1);
   EXPECT_STREQ(LiaSimStoredText(0, "DR"), "");
@@ -89,13 +89,13 @@ TEST_F(SimLockInTest, ReadHandsOutTheQueueFrontAndTerminates) {
 }
 
 TEST_F(SimLockInTest, CloseSwitchesTheLightsOffAndSavesTheBlocks) {
-  LIAOptions.live[0].sensitivity = 0.25;
+  LIAOptions.lockIn[0].sensitivity = 0.25;
   EXPECT_EQ(CloseLockInAmp(), 0);
   EXPECT_STREQ(LiaSimStoredText(0, "LTS"), " 0");
   EXPECT_EQ(LockInLink.port[0], kLiaPortClosed);
-  LIAOptions.live[0].sensitivity = 0;
+  LIAOptions.lockIn[0].sensitivity = 0;
   EXPECT_EQ(LoadLIAParams(), 2);
-  EXPECT_DOUBLE_EQ(LIAOptions.live[0].sensitivity, 0.25);
+  EXPECT_DOUBLE_EQ(LIAOptions.lockIn[0].sensitivity, 0.25);
   // Closed already: reported, and the blocks are still written.
   EXPECT_EQ(CloseLockInAmp(), 0);
   EXPECT_EQ(Reported("CloseLockInAmp - not open"), 1u);
@@ -127,13 +127,13 @@ TEST_F(LockInTest, WithoutModelCommandsSucceedWithoutTraffic) {
 
 TEST_F(LockInTest, SettingsRecordCarriesModelAndFirstLockIn) {
   LockInModelFlag = 5110;
-  LIAOptions.live[0].oscFrequency = 12.5;
+  LIAOptions.lockIn[0].oscFrequency = 12.5;
   u8 record[kLiaSettingsRecordSize];
   lia_GetSettings(record);
   u16 model;
   std::memcpy(&model, record, 2);
   EXPECT_EQ(model, 5110);
-  EXPECT_EQ(std::memcmp(record + 2, &LIAOptions.live[0], sizeof(LockInSettings)), 0);
+  EXPECT_EQ(std::memcmp(record + 2, &LIAOptions.lockIn[0], sizeof(LockInSettings)), 0);
 }
 
 TEST_F(PortLockInTest, IdentifiesEachModelAndDrivesIt) {
@@ -150,7 +150,7 @@ TEST_F(PortLockInTest, IdentifiesEachModelAndDrivesIt) {
     peer.Answer("BAD", "?\r\n");
     peer.Start();
     ASSERT_EQ(OpenLockInAmp(), 1) << model;
-    EXPECT_EQ(LIAOptions.live[0].enabled, 1);
+    EXPECT_EQ(LIAOptions.lockIn[0].enabled, 1);
     EXPECT_EQ(LIAParams.pair[2][0].enabled, 1);
     EXPECT_EQ(Query(0, "X."), "1*");
     EXPECT_EQ(lia_SendCommand(0, "BAD"), 0);  // "?" still ends the reply
@@ -176,7 +176,7 @@ TEST_F(PortLockInTest, PeerOfAnotherModelIsNotDriven) {
   peer_.Start();
   EXPECT_EQ(OpenLockInAmp(), 0);
   EXPECT_EQ(LockInLink.port[0], kLiaPortClosed);
-  EXPECT_EQ(LIAOptions.live[0].enabled, 0);
+  EXPECT_EQ(LIAOptions.lockIn[0].enabled, 0);
   EXPECT_EQ(Reported("Invalid string received from Lock In Amp"), 1u);
   EXPECT_EQ(peer_.Commands(), (std::vector<std::string>{"ID"}));
 }

@@ -245,7 +245,7 @@ namespace {
 TEST_F(ScanSaveTest, SavedItemCarriesTheLockInSettings) {
   const i32 model = LockInModelFlag;
   LockInModelFlag = 5110;
-  LIAOptions.live[0].oscFrequency = 12.5;
+  LIAOptions.lockIn[0].oscFrequency = 12.5;
   ImageHeaderType* item = Image();
   DumpImageToTempDirectory(item, 3, -1);
   LockInModelFlag = model;
