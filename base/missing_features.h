@@ -15,9 +15,6 @@
 
 // X(enumerator, name, hooks standing for it)
 #define VORLAN_MISSING_FEATURES(X)                                                               \
-  X(kSpectroscopySetUp, "Spectroscopy set-up",                                                   \
-    "StartScanLinks::initialise_sps_settings: ramp, bias-point count, curve clock and pixel "    \
-    "number of a curve or mapping scan; the start refuses without it")                           \
   X(kMappingDisplay, "Spectroscopy-mapping display",                                             \
     "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "      \
     "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                     \
@@ -35,8 +32,6 @@
   X(kMaintenance, "Maintenance scans",                                                           \
     "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "     \
     "maintenance scan runs")                                                                     \
-  X(kGaugeReadings, "Gauge readings",                                                            \
-    "GaugeReadingLinks::latest1, latest2: the gauges stay at -1024")                             \
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
     "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
     "scan line")                                                                                 \

@@ -23,11 +23,13 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/device_configuration.h"
+#include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_spectroscopy.h"
 
 namespace {
 
@@ -154,6 +156,11 @@ int main(int argc, char** argv) {
     LIA_SignalControlType entry;
   } __attribute__((packed)) signal_control{8, *dl_GetLIASignalControlPtr(8)};
   Seed(corpus, "scan_host_records", "lia_signal_control", HostRecord(17, signal_control));
+  auto sps = std::make_unique<wint_SPSParamType>();
+  dl_GetSPSParam(sps.get());
+  Seed(corpus, "scan_host_records", "spectroscopy", HostRecord(14, *sps));
+  wint_ParamParamType parameters{};
+  Seed(corpus, "scan_host_records", "item_parameters", HostRecord(13, parameters));
 
   // The oscilloscope's record as the library hands it out, and two traces of
   // 256 points at 1 ms and 1 V a division; the first byte lets the block

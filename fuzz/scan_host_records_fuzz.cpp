@@ -2,18 +2,24 @@
 // calibration, the LM-cantilever parameters, the device options, the SPM
 // mode setting and the records of the scan-parameter dialogues (each Set
 // then its Get, the scan options among them), the KFM record, the lock-in
-// signal control the host edits in place, and the active dialogue's three
-// arguments. The first byte chooses the record, the rest fills it.
+// signal control the host edits in place, the active dialogue's three
+// arguments, the current item's parameters and the spectroscopy dialogue's
+// record. The first byte chooses the record, the rest fills it.
 #include <cstring>
 
+#include "base/data_items.h"
+#include "base/image_header.h"
 #include "fuzz/scan_fuzz_support.h"
+#include "scan/engine/sps_settings.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
+#include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_spectroscopy.h"
 
 using vorlan::fuzz::FillRecord;
 
@@ -86,6 +92,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 11: SetThenGet(data, size, &dl_SetSPMParamTest, &dl_GetSPMParamTest); break;
+    case 13: {
+      // The parameters of the current item, an image or a spectrum as the
+      // second byte says.
+      ImageHeaderType* item = NewDataItem(GetLastDataItem());
+      if (item) {
+        InitImageHeader(item, 4, 4);
+        if (size > 0 && (data[0] & 1)) item->kind = kKindCurve;
+        SetCurrentData(item);
+      }
+      auto record = FillRecord<wint_ParamParamType>(data, size);
+      dl_SetParamParam(record.get());
+      dl_GetParamParam(record.get());
+      break;
+    }
+    case 14: {
+      // Stored, read back, and the curves it describes set up on the
+      // controller as a start would.
+      auto record = FillRecord<wint_SPSParamType>(data, size);
+      dl_SetSPSParam(record.get());
+      dl_GetSPSParam(record.get());
+      for (i32 mode = 11; mode <= 16; ++mode) {
+        const CSPSParamBlock& s = sts_param;
+        const u32 points = mode == 11   ? s.mappingPoints
+                           : mode == 12 ? s.iv.nPoints
+                           : mode == 13 ? s.sv.nPoints
+                           : mode == 14 ? s.is.nPoints
+                           : mode == 15 ? s.fc.nPoints
+                                        : s.ffc.nPoints;
+        (void)InitialiseSPSSettings(mode, static_cast<i32>(points));
+        UndoLargeSTSSetUp();
+      }
+      break;
+    }
     case 15: SetThenGet(data, size, &dl_SetSPMParam_ScanOption, &dl_GetSPMParam_ScanOption); break;
     case 16: SetThenGet(data, size, &dl_SetKFMParam, &dl_GetKFMParam); break;
     case 17: {

@@ -154,7 +154,7 @@ double InputVolts(const Board& b, std::uint32_t ch, std::uint64_t conversion,
                   const SimProbe& probe) {
   auto it = b.inputs.find(ch);
   if (it != b.inputs.end()) return it->second(conversion);
-  return SimControllerInstance().SignalVolts(static_cast<int>(ch), probe);
+  return SimControllerInstance().SignalVolts(static_cast<int>(ch), probe, conversion);
 }
 
 void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {

@@ -200,14 +200,22 @@ SimProbe SimController::ProbeParked() const {
   return Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
 }
 
-// Channel 0 carries the topography (Z follows the surface), channel 1 the
-// tunnel current (1 V per nA), channel 2 the cantilever deflection; other
-// channels see ground.
-double SimController::SignalVolts(int channel, const SimProbe& p) const {
+// Channel 0 carries the topography (Z follows the surface), channels 1 and
+// 2 the tunnel current (1 V per nA; 2 is the linear-current input the curves
+// read, with the model's noise), 3 the logarithmic current (4 V per decade,
+// 0 V at 10 nA), 4 the cantilever deflection with its noise; other channels
+// see ground.
+double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
+  const auto current = [&p] { return TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm); };
   switch (channel) {
     case 0: return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
-    case 1: return Clamp10(TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm));
-    case 2: return Clamp10(DeflectionVolts(p.z_nm));
+    case 1: return Clamp10(current());
+    case 2: return Clamp10(current() + SignalNoiseVolts(2, conversion));
+    case 3: {
+      const double i = std::fabs(current());
+      return Clamp10(i > 0.0 ? 4.0 * (std::log10(i) - 1.0) : -10.0);
+    }
+    case 4: return Clamp10(DeflectionVolts(p.z_nm) + SignalNoiseVolts(4, conversion));
     case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
     default: return 0.0;
   }

@@ -92,8 +92,9 @@ class SimController {
   // point's bias or Z follows the sweep, one curve after the other.
   SimProbe ProbeAt(std::uint64_t point) const;
   SimProbe ProbeParked() const;
-  // The signal (volts, -10..10) that A/D channel `channel` sees at a probe.
-  double SignalVolts(int channel, const SimProbe& probe) const;
+  // The signal (volts, -10..10) that A/D channel `channel` sees at a probe
+  // at conversion `conversion` of an acquisition (its noise).
+  double SignalVolts(int channel, const SimProbe& probe, std::uint64_t conversion = 0) const;
 
  private:
   mutable std::mutex mutex_;

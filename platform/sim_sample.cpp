@@ -1,5 +1,6 @@
 #include "platform/sim_sample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -36,18 +37,52 @@ double SampleHeightNm(double x_nm, double y_nm) {
   return h;
 }
 
+double KappaPerNm(double barrier_ev) {
+  return barrier_ev > 0.0 ? kKappaPerSqrtEv * std::sqrt(barrier_ev) : 0.0;
+}
+
 double TunnelCurrentNa(double bias_v, double gap_nm) {
   const SimSampleParams& p = g_params;
   return p.g0_na * std::sinh(bias_v / p.v0) *
-         std::exp(-2.0 * p.kappa_per_nm * (gap_nm - p.gap0_nm));
+         std::exp(-2.0 * KappaPerNm(p.barrier_ev) * (gap_nm - p.gap0_nm));
+}
+
+double TipForceNn(double z_nm) {
+  const SimSampleParams& p = g_params;
+  const double d = z_nm - p.contact_nm;
+  if (d <= 0.0) {
+    const double indent = -d;
+    return 4.0 / 3.0 * p.modulus_gpa * std::sqrt(std::max(p.tip_radius_nm, 0.0)) *
+               std::pow(indent, 1.5) -
+           p.adhesion_nn;
+  }
+  const double a = p.attract_range_nm;
+  return -p.adhesion_nn * a * a / ((d + a) * (d + a));
 }
 
 double DeflectionVolts(double z_nm) {
   const SimSampleParams& p = g_params;
-  const double d = z_nm - p.contact_nm;
-  if (d <= 0.0) return -d * p.spring_v_per_nm;
-  const double a = p.attract_range_nm;
-  return -p.attract_v * a * a / ((d + a) * (d + a));
+  if (p.spring_n_per_m <= 0.0) return 0.0;
+  return TipForceNn(z_nm) / p.spring_n_per_m * p.sensitivity_v_per_nm;
+}
+
+double SignalNoiseVolts(int channel, std::uint64_t conversion) {
+  const SimSampleParams& p = g_params;
+  if (p.signal_noise_v == 0.0) return 0.0;
+  // Two uniform numbers from a hash of seed, channel and conversion, made
+  // Gaussian (Box-Muller).
+  auto mix = [](std::uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+  };
+  const std::uint64_t h = mix(p.noise_seed * 0x9E3779B97F4A7C15ULL ^
+                              static_cast<std::uint64_t>(channel) << 56 ^ conversion);
+  const double u1 = (static_cast<double>(h >> 11) + 0.5) / 9007199254740992.0;
+  const double u2 = (static_cast<double>(mix(h) >> 11) + 0.5) / 9007199254740992.0;
+  return p.signal_noise_v * std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * M_PI * u2);
 }
 
 }  // namespace vorlan::platform

@@ -8,6 +8,9 @@
 
 namespace vorlan::platform {
 
+// The decay constant (per nm) of a barrier (eV) per square root of eV.
+inline constexpr double kKappaPerSqrtEv = 5.1231;
+
 struct SimSampleParams {
   // Terraces: the height rises by step_nm every terrace_nm along X.
   double step_nm = 0.31;
@@ -18,18 +21,30 @@ struct SimSampleParams {
   double lattice_amp_nm = 0.05;
   // Uniform noise of this peak amplitude, a deterministic function of position.
   double noise_nm = 0.002;
-  // Tunnelling: I = g0_na * sinh(bias_v / v0) * exp(-2 kappa (gap - gap0)).
+  // Tunnelling through a barrier of barrier_ev: I = g0_na * sinh(bias_v /
+  // v0) * exp(-2 kappa (gap - gap0)), kappa = sqrt(2 m barrier) / hbar
+  // (kKappaPerSqrtEv x sqrt(barrier_ev) per nm; 3.81 eV gives 10 per nm).
   double g0_na = 1.0;
   double v0 = 0.5;
-  double kappa_per_nm = 10.0;
+  double barrier_ev = (10.0 / kKappaPerSqrtEv) * (10.0 / kKappaPerSqrtEv);
   double gap0_nm = 1.0;
-  // Force curve: contact at z = contact_nm; linear deflection below it with
-  // slope spring_v_per_nm (volts of deflection signal per nm of push), and an
-  // attraction -attract_v * a^2 / (d + a)^2 at distance d above it.
+  // Force curve: a Hertz contact of a sphere of tip_radius_nm on a flat of
+  // reduced modulus modulus_gpa below z = contact_nm, with the adhesion
+  // adhesion_nn pulling at contact (DMT) and fading as a^2 / (d + a)^2 at a
+  // distance d above it. The cantilever (spring_n_per_m) bends by force /
+  // spring, read as sensitivity_v_per_nm volts per nm of bending.
   double contact_nm = 0.0;
-  double spring_v_per_nm = 0.05;
-  double attract_v = 0.2;
+  double modulus_gpa = 1.0;
+  double tip_radius_nm = 10.0;
+  double adhesion_nn = 1.0;
   double attract_range_nm = 1.0;
+  double spring_n_per_m = 1.0;
+  double sensitivity_v_per_nm = 0.05;
+  // Gaussian noise (volts, one standard deviation) on the current and
+  // deflection signals, a deterministic function of noise_seed, the channel
+  // and the conversion number.
+  double signal_noise_v = 0.0;
+  std::uint64_t noise_seed = 1;
 };
 
 // The parameters in force (defaults until a test changes them).
@@ -38,9 +53,15 @@ void ResetSimSample();
 
 // Surface height in nm at a position in nm (lattice and noise included).
 double SampleHeightNm(double x_nm, double y_nm);
+double KappaPerNm(double barrier_ev);
 // Tunnel current in nA at a bias (V) and a gap (nm).
 double TunnelCurrentNa(double bias_v, double gap_nm);
-// Deflection signal in volts at a tip height z (nm; negative pushes in).
+// Force on the tip in nN at a tip height z (nm; negative pushes in; positive
+// repels).
+double TipForceNn(double z_nm);
+// Deflection signal in volts at a tip height z.
 double DeflectionVolts(double z_nm);
+// The noise of conversion `conversion` of a channel (volts).
+double SignalNoiseVolts(int channel, std::uint64_t conversion);
 
 }  // namespace vorlan::platform

@@ -1,7 +1,5 @@
 #include "scan/engine/noise_analysis.h"
 
-#include <cstdio>
-
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/timers.h"
@@ -56,21 +54,6 @@ void EndOnTimeOut() {
   if (back == NoiseBufNo) ForgetBuffer();
   CheckOLError(19, 0, ol::olDaReset(ad));
   ScanMode = kScanFinished;
-}
-
-// An acquisition message the analysis does not expect, reported in 80
-// characters.
-void ReportMessage(bool known, u16 message, u32 wparam, u32 lparam) {
-  char text[80];
-  const auto m = static_cast<unsigned>(message);
-  if (known)
-    std::snprintf(text, sizeof text, "!!ProcessNoiseAnalysis msg=0x%X wParam=0x%X lParam=0x%X.\n",
-                  m, wparam, lparam);
-  else
-    std::snprintf(text, sizeof text,
-                  "!!ProcessNoiseAnalysis Unknown msg=0x%X wParam=0x%X lParam=0x%X.\n", m, wparam,
-                  lparam);
-  ReportError(kInternalError, "%s", text);
 }
 
 void BlockDone() {
@@ -162,16 +145,10 @@ void ProcessNoiseAnalysis() {
         ReportError(err::DriverStatus(ol::kOlOverrun), "%s",
                     "");  // a driver status takes a format and its text
         break;
-      case 1124:
-      case 1125:
-      case 1129:
-      case 1130:
-      case 1131:
-      case 1132:
-      case 1133:
-      case 1134:
-      case 1135: ReportMessage(true, message, wparam, lparam); break;
-      default: ReportMessage(false, message, wparam, lparam); break;
+      default:
+        ReportDriverMessage("ProcessNoiseAnalysis", IsDriverErrorMessage(message), message, wparam,
+                            lparam);
+        break;
     }
     return;
   }

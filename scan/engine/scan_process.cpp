@@ -44,6 +44,7 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/sps_settings.h"
 #include "scan/engine/start_scan.h"
 #include "scan/engine/status_line.h"
 #include "scan/engine/window_titles.h"
@@ -802,6 +803,8 @@ void ShowCurve(ImageHeaderType* item, u16 window) {
 
 void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
   FinishDisplay(1);
+  // The controller leaves the Z-ramp set-up even when the curve is lost.
+  UndoLargeSTSSetUp();
   ImageHeaderType* raw = *slot;
   const i32 n = raw->nx, m = raw->ny;
   if (!raw->pixelData || n < 1 || m < 1) return;

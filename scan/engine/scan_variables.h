@@ -94,6 +94,9 @@ struct ScanEngineState {
 
   ScanWindUpSnapshotType ScanWindUpSnapshot = {};
   RestartStateType RestartState = {};
+  // Set when a Z-ramp curve switched the large-STS generator on; the curve
+  // processing undoes that set-up and clears it.
+  u8 LargeSTSCleanup = 0;
 
   void Reset() { *this = ScanEngineState{}; }
 };
@@ -143,6 +146,7 @@ inline auto& ScanRawMinL = ScanEngine.ScanRawMinL;
 inline auto& ScanRawMaxL = ScanEngine.ScanRawMaxL;
 inline ScanWindUpSnapshotType& ScanWindUpSnapshot = ScanEngine.ScanWindUpSnapshot;
 inline RestartStateType& RestartState = ScanEngine.RestartState;
+inline u8& LargeSTSCleanup = ScanEngine.LargeSTSCleanup;
 
 // Acquisition buffers (allocated by InitialiseScanModule, freed by
 // FinishScanMenu; null while the scan module is closed).

@@ -11,7 +11,6 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/missing_features.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "platform/daq_board.h"
@@ -24,6 +23,7 @@
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/engine/sps_settings.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/bias_sweep.h"
@@ -122,14 +122,6 @@ std::uint64_t ScanFileBytes(i32 mode) {
 }
 
 i16 Clamp16(i64 v) { return static_cast<i16>(std::clamp<i64>(v, -32768, 32767)); }
-
-// Without the spectroscopy set-up the controller would run the curves with
-// whatever ramp, point count, clock and pixel number it last had: refused.
-i32 InitialiseSPSSettings(i32 mode, i32 points) {
-  if (g_links.initialise_sps_settings) return g_links.initialise_sps_settings(mode, points);
-  RefuseMissingFeature(MissingFeature::kSpectroscopySetUp);
-  return 0;
-}
 
 void RunPreScan(i32 type) {
   if (StartScanLevel != 1) return;

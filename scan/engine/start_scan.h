@@ -36,10 +36,6 @@ struct StartScanLinks {
   // The pre-scan: forget its change check, and run it. Default: none.
   void (*reset_pre_scan_check)() = nullptr;
   void (*do_pre_scan)(i32 run) = nullptr;
-  // Spectroscopy set-up of the controller for a curve mode (12-16) or the
-  // mapping mode 11 with that many points: 0 when refused (the user declined).
-  // Absent: the start refuses (missing feature "Spectroscopy set-up").
-  i32 (*initialise_sps_settings)(i32 mode, i32 points) = nullptr;
   // Montage image count of the mapping display. Default: 16.
   i32 (*mapping_montage_count)() = nullptr;
 };

@@ -103,20 +103,6 @@ void SetSpectroscopyCommonDefaults() {
   PSPS_RemoveAll(&s.psps);
 }
 
-// The distances of the I-S and force curves stay within what the scanner's
-// Z drive reaches: the full range P / 10 x 10 and the narrow P / 10 x 0.625,
-// in nm through the Z sensitivity. The force curve's flag allows the full
-// range.
-void LimitSpectroscopyDistances(f64 piezo_voltage) {
-  const f64 full = ScaleBySensitivity(piezo_voltage / 10.0 * 10.0);
-  const f64 narrow = ScaleBySensitivity(piezo_voltage / 10.0 * 0.625);
-  const auto limit = [](f64 v, f64 most) {
-    return v > 0.0 ? std::min(v, std::max(most, 0.0)) : 0.0;
-  };
-  sts_param.is.rampStart = limit(sts_param.is.rampStart, narrow);
-  sts_param.fc.rampStart = limit(sts_param.fc.rampStart, sts_param.fc.gainOrFlag ? full : narrow);
-}
-
 // An over-scan of the calibration table as a mask count; the table comes
 // from the settings file, so a value out of the registers' reach is clamped.
 i32 MaskCount(f64 over_scan, f64 most) {
@@ -246,7 +232,7 @@ void SendControllerDefaults() {
   if (const auto refresh = GetControllerLinks().refresh_kfm_param) refresh();
 
   stm_updateScanRange();
-  LimitSpectroscopyDistances(cal.piezoVoltage);
+  SetSPSDisplacementLimits(cal.piezoVoltage);
 
   stm_setfinexy(0.0, 0.0);
   stm_setADFilterSelect(1);

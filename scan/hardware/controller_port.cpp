@@ -16,6 +16,7 @@ namespace ol = vorlan::platform;
 
 ControllerRegisterShadowType ControllerRegisterShadow;
 std::atomic<i16> ControllerOpen{0};
+std::atomic<u32> ControllerSendFailures{0};
 
 namespace {
 
@@ -59,12 +60,16 @@ void stm_send(ControllerWord word) {
   {
     ol::TimedHold hold(g_port_lock, 100);
     if (!hold.Held()) {
+      ControllerSendFailures.fetch_add(1);
       ReportError(kInternalError, "stm_send - in use");
       return;
     }
     status = WriteWord(word);
   }
-  if (status != 0) CheckOLError(40, 0, status);
+  if (status != 0) {
+    ControllerSendFailures.fetch_add(1);
+    CheckOLError(40, 0, status);
+  }
 }
 
 void stm_setreg(u8 reg, u8 value) { stm_send(MakeControllerWord(reg, value)); }

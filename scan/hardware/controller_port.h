@@ -48,6 +48,11 @@ extern ControllerRegisterShadowType ControllerRegisterShadow;
 // during start-up.
 extern std::atomic<i16> ControllerOpen;
 
+// Controller words that could not be sent (the port stayed busy or the board
+// refused a write) since the library loaded; a set-up that must reach the
+// controller whole compares the count before and after.
+extern std::atomic<u32> ControllerSendFailures;
+
 // Register names, index = register number (stm_dumpRegisters only).
 extern const char* const RegisterNameTable[132];
 

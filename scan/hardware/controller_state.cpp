@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "scan/hardware/kfm_lockin_switches.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/sampling_clock.h"
 
 ControllerSettingsState ControllerSettings;
@@ -25,4 +26,6 @@ CClockTable& ScanClockTable = ControllerSettings.ScanClockTable;
 CSPSParamBlock& sts_param = ControllerSettings.sts_param;
 ScanGeometryState& ScanGeometry = ControllerSettings.ScanGeometry;
 BiasState& BiasValues = ControllerSettings.BiasValues;
+f64& SPSZLimit1 = ControllerSettings.SPSZLimit1;
+f64& SPSZLimit2 = ControllerSettings.SPSZLimit2;
 wint_SPMCalType (&SPMCalParam)[kScannerCount] = ControllerSettings.SPMCalParam;

@@ -27,6 +27,10 @@ struct ControllerSettingsState {
   ScanGeometryState ScanGeometry{};
   BiasState BiasValues{};
   wint_SPMCalType SPMCalParam[kScannerCount] = {};
+  // Spectroscopy displacement limits (nm): Z1 for the I-S and force curves,
+  // Z2 for the force curve's extended range; the scanner calibration sets them.
+  f64 SPSZLimit1 = 10.0;
+  f64 SPSZLimit2 = 20.0;
 
   void Reset();
 };

@@ -1,5 +1,7 @@
 #include "scan/hardware/message_ring.h"
 
+#include <cstdio>
+
 #include "base/errors.h"
 #include "base/messages.h"
 
@@ -66,4 +68,15 @@ i32 OLGetMessage(u16* message, u32* wparam, u32* lparam) {
   if (lparam) *lparam = ring.tag[i];
   ring.read_index = Next(i);
   return 1;
+}
+
+bool IsDriverErrorMessage(u32 message) {
+  return message == 1124 || message == 1125 || (message >= 1129 && message <= 1135);
+}
+
+void ReportDriverMessage(const char* who, bool known, u32 message, u32 wparam, u32 lparam) {
+  char text[80];
+  std::snprintf(text, sizeof text, "!!%s %smsg=0x%X wParam=0x%X lParam=0x%X.\n", who,
+                known ? "" : "Unknown ", message, wparam, lparam);
+  ReportError(kInternalError, "%s", text);
 }

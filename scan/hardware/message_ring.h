@@ -41,3 +41,10 @@ vorlan::platform::OlStatus OLInitMessageQueue(vorlan::platform::OlHandle subsyst
 // 1 and the oldest entry (the message cut to 16 bits), which is removed; 0
 // with zero outputs when the ring is empty. Null outputs are skipped.
 i32 OLGetMessage(u16* message, u32* wparam, u32* lparam);
+
+// The driver's notices of a failed acquisition: 1124, 1125 and 1129 to 1135.
+bool IsDriverErrorMessage(u32 message);
+// Reports a driver notice the acquisition's owner `who` cannot handle as
+// 0x8003 "!!<who> msg=0x.. wParam=0x.. lParam=0x..", with "Unknown" before
+// "msg" for a message that is no driver notice at all.
+void ReportDriverMessage(const char* who, bool known, u32 message, u32 wparam, u32 lparam);

@@ -16,6 +16,7 @@
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/spm_condition_record.h"
 
@@ -125,6 +126,29 @@ f64 ZVolts2nmNonLinear(f64 volts) {
   const f64 x = volts * ZGain();
   const f64 y = x >= 0.0 ? a * x + b * x * x : a * x - b * x * x;
   return y * 1000.0;
+}
+
+f64 nm2ZVoltsNonLinear(f64 nm) {
+  const wint_SPMCalType& cal = CurrentSPMCal();
+  const f64 pv = cal.piezoVoltage;
+  if (pv == 0.0) return 0.0;
+  f64 vx, vy, fx, fy;
+  SolvePiezoCalibration(2.0 * pv, cal.xCoeff, cal.yCoeff, 0.0, nm, &vx, &vy, &fx, &fy);
+  return (fy - 0.5) * 2.0 * pv / (pv / 10.0);
+}
+
+void SetSPSDisplacementLimits(f64 piezo_voltage) {
+  SPSZLimit2 = ScaleBySensitivity(piezo_voltage / 10.0 * 10.0);
+  SPSZLimit1 = ScaleBySensitivity(piezo_voltage / 10.0 * 0.625);
+  ClampSPSDisplacement();
+}
+
+void ClampSPSDisplacement() {
+  const auto clamp = [](f64& value, f64 limit) {
+    value = value > 0.0 ? std::min(value, std::max(limit, 0.0)) : 0.0;  // NaN too
+  };
+  clamp(sts_param.is.rampStart, SPSZLimit1);
+  clamp(sts_param.fc.rampStart, sts_param.fc.gainOrFlag ? SPSZLimit2 : SPSZLimit1);
 }
 
 void ConvertRawData2Im(u16* out, const u16* raw, u32 n, i32 pa) {

@@ -39,6 +39,23 @@ f64 ScaleBySensitivity(f64 value);
 // coefficients after the Z sensitivity, linear then quadratic, in um per
 // volt of piezo drive); the quadratic term keeps the sign of the drive.
 f64 ZVolts2nmNonLinear(f64 volts);
+// Its inverse through the scanner's static piezo calibration: the Y drive
+// that moves the tip by `nm` (the friction curve's lateral ramp), as volts
+// of the Z signal (drive / (PV / 10)).
+f64 nm2ZVoltsNonLinear(f64 nm);
+
+// The spectroscopy displacement limits (nm), 10 and 20 until the scanner
+// calibration sets them.
+extern f64& SPSZLimit1;
+extern f64& SPSZLimit2;
+// Clamps the first end point of the I-S curve to 0 .. SPSZLimit1 and that of
+// the force curve to 0 .. SPSZLimit1, or 0 .. SPSZLimit2 with its extended
+// range flag.
+void ClampSPSDisplacement();
+// The limits of a scanner driven at `piezo_voltage`: Z2 the full Z range
+// (PV / 10 x 10 V of Z signal), Z1 the narrow one (PV / 10 x 0.625 V), in nm
+// through the Z sensitivity; then the displacements are clamped to them.
+void SetSPSDisplacementLimits(f64 piezo_voltage);
 
 // Averages groups of pa raw samples into n / pa pixels (pa >= 1; a smaller
 // pa is refused with 0x8003 and nothing is written). n not a multiple of pa

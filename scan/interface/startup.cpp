@@ -26,8 +26,10 @@
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_info.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
+#include "scan/engine/sps_settings.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
@@ -106,6 +108,7 @@ void InstallLinks() {
   header.sub_mode_code = [] { return SubModeToCode(SPMModeSetting.SPMMode); };
   SetAcquisitionHeaderLinks(header);
   InstallAFMCalculators();
+  SetGaugeReadingLinks({ADC2realLatest1, ADC2realLatest2});
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }

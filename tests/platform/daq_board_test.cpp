@@ -454,7 +454,10 @@ TEST(SimSampleModel, KnownPhysics) {
   EXPECT_DOUBLE_EQ(TunnelCurrentNa(0.0, 1.0), 0.0);
   // One tenth of a nanometre more gap: exp(-2) less current.
   EXPECT_NEAR(TunnelCurrentNa(0.5, 1.1) / TunnelCurrentNa(0.5, 1.0), std::exp(-2.0), 1e-12);
-  EXPECT_NEAR(DeflectionVolts(-2.0), 0.1, 1e-12);
+  // Hertz: 4/3 x 1 GPa x sqrt(10 nm) x (2 nm)^1.5 - 1 nN, read at 0.05 V/nN.
+  EXPECT_NEAR(DeflectionVolts(-2.0),
+              (4.0 / 3.0 * std::sqrt(10.0) * std::pow(2.0, 1.5) - 1.0) * 0.05, 1e-12);
+  EXPECT_NEAR(DeflectionVolts(0.0), -0.05, 1e-12) << "adhesion at contact";
   EXPECT_LT(DeflectionVolts(0.5), 0.0);
   ResetSimSample();
 }

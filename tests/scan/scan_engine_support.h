@@ -35,16 +35,6 @@ inline void SelectModeAndClock(u32 mode) {
   CaptureSPMCondition();
 }
 
-// The spectroscopy set-up of curve and mapping scans is a module not built
-// yet: without it those scans refuse to start. The tests of their
-// acquisition stand in for it with a set-up that accepts every curve and
-// leaves the controller's spectroscopy settings as they are.
-inline void InstallSpectroscopySetUpStandIn() {
-  StartScanLinks links;
-  links.initialise_sps_settings = [](i32, i32) -> i32 { return 1; };
-  SetStartScanLinks(links);
-}
-
 class ScanEngineTest : public GeometryTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
@@ -35,7 +36,6 @@ class SpectroscopyScan : public ScanEngineTest {
   void SetUp() override {
     ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;  // titled from the window, no prompt
-    InstallSpectroscopySetUpStandIn();
   }
   void TearDown() override {
     SetStartScanLinks({});
@@ -48,49 +48,20 @@ class SpectroscopyScan : public ScanEngineTest {
   }
 };
 
-// Without the spectroscopy set-up a curve or mapping scan would run with
-// whatever ramp, point count, clock and pixel number the controller last
-// had: the start refuses and names the missing feature.
-TEST_F(SpectroscopyScan, CurveAndMappingScansRefuseWithoutTheSpectroscopySetUp) {
-  SetStartScanLinks({});
-  sts_param.iv.nPoints = 300;
-  sts_param.iv.curveCount = 2;
-  sts_param.iv.dataSource = 4;
-  sts_param.mappingPoints = 16;
-  sts_param.SPSAcqMode = 12;
-  for (u32 mode : {12u, 11u}) {
-    Mode(mode);
-    const std::size_t before =
-        ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
-    dl_pb_SingleScan();
-    EXPECT_NE(ScanMode.load(), kScanScanning) << mode;
-    // (A mapping start may ask once more for the curve of its bias pre-scan.)
-    EXPECT_GT(ErrorLines("Program error - Missing feature: Spectroscopy set-up").size(), before)
-        << mode;
-    EXPECT_EQ(GetCurrentData(), nullptr) << mode;
-    for (ImageHeaderType* slot : ScanSlots) EXPECT_EQ(slot, nullptr) << mode;
-  }
-  const std::size_t errors =
-      ErrorLines("Program error - Missing feature: Spectroscopy set-up").size();
-  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Missing feature: Spectroscopy set-up").size(),
-            2 * errors)
-      << "a trace line and an error line per refusal";
-}
-
-TEST_F(SpectroscopyScan, IVCurveOf300PointsGivesA300PointSpectrum) {
-  sts_param.iv.nPoints = 300;
+TEST_F(SpectroscopyScan, IVCurveOf512PointsGivesA512PointSpectrum) {
+  sts_param.iv.nPoints = 512;
   sts_param.iv.curveCount = 2;
   sts_param.iv.dataSource = 4;
   Mode(12);
   dl_pb_SingleScan();
   ASSERT_EQ(ScanMode.load(), kScanScanning);
-  EXPECT_EQ(scan_nx, 364);
+  EXPECT_EQ(scan_nx, 576);
   TickWhile(kScanScanning);
   EXPECT_EQ(ScanMode.load(), kScanIdle);
   const ImageHeaderType* spectrum = GetCurrentData();
   ASSERT_NE(spectrum, nullptr);
   EXPECT_EQ(spectrum->kind, kKindCurve);
-  EXPECT_EQ(spectrum->nx, 300);
+  EXPECT_EQ(spectrum->nx, 512);
   ASSERT_NE(spectrum->specData, nullptr);
   EXPECT_NE(std::string(spectrum->path).find("Spec"), std::string::npos) << spectrum->path;
 }
@@ -99,10 +70,10 @@ TEST_F(SpectroscopyScan, MappingScanFillsItsPlanesAndKeepsThemWithTheImage) {
   sts_param.mappingPoints = 16;
   sts_param.SPSAcqMode = 12;
   sts_param.iv.dataSource = 4;
-  // A flat sweep (amplitude 0) as in the zero register file this test was
-  // written against, instead of the start-up sweep of -1 to 1 V: every
-  // plane is measured at the same bias.
-  stm_setBiasScanAmp(12, 0.0);
+  // A flat sweep: every plane is measured at the same bias, with the tip at
+  // the set gap.
+  sts_param.iv.rampStart = sts_param.iv.rampEnd = 0.5;
+  stm_setZscan_ofsV(acq::kISCurve, 0.0);
   Mode(11);
   dl_pb_SingleScan();
   ASSERT_EQ(ScanMode.load(), kScanScanning);

@@ -64,7 +64,6 @@ class SPSPoints : public ScanEngineTest {
   void SetUp() override {
     ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;
-    InstallSpectroscopySetUpStandIn();  // the points are measured as curves
     g_queue.clear();
     ol::SetDaqMessageSink([](u32 window, u32 message, u32 wparam, u32 lparam) {
       if (window == 1) g_queue.push_back({message, wparam, lparam});

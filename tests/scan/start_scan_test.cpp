@@ -407,7 +407,6 @@ class PreScan : public Start {
  protected:
   void SetUp() override {
     Start::SetUp();
-    InstallSpectroscopySetUpStandIn();  // the curves behind the pre-scan
     BiasDataTable = bias_.data();
     std::fill(bias_.begin(), bias_.end(), std::numeric_limits<f32>::max());
     g_host_queue.clear();
