@@ -200,16 +200,16 @@ SimProbe SimController::ProbeParked() const {
   return Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
 }
 
-// Channel 0 carries the topography (Z follows the surface), channels 1 and
-// 2 the tunnel current (1 V per nA; 2 is the linear-current input the curves
-// read, with the model's noise), 3 the logarithmic current (4 V per decade,
-// 0 V at 10 nA), 4 the cantilever deflection with its noise; other channels
-// see ground.
+// The board's inputs as the controller wires them: channel 0 the
+// topography (Z follows the surface), 1 the bias, 2 the tunnel current
+// (1 V per nA), 3 the logarithmic current (4 V per decade, 0 V at 10 nA), 4
+// the cantilever deflection; the current and deflection carry the model's
+// noise. Other channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
   const auto current = [&p] { return TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm); };
   switch (channel) {
     case 0: return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
-    case 1: return Clamp10(current());
+    case 1: return Clamp10(p.bias_v);
     case 2: return Clamp10(current() + SignalNoiseVolts(2, conversion));
     case 3: {
       const double i = std::fabs(current());

@@ -163,7 +163,7 @@ TEST_F(SimBoard, SingleReadsFollowTheBiasRegisters) {
   Send16(dout, 8, 32768 + 3277);  // bias +1 V (offset binary, +-10 V)
   Send16(dout, 6, 2048);          // Z-scan offset near 0 V: about the set gap
   std::int32_t code = 0;
-  ASSERT_EQ(olDaGetSingleValue(ad, &code, 1, 1.0), kOlSuccess);
+  ASSERT_EQ(olDaGetSingleValue(ad, &code, 2, 1.0), kOlSuccess);
   const double volts = code * 20.0 / 65536.0 - 10.0;
   const double gap = SimSample().gap0_nm + SimControllerInstance().ZOffsetVolts() * kSimZNmPerVolt;
   EXPECT_NEAR(volts, TunnelCurrentNa(SimControllerInstance().BiasVolts(), gap), 20.0 / 65536.0);
@@ -364,7 +364,7 @@ TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   olDaSetWndHandle(ad, 1, 4096);
   olDaSetClockSource(ad, kOlExternalClock);
   olDaSetChannelListSize(ad, 1);
-  olDaSetChannelListEntry(ad, 0, 1);
+  olDaSetChannelListEntry(ad, 0, 2);
   olDaConfig(ad);
   OlHandle b = 0;
   olDmAllocBuffer(0, 0, 16, 2, &b);

@@ -178,18 +178,18 @@ TEST_F(BoardTest, BusyLocksDoNotTouchTheBoard) {
 TEST_F(BoardTest, SingleReadsConvertTheSimulatedSignal) {
   for (const char* board : {"DT2821", "DT3016"}) {
     Open(board);
-    // Park the probe and give the bias: channel 1 carries the tunnel current.
+    // Park the probe and give the bias: channel 2 carries the tunnel current.
     stm_setreg16_and_store(8, 9, 32768 + 1638);  // +0.5 V
     stm_setreg16_and_store(6, 7, 32768);
     const double volts =
-        ol::SimControllerInstance().SignalVolts(1, ol::SimControllerInstance().ProbeParked());
+        ol::SimControllerInstance().SignalVolts(2, ol::SimControllerInstance().ProbeParked());
     i32 code = 0;
-    ASSERT_EQ(ReadADCValue(1, 1, &code), 0);
+    ASSERT_EQ(ReadADCValue(2, 1, &code), 0);
     const int bits = DAQBoard.ad_format.resolution;
     EXPECT_NEAR(code * 20.0 / (1 << bits), volts, 20.0 / (1 << bits)) << board;
     i32 direct = 0;
     ASSERT_EQ(LockADC(), 0);
-    EXPECT_EQ(AL_ADC_VALUE(1, 1, &direct), 0u);
+    EXPECT_EQ(AL_ADC_VALUE(2, 1, &direct), 0u);
     EXPECT_EQ(UnlockADC(), 0);
     EXPECT_EQ(direct, code);
     stm_close();

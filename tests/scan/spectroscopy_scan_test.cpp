@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/acquisition_modes.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
+#include "base/memory.h"
+#include "base/spectrum_file.h"
+#include "platform/files.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
@@ -21,6 +27,7 @@
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan_engine_support.h"
@@ -64,6 +71,83 @@ TEST_F(SpectroscopyScan, IVCurveOf512PointsGivesA512PointSpectrum) {
   EXPECT_EQ(spectrum->nx, 512);
   ASSERT_NE(spectrum->specData, nullptr);
   EXPECT_NE(std::string(spectrum->path).find("Spec"), std::string::npos) << spectrum->path;
+}
+
+// A saved spectrum read back from its file: X then Y per point.
+struct SavedCurve {
+  std::vector<f64> x, y;
+};
+SavedCurve ReadSavedCurve(const char* path) {
+  SavedCurve curve;
+  std::FILE* file = ol::OpenFile(path, "rb");
+  EXPECT_NE(file, nullptr) << path;
+  if (!file) return curve;
+  ImageHeaderType* h = loadSpec(file);
+  std::fclose(file);
+  EXPECT_NE(h, nullptr) << path;
+  if (!h) return curve;
+  for (int i = 0; i < h->nx; ++i) {
+    curve.y.push_back(h->specData[i]);
+    curve.x.push_back(h->specData[h->nx + i]);
+  }
+  FreeSpecMem(h->specData);
+  FreeHeader(h);
+  return curve;
+}
+
+// An I-V curve of the simulated tunnel junction, from the start export to
+// the saved spectrum file: the bias scale v0 fitted back from the file is
+// the model's, and every point lies on the fitted model within its noise.
+TEST_F(SpectroscopyScan, IVCurveMatchesTheTunnellingModel) {
+  ol::SimSample().v0 = 0.4;
+  ol::SimSample().g0_na = 0.5;
+  ol::SimSample().signal_noise_v = 0.002;
+  ol::SimSample().noise_seed = 11;
+  // The controller's clock paces the A/D, one conversion per ramp point, as
+  // the instrument runs without the internal-clock option.
+  IntClkFlag = 0;
+  stm_setZscan_ofsV(acq::kISCurve, 0.0);  // the tip at the set gap
+  sts_param.iv.clock.SetNearest(1000.0);
+  sts_param.iv.rampStart = -1.0;
+  sts_param.iv.rampEnd = 1.0;
+  sts_param.iv.directionIndex = 1;
+  sts_param.iv.nPoints = 128;
+  sts_param.iv.curveCount = 4;
+  sts_param.iv.dataSource = 4;
+  Mode(acq::kIVCurve);
+  dl_pb_SingleScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  TickWhile(kScanScanning);
+  const ImageHeaderType* spectrum = GetCurrentData();
+  ASSERT_NE(spectrum, nullptr);
+  const SavedCurve c = ReadSavedCurve(spectrum->path);
+  ASSERT_EQ(c.x.size(), 128u);
+  EXPECT_NEAR(std::min(c.x.front(), c.x.back()), -1.0, 0.02);
+  EXPECT_NEAR(std::max(c.x.front(), c.x.back()), 1.0, 0.02);
+
+  // Least squares: for each trial v0 the best amplitude of sinh(V / v0).
+  f64 best_v0 = 0.0, best_amp = 0.0, best = INFINITY;
+  for (f64 v0 = 0.1; v0 <= 2.0; v0 += 0.0005) {
+    f64 sy = 0.0, ss = 0.0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      const f64 s = std::sinh(c.x[i] / v0);
+      sy += s * c.y[i];
+      ss += s * s;
+    }
+    const f64 amp = sy / ss;
+    f64 r = 0.0;
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      const f64 d = c.y[i] - amp * std::sinh(c.x[i] / v0);
+      r += d * d;
+    }
+    if (r < best) best = r, best_v0 = v0, best_amp = amp;
+  }
+  EXPECT_NEAR(best_v0, 0.4, 0.008);
+  // The largest current (about 6 nA) against the noise of four averaged
+  // curves: the residual stays within a few standard deviations.
+  const f64 scale = best_amp / 0.5;  // Y units per nA of the model at the gap
+  const f64 sigma = 0.002 / 2.0 * std::fabs(scale);
+  EXPECT_LT(std::sqrt(best / static_cast<f64>(c.x.size())), 3.0 * sigma + 1e-6);
 }
 
 TEST_F(SpectroscopyScan, MappingScanFillsItsPlanesAndKeepsThemWithTheImage) {
