@@ -180,6 +180,13 @@ SimProbe Place(const SimController& c, double u, double v, bool scanning) {
 SimProbe SimController::ProbeAt(std::uint64_t point) const {
   if (SweepCode()) {
     SimProbe p = ProbeParked();
+    if (Register(50) & 8) {
+      // A spectroscopy mapping: every pixel takes one sample at the set
+      // bias, then the sweep's points.
+      const auto per_pixel = static_cast<std::uint64_t>(SweepPoints()) + 1;
+      if (point % per_pixel == 0) return p;
+      point = point % per_pixel - 1;
+    }
     if (SweepCode() == 4)
       p.bias_v = SweepLevel(point);
     else

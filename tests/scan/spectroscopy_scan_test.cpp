@@ -185,4 +185,61 @@ TEST_F(SpectroscopyScan, MappingScanFillsItsPlanesAndKeepsThemWithTheImage) {
   EXPECT_NE(std::string(image->path).find("SPSMapping"), std::string::npos) << image->path;
 }
 
+// A mapping of 16 planes over a bias ramp of the simulated junction, saved
+// with its image: the planes are sorted by their bias, and every pixel of
+// every plane is the tunnelling model's current at that bias (one scale for
+// the whole set, the current amplifier's) within the planes' 16-bit steps.
+TEST_F(SpectroscopyScan, MappingPlanesMatchTheTunnellingModelAtEveryPixel) {
+  ol::SimSample().v0 = 0.4;
+  ol::SimSample().g0_na = 0.5;
+  IntClkFlag = 0;  // the controller's clock paces the A/D, as in the I-V test
+  sts_param.mappingPoints = 16;
+  sts_param.SPSAcqMode = acq::kIVCurve;
+  sts_param.iv.dataSource = 4;
+  sts_param.iv.rampStart = -1.0;
+  sts_param.iv.rampEnd = 1.0;
+  sts_param.iv.directionIndex = 0;
+  stm_setZscan_ofsV(acq::kISCurve, 0.0);
+  Mode(acq::kSpsMapping);
+  dl_pb_SingleScan();
+  ASSERT_EQ(ScanMode.load(), kScanScanning);
+  TickWhile(kScanScanning);
+  const ImageHeaderType* image = GetCurrentData();
+  ASSERT_NE(image, nullptr);
+  const CITSHeaderType* set = image->mappingSetData;
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->ImageCount, 16);
+  EXPECT_TRUE(ol::PathExists(image->path)) << image->path;
+
+  const auto model = [](f64 v) { return ol::TunnelCurrentNa(v, ol::SimSample().gap0_nm); };
+  const auto value = [](const CITSImageRecordType* r, std::size_t i) {
+    const u16* plane = static_cast<const u16*>(r->Plane.block);
+    return r->DataMin + (r->DataMax - r->DataMin) * plane[i] / 65535.0;
+  };
+  const std::size_t pixels = static_cast<std::size_t>(set->SizeX) * set->SizeY;
+  std::vector<f64> voltages;
+  f64 sym = 0.0, smm = 0.0;
+  for (int q = 0; q < 16; ++q) {
+    const CITSImageRecordType* r = CITSRecord(set, q);
+    voltages.push_back(r->Voltage);
+    sym += value(r, 0) * model(r->Voltage);
+    smm += model(r->Voltage) * model(r->Voltage);
+  }
+  EXPECT_TRUE(std::is_sorted(voltages.begin(), voltages.end()));
+  EXPECT_NEAR(voltages.front(), -1.0, 0.01);
+  EXPECT_NEAR(voltages.back(), 1.0 - 2.0 / 16.0, 0.01);
+  const f64 scale = sym / smm;  // Y units per nA
+  ASSERT_GT(std::fabs(scale), 0.1);
+  for (int q = 0; q < 16; ++q) {
+    const CITSImageRecordType* r = CITSRecord(set, q);
+    const f64 step = std::fabs(r->DataMax - r->DataMin) / 65535.0;
+    const f64 expected = scale * model(r->Voltage);
+    f64 worst = 0.0;
+    for (std::size_t i = 0; i < pixels; ++i)
+      worst = std::max(worst, std::fabs(value(r, i) - expected));
+    EXPECT_LT(worst, 0.005 * std::fabs(scale) + 2.0 * step)
+        << "plane " << q << " at " << r->Voltage << " V";
+  }
+}
+
 }  // namespace
