@@ -1,17 +1,30 @@
 // Records proclib's host hands over by pointer: the parameter, cantilever,
-// calibration, lateral-modulation and background-subtraction records, and
-// an item dropped from another window (its header, then its data entries,
-// each as long as the buffer the host really holds). The first byte chooses
-// the record, the rest fills it.
+// calibration, lateral-modulation and background-subtraction records, the
+// spectrum smoothing, derivative and plot records, the user kernels, the
+// colour dialog's record, the item dialog's list (its numbers; the texts are
+// the host's string objects, which the host keeps valid) under each kind of
+// dialog over a few items, and an item dropped from another window (its
+// header, then its data entries, each as long as the buffer the host really
+// holds). The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "base/item_services.h"
+#include "base/memory.h"
 #include "fuzz/fuzz_support.h"
+#include "proc/interface/library_records.h"
 #include "vorlan/proclib.h"
+#include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_display.h"
+#include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_plot.h"
+#include "vorlan/proclib_select_items.h"
+#include "vorlan/proclib_spectra.h"
 
 namespace {
 
@@ -23,6 +36,66 @@ void SetAndGet(Set set, Get get, const std::uint8_t* data, std::size_t size) {
   auto record = FillRecord<Record>(data, size);
   set(record.get());
   get(record.get());
+}
+
+// A kernel of 9 or 25 values for the kind the first byte names.
+template <std::size_t N, typename Set, typename Get>
+void Kernel(Set set, Get get, const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const std::uint16_t kind = data[0] % 9;
+  std::int16_t values[N] = {};
+  std::memcpy(values, data + 1, std::min(size - 1, sizeof values));
+  set(kind, values);
+  get(kind, values);
+}
+
+// Two spectra, one with a turning ramp, and an image, the current one.
+void MakeItems() {
+  for (int k = 0; k < 2; ++k) {
+    ImageHeaderType* sp = NewDataItem(GetLastDataItem());
+    InitImageHeader(sp, 16, 1);
+    sp->kind = kKindCurve;
+    sp->specData = AllocateSpecMem(16);
+    for (int i = 0; i < 16; ++i) {
+      sp->specData[16 + i] = static_cast<float>(k == 0 ? i : 8 - std::abs(i - 8));
+      sp->specData[i] = static_cast<float>(i * i);
+    }
+  }
+  ImageHeaderType* im = NewDataItem(GetLastDataItem());
+  InitImageHeader(im, 8, 8);
+  im->kind = kKindImage;
+  im->scanParamsValid = 1;
+  im->dataAtRaw65535 = 10.0f;
+  if (AllocImageData(im)) std::memset(im->pixelData, 0x55, 8 * 8 * 2);
+  SetCurrentData(im);
+}
+
+// The item dialog: the first byte the dialog's kind and the button, the
+// rest the list's numbers as the host fills them (its texts left empty).
+void SelectItems(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const unsigned kind = data[0] & 3, button = (data[0] >> 2) % 6;
+  ++data;
+  --size;
+  MakeItems();
+  ItemSelectionRequest = {static_cast<std::int32_t>(kind) + 1, -1};
+  auto record = std::make_unique<wint_SelectItemCol>();
+  const std::size_t numbers = offsetof(wint_SelectItemCol, colour);
+  std::memcpy(&record->count, data, std::min<std::size_t>(size, 4));
+  if (size > 4)
+    std::memcpy(reinterpret_cast<std::uint8_t*>(record.get()) + numbers, data + 4,
+                std::min(size - 4, sizeof(wint_SelectItemCol) - numbers));
+  switch (button) {
+    case 0: dl_GetSelectItemCol(record.get(), data[0] & 1, 1); break;
+    case 1: dl_GetSelectItemCol(record.get(), 0, 0); break;
+    case 2: dl_pb_SelectItemCol_Add(record.get()); break;
+    case 3: dl_pb_SelectItemCol_Remove(record.get()); break;
+    case 4: dl_pb_SelectItemCol_Pickup(record.get()); break;
+    default: dl_SetSelectItemCol(record.get()); break;
+  }
+  // The list the library keeps refers to no item past this run.
+  SelectItemStore = wint_SelectItemCol{};
+  ItemSelectionRequest = {-1, -1};
 }
 
 // A dropped item: the 6090 header bytes, then for each further entry a
@@ -56,7 +129,7 @@ void Drop(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 6;
+  const unsigned which = data[0] % 13;
   ++data;
   --size;
   switch (which) {
@@ -70,6 +143,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         size);
       break;
     case 4: dl_SetSubtBckgrndParam(FillRecord<wint_SubtBckgrndParamType>(data, size).get()); break;
+    case 5:
+      SetAndGet<wint_SmoothSpecParamType>(dl_SetSmoothSpecParam, dl_GetSmoothSpecParam, data, size);
+      break;
+    case 6:
+      SetAndGet<wint_DiffSpecParamType>(dl_SetDiffSpecParam, dl_GetDiffSpecParam, data, size);
+      break;
+    case 7: SetAndGet<wint_PlotParamType>(dl_SetPlotParam, dl_GetPlotParam, data, size); break;
+    case 8: Kernel<9>(dl_Set3x3KernelParam, dl_Get3x3KernelParam, data, size); break;
+    case 9: Kernel<25>(dl_Set5x5KernelParam, dl_Get5x5KernelParam, data, size); break;
+    case 10:
+      SetAndGet<wint_ColourParamType>(dl_SetColourParam, dl_GetColourParam, data, size);
+      break;
+    case 11: SelectItems(data, size); break;
     default: Drop(data, size); break;
   }
   env.Reset();

@@ -14,3 +14,7 @@ VORLAN_EXPORT void dl_SingleImageMath(std::uint16_t op);
 VORLAN_EXPORT void dl_DoubleImageMath(std::uint16_t op);
 VORLAN_EXPORT void dl_NormaliseImage();
 VORLAN_EXPORT void dl_NormaliseSD();
+// Opens the host's item dialog for a common Z scale of images (kind 3) over
+// the current frame store; nothing without a current item. The dialog then
+// rescales the images it selects through the selected-item exports.
+VORLAN_EXPORT void dl_FixImageZScale();

@@ -50,6 +50,30 @@ static_assert(offsetof(wint_SelectItemCol, allItems) ==
 static_assert(offsetof(wint_SelectItemCol, selectionIndex) ==
               offsetof(wint_SelectItemCol, colour) + 32016);
 
+// The item dialog's list, one of three kinds by the export that opened the
+// dialog: 1 spectra for a group plot, 2 the current image's reference
+// spectra, 3 images for a common Z scale. None of these exports traces.
+//
+// Fills the host's record (and the library's copy) with the items of the
+// dialog's kind: rows still listed keep their selection and colour; with
+// reset the list starts afresh (and lists only items matching the current
+// one). With apply, kind 2 copies the selected reference spectra into data
+// items and kind 3 rescales the selected images; the dialog's kind then
+// ends. 0 filled, 1 without a current item ("No images in memory").
+VORLAN_EXPORT int dl_GetSelectItemCol(wint_SelectItemCol* record, int reset, int apply);
+// Selects the row at the selection index (clamped to the listed rows) in a
+// colour no selected row has yet: palette entries 7 to 14 of the current
+// colour table for a group plot (at most 8 rows), blue otherwise. An empty
+// list is left alone. Always 0.
+VORLAN_EXPORT int dl_pb_SelectItemCol_Add(wint_SelectItemCol* record);
+// Clears the selection of the row at the selection index. Always 0.
+VORLAN_EXPORT int dl_pb_SelectItemCol_Remove(wint_SelectItemCol* record);
+// Takes the host's record and applies it: kind 1 draws the group plot of
+// the selected spectra, kind 2 shows the selection row's reference
+// spectrum, kind 3 shows the selection row's image in the full view.
+// Always 0.
+VORLAN_EXPORT int dl_SetSelectItemCol(wint_SelectItemCol* record);
+
 // With the item dialog open for the current image's reference spectra:
 // copies the spectrum of the record's selection row into a new data item
 // (not made current). Always 0; no trace.

@@ -72,6 +72,9 @@ VORLAN_EXPORT void dl_ShowSpecFFT(std::int16_t window);
 VORLAN_EXPORT void dl_SeparateRampDirections();
 // Shows the current item.
 VORLAN_EXPORT void dl_pb_DisplaySpec();
+// Opens the "Group Plot" graph window (768 x 512) and the host's item
+// dialog for a group plot of spectra (kind 1) over the current frame store.
+VORLAN_EXPORT void dl_GroupSpecPlot();
 // 1 when the current item was recorded in both sweep directions (force and
 // friction force curves, LMC curves, frequency sweeps with phase), else 0
 // (also without a current item).

@@ -3,6 +3,7 @@
 #include "base/ap_common.h"
 #include "base/code_page.h"
 #include "display/frame_memory.h"
+#include "display/frame_store.h"
 #include "proc/interface/ap_slots.h"
 #include "proc/interface/host_services.h"
 
@@ -49,6 +50,13 @@ void ap_EndVFSSession() { CallSlot<ap::VoidFn>(ap::kEndVFSSession); }
 void ap_SetVFSMode(u8 flag) { CallSlot<ap::SetVFSModeFn>(ap::kSetVFSMode, flag); }
 
 void ap_SelectVFS(u32 window, u8 flag) { CallSlot<ap::SelectVFSFn>(ap::kSelectVFS, window, flag); }
+
+void SelectHostWindow(i32 window) {
+  if (window < 0) return;
+  ap_SelectVFS(static_cast<u32>(window), 0);
+  VFSType* vfs = FindVFS(static_cast<i16>(window));
+  if (vfs && CurrentVFS() != vfs) VFS_set_current_vfs(static_cast<i16>(window));
+}
 
 i32 ap_ClearOverlay() { return CallSlot<ap::ResultFn>(ap::kClearOverlay); }
 

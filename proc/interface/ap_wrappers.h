@@ -27,6 +27,10 @@ void ap_OpenVFS(const char* title);
 void ap_EndVFSSession();
 void ap_SetVFSMode(u8 flag);
 void ap_SelectVFS(u32 window, u8 flag);
+// Asks the host to select display window `window` (none when negative);
+// its frame store becomes current here too when the host did not make it
+// so, so that the drawing lands there.
+void SelectHostWindow(i32 window);
 i32 ap_ClearOverlay();
 void ap_DrawText(u16 x, u16 y, const char* text);
 i32 ap_MeshOverlay(u16 window, const void* mesh);

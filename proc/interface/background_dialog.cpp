@@ -45,14 +45,7 @@ bool CSubtBack::RegionWanted() const {
          param_.DegreeY <= 2;
 }
 
-void CSubtBack::SelectWindow(i32 window) {
-  if (window < 0) return;
-  ap_SelectVFS(static_cast<u32>(window), 0);
-  // The host makes the window current by selecting its frame store; a host
-  // that did not gets it made current here, so the drawing lands there.
-  VFSType* vfs = FindVFS(static_cast<i16>(window));
-  if (vfs && CurrentVFS() != vfs) VFS_set_current_vfs(static_cast<i16>(window));
-}
+void CSubtBack::SelectWindow(i32 window) { SelectHostWindow(window); }
 
 void CSubtBack::FreeAll() {
   FreeTempHeader(preview_);

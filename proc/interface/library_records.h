@@ -18,9 +18,14 @@ extern wint_SelectItemCol SelectItemStore;
 // (kind: 1 group plot of spectra, 2 reference spectra of the current item,
 // 3 common Z scale of images; and the frame store it was opened over),
 // (-1, -1) when none.
+inline constexpr std::int32_t kSelectGroupPlot = 1;
 inline constexpr std::int32_t kSelectReferenceSpectra = 2;
+inline constexpr std::int32_t kSelectZScale = 3;
 struct ItemSelectionRequestType {
   std::int32_t kind;
   std::int32_t frame;
 };
 extern ItemSelectionRequestType ItemSelectionRequest;
+// Records the request of `kind` over the current frame store and asks the
+// host to open its item dialog of that kind.
+void OpenItemDialog(std::int32_t kind);

@@ -2,8 +2,6 @@
 // image.
 #include "base/data_items.h"
 #include "base/image_header.h"
-#include "display/frame_store.h"
-#include "proc/interface/ap_wrappers.h"
 #include "proc/interface/library_records.h"
 #include "proc/interface/proc_frame.h"
 #include "proc/spectra/reference_browser.h"
@@ -14,7 +12,5 @@ void dl_ShowSPSSpectrum() {
   const ImageHeaderType* cur = GetCurrentData();
   if (cur == nullptr || cur->spsRefData == nullptr) return;
   ShowSPSRefSpec(nullptr, 1, 0, 0);
-  const VFSType* vfs = CurrentVFS();
-  ItemSelectionRequest = {kSelectReferenceSpectra, vfs != nullptr ? vfs->number : -1};
-  ap_ShowSelectItemDialog(kSelectReferenceSpectra);
+  OpenItemDialog(kSelectReferenceSpectra);
 }
