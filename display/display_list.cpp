@@ -158,6 +158,14 @@ i32 CVfs::EraseRect(i32 left, i32 top, i32 right, i32 bottom) {
   return i32(items_.size());
 }
 
+i32 CVfs::EraseLine(f64 x0, f64 y0, f64 x1, f64 y1) {
+  std::erase_if(items_, [&](const DrawItem& item) {
+    return item.kind == kItemLine && item.x0 == x0 && item.y0 == y0 && item.x1 == x1 &&
+           item.y1 == y1;
+  });
+  return i32(items_.size());
+}
+
 i32 CVfs::EraseTextRow(i32 x, i32 y, i32 width) {
   if (y % 32 != 0) return y % 32;
   return EraseRect(x, y, x + width - 1, y + 15);

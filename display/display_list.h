@@ -99,6 +99,8 @@ class CVfs {
   void AddItem(const DrawItem& item);
   // Removes every item that meets the rectangle; returns the items left.
   i32 EraseRect(i32 left, i32 top, i32 right, i32 bottom);
+  // Removes the lines drawn from (x0, y0) to (x1, y1); returns the items left.
+  i32 EraseLine(f64 x0, f64 y0, f64 x1, f64 y1);
   i32 EraseTextRow(i32 x, i32 y, i32 width);
   i32 EraseTextColumn(i32 x, i32 y, i32 height);
   i32 Intersect(const DrawItem& item, const vorlan::platform::Rect& rect) const;

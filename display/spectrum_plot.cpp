@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/acquisition_modes.h"
@@ -131,7 +132,10 @@ void SetSpecPlotSettings(const wint_PlotParamType& r) {
   for (int i = 0; i < 3; ++i) {
     DisplayFontType& font = DisplayFonts[kPlotFontFirst + i];
     std::memcpy(&font.logFont, r.fonts[i], sizeof font.logFont);
-    font.logFont.lfHeight *= 6;
+    // The host's height in points, kept in sixths; a height past the
+    // 32-bit range stays at its end.
+    font.logFont.lfHeight =
+        i32(std::clamp<i64>(i64(font.logFont.lfHeight) * 6, INT32_MIN, INT32_MAX));
     font.textColour = r.fontValues[i];
   }
 }

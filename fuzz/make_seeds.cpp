@@ -16,12 +16,14 @@
 #include "base/user_settings.h"
 #include "display/colour_tables.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/multi_spec_support.h"
 #include "fuzz/proc_settings_blocks.h"
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
 #include "proc/imaging/fft_data.h"
 #include "proc/spectra/reference_spectra.h"
 #include "vorlan/proclib_find_file.h"
+#include "vorlan/proclib_multi_spec.h"
 
 namespace {
 
@@ -186,6 +188,18 @@ int main(int argc, char** argv) {
   PatternImage(128);
   SaveSTMData(kSaveRawDump, "C:\\Vorlan\\image.bin", false);
   Seed(corpus, "dump_import", "raw_image", {0}, home / "image.bin");
+  env.Reset();
+
+  vorlan::fuzz::PlantMultiSpecSpectra();
+  {
+    CMultiSpecDisp* display = dl_GetMultiSpecDisp();
+    display->Initialise(-1, -1, -1);
+    display->params.items[2].selected = 1;
+    display->params.items[2].shiftX = 0.5;
+    display->SaveMultiSpecData("C:\\Vorlan\\overlay.msd");
+    display->Finish(false);
+    Seed(corpus, "multi_spec_file", "overlay.msd", {}, home / "overlay.msd");
+  }
   env.Reset();
 
   Spectrum(32);

@@ -74,7 +74,7 @@ void MakeItems() {
 // rest the list's numbers as the host fills them (its texts left empty).
 void SelectItems(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return;
-  const unsigned kind = data[0] & 3, button = (data[0] >> 2) % 6;
+  const unsigned kind = data[0] & 3, button = (data[0] >> 2) % 6, reset = data[0] >> 7;
   ++data;
   --size;
   MakeItems();
@@ -86,7 +86,7 @@ void SelectItems(const std::uint8_t* data, std::size_t size) {
     std::memcpy(reinterpret_cast<std::uint8_t*>(record.get()) + numbers, data + 4,
                 std::min(size - 4, sizeof(wint_SelectItemCol) - numbers));
   switch (button) {
-    case 0: dl_GetSelectItemCol(record.get(), data[0] & 1, 1); break;
+    case 0: dl_GetSelectItemCol(record.get(), static_cast<int>(reset), 1); break;
     case 1: dl_GetSelectItemCol(record.get(), 0, 0); break;
     case 2: dl_pb_SelectItemCol_Add(record.get()); break;
     case 3: dl_pb_SelectItemCol_Remove(record.get()); break;

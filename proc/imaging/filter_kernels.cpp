@@ -35,8 +35,10 @@ const i8 kEdgeKernels3x3[kBuiltInKernelKinds][9] = {
 // (the loader picks the one the processor runs): the wider integer minimum,
 // maximum, multiply and division by a constant make them several times
 // faster, and integer results are the same either way. The helpers they
-// call are always inlined, so they are compiled into both.
-#if defined(__x86_64__)
+// call are always inlined, so they are compiled into both. clang 14 (the
+// fuzz build) leaves cloned functions unresolved at link time, so it builds
+// the baseline only.
+#if defined(__x86_64__) && !defined(__clang__)
 #define VORLAN_HOT_KERNEL [[gnu::target_clones("avx2", "default")]]
 #else
 #define VORLAN_HOT_KERNEL

@@ -106,13 +106,10 @@ void ListItems(wint_SelectItemCol& list, i32 kind, bool allItems) {
 // The colours a new selection may take: palette entries 7 to 14 of the
 // current colour table for the group plot, blue for the other kinds.
 void CandidateColours(u32 (&colours)[kMostSelected]) {
-  const ColourTableType& t = ColourTables[ColourTableNo & (kColourTables - 1)];
-  for (u32 k = 0; k < kMostSelected; ++k) {
-    const u32 e = kFirstPaletteEntry + k;
+  for (u32 k = 0; k < kMostSelected; ++k)
     colours[k] = ItemSelectionRequest.kind == kSelectGroupPlot
-                     ? (t.red[e] & 0xFFu) | (t.green[e] & 0xFFu) << 8 | (t.blue[e] & 0xFFu) << 16
+                     ? ColourTableRgb(int(kFirstPaletteEntry + k))
                      : kBlue;
-  }
 }
 
 void Apply(wint_SelectItemCol* record, bool fromFill) {

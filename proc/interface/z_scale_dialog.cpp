@@ -24,9 +24,7 @@ constexpr u8 kCodeZScale = 102;
 constexpr u16 kPromptWidth = 40;
 constexpr const char* kTitle = "Max Z value";
 
-u32 Rows(const wint_SelectItemCol& list) {
-  return std::min<u32>(list.count, u32(kSelectItemRows));
-}
+u32 Rows(const wint_SelectItemCol& list) { return std::min<u32>(list.count, u32(kSelectItemRows)); }
 
 // The selected rows' images, in row order.
 std::vector<ImageHeaderType*> SelectedImages(const wint_SelectItemCol& list) {
@@ -109,8 +107,8 @@ void FixValues(const std::vector<ImageHeaderType*>& images) {
   const ImageHeaderType* last = images.back();
   if (ValueOfRaw65535(last) == ValueOfRaw0(last)) return;
   const Captions captions = CaptionsFor(images.front());
-  if (ap_InputTwoDoubles(max, min, captions.max, captions.min, kTitle, &max, &min,
-                         kPromptWidth) == 0)
+  if (ap_InputTwoDoubles(max, min, captions.max, captions.min, kTitle, &max, &min, kPromptWidth) ==
+      0)
     return;
   if (!std::isfinite(max) || !std::isfinite(min) || !(std::fabs(max - min) > 0)) return;
   // Limits entered the wrong way round still mean the range between them.

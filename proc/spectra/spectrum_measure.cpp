@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
@@ -27,9 +29,11 @@
 #include "display/point_pick.h"
 #include "display/spec_axis_titles.h"
 #include "display/spectrum_plot.h"
+#include "proc/imaging/profile_areas.h"
 #include "proc/spectra/spectrum_analysis.h"
 #include "proc/spectra/spectrum_kernels.h"
 #include "proc/spectra/spectrum_processing.h"
+#include "vorlan/proclib_files.h"
 
 namespace {
 
@@ -47,6 +51,9 @@ struct MeasureState {
   i16 cursorX[2] = {0, 0};
   i16 cursorY[2] = {0, 0};
   i32 savedWidth = 512, savedHeight = 512;
+  // A height profile (X in nm, topography): the cross-section area between
+  // the curve and the chord joining the cursors is shown too.
+  bool areaMode = false;
 };
 MeasureState g_measure;
 
@@ -84,6 +91,10 @@ void DrawMarkers() {
     list->DrawRect(x - kMarkerHalf, y - kMarkerHalf, x + kMarkerHalf, y + kMarkerHalf,
                    c == 0 ? kRed : kGreen);
   }
+  const MeasureState& s = g_measure;
+  if (s.areaMode)
+    list->DrawLine(s.cursorX[0], s.cursorY[0], s.cursorX[1], s.cursorY[1],
+                   s.cursorY[0] < s.cursorY[1] ? kGreen : kRed, 1);
   list->FinishDrawing();
   if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, kFrameEdge, kFrameEdge);
 }
@@ -95,6 +106,8 @@ void EraseMarkers() {
     const i32 x = g_measure.cursorX[c], y = g_measure.cursorY[c];
     list->EraseRect(x - kMarkerHalf, y - kMarkerHalf, x + kMarkerHalf, y + kMarkerHalf);
   }
+  const MeasureState& s = g_measure;
+  if (s.areaMode) list->EraseLine(s.cursorX[0], s.cursorY[0], s.cursorX[1], s.cursorY[1]);
   FrameUpdateRect(0, 0, kFrameEdge, kFrameEdge);
 }
 
@@ -107,6 +120,31 @@ void PanelRow(int row, const char* label, const std::string& first, const std::s
 
 std::string Number(f64 v, bool whole) {
   return whole ? std::to_string(std::llround(std::fabs(v))) : Double2Str(v);
+}
+
+// The area between the curve and the chord through its samples nearest the
+// two cursors, when at least 4 samples lie between them.
+void DrawAreaRows(f64 x1, f64 x2) {
+  const MeasureState& s = g_measure;
+  const i32 m = i32(s.x.size());
+  i32 i1 = FindNearestIndex(s.x.data(), m, f32(x1));
+  i32 i2 = FindNearestIndex(s.x.data(), m, f32(x2));
+  if (i1 > i2) std::swap(i1, i2);
+  if (i1 < 0 || i2 >= m || i2 - i1 + 1 <= 3) return;
+  const f32 xa = s.x[i1], xb = s.x[i2], ya = s.y[i1], yb = s.y[i2];
+  if (xa == xb) return;
+  const f32 slope = (ya - yb) / (xa - xb), offset = (xa * yb - ya * xb) / (xa - xb);
+  f32 above = 0, below = 0;
+  ProfileAreas(s.x.data() + i1, s.y.data() + i1, i2 - i1 + 1, slope, offset, &above, &below);
+  const bool large = above >= 1e6f || below >= 1e6f;
+  if (large) above /= 1e6f, below /= 1e6f;
+  char heading[64];
+  std::snprintf(heading, sizeof heading, "Cross Section Area / %s%s", large ? "um" : "nm",
+                dl_AreaUnits());
+  PanelRow(8, heading, "", "");
+  PanelRow(9, "Above", Double2Str(above), "");
+  PanelRow(10, "Below", Double2Str(below), "");
+  PanelRow(11, "Total", Double2Str(f64(above) + f64(below)), "");
 }
 
 void DrawPanel(const ImageHeaderType* item) {
@@ -134,6 +172,7 @@ void DrawPanel(const ImageHeaderType* item) {
   PanelRow(4, label, Double2Str(std::fabs(x2 - x1)), "");
   std::snprintf(label, sizeof label, "Y Distance / %s:", yUnit.c_str());
   PanelRow(5, label, Number(std::fabs(y2 - y1), histogram), "");
+  if (g_measure.areaMode) DrawAreaRows(x1, x2);
   WriteGraphText(w + 5, h - 20,
                  IsLapSpectrumItem(item) ? "Press right mouse button to Switch Plot / Exit"
                                          : "Press right mouse button to Exit",
@@ -158,6 +197,8 @@ bool StartMeasure(ImageHeaderType* item, u8 sweep) {
     return false;
   }
   const bool histogram = item->kind == kKindHistogram;
+  s.areaMode = !histogram && i32(item->source) == srcid::kTopography &&
+               std::strcmp(GetSpecXTitleForType(i32(item->kind), item), "nm") == 0;
   if (!histogram) HoldUnitFlags();
   for (f32& v : s.y) v = f32(ConvertPhysicalUnits(item, v, 0));
   SortXYByX(s.x.data(), s.y.data(), m, 1);

@@ -136,3 +136,26 @@ class WindowDisplayTest : public DisplayTest {
     DisplayTest::TearDown();
   }
 };
+
+// The window display test with a second frame store (2) on a 768 x 512
+// graph window, current: room for a panel or legends beside a 512 plot.
+class WideWindowDisplayTest : public WindowDisplayTest {
+ protected:
+  void SetUp() override {
+    WindowDisplayTest::SetUp();
+    wideIndex_.assign(512 * 512, 0);
+    wideRgb_.assign(512 * 512 * 3, 0);
+    ASSERT_EQ(Open(2, &wide_, wideIndex_.data(), wideRgb_.data()), 0);
+    VFS_set_current_vfs(2);
+  }
+  // Text items of the current frame store's list that read `text`.
+  static int Texts(const std::string& text) {
+    int n = 0;
+    for (const DrawItem& it : CurrentVFS()->displayList->Items())
+      if (it.kind == kItemText && it.text == text) ++n;
+    return n;
+  }
+
+  vorlan::platform::SurfaceWindow wide_{768, 512};
+  std::vector<u8> wideIndex_, wideRgb_;
+};

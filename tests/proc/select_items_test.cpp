@@ -50,8 +50,8 @@ class SelectItems : public WindowDisplayTest {
     });
     table.slot[ApSlot(ap::kOpenGraphWindow)] =
         reinterpret_cast<ApCallbackSlot>(+[](u32 w, u32 h, const char* title) {
-          DialogHost::Get().calls.push_back("graph " + std::to_string(w) + " " +
-                                            std::to_string(h) + " " + title);
+          DialogHost::Get().calls.push_back("graph " + std::to_string(w) + " " + std::to_string(h) +
+                                            " " + title);
         });
     table.slot[ApSlot(ap::kInputDouble)] = reinterpret_cast<ApCallbackSlot>(
         +[](f64 initial, const char* prompt, const char* title, f64* result, u16) -> i16 {
@@ -283,8 +283,7 @@ TEST_F(SelectItems, TopographyZScaleRescalesEverySelectedImage) {
   EXPECT_EQ(Get().calls.back(), "dialog 3");
   ASSERT_EQ(dl_GetSelectItemCol(record_.get(), 1, 0), 0);
   ASSERT_EQ(record_->count, 2u);
-  EXPECT_EQ(std::string(record_->text[0][0].c_str()),
-            "1 I:(" + std::to_string(tall->itemId) + ")");
+  EXPECT_EQ(std::string(record_->text[0][0].c_str()), "1 I:(" + std::to_string(tall->itemId) + ")");
   Add(0);
   Add(1);
   EXPECT_EQ(record_->colour[1], 0xFF0000u);

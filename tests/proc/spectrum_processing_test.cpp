@@ -465,6 +465,17 @@ TEST_F(SpectrumProcessing, PlotSettingsAndLogarithmicAxisChecks) {
             "Cannot use logarithmic scale for the axis Y, because there is value of 0 and under.");
   dl_GetPlotParam(&back);
   EXPECT_EQ(back.logY, 1u) << "the setting stays";
+
+  // A font height past the 32-bit range in sixths stays at the range's end.
+  const wint_PlotParamType original = back;
+  const std::int32_t huge = INT32_MAX;
+  std::memcpy(p.fonts[0], &huge, sizeof huge);
+  dl_SetPlotParam(&p);
+  dl_GetPlotParam(&back);
+  std::int32_t height = 0;
+  std::memcpy(&height, back.fonts[0], sizeof height);
+  EXPECT_EQ(height, INT32_MAX / 6);
+  dl_SetPlotParam(&original);
   ResetSpecPlot();
 }
 
