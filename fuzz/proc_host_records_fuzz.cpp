@@ -3,9 +3,10 @@
 // spectrum smoothing, derivative and plot records, the user kernels, the
 // colour dialog's record, the item dialog's list (its numbers; the texts are
 // the host's string objects, which the host keeps valid) under each kind of
-// dialog over a few items, and an item dropped from another window (its
-// header, then its data entries, each as long as the buffer the host really
-// holds). The first byte chooses the record, the rest fills it.
+// dialog over a few items, the multi-spectra display's parameters, and an
+// item dropped from another window (its header, then its data entries, each
+// as long as the buffer the host really holds). The first byte chooses the
+// record, the rest fills it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "vorlan/proclib_display.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_multi_spec.h"
 #include "vorlan/proclib_plot.h"
 #include "vorlan/proclib_select_items.h"
 #include "vorlan/proclib_spectra.h"
@@ -98,6 +100,53 @@ void SelectItems(const std::uint8_t* data, std::size_t size) {
   ItemSelectionRequest = {-1, -1};
 }
 
+// The multi-spectra display's parameters as the host's dialog hands them
+// back, over the items of MakeItems: the record's numbers from the input,
+// then up to eight items whose numbers the input fills (their texts empty),
+// a count that may not fit them, a plot, the marker readouts.
+void MultiSpecRecord(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  CMultiSpecDisp* display = dl_GetMultiSpecDisp();
+  display->Initialise(-1, -1, -1);
+  wint_MultiSpecParamType record{};
+  const std::size_t numbers = offsetof(wint_MultiSpecParamType, allocatedItems);
+  const std::size_t head = std::min(size, numbers);
+  std::memcpy(&record, data, head);
+  data += head;
+  size -= head;
+  std::vector<std::int32_t> ids{-1};  // an id no item has, then the items'
+  for (const ImageHeaderType* h = GetDataListHead(); h != nullptr; h = h->next)
+    ids.push_back(static_cast<std::int32_t>(h->itemId));
+  const int length = size > 0 ? data[0] % 9 : 0;
+  std::vector<MultiSpecParam_ItemType> items(static_cast<std::size_t>(length));
+  for (MultiSpecParam_ItemType& item : items) {
+    struct Numbers {
+      std::int32_t id;
+      std::int16_t part, matches, selected;
+      std::uint32_t colour;
+      double shifts[4];
+    } n{};
+    const std::size_t take = std::min(size, sizeof n);
+    std::memcpy(&n, data, take);
+    data += take;
+    size -= take;
+    item.id = ids[static_cast<std::uint32_t>(n.id) % ids.size()];
+    item.sweepPart = n.part, item.matches = n.matches, item.selected = n.selected;
+    item.colour = n.colour;
+    item.shiftX = n.shifts[0], item.shiftY = n.shifts[1];
+    item.gainX = n.shifts[2], item.gainY = n.shifts[3];
+  }
+  record.allocatedItems = length;
+  record.items = items.empty() ? nullptr : items.data();
+  display->CopyParams2DLLAndAllocateMemAndPlot(&record);
+  display->MultiPlot(-1);
+  display->UpdateLineMarkerData();
+  display->Finish(false);
+  delete[] display->keptItems;
+  display->keptItems = nullptr;
+  display->keptCount = 0;
+}
+
 // A dropped item: the 6090 header bytes, then for each further entry a
 // two-byte length (in units of 8 bytes) and that many bytes of data.
 void Drop(const std::uint8_t* data, std::size_t size) {
@@ -129,7 +178,7 @@ void Drop(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 13;
+  const unsigned which = data[0] % 14;
   ++data;
   --size;
   switch (which) {
@@ -156,6 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       SetAndGet<wint_ColourParamType>(dl_SetColourParam, dl_GetColourParam, data, size);
       break;
     case 11: SelectItems(data, size); break;
+    case 12: MultiSpecRecord(data, size); break;
     default: Drop(data, size); break;
   }
   env.Reset();
