@@ -30,12 +30,13 @@
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
     "object")                                                                                    \
   X(kMaintenance, "Maintenance scans",                                                           \
-    "ScanObjectLinks::maintenance, maintenance_step, ControllerLinks::maintenance_mode: no "     \
-    "maintenance scan runs")                                                                     \
+    "ScanObjectLinks::maintenance, maintenance_step: no maintenance scan runs")                  \
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
     "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
     "scan line")                                                                                 \
-  X(kApproach, "Approach", "ControllerLinks::approached: the tip counts as not approached")      \
+  X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
+    "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
+    "neither shown nor hidden; the record is kept")                                              \
   X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                           \
     "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan " \
     "does not run and gives -1.0")                                                               \

@@ -9,6 +9,8 @@
 //   scan_host_records  each record the host hands over, as the library
 //                      gives it back, behind its selector byte
 //   scan_oscilloscope  the oscilloscope's record behind the block's time
+//   scan_calibration_records  the calibration, cantilever, tip and coarse-
+//                      stage records as the library gives them back
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
+#include "scan/interface/cantilever_exports.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
@@ -30,6 +33,7 @@
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
 #include "vorlan/scanlib_spectroscopy.h"
+#include "vorlan/scanlib_stage.h"
 
 namespace {
 
@@ -174,5 +178,28 @@ int main(int argc, char** argv) {
   oscilloscope.trace[1].source = 32;
   for (auto& trace : oscilloscope.trace) trace.sensitivityIndex = 10;
   Seed(corpus, "scan_oscilloscope", "two_traces", HostRecord(8, oscilloscope));
+
+  // The calibration-dialogue records as their Get exports fill them.
+  const char* target = "scan_calibration_records";
+  wint_DistAdjType dist{};
+  dl_GetSPMCalDistAdjParam(&dist, 0);
+  Seed(corpus, target, "distance", HostRecord(0, dist));
+  wint_SPMCalMaintenanceType maintenance{};
+  dl_GetSPMCalMaintenanceParam(&maintenance, 0);
+  Seed(corpus, target, "maintenance", HostRecord(1, maintenance));
+  wint_CantileverParamType cantilever{};
+  dl_GetCantiParam(&cantilever);
+  Seed(corpus, target, "cantilever", HostRecord(2, cantilever));
+  wint_TipParamType tip{};
+  dl_GetTipParam(&tip);
+  Seed(corpus, target, "tip", HostRecord(3, tip));
+  wint_CoarseStageParamType stage{};
+  dl_GetCoarseStageParam(&stage, 0);
+  Seed(corpus, target, "stage", HostRecord(4, stage));
+  wint_CoarseStageAdvParamType stage_adv{};
+  dl_GetCoarseStageAdvParam(&stage_adv);
+  Seed(corpus, target, "stage_limits", HostRecord(5, stage_adv));
+  const double volts = 1.5;
+  Seed(corpus, target, "volts", HostRecord(6, volts));
   return g_failed ? 1 : 0;
 }

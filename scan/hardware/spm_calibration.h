@@ -104,3 +104,19 @@ int CurrentScannerIndex();
 wint_SPMCalType& CurrentSPMCal();
 // The drive span R of the current scanner: twice its piezo voltage.
 f64 CurrentDriveSpan();
+
+// The force and friction calibration of a cantilever (spring constant,
+// deflection sensitivity, zero-deflection voltage, friction offset, factors
+// and divisor, with their valid flags) from a record with those fields.
+template <typename From>
+void CopyForceAndFriction(wint_SPMCalType& to, const From& from) {
+  to.forceCalValid = from.forceCalValid;
+  to.springConstant = from.springConstant;
+  to.deflectionSensitivity = from.deflectionSensitivity;
+  to.zeroDeflectionVoltage = from.zeroDeflectionVoltage;
+  to.frictionCalValid = from.frictionCalValid;
+  to.frictionZeroOffset = from.frictionZeroOffset;
+  to.frictionFactor1 = from.frictionFactor1;
+  to.frictionFactor2 = from.frictionFactor2;
+  to.frictionDivisor = from.frictionDivisor;
+}

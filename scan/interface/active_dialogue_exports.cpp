@@ -26,6 +26,7 @@
 #include "scan/interface/parameter_sets.h"
 #include "scan/interface/scan_option_blocks.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/procedures/tip_approach.h"
 #include "vorlan/scanlib_params.h"
 
 namespace {
@@ -181,8 +182,7 @@ extern "C" i16 dl_SPMParam_ActiveDialogue(i32 d, u8 flag, i16 full_switch) {
   if (ParamDialogue.ActiveDialogue.load() == -1) ParamDialogue.ActiveDialogue = d;
   if (full_switch != 0) {
     AbortRunningScan();
-    // A running approach would be stopped here; the approach is not built.
-    if (stm_getCoarseZMode() != 0) RefuseMissingFeature(MissingFeature::kApproach);
+    TipApproach(0, static_cast<i16>(qvSTM.approachKind));
   }
 
   SaveScanOptionBlock();

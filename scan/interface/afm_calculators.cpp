@@ -50,7 +50,7 @@ f64 dl_CalcFreqShift(f64 volts) {
 }
 
 f64 dl_GetCurrentSignalValue(i32 source, f64 filter_hz, i32 count) {
-  if (count < 1) return 0.0;
+  if (count < 1) count = 1;  // a mean needs one reading at least
   const i32 selected = stm_getOutputSource();
   const bool flag = RegisterBit(kRegOutSrc, 7);
   const f64 filter = ADCChannels.GetFilter(source);

@@ -15,7 +15,10 @@
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/interface/calibration_exports.h"
+#include "scan/interface/param_values.h"
 
 namespace {
 
@@ -25,18 +28,6 @@ namespace {
 constexpr std::size_t kPiezoBlockStart = offsetof(wint_SPMCalType, xCoeff);
 constexpr std::size_t kPiezoBlockBytes = 276;
 static_assert(kPiezoBlockStart + kPiezoBlockBytes == offsetof(wint_SPMCalType, adminState));
-
-void CopyCantilever(wint_SPMCalType& to, const wint_SPMCalType& from) {
-  to.forceCalValid = from.forceCalValid;
-  to.springConstant = from.springConstant;
-  to.deflectionSensitivity = from.deflectionSensitivity;
-  to.zeroDeflectionVoltage = from.zeroDeflectionVoltage;
-  to.frictionCalValid = from.frictionCalValid;
-  to.frictionZeroOffset = from.frictionZeroOffset;
-  to.frictionFactor1 = from.frictionFactor1;
-  to.frictionFactor2 = from.frictionFactor2;
-  to.frictionDivisor = from.frictionDivisor;
-}
 
 // The spectroscopy distances stay within what the scanner can reach.
 void LimitSpectroscopyDistances(const wint_SPMCalType& cal) {
@@ -75,7 +66,7 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
     wint_SPMCalType& cal = SPMCalParam[index];
     std::memcpy(cal.name, r->name, sizeof cal.name);
     cal.name[sizeof cal.name - 1] = '\0';
-    CopyCantilever(cal, *r);
+    CopyForceAndFriction(cal, *r);
     r->xOverScan = std::clamp(r->xOverScan, 0.0, 499.0);
     r->yOverScan = std::clamp(r->yOverScan, 0.0, 254.0);
     std::memcpy(reinterpret_cast<u8*>(&cal) + kPiezoBlockStart,
@@ -106,4 +97,58 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
 
   LimitSpectroscopyDistances(CurrentSPMCal());
   stm_setfinexy(0.0, 0.0);
+}
+
+// The distance adjustment. Showing and hiding its mesh overlay
+// (ShowMeshOverlay) waits for the scan display's mesh module, listed in
+// base/missing_features.h; the record is kept without it.
+std::int32_t dl_GetSPMCalDistAdjParam(wint_DistAdjType* record, std::int32_t /*mode*/) {
+  if (record) *record = CurrentSPMCal().distAdj;
+  return 0;
+}
+
+std::int32_t dl_SetSPMCalDistAdjParam(wint_DistAdjType* record) {
+  if (!record) return 0;
+  for (f64& factor : record->factor) factor = ClampHostValue(factor, 0.0, 2.0, 0.0);
+  CurrentSPMCal().distAdj = *record;
+  return 0;
+}
+
+namespace {
+
+struct MaintenanceState {
+  wint_SPMCalMaintenanceType record{1, 1, 1};
+  bool on = false;  // the maintenance calibration holds the scan registers
+};
+MaintenanceState g_maintenance;
+
+}  // namespace
+
+bool MaintenanceCalibrationOn() { return g_maintenance.on; }
+void ResetMaintenanceCalibration() { g_maintenance = MaintenanceState{}; }
+
+std::int32_t dl_SetSPMCalMaintenanceParam(wint_SPMCalMaintenanceType* record) {
+  if (!record) return 0;
+  if (record->activeSet == 1) {
+    Maintenance1_SetRegs(record->testPosition1);
+  } else if (record->activeSet == 2) {
+    Maintenance2_SetRegs(record->testPosition2);
+  } else {
+    ReportError(kInternalError, "dl_SetSPMCalMaintenanceParam %d", record->activeSet);
+    record->activeSet = 1;
+  }
+  g_maintenance.record = *record;
+  return 0;
+}
+
+std::int32_t dl_GetSPMCalMaintenanceParam(wint_SPMCalMaintenanceType* record, std::int32_t mode) {
+  if (record) *record = g_maintenance.record;
+  if (mode == -1) {
+    g_maintenance.on = true;
+    wint_SPMCalMaintenanceType applied = g_maintenance.record;
+    (void)dl_SetSPMCalMaintenanceParam(&applied);
+  } else if (mode == 1) {
+    g_maintenance.on = false;
+  }
+  return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/settings_store.h"
+#include "scan/hardware/sim_coarse_stage.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/com_port_search.h"
@@ -178,6 +179,8 @@ void RetrieveDeviceConfiguration() {
     message = true;
   }
 
+  // The simulated stage travels within the calibrated sensor range.
+  SoftStageSetLimits(CoarseStageAdvParam);
   dl_CheckComPort(true);
   LimitOptionFlag(OptionFlag);
   if (message) {

@@ -43,6 +43,8 @@
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/afm_calculators.h"
+#include "scan/interface/calibration_exports.h"
+#include "scan/interface/coarse_stage_exports.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
@@ -53,6 +55,7 @@
 #include "scan/interface/start_options.h"
 #include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "scan/procedures/tip_approach.h"
 
 namespace {
 
@@ -102,6 +105,8 @@ void InstallLinks() {
   controller.oscilloscope_acquiring = [] { return OscilAbort() != 0; };
   FillLockInControllerLinks(controller);
   controller.active_dialogue = [] { return ParamDialogue.ActiveDialogue.load(); };
+  controller.approached = GetApproachedFlag;
+  controller.maintenance_mode = MaintenanceCalibrationOn;
   SetControllerLinks(controller);
   InstallLockInSignalLinks();
   AcquisitionHeaderLinks header;
@@ -122,6 +127,9 @@ void ResetStateRecords() {
   ScanEngine.Reset();
   SetSKPMAutotuneDefaults(&SKPMAutotuneParam);
   ResetDisplay();
+  ResetTipApproach();
+  ResetCoarseStageExports();
+  ResetMaintenanceCalibration();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,10 @@
 
 #include "host/host.h"
 #include "platform/ui.h"
+#include "scan/hardware/spm_calibration.h"
+#include "scan/interface/cantilever_exports.h"
 #include "support/host_run.h"
+#include "vorlan/scanlib_calibration.h"
 #include "vorlan/startup.h"
 
 namespace {
@@ -125,6 +129,47 @@ TEST_F(ScanlibStartUp, LoginOnlyAsPlainName) {
   });
   EXPECT_FALSE(std::filesystem::exists(home_.parent_path() / "outside"));
   EXPECT_NE(Read("VorlanScan700.log").find("ERROR : "), std::string::npos);
+}
+
+// What the calibration dialogues set (the scanner records stored with the
+// device file as the device-setup dialogue stores it, the cantilever record
+// at once) is in the settings files after the finish, and the next start
+// reads it back.
+TEST_F(ScanlibStartUp, CalibrationAndCantileverSurviveTheRun) {
+  Run("Admin", [&](Host& host, FinishFn finish, InitialiseFn) {
+    auto& library = host.GetLibrary(Flavour::kScan);
+    wint_SPMCalType cal{};
+    library.Bind<decltype(&dl_GetSPMCalParam)>("dl_GetSPMCalParam")(&cal);
+    std::strcpy(cal.name, "Head A");
+    cal.xOverScan = 600.0;
+    library.Bind<decltype(&dl_SetSPMCalParam)>("dl_SetSPMCalParam")(&cal);
+    EXPECT_EQ(cal.xOverScan, 499.0);
+    wint_CantileverParamType c{};
+    library.Bind<decltype(&dl_GetCantiParam)>("dl_GetCantiParam")(&c);
+    EXPECT_STREQ(c.name, "No Name");
+    std::strcpy(c.name, "Tip 7");
+    c.forceCalValid = 1;
+    c.springConstant = 3.5;
+    library.Bind<decltype(&dl_SetCantiParam)>("dl_SetCantiParam")(&c);
+    // The device-setup dialogue stores the device file when it closes.
+    library.Bind<void (*)()>("dl_StoreDeviceConfiguration2Disk")();
+    host.Ui().SetRule("Exit program", vp::kIdOk);
+    EXPECT_EQ(finish(), 1);
+  });
+  Run("Admin", [&](Host& host, FinishFn finish, InitialiseFn) {
+    auto& library = host.GetLibrary(Flavour::kScan);
+    wint_SPMCalType cal{};
+    library.Bind<decltype(&dl_GetSPMCalParam)>("dl_GetSPMCalParam")(&cal);
+    EXPECT_STREQ(cal.name, "Head A");
+    EXPECT_EQ(cal.xOverScan, 499.0);
+    EXPECT_EQ(cal.springConstant, 3.5);
+    wint_CantileverParamType c{};
+    library.Bind<decltype(&dl_GetCantiParam)>("dl_GetCantiParam")(&c);
+    EXPECT_STREQ(c.name, "Tip 7");
+    EXPECT_EQ(c.springConstant, 3.5);
+    host.Ui().SetRule("Exit program", vp::kIdOk);
+    EXPECT_EQ(finish(), 1);
+  });
 }
 
 }  // namespace

@@ -150,10 +150,9 @@ TEST_F(ControllerTest, SignalValueIsTheMeanReadingWithTheSelectionRestored) {
   EXPECT_EQ(ADCChannels.GetGain(1), 1u);
   EXPECT_EQ(Reg(60), reg60);
   EXPECT_EQ(stm_getOutputSource(), 4);
-  // No readings: no mean, and nothing touched.
-  Clear();
-  EXPECT_EQ(dl_GetCurrentSignalValue(128, 50000.0, 0), 0.0);
-  EXPECT_TRUE(DacWrites().empty());
+  // A count below 1 takes one reading: the mean of it, never a division by 0.
+  for (const i32 count : {0, -5})
+    EXPECT_NEAR(dl_GetCurrentSignalValue(1, 50000.0, count), expected, 0.001) << count;
 }
 
 namespace {
