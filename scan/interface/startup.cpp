@@ -49,6 +49,7 @@
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
 #include "scan/interface/run_status.h"
+#include "scan/interface/signal_exports.h"
 #include "scan/interface/skpm_param.h"
 #include "scan/interface/software_configuration.h"
 #include "scan/interface/stale_files.h"
@@ -130,6 +131,7 @@ void ResetStateRecords() {
   ResetTipApproach();
   ResetCoarseStageExports();
   ResetMaintenanceCalibration();
+  ResetSignalExports();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.
