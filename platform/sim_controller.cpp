@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sim_approach.h"
 #include "platform/sim_lockin.h"
 #include "platform/sim_sample.h"
 
@@ -33,6 +34,7 @@ void SimController::PortWrite(std::uint16_t value, PortForm form) {
   }
   regs_[reg] = byte;
   journal_.push_back({reg, byte});
+  if (reg == 0 || reg == 2) SimApproachRegistersChange(regs_[0], regs_[2]);
 }
 
 void SimController::ResetPort(PortForm form) {
@@ -45,6 +47,7 @@ void SimController::Reset() {
   regs_.fill(0);
   journal_.clear();
   last_port_ = 0;
+  SimResetApproach();
 }
 
 std::uint8_t SimController::Register(int reg) const {
@@ -213,16 +216,26 @@ SimProbe SimController::ProbeParked() const {
 // the cantilever deflection; the current and deflection carry the model's
 // noise. Other channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
-  const auto current = [&p] { return TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm); };
+  // Out of the piezo's reach the tip hangs above the surface.
+  const auto current = [&p] {
+    return TunnelCurrentNa(p.bias_v, SimSample().gap0_nm + p.z_nm + SimApproachOutOfReachNm());
+  };
   switch (channel) {
-    case 0: return Clamp10(SampleHeightNm(p.x_nm, p.y_nm) / kSimZNmPerVolt);
+    case 0: {
+      // Out of reach the piezo rests fully extended.
+      const double distance = SimApproachDistance();
+      if (distance > SimApproachReachNm()) return -10.0;
+      return Clamp10((SampleHeightNm(p.x_nm, p.y_nm) - distance) / kSimZNmPerVolt);
+    }
     case 1: return Clamp10(p.bias_v);
     case 2: return Clamp10(current() + SignalNoiseVolts(2, conversion));
     case 3: {
       const double i = std::fabs(current());
       return Clamp10(i > 0.0 ? 4.0 * (std::log10(i) - 1.0) : -10.0);
     }
-    case 4: return Clamp10(DeflectionVolts(p.z_nm) + SignalNoiseVolts(4, conversion));
+    case 4:
+      return Clamp10(DeflectionVolts(p.z_nm + SimApproachOutOfReachNm()) +
+                     SignalNoiseVolts(4, conversion));
     case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
     default: return 0.0;
   }
