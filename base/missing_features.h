@@ -44,8 +44,6 @@
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
-  X(kTipPositioning, "Tip positioning",                                                          \
-    "scanlib's pick type 19 (TipPosition): the event refuses and ends the pick")                 \
   X(kScanAreaPicks, "Scan-area zoom and drag",                                                   \
     "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "     \
     "ends the pick")                                                                             \

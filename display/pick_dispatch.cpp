@@ -55,7 +55,6 @@ bool MissingModule(i16 type, MissingFeature* feature) {
     MissingFeature feature;
   };
   static constexpr Owner kOwners[] = {
-      {kPickTipPosition, MissingFeature::kTipPositioning},
       {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},
       {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
       {kPickCITSExtractSelect, MissingFeature::kSpectrumExtraction},

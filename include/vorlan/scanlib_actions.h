@@ -50,6 +50,9 @@ VORLAN_EXPORT std::int32_t dl_pb_TipApproach(std::int16_t unused);
 // Sets the feedback hold (a hold retracts the tip: it no longer counts as
 // approached) and refreshes the host's parameter displays.
 VORLAN_EXPORT void dl_TipRetract(std::int16_t hold);
+// Shows display window 0 with the current data and, while no scan runs,
+// starts positioning the tip on the current image with the pointer.
+VORLAN_EXPORT void dl_pb_TipPosition();
 VORLAN_EXPORT std::int16_t dl_getApproachedFlag();
 VORLAN_EXPORT void dl_setApproachedFlag(bool approached);
 

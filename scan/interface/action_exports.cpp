@@ -10,6 +10,7 @@
 
 #include "base/data_sources.h"
 #include "base/timers.h"
+#include "display/image_layout.h"
 #include "platform/kolt_unit.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/amplifier_unit.h"
@@ -30,6 +31,7 @@
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/param_values.h"
 #include "scan/procedures/tip_approach.h"
+#include "scan/procedures/tip_position.h"
 
 namespace {
 
@@ -37,10 +39,10 @@ namespace {
 // that cannot read the sensors.
 f32 g_indicator_ratio = 0.0f;
 
-constexpr i32 kPDSum = src::kAdc6;          // 64
-constexpr i32 kPDDifference1 = src::kForce;  // 16: A-B
+constexpr i32 kPDSum = src::kAdc6;              // 64
+constexpr i32 kPDDifference1 = src::kForce;     // 16: A-B
 constexpr i32 kPDDifference2 = src::kFriction;  // 32: C-D
-constexpr i32 kPDSaved = src::kAux1;        // 1024
+constexpr i32 kPDSaved = src::kAux1;            // 1024
 
 // The scan modes whose lock-in signal the photodiode adjustment switches
 // off meanwhile.
@@ -69,6 +71,13 @@ void dl_TipRetract(std::int16_t hold) {
   stm_setHold(static_cast<i16>(hold != 0));
   if (hold != 0) SetApproachedFlag(false);
   ap_RefreshParamDisplays();
+}
+
+void dl_pb_TipPosition() {
+  (void)ap_ShowDisplayWindow(0, 1);
+  DisplayCurrentData();
+  TraceParamExport("dl_pb_TipPosition");
+  if (stm_isScanning() == 0) StartTipPosition();
 }
 
 std::int16_t dl_getApproachedFlag() { return GetApproachedFlag() ? 1 : 0; }

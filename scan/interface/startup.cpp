@@ -57,6 +57,7 @@
 #include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "scan/procedures/tip_approach.h"
+#include "scan/procedures/tip_position.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ void InstallLinks() {
   SetAcquisitionHeaderLinks(header);
   InstallAFMCalculators();
   SetGaugeReadingLinks({ADC2realLatest1, ADC2realLatest2});
+  InstallTipPositioning();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
@@ -132,6 +134,7 @@ void ResetStateRecords() {
   ResetCoarseStageExports();
   ResetMaintenanceCalibration();
   ResetSignalExports();
+  ResetTipPosition();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "base/data_items.h"
+#include "base/image_header.h"
+#include "display/frame_store.h"
+#include "display/pick_dispatch.h"
 #include "geometry_test_support.h"
 #include "platform/daq_board.h"
 #include "platform/kolt_unit.h"
@@ -29,6 +33,8 @@
 #include "scan/hardware/spm_condition_record.h"
 #include "scan/interface/signal_exports.h"
 #include "scan/procedures/tip_approach.h"
+#include "scan/procedures/tip_position.h"
+#include "vorlan/pick_callbacks.h"
 #include "vorlan/scanlib_actions.h"
 #include "vorlan/scanlib_signals.h"
 #include "vorlan/scanlib_stage.h"
@@ -44,13 +50,19 @@ class ActionExportsTest : public GeometryTest {
     ResetTipApproach();
     stm_setCoarseZMode(0, stm_getCoarseType());
     ResetSignalExports();
+    saved_flags_ = OptionFlag;
     OptionFlag.SPMType = 0;  // coarse type 1: the library watches the approach
     vp::ClearToneJournal();
   }
   void TearDown() override {
     ScanMode = kScanIdle;
+    OptionFlag = saved_flags_;
+    stm_setCoarseZMode(0, stm_getCoarseType());
+    ResetTipApproach();
+    ResetTipPosition();
     GeometryTest::TearDown();
   }
+  OptionflagType saved_flags_{};
   static u32 Channel(i32 source) { return static_cast<u32>(CADCChannel::Source2Channel(source)); }
 };
 
@@ -211,6 +223,52 @@ TEST_F(ActionExportsTest, SensitivityMeasuresTwoDrivesAndPutsThemBack) {
 
   vp::DaqSimSetInput(Channel(128), [](std::uint64_t) { return 2.0; });
   EXPECT_EQ(dl_GetcRMSP(2), 0.0) << "an RMS that does not change gives no sensitivity";
+}
+
+TEST_F(ActionExportsTest, TipPositioningNeedsAnImage) {
+  dl_pb_TipPosition();
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "No images in memory").size(), 1u);
+}
+
+// The tip marker dragged over the shown image through the host's pick
+// callback: a click near the marker grabs it and the spot follows, a click
+// far from it does nothing, Escape ends the positioning.
+TEST_F(ActionExportsTest, TipFollowsTheGrabbedMarker) {
+  ImageHeaderType* image = NewDataItem(GetLastDataItem());
+  InitImageHeader(image, 256, 256);
+  image->nx = image->ny = 256;
+  image->kind = kKindImage;
+  ASSERT_TRUE(AllocImageData(image));
+  SetCurrentData(image);
+  DisplayState.imageShown = 1;
+  DisplayState.areaLeft = DisplayState.areaTop = 0;
+  DisplayState.areaRight = DisplayState.areaBottom = 511;
+  const DisplayStateType shown = DisplayState;
+  ResetTipPosition();
+  InstallTipPositioning();
+  stm_setspotx(512);
+  stm_setspoty(512);
+
+  dl_pb_TipPosition();
+  EXPECT_EQ(stm_getScanEnable(), 1);
+  // The shown image's area; the marker stands at its middle.
+  const int w = DisplayState.areaRight - DisplayState.areaLeft;
+  const int h = DisplayState.areaBottom - DisplayState.areaTop;
+  ASSERT_GT(w, 100);
+  const i16 mx = static_cast<i16>(512 * w / 1023), my = static_cast<i16>(512 * h / 1023);
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, mx + 30, my, 1, 0), 0)
+      << "30 pixels away: not grabbed";
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, mx + 60, my, 0, 0), 0);
+  EXPECT_EQ(stm_getspotx(), 512);
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, mx + 5, my, 1, 0), 0);   // grabbed
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, mx + 65, my, 1, 0), 0);  // dragged 60 to the right
+  EXPECT_EQ(stm_getspotx(), (mx + 60) * 1023 / w);
+  EXPECT_EQ(stm_getspoty(), my * 1023 / h);
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, mx + 65, my, 0, 0), 0);  // released
+  EXPECT_EQ(dl_SelectPointInVFS_Callback(19, 0, 0, 4, 0), 1);         // Escape
+  EraseCurrent();
+  DisplayState = shown;
+  ResetPickDispatch();
 }
 
 }  // namespace
