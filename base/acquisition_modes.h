@@ -48,6 +48,16 @@ inline constexpr std::int32_t kFVCurve = 60;               // "F-V Curve"
 inline constexpr std::int32_t kNumericalCalculation = 70;  // "Numerical Calculation"
 inline constexpr std::int32_t kFftAnalysisCurve = 71;      // "FFT Analysis Curve"
 
+// The LM-cantilever measurement of an LMC item (`lmSubMode`; 0 for none).
+namespace lmc {
+
+inline constexpr std::uint32_t kForceCurve = 1;         // "LMC-Force Curve"
+inline constexpr std::uint32_t kFrequencySweep = 2;     // "LMC-Frequency Sweep"
+inline constexpr std::uint32_t kAmplitudeSweep = 4;     // "LMC-Amplitude Sweep"
+inline constexpr std::uint32_t kForceCurveMapping = 8;  // "LMC-FC Mapping"
+
+}  // namespace lmc
+
 // The five spectroscopy curve modes (I-V, S-V, I-S, force and friction-force
 // curves): a curve start, its line acquisition and its live display.
 constexpr bool IsCurveMode(std::int32_t m) { return m >= kIVCurve && m <= kFrictionForceCurve; }

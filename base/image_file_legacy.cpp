@@ -206,7 +206,7 @@ class Ladder {
     if (r >= 401 && r <= 404) {
       SetColourTableToOutputTable0(h_);
       Put<u32>(h_, 1146, 1);
-      h_->scanModeWord = 1;
+      h_->scanModeWord = spmscan::kNormal;
       h_->SubRevNo = -1;
       return E;
     }
@@ -343,7 +343,7 @@ class Ladder {
     Zero(h_, 1138, 1145);
     SetColourTableToOutputTable0(h_);
     Put<u32>(h_, 1146, 1);
-    h_->scanModeWord = 1;
+    h_->scanModeWord = spmscan::kNormal;
     h_->SubRevNo = -1;
   }
 

@@ -77,7 +77,8 @@ void SetConversionCalibration(const wint_SPMCalType& calibration) { g_calibratio
 void ResetConversionCalibration() { g_calibration = LoadCalibration(); }
 
 bool IsTwistForceItem(const ImageHeaderType* h) {
-  const bool lmc = h->mode == acq::kLmc || (h->mode == acq::kSpsMapping && h->lmSubMode == 8);
+  const bool lmc = h->mode == acq::kLmc ||
+                   (h->mode == acq::kSpsMapping && h->lmSubMode == acq::lmc::kForceCurveMapping);
   return lmc && h->source == srcid::kAux1 && h->twistForceFlag1 != 0 && h->twistForceFlag2 != 0;
 }
 

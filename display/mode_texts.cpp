@@ -199,17 +199,17 @@ const char* GetAcquisitionModeStr(const ImageHeaderType* h) {
     case acq::kFrictionForceCurve: return "Friction Force Curve";
     case acq::kMontage128: return "Montage(128)";
     case acq::kMontage256: return "Montage(256)";
-    case acq::kMfm: return h->scanModeWord == 128 ? "MFM(L-L)" : "MFM(P-P)";
+    case acq::kMfm: return h->scanModeWord == spmscan::kMfmLL ? "MFM(L-L)" : "MFM(P-P)";
     case acq::kImage64: return "Image(64)";
     case acq::kPhaseShift: return "Phase Shift";
     case acq::kLineTrace: return "Line Trace Measurement";
     case acq::kCoarseStageScan: return "Coarse Stage Scan";
     case acq::kLmc:
       switch (h->lmSubMode) {
-        case 1: return "LMC-Force Curve";
-        case 2: return "LMC-Frequency Sweep";
-        case 4: return "LMC-Amplitude Sweep";
-        case 8: return "LMC-FC Mapping";
+        case acq::lmc::kForceCurve: return "LMC-Force Curve";
+        case acq::lmc::kFrequencySweep: return "LMC-Frequency Sweep";
+        case acq::lmc::kAmplitudeSweep: return "LMC-Amplitude Sweep";
+        case acq::lmc::kForceCurveMapping: return "LMC-FC Mapping";
         default: return "";
       }
     case acq::kDpat: return "DPAT Measurement";

@@ -64,13 +64,13 @@ u32 LmSubMode8Quantity(const ImageHeaderType* item) {
 // LMC items by their sub-mode (the libraries that title mapping curves).
 const char* LmcCurveTitle(const ImageHeaderType* item, const char* none) {
   switch (item->lmSubMode) {
-    case 1: return "Probe Displacement [nm]";
-    case 2: return "Frequency [Hz]";
-    case 4: return "LM Amplitude [nm]";
-    case 8:
+    case acq::lmc::kForceCurve: return "Probe Displacement [nm]";
+    case acq::lmc::kFrequencySweep: return "Frequency [Hz]";
+    case acq::lmc::kAmplitudeSweep: return "LM Amplitude [nm]";
+    case acq::lmc::kForceCurveMapping:
       switch (LmSubMode8Quantity(item)) {
-        case 1: return "Probe Displacement [nm]";
-        case 2: return "Bias Voltage [V]";
+        case acq::lmc::kForceCurve: return "Probe Displacement [nm]";
+        case acq::lmc::kFrequencySweep: return "Bias Voltage [V]";
         default: return none;
       }
     default: return none;
@@ -178,15 +178,15 @@ const char* GetSpecXTitleForType(i32 kind, const ImageHeaderType* item) {
         case acq::kFftAnalysisCurve: return "Hz";
         case acq::kLmc:
           switch (item->lmSubMode) {
-            case 1:
-            case 4: return "nm";
-            case 2: return "Hz";
+            case acq::lmc::kForceCurve:
+            case acq::lmc::kAmplitudeSweep: return "nm";
+            case acq::lmc::kFrequencySweep: return "Hz";
             default: return "au";
           }
         default: return "au";
       }
     case 3: return "nm";
-    case 4:
+    case acq::lmc::kAmplitudeSweep:
       if (!item) return "au";
       switch (item->adcSourceBit) {
         case src::kNone: return "";

@@ -103,11 +103,11 @@ bool IsLapSpectrum(const ImageHeaderType* plotted) {
   if constexpr (!vorlan::flavour::kLapSpectraJudgedByCurrentItem) {
     const ImageHeaderType* h = plotted;
     return h && (h->mode == acq::kForceCurve || h->mode == acq::kFrictionForceCurve ||
-                 (h->mode == acq::kLmc && h->lmSubMode == 1));
+                 (h->mode == acq::kLmc && h->lmSubMode == acq::lmc::kForceCurve));
   } else {
     const ImageHeaderType* h = GetCurrentData();
     return h && (h->mode == acq::kForceCurve || h->mode == acq::kFrictionForceCurve ||
-                 (h->mode == acq::kLmc && h->lmSubMode == 1) ||
+                 (h->mode == acq::kLmc && h->lmSubMode == acq::lmc::kForceCurve) ||
                  (h->mode == acq::kFrequencySweep && h->oscSetting3048 != 0));
   }
 }

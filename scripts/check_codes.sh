@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a catalogue error code is written as a number outside the
-# tables that name it, or an acquisition or AFM mode field is compared with
-# a number or switched on with number case labels (acq::kForceCurve,
-# afm::kContact name them; 0, no mode, may stay). Every code the system reports or compares is spelled
+# tables that name it, or an acquisition, AFM, SPM scan or LMC sub-mode field
+# is compared with a number or switched on with number case labels
+# (acq::kForceCurve, afm::kContact, spmscan::kSkpm, acq::lmc::kForceCurve
+# name them; 0, no mode, may stay). Every code the system reports or compares is spelled
 # by its name (err::kNoImages, err::DriverStatus(status)); the numbers stand
 # only beside their texts in the table headers listed below. Comments may
 # quote numbers, and a line that uses such a number as plain data says so
@@ -53,9 +54,9 @@ CODES="$codes" perl -e '
       }
       push @hits, "ReportError($1)" if $text =~ /\bReportError\(\s*([1-9][0-9]*)\s*[,)]/;
       # A mode field (the mode of a record, acqMode, SPSAcqMode, mappingMode,
-      # afmMode, or a variable named for one of them) beside a comparison and
-      # a number other than 0.
-      my $field = qr{(?:(?:->|\.)mode|\b(?:acqMode|AcqMode\(\)|SPSAcqMode|mappingMode|afmMode|AFMMode|acq_mode|curve_mode|mapping_mode|live_mode))\b};
+      # afmMode, the SPM scan mode word, the LMC sub-mode, or a variable named
+      # for one of them) beside a comparison and a number other than 0.
+      my $field = qr{(?:(?:->|\.)mode\b|\b(?:acqMode|SPSAcqMode|mappingMode|afmMode|AFMMode|acq_mode|curve_mode|mapping_mode|live_mode|scanModeWord|spmScanMode|spm_scan_mode|g_spm_scan_mode|lmSubMode)\b|\b(?:AcqMode|stm_getSPMScanMode)\(\))};
       my $cmp = qr{(?:==|!=|<=|>=|<|>)};
       my $num = qr{(?:0[xX][0-9A-Fa-f]+|[1-9][0-9]*)\b(?!\.)};
       if (!$mode_ok && ($text =~ /$field\s*$cmp\s*($num)/ || $text =~ /(?<![\w.])($num)\s*$cmp\s*[\w.>-]*$field/)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/data_items.h"
 #include "base/file_paths.h"
 #include "base/image_file.h"
@@ -74,15 +75,15 @@ std::string BareName(const char* path) {
 
 const char* ScanModeCaption(const ImageHeaderType& h) {
   switch (h.scanModeWord) {
-    case 1: return h.mode == acq::kSpsMapping ? " SPS Mapping " : " Normal ";
-    case 2: return " VE-AFM ";
-    case 4: return " LM-FFM ";
-    case 8: return " SKPM ";
-    case 16:
-    case 32:
-    case 64:
-    case 128: return " MFM ";
-    case 256: return " SCFM";
+    case spmscan::kNormal: return h.mode == acq::kSpsMapping ? " SPS Mapping " : " Normal ";
+    case spmscan::kVeAfm: return " VE-AFM ";
+    case spmscan::kLmFfm: return " LM-FFM ";
+    case spmscan::kSkpm: return " SKPM ";
+    case spmscan::kMfm16:
+    case spmscan::kMfm32:
+    case spmscan::kMfmPP:
+    case spmscan::kMfmLL: return " MFM ";
+    case spmscan::kScfm: return " SCFM";
     default: return nullptr;
   }
 }

@@ -235,7 +235,7 @@ bool IsLapSpectrumItem(const ImageHeaderType* h) {
   if (h == nullptr) return false;
   const auto mode = i32(h->mode);
   return mode == acq::kForceCurve || mode == acq::kFrictionForceCurve ||
-         (mode == acq::kLmc && h->lmSubMode == 1) ||
+         (mode == acq::kLmc && h->lmSubMode == acq::lmc::kForceCurve) ||
          (mode == acq::kFrequencySweep && h->oscSetting3048 != 0);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/data_items.h"
 #include "base/data_sources.h"
 #include "base/dos_calls.h"
@@ -123,8 +124,9 @@ bool SaveImageFile(ImageHeaderType* item, const char* folder, const char* path) 
 // Flag at header offset 2776: the item is the second pass of a two-pass
 // acquisition.
 u16 SecondPassFlag(const ImageHeaderType* item, i32 mode, i32 channel) {
-  if (mode == acq::kFourInputs && item->scanModeWord == 64) return channel == 0 || channel == 3;
-  if (mode == acq::kFourInputs && item->scanModeWord == 128)
+  if (mode == acq::kFourInputs && item->scanModeWord == spmscan::kMfmPP)
+    return channel == 0 || channel == 3;
+  if (mode == acq::kFourInputs && item->scanModeWord == spmscan::kMfmLL)
     return item->source != srcid::kTopography;
   if (acq::IsMfmMode(mode)) return channel != 0;
   return 0;

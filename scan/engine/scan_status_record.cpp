@@ -42,7 +42,7 @@ void FillMainScanDefaults(wint_MainScanFunctionType* r) {
   const bool scanning = stm_isScanning() != 0;
   SetWord(r, 21, scanning && stm_isCurveAcqMode(static_cast<i32>(acq)) ? 2 : 1);
   SetWord(r, 23, 1);
-  r->SPMScanModeState = stm_getSPMScanMode() == 8 ? 1 : 2;
+  r->SPMScanModeState = stm_getSPMScanMode() == spmscan::kSkpm ? 1 : 2;
   const i32 lmc = scanning ? 2 : 1;
   for (auto& s : r->LMCState) s = lmc;
 }
@@ -106,7 +106,7 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   // The host's active-dialogue flag and its scan option word are kept by the
   // parameter exports, which this build does not have: the flag reads clear
   // and the option word 0.
-  if (stm_getSPMScanMode() == 4 && hold) mask |= 0x6u;
+  if (stm_getSPMScanMode() == spmscan::kLmFfm && hold) mask |= 0x6u;
   if (StopAtEndOfScan) mask |= 0x800u;
   mask |= 0x80u;
   if (qvSTM.stageMode == 2 || (qvSTM.afmMode != afm::kContact && qvSTM.afmMode != afm::kAc))

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
@@ -510,7 +511,7 @@ i16 InitialiseSTM(i32 mode) {
   u8 selector = 0;
   for (i32 i = 0; i < kScanChannelCount && ScanChannels[i].source != 0; ++i) {
     i32 direction = 1;
-    if (!(spm_mode == 64 || spm_mode == 128 || mode == acq::kSpsMapping))
+    if (!(spm_mode == spmscan::kMfmPP || spm_mode == spmscan::kMfmLL || mode == acq::kSpsMapping))
       direction = ADCChannels.GetBW(i) != 0 ? 2 : 1;
     ScanChannels[i].direction = direction;
     selector = static_cast<u8>(selector | direction);

@@ -42,9 +42,9 @@ const char* SpectrumName(const ImageHeaderType* item) {
     case acq::kFVCurve: return "F-V";
     case acq::kLmc:
       switch (item->lmSubMode) {
-        case 1: return "LMC-Force Curve";
-        case 2: return "LMC-Frequency Sweep";
-        case 4: return "LMC-Amplitude Sweep";
+        case acq::lmc::kForceCurve: return "LMC-Force Curve";
+        case acq::lmc::kFrequencySweep: return "LMC-Frequency Sweep";
+        case acq::lmc::kAmplitudeSweep: return "LMC-Amplitude Sweep";
         default: return nullptr;
       }
     default:

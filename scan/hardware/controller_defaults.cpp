@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "platform/kolt_unit.h"
 #include "scan/hardware/adc_channels.h"
@@ -149,7 +150,7 @@ void SendControllerDefaults() {
   stm_setAFMMode(2);
 
   SetLockInSignalDefaults();
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
 
   stm_setPSPS(0);
   stm_setSPSBit3(0);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/log_file.h"
 #include "base/message_boxes.h"
@@ -160,7 +161,7 @@ i16 stm_init() {
 
 void stm_close() {
   if (ControllerOpen.load()) {
-    stm_setSPMScanMode(1);  // leave the controller scanning normally
+    stm_setSPMScanMode(spmscan::kNormal);  // leave the controller scanning normally
     CloseDAQBoard();
     ControllerOpen = 0;
   }

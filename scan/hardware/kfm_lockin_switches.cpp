@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/timers.h"
 #include "scan/hardware/amplifier_unit.h"
@@ -123,7 +124,7 @@ void stm_setLIASignalOn(i16 on) {
     LIAOscillatorLevel = -1.0;
   } else {
     f64* setpoint = g_lia.condition_setpoint ? g_lia.condition_setpoint() : nullptr;
-    if (mode == 8 && !stm_getHold() && setpoint) {
+    if (mode == spmscan::kSkpm && !stm_getHold() && setpoint) {
       *setpoint -= g_lia.skpm_amplitude ? g_lia.skpm_amplitude() : 0.0;
       stm_setCurrent(*setpoint);
       Delay_ms(10);

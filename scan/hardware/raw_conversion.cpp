@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "platform/daq_board.h"
@@ -107,7 +108,7 @@ f32 ADC2real(u32 code, i32 source, i32 gain, i32 offset, i32 reference) {
     case src::kAux3:
       // The Kelvin-probe output of the high-bias range at KFM gain 1 is
       // twenty times the voltage the A/D sees.
-      if (stm_getSPMScanMode() == 8 && stm_getHighBias() && stm_getKFMGain() == 1)
+      if (stm_getSPMScanMode() == spmscan::kSkpm && stm_getHighBias() && stm_getKFMGain() == 1)
         return static_cast<f32>(v * 20.0);
       return static_cast<f32>(v);
     default: ReportError(kInternalError, "ADC2real %d", source); return 0.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
 #include "base/number_utils.h"
@@ -24,7 +25,7 @@ constexpr u8 kRegMisc1 = 59;
 constexpr u8 kRegMfmData = 126;
 constexpr u8 kRegDspDebug = 127;
 
-u32 g_spm_scan_mode = 1;
+u32 g_spm_scan_mode = spmscan::kNormal;
 u32 g_display_mode = 0;
 u16 g_contrast_step = 1;
 i32 g_brightness = 0;
@@ -101,18 +102,18 @@ void stm_setSPMScanMode(u32 mode) {
   }
   u8 field57 = 0, bit46 = 0, bit126 = 0;
   switch (mode) {  // not an acquisition mode: the SPM scan mode
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 256: break;
-    case 64: field57 = 16; break;
-    case 128:
+    case spmscan::kNormal:
+    case spmscan::kVeAfm:
+    case spmscan::kLmFfm:
+    case spmscan::kSkpm:
+    case spmscan::kScfm: break;
+    case spmscan::kMfmPP: field57 = 16; break;
+    case spmscan::kMfmLL:
       field57 = 8;
       bit46 = 1;
       bit126 = 8;
       break;
-    default: ReportError(kInternalError, "stm_setSPMScanMode %d", mode); mode = 1;
+    default: ReportError(kInternalError, "stm_setSPMScanMode %d", mode); mode = spmscan::kNormal;
   }
   ControllerRegisterShadow.Set(
       kRegZcontIGain,
@@ -132,7 +133,7 @@ void stm_setSPMScanMode(u32 mode) {
 u32 stm_getSPMScanMode() { return g_spm_scan_mode; }
 
 i16 stm_isLiftScanAcq(i32 acq_mode) {
-  if (LinkedActiveDialogue() == 1 || g_spm_scan_mode != 128) return 0;
+  if (LinkedActiveDialogue() == 1 || g_spm_scan_mode != spmscan::kMfmLL) return 0;
   return acq_mode == acq::kTwoInputs || acq_mode == acq::kTwoInputs512 ? 1 : 0;
 }
 

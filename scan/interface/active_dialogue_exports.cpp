@@ -5,6 +5,7 @@
 
 #include "base/acquisition_mode_codes.h"
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/messages.h"
@@ -108,7 +109,7 @@ void StageSetUp(i32 d) {
     setAcqMode(mode);
     if (mode == u32(acq::kImage512)) ADCChannels.SetSrc(src::kTopography, 1);
   }
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   AdcDefaults();
   ClearModeBits();
   SetCoarseTypeForDevice();
@@ -134,8 +135,8 @@ u32 ModeDialogueCode(i32 d) {
 void OpenModeLockIn() {
   if (LockInModelFlag.load() == 0) return;
   if (OpenLockInAmp() != 0) return;
-  stm_setSPMScanMode(1);
-  qvSTM.spmScanMode = 1;
+  stm_setSPMScanMode(spmscan::kNormal);
+  qvSTM.spmScanMode = spmscan::kNormal;
 }
 
 void ZeroBiases() {
@@ -224,7 +225,7 @@ extern "C" i16 dl_SPMParam_ActiveDialogue(i32 d, u8 flag, i16 full_switch) {
     DisplayModeZero();
     setAcqMode(acq::kImage512);
     ADCChannels.SetSrc(src::kNoSignal, 1);
-    stm_setSPMScanMode(1);
+    stm_setSPMScanMode(spmscan::kNormal);
     AdcDefaults();
     ClearModeBits();
     SetCoarseTypeForDevice();

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "platform/kolt_unit.h"
 #include "scan/hardware/device_options.h"
@@ -76,13 +77,13 @@ i32 ConvertSPSRampDirecType2Int(i32 type) {
 
 i32 LockInAmpParamIndex(u32 spm_scan_mode) {
   switch (spm_scan_mode) {
-    case 1:
-    case 64:
-    case 128: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 256: return 4;
+    case spmscan::kNormal:
+    case spmscan::kMfmPP:
+    case spmscan::kMfmLL: return 0;
+    case spmscan::kVeAfm: return 1;
+    case spmscan::kLmFfm: return 2;
+    case spmscan::kSkpm: return 3;
+    case spmscan::kScfm: return 4;
   }
   ReportError(kInternalError, "LockInAmpParamIndex %d", static_cast<int>(spm_scan_mode));
   return 0;
@@ -113,14 +114,15 @@ i32 HighestSetBitIndex(u32 mask) { return mask == 0 ? 0 : 31 - std::countl_zero(
 
 u32 GetValidSubModes(i16 spm_mode_setting) {
   const bool lockin = LockInOnComFlag.load() != 0;
-  const u32 extended = OptionFlag.ExtSubModeOption != 0 ? 192 : 64;
+  using namespace spmscan;
+  const u32 extended = OptionFlag.ExtSubModeOption != 0 ? kMfmPP | kMfmLL : kMfmPP;
   switch (spm_mode_setting) {
-    case 0: return 1;
-    case 1: return lockin ? 7 : 1;
+    case 0: return kNormal;
+    case 1: return lockin ? kNormal | kVeAfm | kLmFfm : kNormal;
     case 2:
-    case 4: return (lockin ? 11 : 1) | extended;
-    case 3: return (lockin ? 15 : 1) | extended;
-    case 5: return (lockin ? 9 : 1) | extended;
+    case 4: return (lockin ? kNormal | kVeAfm | kSkpm : kNormal) | extended;
+    case 3: return (lockin ? kNormal | kVeAfm | kLmFfm | kSkpm : kNormal) | extended;
+    case 5: return (lockin ? kNormal | kSkpm : kNormal) | extended;
   }
   return 0;
 }
@@ -130,7 +132,7 @@ u32 GetValidAcqModes(i32 active_dialogue, i16 filter) {
   u32 mask = 0;
   switch (active_dialogue) {
     case 1:
-      if (stm_getSPMScanMode() != 1 && SPMModeSetting.SPMMode != 3) {
+      if (stm_getSPMScanMode() != spmscan::kNormal && SPMModeSetting.SPMMode != 3) {
         mask = Codes({17, 18, 19});
       } else {
         mask = CodeRange(5, 9) | CodeRange(17, 23) | Codes({27, 28});

@@ -2,6 +2,7 @@
 // controller's KFM fields in register 97 and the offset of register 96, the
 // bias-source mode the library keeps, and the check that decides whether
 // the lock-in signal control of the Kelvin-probe mode must be written again.
+#include "base/afm_modes.h"
 #include "base/types.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/kfm_lockin_switches.h"
@@ -14,7 +15,6 @@ wint_KFMParamType KFMParam{};
 
 namespace {
 
-constexpr u32 kSKPMScanMode = 8;
 constexpr u32 kModeOff = 0x7FFFFFFF;  // leaves the register-73 field alone
 constexpr u32 kSelectable = 1;
 constexpr u32 kNotSelectable = 3;
@@ -41,7 +41,7 @@ std::int32_t dl_GetKFMParam(wint_KFMParamType* record) {
 
 std::int32_t dl_CheckKFMParam(wint_KFMParamType* record) {
   if (record == nullptr) return 0;
-  LIA_SignalControlType& e = LIASignalControl[LIASignalControlIndex(kSKPMScanMode)];
+  LIA_SignalControlType& e = LIASignalControl[LIASignalControlIndex(spmscan::kSkpm)];
   bool reapply =
       static_cast<i16>(e.signalOn) != stm_getLIASignalOn() ||
       static_cast<i32>(e.mode) != stm_getLockInAmpMode() ||
@@ -75,13 +75,13 @@ std::int32_t dl_CheckKFMParam(wint_KFMParamType* record) {
       }
     }
   }
-  return reapply && stm_getSPMScanMode() == kSKPMScanMode ? 1 : 0;
+  return reapply && stm_getSPMScanMode() == spmscan::kSkpm ? 1 : 0;
 }
 
 std::int32_t dl_SetKFMParam(wint_KFMParamType* record) {
   if (record == nullptr) return 0;
   const std::int32_t reapply = dl_CheckKFMParam(record);
-  if (reapply != 0) dl_SetLIASignalControl(kSKPMScanMode);
+  if (reapply != 0) dl_SetLIASignalControl(spmscan::kSkpm);
   stm_setKFMOffset(record->offset);
   record->offset = static_cast<f32>(stm_getKFMOffset());
   stm_setKFMFilter(static_cast<i32>(record->filter));

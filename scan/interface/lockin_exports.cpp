@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/afm_modes.h"
 #include "base/messages.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/device_options.h"
@@ -19,8 +20,6 @@
 #include "vorlan/scanlib_instrument.h"
 
 namespace {
-
-constexpr u32 kSKPMScanMode = 8;
 
 LIA_SignalControlType& Entry(u32 spm_scan_mode) {
   return LIASignalControl[LIASignalControlIndex(spm_scan_mode)];
@@ -84,7 +83,7 @@ void dl_GetLIASignalControl(std::uint32_t spm_scan_mode) {
   LIA_SignalControlType& e = Entry(spm_scan_mode);
   e.signalOn = static_cast<u16>(stm_getLIASignalOn());
   e.mode = static_cast<u32>(stm_getLockInAmpMode());
-  if (spm_scan_mode != kSKPMScanMode || AFMModeForSKPM() != 1)
+  if (spm_scan_mode != spmscan::kSkpm || AFMModeForSKPM() != 1)
     e.secondMode = static_cast<u32>(stm_getLockInAmpModeB());
 }
 
@@ -92,7 +91,7 @@ void dl_SetLIASignalControl(std::uint32_t spm_scan_mode) {
   const LIA_SignalControlType& e = Entry(spm_scan_mode);
   stm_setLIASignalOn(static_cast<i16>(e.signalOn));
   stm_setLockInAmpMode(static_cast<i32>(e.mode));
-  const bool kelvin = spm_scan_mode == kSKPMScanMode && AFMModeForSKPM() != 2;
+  const bool kelvin = spm_scan_mode == spmscan::kSkpm && AFMModeForSKPM() != 2;
   stm_setLockInAmpModeB(kelvin ? 2 : static_cast<i32>(e.secondMode));
 }
 

@@ -71,7 +71,7 @@ u32 Bits(std::initializer_list<int> codes) {
 // images (filter 1) or spectra (filter 2).
 u32 GetValidAcqModes1(int filter) {
   u32 mask = 0;
-  if (stm_getSPMScanMode() != 1 && SPMModeSetting.SPMMode != 3) {
+  if (stm_getSPMScanMode() != spmscan::kNormal && SPMModeSetting.SPMMode != 3) {
     mask = Bits({17, 18, 19});
   } else {
     mask = Bits({5, 6, 7, 8, 9, 17, 18, 19, 20, 21, 22, 23, 27, 28});

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "base/acquisition_mode_codes.h"
+#include "base/afm_modes.h"
 #include "base/errors.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/spm_condition.h"
@@ -137,29 +138,29 @@ void SetupSPMMode(u32 code) {
   for (i32 channel = 0; channel < CADCChannel::kChannels; ++channel) ADCChannels.SetSrc(0, channel);
   switch (code) {
     case 0:
-      stm_setSPMScanMode(2);
+      stm_setSPMScanMode(spmscan::kVeAfm);
       if (SPMModeSetting.SPMMode == 1 || SPMModeSetting.SPMMode == 2)
         stm_setAFMMode(SPMModeSetting.SPMMode);
       SetChannelSources({1, 1024, 2048});
       break;
     case 1:
-      stm_setSPMScanMode(4);
+      stm_setSPMScanMode(spmscan::kLmFfm);
       stm_setAFMMode(1);
       SetChannelSources({1, 1024, 2048});
       break;
     case 2:
-      stm_setSPMScanMode(8);
+      stm_setSPMScanMode(spmscan::kSkpm);
       LeaveFmMode();
       SetChannelSources({1, 4096});
       break;
     case 3:
     case 31:
-      stm_setSPMScanMode(LiftFlag != 0 ? 64 : 128);
+      stm_setSPMScanMode(LiftFlag != 0 ? spmscan::kMfmPP : spmscan::kMfmLL);
       LeaveFmMode();
       SetChannelSources({512, 1, 1, 512});
       break;
     case 30:
-      stm_setSPMScanMode(256);
+      stm_setSPMScanMode(spmscan::kScfm);
       stm_setAFMMode(1);
       SetChannelSources({1, 1024});
       break;

@@ -4,6 +4,7 @@
 
 #include "base/acquisition_mode_codes.h"
 #include "base/acquisition_modes.h"
+#include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/missing_features.h"
@@ -178,12 +179,16 @@ i32 StageChoiceState(u16 spm_mode) {
 }
 
 bool KnownSpmScanMode(i32 mode) {
-  return mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 64 || mode == 128 ||
-         mode == 256;
+  using namespace spmscan;
+  const u32 m = static_cast<u32>(mode);
+  return m == kNormal || m == kVeAfm || m == kLmFfm || m == kSkpm || m == kMfmPP || m == kMfmLL ||
+         m == kScfm;
 }
 
 bool KnownAfmMode(i32 mode) {
-  return mode == 0 || mode == 1 || mode == 2 || mode == 4 || mode == 8 || mode == 16;
+  using namespace afm;
+  const u32 m = static_cast<u32>(mode);
+  return m == 0 || m == kContact || m == kAc || m == kNcAfm || m == kFms || m == kPhase;
 }
 
 // The host's acquisition code as the scan will run it.

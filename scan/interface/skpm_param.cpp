@@ -23,7 +23,7 @@ void SetSKPMAutotuneDefaults(wint_SKPMAutotuneParamType* record) {
 }
 
 f64 GetSKPMAmplitude() {
-  switch (SKPMAutotuneParam.mode) {
+  switch (SKPMAutotuneParam.mode) {  // not an acquisition mode: the SKPM set-up 1 or 2
     case 1: return SKPMAutotuneParam.amplitude1;
     case 2: return SKPMAutotuneParam.amplitude2;
     default: return 0.0;

@@ -1,5 +1,6 @@
 // The data-item parameter record of the host's dialog, the cantilever record
 // and calibration block, and the lateral-modulation cantilever values.
+#include "base/acquisition_modes.h"
 #include "base/physical_values.h"
 #include "vorlan/proclib.h"
 
@@ -170,7 +171,7 @@ TEST_F(ParamRecords, CantileverRecordAndCalibrationBlock) {
 TEST_F(ParamRecords, LateralModulationValues) {
   LMCantileverImageParam values{};
   EXPECT_EQ(dl_GetLMCantileverParam(&values), 0) << "LMC sub-mode 0";
-  image_->lmSubMode = 1;
+  image_->lmSubMode = acq::lmc::kForceCurve;
   image_->source = 4;
   image_->twistForceFlag1 = 1;
   image_->lmFrequency = 12.5;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/afm_modes.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "display/frame_store.h"
@@ -142,7 +143,7 @@ TEST_F(ActionExportsTest, ModeQueriesAndExternalZ) {
 
 TEST_F(ActionExportsTest, PhotodiodeAdjustmentSavesReadsAndRestores) {
   ADCChannels.SetGainOffset(4, 120, 1024);
-  stm_setSPMScanMode(2);
+  stm_setSPMScanMode(spmscan::kVeAfm);
   const wint_AdjustPDSaveParamType saved = dl_InitializeAdjustPD();
   EXPECT_EQ(saved.gain, 4u);
   EXPECT_EQ(saved.offset, 120);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/afm_modes.h"
 #include "board_test_support.h"
 #include "scan/hardware/scan_control.h"
 
@@ -30,7 +31,7 @@ TEST_F(BoardTest, ControllerWordsReachThePortInTheBoardsForm) {
 
 TEST_F(BoardTest, ClosingReturnsTheControllerToNormalScanning) {
   Open("DT3016");
-  stm_setSPMScanMode(128);
+  stm_setSPMScanMode(spmscan::kMfmLL);
   EXPECT_EQ(ol::SimControllerInstance().Register(46) & 1, 1);
   ol::SimControllerInstance().ClearJournal();
   stm_close();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/afm_modes.h"
 #include "param_exports_support.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/bias_sweep.h"
@@ -94,16 +95,16 @@ TEST_F(InterfaceConversionsTest, ValidAcquisitionCodesOfEachDialogueAndFilter) {
       {2048, 0, Mask({6})},
       {16, 0, 0},
   };
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   PspsFlag = 0;
   for (const Row& r : rows)
     EXPECT_EQ(GetValidAcqModes(r.dialogue, r.filter), r.mask) << r.dialogue << " " << r.filter;
   EXPECT_EQ(Reported("GetValidAcqModes ad=16"), 1u);
   // A lock-in scan mode offers only the three lock-in imaging codes; point
   // spectroscopy during scans adds code 25 and keeps the curves in filter 1.
-  stm_setSPMScanMode(2);
+  stm_setSPMScanMode(spmscan::kVeAfm);
   EXPECT_EQ(GetValidAcqModes(1, 0), Mask({17, 18, 19}));
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   PspsFlag = 1;
   EXPECT_EQ(GetValidAcqModes(1, 0) & Mask({25}), Mask({25}));
   EXPECT_EQ(GetValidAcqModes(2, 1), Mask({6, 17}));
@@ -197,7 +198,7 @@ TEST_F(InterfaceConversionsTest, SetupOfALockInModeSetsScanModeAndChannelSources
   StageMode = kStageAFM;
   stm_setbias_check(800);
   SetupSPMMode(0);
-  EXPECT_EQ(stm_getSPMScanMode(), 2u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kVeAfm);
   EXPECT_EQ(stm_getbias(), 0);
   EXPECT_EQ(ADCChannels.GetSrc(0), 1);
   EXPECT_EQ(ADCChannels.GetSrc(1), 1024);
@@ -206,12 +207,12 @@ TEST_F(InterfaceConversionsTest, SetupOfALockInModeSetsScanModeAndChannelSources
   // Code 2 keeps the bias.
   stm_setbias_check(800);
   SetupSPMMode(2);
-  EXPECT_EQ(stm_getSPMScanMode(), 8u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kSkpm);
   EXPECT_EQ(stm_getbias(), 800);
   EXPECT_EQ(ADCChannels.GetSrc(1), 4096);
   EXPECT_EQ(ADCChannels.GetSrc(2), 0);
   SetupSPMMode(30);
-  EXPECT_EQ(stm_getSPMScanMode(), 256u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kScfm);
   EXPECT_EQ(stm_getAFMMode(), 1);
   ExpectControllerMatchesShadow();
 }

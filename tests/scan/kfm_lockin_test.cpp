@@ -1,5 +1,6 @@
 // KFM offset and control, lock-in mode fields, the lock-in signal switch,
 // the cantilever drive through the amplifier unit and the LMC bits.
+#include "base/afm_modes.h"
 #include "controller_settings_support.h"
 
 TEST_F(ControllerTest, KFMOffsetCodes) {
@@ -122,7 +123,7 @@ TEST_F(ControllerTest, LockInSignalSwitchesTheOscillatorLevel) {
   EXPECT_EQ(g_lia.osc_levels, (std::vector<f64>{0.7, 0.0, 1.0}));
   // In SKPM mode with the feedback working, switching off lowers the set-point.
   StageMode = kStageAFM;
-  stm_setSPMScanMode(8);
+  stm_setSPMScanMode(spmscan::kSkpm);
   stm_setHold(0);
   Clear();
   stm_setLIASignalOn(0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/afm_modes.h"
 #include "lockin_support.h"
 #include "platform/ui.h"
 #include "scan/hardware/bias_sweep.h"
@@ -122,7 +123,7 @@ class SimLockInExportsTest : public LockInExportsTest {
 };
 
 TEST_F(SimLockInExportsTest, SignalSwitchDrivesTheOscillatorLevel) {
-  stm_setSPMScanMode(4);  // entry 2 of the defaults: on, modes 1 and 3
+  stm_setSPMScanMode(spmscan::kLmFfm);  // entry 2 of the defaults: on, modes 1 and 3
   EXPECT_EQ(stm_getLockInAmpMode(), 1);
   EXPECT_EQ(stm_getLockInAmpModeB(), 3);
   LIAOptions.lockIn[0].oscLevel = 0.75;
@@ -165,7 +166,7 @@ TEST_F(SimLockInExportsTest, SignalControlFollowsTheScanMode) {
   EXPECT_EQ(dl_GetLIASignalControlPtr(64), &LIASignalControl[0]);
   // The scan-mode setter writes the new mode's entry.
   LIASignalControl[1] = {1, 3, 1};
-  stm_setSPMScanMode(2);
+  stm_setSPMScanMode(spmscan::kVeAfm);
   EXPECT_EQ(stm_getLockInAmpMode(), 3);
   EXPECT_EQ(stm_getLockInAmpModeB(), 1);
 }
@@ -282,7 +283,7 @@ TEST_F(KfmExportsTest, CheckDecidesWhetherTheKelvinEntryIsWrittenAgain) {
   for (const Row& row : rows) {
     stm_setBiasSelect(row.biasSelect);
     LIASignalControl[3] = {1, row.entryMode, 2};
-    stm_setSPMScanMode(8);  // writes the entry: controller and entry agree
+    stm_setSPMScanMode(spmscan::kSkpm);  // writes the entry: controller and entry agree
     wint_KFMParamType r{};
     r.kfmOn = 1;
     r.polarity = row.polarity == 1 ? 0 : 1;
@@ -292,7 +293,7 @@ TEST_F(KfmExportsTest, CheckDecidesWhetherTheKelvinEntryIsWrittenAgain) {
     EXPECT_EQ(r.biasSourceMode, row.sourceModeAfter);
     EXPECT_EQ(LIASignalControl[3].mode, row.entryModeAfter);
     EXPECT_EQ(r.kfmOn, 1);
-    stm_setSPMScanMode(1);
+    stm_setSPMScanMode(spmscan::kNormal);
   }
   // An entry that is off switches the KFM off; outside the Kelvin-probe mode
   // nothing is to be written again.

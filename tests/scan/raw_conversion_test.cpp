@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/afm_modes.h"
 #include "controller_settings_support.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/daq_board.h"
@@ -131,7 +132,7 @@ TEST_F(RawConversionTest, CodesToVoltsAndPhysicalValues) {
 
   // In SKPM at KFM gain 1 the high-bias output's CPD is twenty times the
   // volts the A/D sees.
-  stm_setSPMScanMode(8);
+  stm_setSPMScanMode(spmscan::kSkpm);
   stm_setKFMgain(1);
   stm_setHighBias(1);
   EXPECT_FLOAT_EQ(ADC2real(16384, 4096, 1, 0, 1), 100.0f);

@@ -1,6 +1,7 @@
 // Scan control: pulses and levels of registers 52 and 53 with their traces,
 // the SPM scan modes, single-bit switches, the state tests and the display
 // values.
+#include "base/afm_modes.h"
 #include "controller_settings_support.h"
 #include "scan/engine/scan_state.h"
 
@@ -84,33 +85,33 @@ TEST_F(ControllerTest, SPMScanModeSwitchesItsRegisters) {
   links.clear_kfm_mode_field = [] { ++g_kfm_cleared; };
   links.set_lia_signal_control = [](u32 mode) { g_lia_control.push_back(mode); };
   SetControllerLinks(links);
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   stm_setreg8_and_store(57, 0x07);
   stm_setreg8_and_store(46, 0x04);
   stm_setreg8_and_store(126, 0x01);
   g_kfm_cleared = 0;
   g_lia_control.clear();
   Clear();
-  stm_setSPMScanMode(128);
+  stm_setSPMScanMode(spmscan::kMfmLL);
   EXPECT_EQ(LatchedRegs(), (std::vector<int>{57, 57, 46, 126}));  // hold first
   EXPECT_EQ(Reg(57), 0x80 | 0x08 | 0x07);
   EXPECT_EQ(Reg(46), 0x05);
   EXPECT_EQ(Reg(126), 0x09);
-  EXPECT_EQ(stm_getSPMScanMode(), 128u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kMfmLL);
   Clear();
-  stm_setSPMScanMode(128);
+  stm_setSPMScanMode(spmscan::kMfmLL);
   EXPECT_TRUE(LatchedRegs().empty());
-  stm_setSPMScanMode(64);
+  stm_setSPMScanMode(spmscan::kMfmPP);
   EXPECT_EQ(LatchedRegs(), (std::vector<int>{57, 46, 126}));  // hold already set
   EXPECT_EQ(Reg(57), 0x80 | 0x10 | 0x07);
   EXPECT_EQ(Reg(46), 0x04);
   EXPECT_EQ(Reg(126), 0x01);
-  stm_setSPMScanMode(8);
+  stm_setSPMScanMode(spmscan::kSkpm);
   EXPECT_EQ(Reg(57), 0x87);
   EXPECT_EQ(g_kfm_cleared, 1);
   stm_setSPMScanMode(32);
   EXPECT_EQ(Reported("stm_setSPMScanMode 32"), 1u);
-  EXPECT_EQ(stm_getSPMScanMode(), 1u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kNormal);
   EXPECT_EQ(g_lia_control, (std::vector<u32>{128, 64, 8, 1}));
   ExpectControllerMatchesShadow();
 }
@@ -133,9 +134,9 @@ TEST_F(ControllerTest, StateTests) {
     EXPECT_EQ(stm_isCurveAcqMode(m), m >= 12 && m <= 16) << m;
     EXPECT_EQ(stm_isCurveOrLMCMode(m), (m >= 12 && m <= 16) || m == 51) << m;
   }
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   EXPECT_EQ(stm_isLiftScanAcq(9), 0);
-  stm_setSPMScanMode(128);
+  stm_setSPMScanMode(spmscan::kMfmLL);
   EXPECT_EQ(stm_isLiftScanAcq(9), 1);
   EXPECT_EQ(stm_isLiftScanAcq(29), 1);
   EXPECT_EQ(stm_isLiftScanAcq(3), 0);

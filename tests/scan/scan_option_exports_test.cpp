@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/afm_modes.h"
 #include "lockin_support.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -220,7 +221,7 @@ TEST_F(ScanOptionExportsTest, InitialiseOfALockInThatDoesNotAnswerClearsTheEnabl
 
 TEST_F(ScanOptionExportsTest, EachScanModeBringsBackItsOwnLockInBlock) {
   OpenModel(7265);
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
   LIAOptions.lockIn[0].oscLevel = 1.0;
   SaveScanOptionBlock();
   LIAParams.pair[LockInAmpParamIndex(4)][0] = LIAOptions.lockIn[0];
@@ -228,7 +229,7 @@ TEST_F(ScanOptionExportsTest, EachScanModeBringsBackItsOwnLockInBlock) {
   peer_.ClearCommands();
   RestoreScanOptionBlock();  // the same mode: nothing happens
   EXPECT_EQ(g_refreshes, 0);
-  stm_setSPMScanMode(4);
+  stm_setSPMScanMode(spmscan::kLmFfm);
   peer_.ClearCommands();
   RestoreScanOptionBlock();
   EXPECT_EQ(peer_.Commands(), (Commands{"DISP 3 0", "OA 250000"}));
@@ -252,12 +253,12 @@ TEST_F(ScanOptionExportsTest, FirstSwitchOnSendsTheStoredSettingsAndOffLowersByS
   for (Row row : {Row{1, 0.0}, Row{2, 0.1}, Row{3, 0.0}}) {
     SKPMAutotuneParam.mode = row.mode;
     stm_setLIASignalOn(1);
-    stm_setSPMScanMode(8);  // holds the feedback
+    stm_setSPMScanMode(spmscan::kSkpm);  // holds the feedback
     stm_setHold(0);
     qvSTM.current = 1.0;
     stm_setLIASignalOn(0);
     EXPECT_NEAR(qvSTM.current, 1.0 - row.lowered, 1e-6) << row.mode;
-    stm_setSPMScanMode(1);
+    stm_setSPMScanMode(spmscan::kNormal);
   }
   SKPMAutotuneParam.amplitude1 = 0.3f;
   SKPMAutotuneParam.mode = 1;

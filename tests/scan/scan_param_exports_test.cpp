@@ -7,6 +7,7 @@
 #include <limits>
 #include <tuple>
 
+#include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "param_exports_support.h"
 #include "scan/hardware/bias_sweep.h"
@@ -272,7 +273,7 @@ TEST_F(ScanParamExportsTest, ActiveDialoguesSwitchFamilyAndTheIgnoredOneChangesN
   EXPECT_EQ(StageMode.load(), kStageAFM);
   EXPECT_EQ(stm_getAFMMode(), 2);
   EXPECT_EQ(stm_getbias(), 0);
-  EXPECT_EQ(stm_getSPMScanMode(), 1u);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kNormal);
   EXPECT_EQ(sts_param.fc.dataSource, 16u);
   EXPECT_EQ(sts_param.fc.curveCount, 1u);
   EXPECT_EQ(qvSTM.stageMode, u32(kStageAFM)) << "captured";

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/afm_modes.h"
 #include "scan/hardware/scan_control.h"
 #include "scan_tick_support.h"
 
@@ -72,10 +73,10 @@ TEST_F(StatusRecord, FurtherBitsAndWords) {
   r = Tick();
   EXPECT_EQ(static_cast<u32>(r.ControlMask) & 0x00100000u, 0x00100000u);
   ScanMode = kScanIdle;
-  stm_setSPMScanMode(8);
+  stm_setSPMScanMode(spmscan::kSkpm);
   r = Tick();
   EXPECT_EQ(r.SPMScanModeState, 1);
-  stm_setSPMScanMode(1);
+  stm_setSPMScanMode(spmscan::kNormal);
 }
 
 TEST_F(StatusRecord, CurrentReadingFreshOrRepeated) {
