@@ -1,7 +1,5 @@
 #include "base/fft.h"
 
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -74,23 +72,12 @@ void Transform(f32* data, int m) {
   for (int k = 2; k <= m; ++k) {
     const int S = 1 << k;
     const int q = S / 4;
-    // One sine and cosine per stage; the other twiddles follow by rotation.
-    const f32 angle = static_cast<f32>(6.28318530717959 / S);
-    const f64 c = std::cos(static_cast<f64>(angle));
-    const f64 s = std::sin(static_cast<f64>(angle));
-    f64 cs = 1.0, sn = 0.0;
-    for (int j = 1; j <= q; ++j) {
-      if (j > 1) {
-        cs = cs * c - sn * s;
-        sn = std::sqrt(std::max(0.0, 1.0 - cs * cs));
-      }
-      const f32 c1 = static_cast<f32>(cs), s1 = static_cast<f32>(sn);
-      const f32 c3 = static_cast<f32>(cs * (4.0 * cs * cs - 3.0));
-      const f32 s3 = static_cast<f32>(sn * (3.0 - 4.0 * sn * sn));
+    ForEachFftTwiddle(k, [&](int j, const FftTwiddle& w) {
       for (int is = j, d = 2 * S; is < n; is = 2 * d - S + j, d *= 4) {
-        for (int i0 = is - 1; i0 < n - 1; i0 += d) LButterfly(data + 2 * i0, 2 * q, c1, s1, c3, s3);
+        for (int i0 = is - 1; i0 < n - 1; i0 += d)
+          LButterfly(data + 2 * i0, 2 * q, w.c1, w.s1, w.c3, w.s3);
       }
-    }
+    });
   }
 }
 

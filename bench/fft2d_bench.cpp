@@ -3,48 +3,23 @@
 // of 256 to 2048 points. Each round runs the three transforms in turn on the
 // same input, so the machine's moods fall on all of them alike; the medians
 // and the ratios are reported (vs_measure, vs_estimate: our time over
-// FFTW's). FFTW is loaded at run time, for the benchmark only.
+// FFTW's), for each instruction set of ours the processor has (isa 0 the
+// baseline x86-64, 1 AVX2, 2 AVX-512). FFTW is loaded at run time, for the
+// benchmark only.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/fftw_loader.h"
 #include "proc/imaging/fft_2d.h"
 
 namespace {
 
-struct Fftw {
-  using Plan = void*;
-  Plan (*plan2d)(int, int, void*, void*, int, unsigned) = nullptr;
-  void (*execute)(Plan) = nullptr;
-  void (*destroy)(Plan) = nullptr;
-  bool ok = false;
-
-  Fftw() {
-    void* h = dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!h) return;
-    plan2d = reinterpret_cast<decltype(plan2d)>(dlsym(h, "fftwf_plan_dft_2d"));
-    execute = reinterpret_cast<decltype(execute)>(dlsym(h, "fftwf_execute"));
-    destroy = reinterpret_cast<decltype(destroy)>(dlsym(h, "fftwf_destroy_plan"));
-    ok = plan2d && execute && destroy;
-  }
-};
-
-constexpr int kForward = -1;
-constexpr unsigned kMeasure = 0;
-constexpr unsigned kEstimate = 1u << 6;
-
-std::vector<f32> RandomComplex(std::size_t n) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<f32> u(-1, 1);
-  std::vector<f32> v(2 * n);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
+using vorlan::bench::Fftw;
+using vorlan::bench::RandomComplex;
 
 template <typename F>
 double Seconds(F&& run) {
@@ -59,8 +34,13 @@ double Median(std::vector<double> v) {
 }
 
 void BM_ImageFft2D(benchmark::State& state) {
-  static const Fftw fftw;
+  const Fftw& fftw = vorlan::bench::GetFftw();
   const int m = static_cast<int>(state.range(0));
+  const auto isa = static_cast<Fft2DIsa>(state.range(1));
+  if (!UseFft2DIsa(isa)) {
+    state.SkipWithError("the processor lacks this instruction set");
+    return;
+  }
   const int n = 1 << m;
   const auto input = RandomComplex(static_cast<std::size_t>(n) * n);
   const std::size_t bytes = input.size() * sizeof(f32);
@@ -70,8 +50,9 @@ void BM_ImageFft2D(benchmark::State& state) {
   auto measured = input, estimated = input;
   Fftw::Plan measure = nullptr, estimate = nullptr;
   if (fftw.ok) {
-    measure = fftw.plan2d(n, n, measured.data(), measured.data(), kForward, kMeasure);
-    estimate = fftw.plan2d(n, n, estimated.data(), estimated.data(), kForward, kEstimate);
+    measure = fftw.plan2d(n, n, measured.data(), measured.data(), Fftw::kForward, Fftw::kMeasure);
+    estimate =
+        fftw.plan2d(n, n, estimated.data(), estimated.data(), Fftw::kForward, Fftw::kEstimate);
   }
   std::vector<double> ours, withMeasure, withEstimate;
   for (auto _ : state) {
@@ -98,6 +79,12 @@ void BM_ImageFft2D(benchmark::State& state) {
     fftw.destroy(estimate);
   }
 }
-BENCHMARK(BM_ImageFft2D)->DenseRange(8, 11)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ImageFft2D)
+    ->ArgsProduct({benchmark::CreateDenseRange(8, 11, 1),
+                   {static_cast<int>(Fft2DIsa::kBaseline), static_cast<int>(Fft2DIsa::kAvx2),
+                    static_cast<int>(Fft2DIsa::kAvx512)}})
+    ->ArgNames({"log2n", "isa"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace

@@ -1,11 +1,9 @@
 // The project's benchmark run: the worst scan tick of a whole topography scan
 // on the simulated board (512 x 512 and 1024 x 1024, manual clock) as a
 // fraction of the 65 ms budget, then the numeric kernels the processing
-// relies on: FFT rows and 2-D transforms (against FFTW where it is
-// installed, loaded at run time so the libraries never depend on it) and the
-// least-squares fits.
+// relies on: FFT rows (against FFTW where it is installed; fft2d_bench
+// compares the 2-D transforms) and the least-squares fits.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "base/image_header.h"
 #include "base/least_squares.h"
 #include "base/memory.h"
+#include "bench/fftw_loader.h"
 #include "platform/clock.h"
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
@@ -96,58 +95,9 @@ void BM_ScanTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanTick)->Arg(512)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// FFTW is loaded at run time so that the libraries never depend on it.
-struct Fftw {
-  using Plan = void*;
-  Plan (*plan1d)(int, void*, void*, int, unsigned) = nullptr;
-  Plan (*plan2d)(int, int, void*, void*, int, unsigned) = nullptr;
-  void (*execute)(Plan) = nullptr;
-  void (*destroy)(Plan) = nullptr;
-  bool ok = false;
-
-  Fftw() {
-    void* h = dlopen("libfftw3f.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!h) return;
-    plan1d = reinterpret_cast<decltype(plan1d)>(dlsym(h, "fftwf_plan_dft_1d"));
-    plan2d = reinterpret_cast<decltype(plan2d)>(dlsym(h, "fftwf_plan_dft_2d"));
-    execute = reinterpret_cast<decltype(execute)>(dlsym(h, "fftwf_execute"));
-    destroy = reinterpret_cast<decltype(destroy)>(dlsym(h, "fftwf_destroy_plan"));
-    ok = plan1d && plan2d && execute && destroy;
-  }
-};
-
-const Fftw& GetFftw() {
-  static const Fftw f;
-  return f;
-}
-
-constexpr int kForward = -1;
-constexpr unsigned kEstimate = 1u << 6;
-
-std::vector<f32> RandomComplex(size_t n) {
-  std::mt19937 rng(1);
-  std::uniform_real_distribution<f32> u(-1, 1);
-  std::vector<f32> v(2 * n);
-  for (auto& x : v) x = u(rng);
-  return v;
-}
-
-// Row pass then column pass, as the image transform does it.
-void Fft2D(f32* data, int m, std::vector<f32>& column) {
-  const int n = 1 << m;
-  for (int r = 0; r < n; ++r) FFT(data + 2 * static_cast<size_t>(r) * n, m, 1);
-  for (int c = 0; c < n; ++c) {
-    for (int r = 0; r < n; ++r) {
-      column[2 * r] = data[2 * (static_cast<size_t>(r) * n + c)];
-      column[2 * r + 1] = data[2 * (static_cast<size_t>(r) * n + c) + 1];
-    }
-    FFT(column.data(), m, 1);
-    for (int r = 0; r < n; ++r) {
-      data[2 * (static_cast<size_t>(r) * n + c)] = column[2 * r];
-      data[2 * (static_cast<size_t>(r) * n + c) + 1] = column[2 * r + 1];
-    }
-  }
-}
+using vorlan::bench::Fftw;
+using vorlan::bench::GetFftw;
+using vorlan::bench::RandomComplex;
 
 // Mean seconds of one FFTW run of `plan`, over enough runs to fill ~0.2 s.
 double TimeFftw(Fftw::Plan plan) {
@@ -188,39 +138,11 @@ void BM_Fft1024Row(benchmark::State& state) {
   const double ours =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
   auto out = input;
-  auto plan = f.plan1d(1024, data.data(), out.data(), kForward, kEstimate);
+  auto plan = f.plan1d(1024, data.data(), out.data(), Fftw::kForward, Fftw::kEstimate);
   SetRatio(state, ours, TimeFftw(plan));
   f.destroy(plan);
 }
 BENCHMARK(BM_Fft1024Row);
-
-void BM_Fft2D(benchmark::State& state) {
-  const int m = static_cast<int>(state.range(0));
-  const int n = 1 << m;
-  const auto input = RandomComplex(static_cast<size_t>(n) * n);
-  auto data = input;
-  std::vector<f32> column(2 * n);
-  double ours = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::memcpy(data.data(), input.data(), input.size() * sizeof(f32));
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    Fft2D(data.data(), m, column);
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
-    benchmark::DoNotOptimize(data.data());
-  }
-  const auto& f = GetFftw();
-  if (!f.ok || runs == 0) return;
-  auto src = input;
-  auto out = input;
-  auto plan = f.plan2d(n, n, src.data(), out.data(), kForward, kEstimate);
-  SetRatio(state, ours / runs, TimeFftw(plan));
-  f.destroy(plan);
-}
-BENCHMARK(BM_Fft2D)->Arg(9)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // A smooth line of 1024 points with a little noise, as a scan line is.
 std::vector<f64> LineSamples(std::vector<f64>& x) {

@@ -1,8 +1,9 @@
 // The two-dimensional FFT of complex single-precision data in place: every
 // row, then every column, transformed by the arithmetic of the 1-D kernel
 // (base/fft.h), so each row and column result is bit for bit what FFT()
-// gives for it. Rows and columns are transformed sixteen at a time, one in
-// each lane of a vector, from a block gathered into contiguous memory.
+// gives for it. Rows and columns are transformed several at a time, one in
+// each lane of a vector (4, 8 or 16 lanes by instruction set), from blocks
+// gathered into contiguous memory, sixteen between progress reports.
 #pragma once
 #include <cstddef>
 

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/host_services.h"
@@ -19,6 +22,7 @@
 #include "proc/imaging/fft_2d.h"
 #include "proc/imaging/fft_data.h"
 #include "proc/imaging/fft_mask.h"
+#include "python_reference.h"
 #include "vorlan/proclib_fft.h"
 
 namespace {
@@ -322,6 +326,36 @@ TEST_F(FftImage, OldFilesAndTruncatedBlocks) {
   EXPECT_FALSE(HasFFTData(GetCurrentData()));
   EXPECT_EQ(GetCurrentData()->fftData, 0u);
   EXPECT_EQ(Pixels(GetCurrentData()), Pixels(fft));
+}
+
+}  // namespace
+
+// The forward transform of random images agrees with numpy.fft.fft2 (of
+// pixel / 64, scaled by 1 / (nx ny)) to single precision; fft_reference.py
+// compares the case file written here.
+namespace {
+
+TEST_F(FftImage, ForwardAgreesWithNumpy) {
+  if (!PythonHasModule("numpy"))
+    GTEST_SKIP() << "python3-numpy is not installed (scripts/deps.sh installs it)";
+  std::filesystem::create_directories(home_);
+  const std::filesystem::path cases = home_ / "fft_cases.txt";
+  std::ofstream out(cases);
+  out.precision(9);
+  for (const auto& [nx, ny] : {std::pair{64, 32}, std::pair{128, 128}, std::pair{16, 256}}) {
+    ImageHeaderType* src = Source(nx, ny);
+    dl_ForwardFFT();
+    ImageHeaderType* fft = GetCurrentData();
+    ASSERT_NE(fft, src);
+    out << nx << ' ' << ny << '\n';
+    for (u16 p : Pixels(src)) out << p << ' ';
+    out << '\n';
+    for (f32 v : Complex(fft)) out << static_cast<double>(v) << ' ';
+    out << '\n';
+  }
+  out.close();
+  const std::string command = ReferenceCommand("fft_reference.py", cases);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace

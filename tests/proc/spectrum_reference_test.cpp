@@ -13,10 +13,9 @@
 #include "base/items_test_support.h"
 #include "proc/spectra/spectrum_analysis.h"
 #include "proc/spectra/spectrum_kernels.h"
+#include "python_reference.h"
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 class SpectrumReference : public ItemsTest {
  protected:
@@ -39,7 +38,7 @@ class SpectrumReference : public ItemsTest {
 };
 
 TEST_F(SpectrumReference, KernelsAgreeWithScipyAndNumpy) {
-  if (std::system((std::string(kPython) + " -c 'import scipy' 2>/dev/null").c_str()) != 0)
+  if (!PythonHasModule("scipy"))
     GTEST_SKIP() << "python3-scipy is not installed (scripts/deps.sh installs it)";
   const std::filesystem::path cases = home_ / "spectrum_cases.txt";
   std::filesystem::create_directories(home_);
@@ -93,9 +92,7 @@ TEST_F(SpectrumReference, KernelsAgreeWithScipyAndNumpy) {
     }
   }
   out_.close();
-  const std::filesystem::path script =
-      std::filesystem::path(VORLAN_TESTS_DIR) / "proc" / "spectrum_reference.py";
-  const std::string command = std::string(kPython) + " " + script.string() + " " + cases.string();
+  const std::string command = ReferenceCommand("spectrum_reference.py", cases);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
