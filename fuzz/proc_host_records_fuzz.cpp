@@ -3,10 +3,10 @@
 // spectrum smoothing, derivative and plot records, the user kernels, the
 // colour dialog's record, the item dialog's list (its numbers; the texts are
 // the host's string objects, which the host keeps valid) under each kind of
-// dialog over a few items, the multi-spectra display's parameters, and an
-// item dropped from another window (its header, then its data entries, each
-// as long as the buffer the host really holds). The first byte chooses the
-// record, the rest fills it.
+// dialog over a few items, the multi-spectra display's parameters, the FFT
+// window's parameters, and an item dropped from another window (its header,
+// then its data entries, each as long as the buffer the host really holds).
+// The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -17,10 +17,12 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "fuzz/fuzz_support.h"
+#include "proc/imaging/fft_mask.h"
 #include "proc/interface/library_records.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_display.h"
+#include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/proclib_multi_spec.h"
@@ -173,12 +175,34 @@ void Drop(const std::uint8_t* data, std::size_t size) {
   dl_VFS_drop_image(pick.get());
 }
 
+// The FFT window's parameters on a 16 x 16 FFT item with a mask: the record
+// set and read back, then a ring added as it says and the mask applied.
+void FftWindow(const std::uint8_t* data, std::size_t size) {
+  ImageHeaderType* im = NewDataItem(nullptr);
+  if (im == nullptr) return;
+  InitImageHeader(im, 16, 16);
+  im->kind = kKindImage;
+  im->scanSizeX = im->scanSizeY = 100.0f;
+  SetCurrentData(im);
+  if (!AllocImageData(im)) return;
+  for (int i = 0; i < 16 * 16; ++i) im->pixelData[i] = static_cast<u16>(i * 97);
+  dl_ForwardFFT();
+  dl_pb_FFTWin_New();
+  auto record = FillRecord<wint_FFTWinParamType>(data, size);
+  dl_SetFFTWinParam(record.get());
+  dl_GetFFTWinParam(record.get());
+  dl_pb_FFTWin_Add();
+  dl_pb_FFTWin_Apply();
+  FreeMaskMem();
+  ResetFFTWinParam();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 14;
+  const unsigned which = data[0] % 15;
   ++data;
   --size;
   switch (which) {
@@ -206,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 11: SelectItems(data, size); break;
     case 12: MultiSpecRecord(data, size); break;
+    case 13: FftWindow(data, size); break;
     default: Drop(data, size); break;
   }
   env.Reset();
