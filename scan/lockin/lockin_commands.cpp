@@ -217,6 +217,40 @@ i16 Adjust(i16 n, const char* word) {
 
 bool PortOpen(i16 n) { return LockInLink.open != 0 && LockInLink.port[n] != kLiaPortClosed; }
 
+// The setters of a code 1..last, sent as code - 1 after their command word,
+// and of a switch, sent as 0 or 1 (without a word: stored only).
+struct CodeSetter {
+  const char* name;
+  u32 LockInSettings::*field;
+  i32 last;
+  const char* word;
+};
+struct SwitchSetter {
+  const char* name;
+  u16 LockInSettings::*field;
+  const char* word;
+};
+constexpr CodeSetter kLineReject{"lia_setLineReject", &LockInSettings::lineRejection, 4, "LF"};
+constexpr CodeSetter kFilterType{"lia_setFilterType", &LockInSettings::filterType, 3, "FLT"};
+constexpr SwitchSetter kExpand{"lia_setExpand", &LockInSettings::expand, nullptr};
+constexpr SwitchSetter kSlope12DB{"lia_setSlope12DB", &LockInSettings::slope12dB, "XDB"};
+constexpr SwitchSetter kTrack{"lia_setTrack", &LockInSettings::autoTracking, "ATC"};
+
+i32 SetCode(const CodeSetter& s, i16 n, i32 value) {
+  n = Checked(s.name, n);
+  value = CodeInRange(s.name, n, value, s.last);
+  Live(n).*s.field = static_cast<u32>(value);
+  Send(n, "%s %d", s.word, value - 1);
+  return value;
+}
+
+i16 SetSwitch(const SwitchSetter& s, i16 n, i16 on) {
+  n = Checked(s.name, n);
+  Live(n).*s.field = on != 0 ? 1 : 0;
+  if (s.word != nullptr) Send(n, "%s %d", s.word, on != 0 ? 1 : 0);
+  return on;
+}
+
 }  // namespace
 
 // --- Coded setters --------------------------------------------------------
@@ -235,21 +269,9 @@ i32 lia_setDynamicRes(i16 n, i32 value) {
   return stored;
 }
 
-i32 lia_setLineReject(i16 n, i32 value) {
-  n = Checked("lia_setLineReject", n);
-  value = CodeInRange("lia_setLineReject", n, value, 4);
-  Live(n).lineRejection = static_cast<u32>(value);
-  Send(n, "LF %d", value - 1);
-  return value;
-}
+i32 lia_setLineReject(i16 n, i32 value) { return SetCode(kLineReject, n, value); }
 
-i32 lia_setFilterType(i16 n, i32 value) {
-  n = Checked("lia_setFilterType", n);
-  value = CodeInRange("lia_setFilterType", n, value, 3);
-  Live(n).filterType = static_cast<u32>(value);
-  Send(n, "FLT %d", value - 1);
-  return value;
-}
+i32 lia_setFilterType(i16 n, i32 value) { return SetCode(kFilterType, n, value); }
 
 i32 lia_setOutputType(i16 n, i32 value) {
   n = Checked("lia_setOutputType", n);
@@ -279,18 +301,9 @@ i32 lia_setRefInternal(i16 n, i32 value) {
   return value;
 }
 
-i16 lia_setExpand(i16 n, i16 on) {
-  n = Checked("lia_setExpand", n);
-  Live(n).expand = on != 0 ? 1 : 0;
-  return on;
-}
+i16 lia_setExpand(i16 n, i16 on) { return SetSwitch(kExpand, n, on); }
 
-i16 lia_setSlope12DB(i16 n, i16 on) {
-  n = Checked("lia_setSlope12DB", n);
-  Live(n).slope12dB = on != 0 ? 1 : 0;
-  Send(n, "XDB %d", on != 0 ? 1 : 0);
-  return on;
-}
+i16 lia_setSlope12DB(i16 n, i16 on) { return SetSwitch(kSlope12DB, n, on); }
 
 i32 lia_setMode_2F(i16 n, i32 value) {
   n = Checked("lia_setMode_2F", n);
@@ -306,12 +319,7 @@ i32 lia_setMode_2F(i16 n, i32 value) {
   return harmonic;
 }
 
-i16 lia_setTrack(i16 n, i16 on) {
-  n = Checked("lia_setTrack", n);
-  Live(n).autoTracking = on != 0 ? 1 : 0;
-  Send(n, "ATC %d", on != 0 ? 1 : 0);
-  return on;
-}
+i16 lia_setTrack(i16 n, i16 on) { return SetSwitch(kTrack, n, on); }
 
 // --- Physical setters -----------------------------------------------------
 

@@ -1,18 +1,13 @@
 // The search for the serial instruments: ports that exist are pseudo-terminals
 // behind COM numbers, missing ones point nowhere; a scripted lock-in answers
 // on its port, the temperature controller is the Mirel6 stand-in.
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "board_test_support.h"
+#include "lockin_support.h"
 #include "platform/mirel6.h"
 #include "platform/serial_port.h"
 #include "scan/hardware/device_options.h"
@@ -24,46 +19,14 @@ namespace ol = vorlan::platform;
 
 namespace {
 
-// The master side of a pseudo-terminal; with `lockin` it answers "ID" as a
-// 7265 and acknowledges every other command.
-class Pty {
- public:
-  explicit Pty(bool lockin = false) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    device_ = ::ptsname(master_);
-    if (lockin) thread_ = std::thread([this] { Answer(); });
-  }
-  ~Pty() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    ::close(master_);
-  }
-  const std::string& device() const { return device_; }
-
- private:
-  void Answer() {
-    std::string pending;
-    while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 5) <= 0 || (p.revents & POLLIN) == 0) continue;
-      char buf[64];
-      const ssize_t r = ::read(master_, buf, sizeof buf);
-      if (r <= 0) continue;
-      pending.append(buf, static_cast<std::size_t>(r));
-      for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos;) {
-        const std::string reply = pending.substr(0, end) == "ID" ? "7265\r\n*" : "\r\n*";
-        pending.erase(0, end + 2);
-        if (::write(master_, reply.data(), reply.size()) < 0) return;
-      }
-    }
-  }
-  int master_ = -1;
-  std::string device_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+// A pseudo-terminal behind a COM number answers nothing unless it plays a
+// lock-in: then it answers "ID" as a 7265 and acknowledges every other
+// command.
+void PlayLockIn(ScriptedPeer& peer) {
+  peer.Answer("ID", "7265\r\n*");
+  peer.AnswerOthers("\r\n*");
+  peer.Start();
+}
 
 class ComPortSearchTest : public BoardTest {
  protected:
@@ -85,7 +48,9 @@ class ComPortSearchTest : public BoardTest {
     BoardTest::TearDown();
   }
   // COM n is the pseudo-terminal.
-  void Attach(int n, const Pty& pty) { ASSERT_TRUE(ol::SetSerialPortDevice(n, pty.device())); }
+  void Attach(int n, const ScriptedPeer& peer) {
+    ASSERT_TRUE(ol::SetSerialPortDevice(n, peer.device()));
+  }
 
   std::string missing_ = home_.string() + "/no-such-tty";
 };
@@ -105,7 +70,8 @@ std::string NoPort(int n) {
 }  // namespace
 
 TEST_F(ComPortSearchTest, LockInOnAMissingPortMovesToTheFirstPresentOne) {
-  Pty com1(true), com2;
+  ScriptedPeer com1, com2;
+  PlayLockIn(com1);
   Attach(1, com1);
   Attach(2, com2);
   ol::Mirel6SimAttach(2);
@@ -136,7 +102,8 @@ TEST_F(ComPortSearchTest, LockInOnAMissingPortMovesToTheFirstPresentOne) {
 }
 
 TEST_F(ComPortSearchTest, InstrumentsThatAnswerAreRecognised) {
-  Pty com1(true), com2;
+  ScriptedPeer com1, com2;
+  PlayLockIn(com1);
   Attach(1, com1);
   Attach(2, com2);
   OptionFlag.LockInOnCom = 1;
@@ -153,7 +120,7 @@ TEST_F(ComPortSearchTest, InstrumentsThatAnswerAreRecognised) {
 }
 
 TEST_F(ComPortSearchTest, PortsOutOfRangeTakeTheirDefaults) {
-  Pty com1, com2;
+  ScriptedPeer com1, com2;
   Attach(1, com1);
   Attach(2, com2);
   OptionFlag.TempCtrlOnCom = 1;
@@ -174,10 +141,10 @@ TEST_F(ComPortSearchTest, MissingTemperaturePortMovesBesideTheLockIn) {
     u16 expected_port;
   } cases[] = {{{1, 4}, 4}, {{1}, 1}};
   for (const Case& c : cases) {
-    std::vector<std::unique_ptr<Pty>> ptys;
+    std::vector<std::unique_ptr<ScriptedPeer>> ptys;
     for (int n = 1; n <= 4; ++n) ol::SetSerialPortDevice(n, missing_ + std::to_string(n));
     for (int n : c.present) {
-      ptys.push_back(std::make_unique<Pty>());
+      ptys.push_back(std::make_unique<ScriptedPeer>());
       Attach(n, *ptys.back());
     }
     OptionFlag = DefaultOptionFlag();
