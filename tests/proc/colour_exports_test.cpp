@@ -19,12 +19,14 @@ class ColourExports : public DisplayTest {
  protected:
   void SetUp() override {
     DisplayTest::SetUp();
+    kept_table_ = ColourTableNo;
     SetColourTable(6);
   }
   void TearDown() override {
     while (GetDataListHead() != nullptr) EraseCurrentData(GetDataListHead());
     SetCurrentData(nullptr);
     ResetColourTableEditor();
+    SetColourTable(kept_table_);
     DisplayTest::TearDown();
   }
 
@@ -38,6 +40,7 @@ class ColourExports : public DisplayTest {
     return {t.red[entry], t.green[entry], t.blue[entry]};
   }
   std::string LogText() const { return ReadFile(kLogFile); }
+  i32 kept_table_ = 0;
 };
 
 using Rgb = std::vector<u16>;

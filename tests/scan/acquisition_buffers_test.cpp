@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board_test_support.h"
+#include "buffer_table_support.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/hardware/message_ring.h"
@@ -17,19 +18,12 @@ class Buffers : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    BufferHandles = handles_.data();
-    BufferAddresses = addresses_.data();
-    BufferFree = free_.data();
-    std::fill(free_.begin(), free_.end(), u8{1});
-    NBuff = -1;
+    buffers_.Install();
     ScanHostWindow = 1;
     Open("DT3016");
   }
   void TearDown() override {
-    if (NBuff >= 0) DeallocateBuffers2821(3);
-    BufferHandles = nullptr;
-    BufferAddresses = nullptr;
-    BufferFree = nullptr;
+    buffers_.Remove(3);
     BoardTest::TearDown();
   }
   static u32 BufferSize(int i) {
@@ -39,9 +33,7 @@ class Buffers : public BoardTest {
     ol::olDmGetBufferPtr(BufferHandles[i], &data);
     return data ? n : 0xFFFFFFFF;
   }
-  std::vector<u32> handles_ = std::vector<u32>(kMaxScanBuffers);
-  std::vector<u16*> addresses_ = std::vector<u16*>(kMaxScanBuffers);
-  std::vector<u8> free_ = std::vector<u8>(kMaxScanBuffers);
+  TestBufferTable buffers_;
 };
 
 TEST_F(Buffers, OneLinePerBufferFilledWithTheUnfilledPattern) {

@@ -200,6 +200,7 @@ class AFMProcessTest : public CalculatorTest {
     ControllerOpen = 0;
     NoSpmFlag = 0;
     ScanEngine.Reset();
+    ClearHostCallbacks();
     fs::remove_all(home_);
     CalculatorTest::TearDown();
   }

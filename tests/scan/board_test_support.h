@@ -8,16 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "base/host_services.h"
 #include "base/log_test_support.h"
 #include "platform/daq_board.h"
 #include "platform/kolt_unit.h"
 #include "platform/sim_controller.h"
 #include "scan/engine/scan_state.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_port.h"
+#include "scan/hardware/controller_state.h"
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/scan_error_hooks.h"
 #include "scan/hardware/spm_calibration.h"
+
+// The host's callbacks as before any start-up: no slot of its table, no
+// host services.
+inline void ClearHostCallbacks() {
+  (void)ApCopyCallbackTable(nullptr);
+  InstallHostServices(nullptr);
+}
 
 class BoardTest : public LogTest {
  protected:
@@ -25,7 +37,14 @@ class BoardTest : public LogTest {
     LogTest::SetUp();
     ::unsetenv("VORLAN_DAQ");
     vorlan::platform::DaqSimReset();
+    // Every subsystem as the library loads it, as the start-up resets them:
+    // tests of one program share the process.
     RunOptions.Reset();
+    ControllerSettings.Reset();
+    ParamDialogue.Reset();
+    ScanEngine.Reset();
+    ControllerRegisterShadow.Clear();
+    ClearHostCallbacks();
     LibraryInitialised = 1;
     *dl_GetOptionFlagParamPtr() = OptionFlagParamType{};
     ControllerOpen = 0;

@@ -22,6 +22,11 @@ class CoarseStageTest : public GeometryTest {
   }
   void TearDown() override {
     StopSoftScanThread();
+    // The stage's settings as the library loads them.
+    CoarseMoveRunning = 0;
+    stm_setCoarseZMode(0, 0);
+    stm_setCoarseType(1);
+    stm_setStageFlag(0);
     IntCsFlag = 0;
     GeometryTest::TearDown();
   }

@@ -153,10 +153,14 @@ TEST_F(ConfigFileTest, NothingWithoutAPathOrAnOpenController) {
   EXPECT_TRUE(vorlan::platform::DefaultUi().Journal().empty());
 }
 
+// The file sits in a folder of its own: the failure's report may go to a
+// log in the product folder.
 TEST_F(ConfigFileTest, AFailedSaveKeepsTheFileItReplaces) {
-  file_faults::ExpectEveryFaultKeepsOldFile("TempSetting.cfg", home_ / "TempSetting.cfg", [] {
+  fs::create_directories(home_ / "settings");
+  const fs::path target = home_ / "settings" / "TempSetting.cfg";
+  file_faults::ExpectEveryFaultKeepsOldFile("TempSetting.cfg", target, [] {
     const std::size_t boxes = vorlan::platform::DefaultUi().Journal().size();
-    SaveConfigFile("C:\\Vorlan\\TempSetting.cfg");
+    SaveConfigFile("C:\\Vorlan\\settings\\TempSetting.cfg");
     return vorlan::platform::DefaultUi().Journal().size() == boxes;
   });
   EXPECT_TRUE(Reported("Not enough disk space"));

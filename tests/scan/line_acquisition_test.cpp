@@ -12,6 +12,7 @@
 #include "base/data_sources.h"
 #include "base/image_header.h"
 #include "board_test_support.h"
+#include "buffer_table_support.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/scan_variables.h"
@@ -26,20 +27,13 @@ class Lines : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    BufferHandles = handles_.data();
-    BufferAddresses = addresses_.data();
-    BufferFree = free_.data();
-    std::fill(free_.begin(), free_.end(), u8{1});
-    NBuff = -1;
+    buffers_.Install();
     ScanHostWindow = 1;
     item_.reset(new ImageHeaderType{});
     ScanEngine.Reset();
   }
   void TearDown() override {
-    if (NBuff >= 0) DeallocateBuffers2821(3);
-    BufferHandles = nullptr;
-    BufferAddresses = nullptr;
-    BufferFree = nullptr;
+    buffers_.Remove(3);
     ScanEngine.Reset();
     BoardTest::TearDown();
   }
@@ -53,9 +47,7 @@ class Lines : public BoardTest {
     item_->nx = nx;
     item_->ny = ny;
   }
-  std::vector<u32> handles_ = std::vector<u32>(kMaxScanBuffers);
-  std::vector<u16*> addresses_ = std::vector<u16*>(kMaxScanBuffers);
-  std::vector<u8> free_ = std::vector<u8>(kMaxScanBuffers);
+  TestBufferTable buffers_;
   std::unique_ptr<ImageHeaderType> item_;
   std::vector<u16> pixels_;
 };

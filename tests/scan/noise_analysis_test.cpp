@@ -47,6 +47,9 @@ class NoiseTest : public ScanTickTest {
   }
   void TearDown() override {
     ApCopyCallbackTable(nullptr);
+    // The analysis's start on this test's clock means nothing on the next.
+    NoiseStartTime = 0;
+    NoiseTimeOut = kNoiseTimeOutMs;
     ScanTickTest::TearDown();
   }
 

@@ -15,6 +15,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/image_header.h"
+#include "buffer_table_support.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/line_acquisition.h"
@@ -39,11 +40,7 @@ class Start : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
-    BufferHandles = handles_.data();
-    BufferAddresses = addresses_.data();
-    BufferFree = free_.data();
-    std::fill(free_.begin(), free_.end(), u8{1});
-    NBuff = -1;
+    buffers_.Install();
     ScanHostWindow = 1;
     ScanEngine.Reset();
     qvSTM.upDownScan = 0;
@@ -58,13 +55,13 @@ class Start : public GeometryTest {
     stm_updateScanRange();
     stm_setfinexy(0.0, 0.0);
     stm_setScanEnable(0);  // raster mode, as a topography start leaves it
+    // A data folder of this test's own (one an earlier test chose may be
+    // gone with its product folder).
+    dl_SetDataDirectoryName("C:\\Vorlan\\data");
   }
   void TearDown() override {
-    if (NBuff >= 0) DeallocateBuffers2821(static_cast<i32>(qvSTM.acqMode));
+    buffers_.Remove(static_cast<i32>(qvSTM.acqMode));
     for (auto*& s : ScanSlots) FreeScanImage(&s);
-    BufferHandles = nullptr;
-    BufferAddresses = nullptr;
-    BufferFree = nullptr;
     SetStartScanLinks({});
     ApCopyCallbackTable(&empty_table_);
     ol::ResetSimSample();
@@ -96,9 +93,7 @@ class Start : public GeometryTest {
     return n;
   }
 
-  std::vector<u32> handles_ = std::vector<u32>(kMaxScanBuffers);
-  std::vector<u16*> addresses_ = std::vector<u16*>(kMaxScanBuffers);
-  std::vector<u8> free_ = std::vector<u8>(kMaxScanBuffers);
+  TestBufferTable buffers_;
   ApCallbackFunctionTableType empty_table_{};
 };
 
