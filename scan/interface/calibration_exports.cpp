@@ -14,6 +14,7 @@
 #include "scan/hardware/daq_board.h"
 #include "scan/hardware/lift_z.h"
 #include "scan/hardware/option_flags.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/settings_store.h"
@@ -28,15 +29,6 @@ namespace {
 constexpr std::size_t kPiezoBlockStart = offsetof(wint_SPMCalType, xCoeff);
 constexpr std::size_t kPiezoBlockBytes = 276;
 static_assert(kPiezoBlockStart + kPiezoBlockBytes == offsetof(wint_SPMCalType, adminState));
-
-// The spectroscopy distances stay within what the scanner can reach.
-void LimitSpectroscopyDistances(const wint_SPMCalType& cal) {
-  const f64 z2 = cal.piezoVoltage * cal.zSensitivity;
-  const f64 z1 = cal.piezoVoltage / 10.0 * 0.625 * cal.zSensitivity;
-  sts_param.is.rampStart = std::clamp(sts_param.is.rampStart, 0.0, z1);
-  sts_param.fc.rampStart =
-      std::clamp(sts_param.fc.rampStart, 0.0, sts_param.fc.gainOrFlag ? z2 : z1);
-}
 
 }  // namespace
 
@@ -95,7 +87,9 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
   stm_updateScanRange();
   stm_setScanSize(std::min(size, ScanGeometry.maxScanSize));
 
-  LimitSpectroscopyDistances(CurrentSPMCal());
+  // The spectroscopy distances stay within what the scanner can reach, and
+  // the limits are kept for the curves set up later.
+  SetSPSDisplacementLimits(CurrentSPMCal().piezoVoltage);
   stm_setfinexy(0.0, 0.0);
 }
 

@@ -8,6 +8,7 @@
 #include "base/user_settings.h"
 #include "board_test_support.h"
 #include "scan/hardware/clock_table.h"
+#include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_geometry.h"
 
 namespace {
@@ -122,6 +123,9 @@ TEST_F(CalibrationExportsTest, SpectroscopyDistancesStayWithinReach) {
   dl_SetSPMCalParam(&r);
   EXPECT_DOUBLE_EQ(sts_param.is.rampStart, 150.0 / 10.0 * 0.625 * 12.0);
   EXPECT_DOUBLE_EQ(sts_param.fc.rampStart, 150.0 * 12.0);
+  // The curves set up later are held to the same reach.
+  EXPECT_DOUBLE_EQ(SPSZLimit1, 150.0 / 10.0 * 0.625 * 12.0);
+  EXPECT_DOUBLE_EQ(SPSZLimit2, 150.0 * 12.0);
   sts_param.fc.gainOrFlag = 0;
   sts_param.fc.rampStart = -3.0;
   dl_SetSPMCalParam(&r);
