@@ -3,11 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/spm_calibration.h"
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_stage.h"
 
 namespace vorlan::host {
 namespace {
@@ -99,9 +101,31 @@ bool GetScan(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
   return CallScanExport<wint_SPMParamScanType>(context, "dl_GetSPMParam_Scan", bytes, why);
 }
 
-#define VORLAN_SCAN_EXPORT(Record, name)                              \
-  [](ScriptContext& context, std::uint8_t* bytes, std::string& why) { \
-    return CallScanExport<Record>(context, name, bytes, why);         \
+// The tip-approach dialogue opens from the scan dialogue: the host tells
+// the library it shows the scan family before it reads the record.
+bool GetTip(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto show = context.Bind<decltype(&dl_SPMParam_ActiveDialogue)>(
+      Flavour::kScan, "dl_SPMParam_ActiveDialogue", why);
+  if (!show) return false;
+  (void)show(1, 0, 0);
+  return CallScanExport<wint_TipParamType, void>(context, "dl_GetTipParam", bytes, why);
+}
+
+// The coarse-stage dialogue polls the stage for its record; while the stage
+// is busy or centring the library leaves the record alone, so the host has
+// no record to change and hand back.
+bool GetCoarseStage(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto poll = context.Bind<decltype(&dl_GetCoarseStageParam)>(Flavour::kScan,
+                                                              "dl_GetCoarseStageParam", why);
+  if (!poll) return false;
+  if (poll(reinterpret_cast<wint_CoarseStageParamType*>(bytes), 0) == 0) return true;
+  why = "the coarse stage is busy";
+  return false;
+}
+
+#define VORLAN_SCAN_EXPORT(Record, name, ...)                                            \
+  [](ScriptContext& context, std::uint8_t* bytes, std::string& why) {                    \
+    return CallScanExport<Record __VA_OPT__(, ) __VA_ARGS__>(context, name, bytes, why); \
   }
 
 #define VORLAN_FIELD(Record, field, kind, count) \
@@ -127,6 +151,9 @@ std::vector<ParamRecord> MakeRecords() {
   using FBackAdv = wint_SPMParamFbackFilterAdvType;
   using Filter = wint_SPMParamScanFilterType;
   using Options = wint_SPMParamScanOptionType;
+  using Tip = wint_TipParamType;
+  using Stage = wint_CoarseStageParamType;
+  using StageAdv = wint_CoarseStageAdvParamType;
   return {
       {"SPMCal",
        Flavour::kScan,
@@ -220,6 +247,30 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_LOCKIN0_FIELD(outputType, kU32), VORLAN_LOCKIN0_FIELD(mode2F, kU16)},
        VORLAN_SCAN_EXPORT(Options, "dl_GetSPMParam_ScanOption"),
        VORLAN_SCAN_EXPORT(Options, "dl_SetSPMParam_ScanOption")},
+      {"Tip",
+       Flavour::kScan,
+       sizeof(Tip),
+       {VORLAN_FIELD(Tip, hold, kU16, 1), VORLAN_FIELD(Tip, highBias, kU16, 1),
+        VORLAN_FIELD(Tip, filterCode, kU16, 1), VORLAN_FIELD(Tip, setpoint, kF64, 1),
+        VORLAN_FIELD(Tip, tipBias, kF64, 1), VORLAN_FIELD(Tip, step1Speed, kU32, 1),
+        VORLAN_FIELD(Tip, step2Speed, kU32, 1), VORLAN_FIELD(Tip, approachZOffset, kF64, 1),
+        VORLAN_FIELD(Tip, approachWord, kU16, 1)},
+       &GetTip,
+       VORLAN_SCAN_EXPORT(Tip, "dl_SetTipParam", void)},
+      {"CoarseStage",
+       Flavour::kScan,
+       sizeof(Stage),
+       {VORLAN_FIELD(Stage, drive, kI32, 3), VORLAN_FIELD(Stage, speed, kU16, 1)},
+       &GetCoarseStage,
+       VORLAN_SCAN_EXPORT(Stage, "dl_SetCoarseStageParam", void)},
+      // limit[0..5]: X, Y and Z's {lower, upper} volts, X's pair upper first
+      // as the dialogue shows it.
+      {"CoarseStageAdv",
+       Flavour::kScan,
+       sizeof(StageAdv),
+       {VORLAN_FIELD(StageAdv, limit, kF64, 6), VORLAN_FIELD(StageAdv, travel, kF64, 3)},
+       VORLAN_SCAN_EXPORT(StageAdv, "dl_GetCoarseStageAdvParam", void),
+       VORLAN_SCAN_EXPORT(StageAdv, "dl_SetCoarseStageAdvParam", void)},
   };
 }
 
