@@ -294,6 +294,9 @@ class SpectroscopyProcessTest : public ProcessTest {
   void SetUp() override {
     ProcessTest::SetUp();
     NoCCCFlag = 1;
+    // The pre-scan reads the bias from the A/D only on the controller's
+    // clock; fixtures that run the board leave the internal clock on.
+    IntClkFlag = 0;
     previous_table_ = BiasDataTable;
     BiasDataTable = nullptr;  // no pre-scan data: X is the programmed ramp
   }

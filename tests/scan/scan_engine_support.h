@@ -69,6 +69,7 @@ class ScanEngineTest : public GeometryTest {
     ScanMode = kScanIdle;
     FinishScanMenu();
     ScanEngine.Reset();
+    IntClkFlag = 0;  // the run's default: later tests read the A/D on the controller's clock
     vorlan::platform::ResetSimSample();
     GeometryTest::TearDown();
   }
