@@ -9,22 +9,9 @@
 #include <vector>
 
 #include "base/image_header.h"
+#include "support/test_image.h"
 
 namespace {
-
-// An image record with its own pixels.
-struct TestImage {
-  std::unique_ptr<ImageHeaderType> header = std::make_unique<ImageHeaderType>();
-  std::vector<u16> pixels;
-  TestImage(int nx, int ny) : pixels(static_cast<size_t>(nx) * ny) {
-    std::memset(header.get(), 0, sizeof(ImageHeaderType));
-    InitImageHeader(header.get(), nx, ny);
-    header->pixelData = pixels.data();
-    header->pixelAllocated = 1;
-  }
-  ImageHeaderType* operator->() { return header.get(); }
-  ImageHeaderType* get() { return header.get(); }
-};
 
 // Work values of an nx x ny plane with the rectangle a fit samples.
 PlaneView<const i32> FitArea(const std::vector<i32>& work, int nx, int ny, ImageRect rect) {

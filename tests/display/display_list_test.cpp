@@ -6,18 +6,10 @@ namespace {
 using vorlan::platform::Rect;
 using vorlan::platform::SurfaceWindow;
 
-class DisplayLists : public DisplayTest {
+class DisplayLists : public FrameStoreTest {
  protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_EQ(Open(1, &window_), 0);
-    VFS_set_current_vfs(1);
-    window_.Surface().ClearJournal();
-  }
-  CVfs& List() { return *CurrentVFS()->displayList; }
   std::vector<std::string> Journal() { return window_.Surface().JournalText(); }
 
-  SurfaceWindow window_{512, 512};
   const u8 kLeftBottom[3] = {0, 0, 1};
 };
 

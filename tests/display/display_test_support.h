@@ -122,6 +122,20 @@ class DisplayTest : public LogTest {
   vorlan::platform::SurfaceWindow window_{512, 512};
 };
 
+// The display test with frame store 1 open and current on its window and
+// the window's drawing journal cleared: tests of what the frame store's
+// display list draws.
+class FrameStoreTest : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ASSERT_EQ(Open(1, &window_), 0);
+    VFS_set_current_vfs(1);
+    window_.Surface().ClearJournal();
+  }
+  static CVfs& List() { return *CurrentVFS()->displayList; }
+};
+
 // The display test with frame store 1 open and current on its window, and
 // every data item a test made erased afterwards.
 class WindowDisplayTest : public DisplayTest {

@@ -10,18 +10,7 @@ namespace {
 
 using vorlan::platform::Rect;
 
-class Primitives : public DisplayTest {
- protected:
-  void SetUp() override {
-    DisplayTest::SetUp();
-    ASSERT_EQ(Open(1, &window_), 0);
-    VFS_set_current_vfs(1);
-    window_.Surface().ClearJournal();
-  }
-  CVfs& List() { return *CurrentVFS()->displayList; }
-
-  vorlan::platform::SurfaceWindow window_{512, 512};
-};
+class Primitives : public FrameStoreTest {};
 
 TEST_F(Primitives, MovingOutsideTheViewportGoesToTheFrameOrigin) {
   SetViewportRect(200, 200, 100, 100);  // ordered

@@ -14,36 +14,24 @@
 #include "base/log_file.h"
 #include "base/messages.h"
 #include "proc/interface/ap_slots.h"
+#include "support/callback_table.h"
 #include "support/product_folder.h"
 
 namespace ap = vorlan::proc::ap;
 
 namespace {
 
-void Unused() {}
-
-ApCallbackFunctionTableType FullTable() {
-  ApCallbackFunctionTableType table{};
-  for (auto& slot : table.slot) slot = &Unused;
-  return table;
-}
-
-template <typename Fn>
-void Set(ApCallbackFunctionTableType& table, int offset, Fn fn) {
-  table.slot[ApSlot(offset)] = reinterpret_cast<ApCallbackSlot>(fn);
-}
-
 std::vector<std::string> g_calls;
 
 TEST(ProcApWrappers, CopyRequiresEveryCopiedSlotButOffset24) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   EXPECT_TRUE(ApCopyCallbackTable(&table));
   table.slot[ApSlot(24)] = nullptr;
   for (int offset = 164; offset <= 184; offset += 4) table.slot[ApSlot(offset)] = nullptr;
   for (int offset = 220; offset <= 256; offset += 4) table.slot[ApSlot(offset)] = nullptr;
   EXPECT_TRUE(ApCopyCallbackTable(&table)) << "slot 24 and the unread slots may be null";
   for (int offset : {0, 16, 28, 136, 148, 156, 160, 188, 200, 216}) {
-    auto missing = FullTable();
+    auto missing = FullCallbackTable();
     missing.slot[ApSlot(offset)] = nullptr;
     EXPECT_FALSE(ApCopyCallbackTable(&missing)) << offset;
   }
@@ -53,19 +41,19 @@ TEST(ProcApWrappers, CopyRequiresEveryCopiedSlotButOffset24) {
 }
 
 TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   g_calls.clear();
-  Set(
+  SetCallback(
       table, ap::kPutPixel, +[](i16 v, u8 blend, i16 x, i16 y) {
         g_calls.push_back("pixel " + std::to_string(v) + " " + std::to_string(blend) + " " +
                           std::to_string(x) + " " + std::to_string(y));
       });
-  Set(
+  SetCallback(
       table, ap::kFillLine, +[](i16 v, i16 n, i16 x, i16 y) {
         g_calls.push_back("fill " + std::to_string(v) + " " + std::to_string(n) + " " +
                           std::to_string(x) + " " + std::to_string(y));
       });
-  Set(
+  SetCallback(
       table, ap::kSelectPointInVFS,
       +[](i16 x1, i16 y1, i16 x2, i16 y2, i16 handle, u16 kind) -> i16 {
         g_calls.push_back("pick " + std::to_string(x1) + " " + std::to_string(y1) + " " +
@@ -73,7 +61,7 @@ TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
                           std::to_string(handle) + " " + std::to_string(kind));
         return -2;
       });
-  Set(
+  SetCallback(
       table, ap::kInputTwoDoubles,
       +[](f64 max, f64 min, const char* pmax, const char* pmin, const char* title, f64* rmax,
           f64* rmin, u16 width) -> i16 {
@@ -83,7 +71,7 @@ TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
         *rmin = min * 2;
         return 1;
       });
-  Set(
+  SetCallback(
       table, ap::kSelectDataItem, +[](u16 same, u16 kind) -> i32 { return same * 100 + kind; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
@@ -100,7 +88,7 @@ TEST(ProcApWrappers, PassArgumentsToTheirSlots) {
 }
 
 TEST(ProcApWrappers, OptionalSlotsAnswerZeroWhenAbsent) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   table.slot[ApSlot(ap::kAnnounceDataItem)] = nullptr;
   table.slot[ApSlot(ap::kNotifyDataErased)] = nullptr;
   ApCopyCallbackTable(&table);
@@ -110,8 +98,8 @@ TEST(ProcApWrappers, OptionalSlotsAnswerZeroWhenAbsent) {
 
 TEST(ProcApWrappers, DrawnTextsAreConvertedForTheHostOnly) {
   static std::string host_text;
-  auto table = FullTable();
-  Set(
+  auto table = FullCallbackTable();
+  SetCallback(
       table, ap::kDrawText, +[](u16, u16, const char* text) { host_text = text; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
   char text[] = "\x8F \xAB \xAC \xFD";
@@ -123,8 +111,8 @@ TEST(ProcApWrappers, DrawnTextsAreConvertedForTheHostOnly) {
 TEST(ProcApWrappers, PickRequestsAreTracedUnderTheDebugOption) {
   const auto home = UseProductFolder("ap-pick");
   vorlan::InitLogFile("C:\\Vorlan\\pick.log");
-  auto table = FullTable();
-  Set(
+  auto table = FullCallbackTable();
+  SetCallback(
       table, ap::kSelectPointInVFS, +[](i16, i16, i16, i16, i16, u16) -> i16 { return 0; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 

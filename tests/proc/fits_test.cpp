@@ -9,20 +9,9 @@
 
 #include "base/image_header.h"
 #include "proc/imaging/parallelogram_region.h"
+#include "support/test_image.h"
 
 namespace {
-
-struct TestImage {
-  std::unique_ptr<ImageHeaderType> header = std::make_unique<ImageHeaderType>();
-  std::vector<u16> pixels;
-  TestImage(int nx, int ny) : pixels(static_cast<size_t>(nx) * ny) {
-    std::memset(header.get(), 0, sizeof(ImageHeaderType));
-    InitImageHeader(header.get(), nx, ny);
-    header->pixelData = pixels.data();
-    header->pixelAllocated = 1;
-  }
-  ImageHeaderType* get() { return header.get(); }
-};
 
 TEST(Fits, StraightLine) {
   const f32 x[] = {0, 1, 2, 3};

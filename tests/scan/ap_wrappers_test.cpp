@@ -7,37 +7,24 @@
 #include <vector>
 
 #include "scan/hardware/ap_slots.h"
+#include "support/callback_table.h"
 
 namespace ap = vorlan::scan::ap;
 
 namespace {
-
-void Unused() {}
-
-// A table with every slot set to a function that is never called.
-ApCallbackFunctionTableType FullTable() {
-  ApCallbackFunctionTableType table{};
-  for (auto& slot : table.slot) slot = &Unused;
-  return table;
-}
-
-template <typename Fn>
-void Set(ApCallbackFunctionTableType& table, int offset, Fn fn) {
-  table.slot[ApSlot(offset)] = reinterpret_cast<ApCallbackSlot>(fn);
-}
 
 std::vector<std::string> g_calls;
 std::string g_host_text;
 std::vector<unsigned char> g_slider;
 
 TEST(ScanApWrappers, CopyRequiresEveryCopiedSlot) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   EXPECT_TRUE(ApCopyCallbackTable(&table));
   for (int unread : ap::kUnreadOffsets) table.slot[ApSlot(unread)] = nullptr;
   EXPECT_TRUE(ApCopyCallbackTable(&table)) << "slots scanlib never reads may be null";
   // Reserved slots that scanlib never calls are still required.
   for (int offset : {0, 12, 108, 124, 164, 228, 256}) {
-    auto missing = FullTable();
+    auto missing = FullCallbackTable();
     missing.slot[ApSlot(offset)] = nullptr;
     EXPECT_FALSE(ApCopyCallbackTable(&missing)) << offset;
   }
@@ -48,32 +35,32 @@ TEST(ScanApWrappers, CopyRequiresEveryCopiedSlot) {
 }
 
 TEST(ScanApWrappers, PassArgumentsToTheirSlots) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   g_calls.clear();
-  Set(
+  SetCallback(
       table, ap::kPutLine, +[](const u8* p, u16 n, u16 x, u16 y) {
         g_calls.push_back("put " + std::to_string(p[0]) + " " + std::to_string(n) + " " +
                           std::to_string(x) + " " + std::to_string(y));
       });
-  Set(
+  SetCallback(
       table, ap::kBrowserPutPixel, +[](u16 c, u16 x, u16 y) {
         g_calls.push_back("browser pixel " + std::to_string(c) + " " + std::to_string(x) + " " +
                           std::to_string(y));
       });
-  Set(
+  SetCallback(
       table, ap::kShowDisplayWindow, +[](u16 w, i32 flag) -> i32 { return w * 10 + flag; });
-  Set(
+  SetCallback(
       table, ap::kNewScanLine, +[](const void*, u16 n, i32 line, f64 v) {
         g_calls.push_back("line " + std::to_string(n) + " " + std::to_string(line) + " " +
                           std::to_string(v));
       });
-  Set(
+  SetCallback(
       table, ap::kCreateOffsetSliders,
       +[](void*, void*, void*, void*, i32 value, f32 angle, u16 id) {
         g_calls.push_back("offset " + std::to_string(value) + " " + std::to_string(angle) + " " +
                           std::to_string(id));
       });
-  Set(
+  SetCallback(
       table, ap::kInputText,
       +[](void*, const char* prompt, const char* def, char* answer, u16 length) -> i16 {
         g_calls.push_back(std::string(prompt) + "|" + def + "|" + std::to_string(length));
@@ -98,8 +85,8 @@ TEST(ScanApWrappers, PassArgumentsToTheirSlots) {
 }
 
 TEST(ScanApWrappers, SliderRangeWordsNeverBothZero) {
-  auto table = FullTable();
-  Set(
+  auto table = FullCallbackTable();
+  SetCallback(
       table, ap::kCreateSlider, +[](void* block, u16) {
         auto* b = static_cast<unsigned char*>(block);
         g_slider.assign(b, b + 192);
@@ -122,12 +109,12 @@ TEST(ScanApWrappers, SliderRangeWordsNeverBothZero) {
 }
 
 TEST(ScanApWrappers, TextsReachTheHostInItsCodePage) {
-  auto table = FullTable();
-  Set(
+  auto table = FullCallbackTable();
+  SetCallback(
       table, ap::kMessageText, +[](const char* text) { g_host_text = text; });
-  Set(
+  SetCallback(
       table, ap::kDrawText, +[](u16, u16, const char* text) { g_host_text = text; });
-  Set(
+  SetCallback(
       table, ap::kInfoWindowText, +[](u32, u16, u16, const char* text) { g_host_text = text; });
   ASSERT_TRUE(ApCopyCallbackTable(&table));
 
@@ -146,7 +133,7 @@ TEST(ScanApWrappers, TextsReachTheHostInItsCodePage) {
 }
 
 TEST(ScanApWrappers, NullSlotsAreNotCalled) {
-  auto table = FullTable();
+  auto table = FullCallbackTable();
   table.slot[ApSlot(ap::kMessageText)] = nullptr;
   table.slot[ApSlot(ap::kStatusLineInfo)] = nullptr;
   table.slot[ApSlot(ap::kShowDisplayWindow)] = nullptr;
