@@ -64,7 +64,7 @@ TEST_F(ScriptStageRecords, TipAndCoarseStageRecordsAreClampedKeptAndSaved) {
 
   StageLimits saved{};
   ASSERT_TRUE(profile::ReadStruct((home_ / "INIT" / "VorlanDeviceSetting700.ini").string(),
-                                "Calibration", "Coarse Stage Advanced", &saved, sizeof saved));
+                                  "Calibration", "Coarse Stage Advanced", &saved, sizeof saved));
   const StageLimits expected{{{-4, 4}, {-3, 3}, {-2, 2}}, {5, 6, 7}};
   for (int axis = 0; axis < 3; ++axis) {
     EXPECT_EQ(saved.limit[axis][0], expected.limit[axis][0]) << axis;
