@@ -13,7 +13,9 @@ char* CopyBounded(char* dst, const char* src, int n, const char* error_format) {
     return dst;
   }
   const size_t size = static_cast<size_t>(n);
-  const size_t len = src ? std::strlen(src) : 0;
+  // A host record's text may fill its field with no terminator: read no
+  // further than the bytes that can be copied.
+  const size_t len = src ? strnlen(src, size) : 0;
   const size_t copied = len < size ? len : size;
   if (copied) std::memcpy(dst, src, copied);
   std::memset(dst + copied, 0, size - copied);

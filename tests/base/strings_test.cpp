@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/strings.h"
@@ -20,6 +21,15 @@ TEST_F(StringsTest, CopyCutsZeroFillsAndTerminates) {
   std::memset(buffer, 'x', sizeof buffer);
   _fstrncpy0(buffer, "ab", 6);
   EXPECT_EQ(std::string(buffer, 6), std::string("ab\0\0\0\0", 6));
+}
+
+TEST_F(StringsTest, CopyOfAnUnterminatedFieldReadsNoFurtherThanItCopies) {
+  // A host record's text field filled to its end, with the next byte out of
+  // bounds: under the address sanitizer a read past it fails the test.
+  auto field = std::make_unique<char[]>(4);
+  std::memcpy(field.get(), "abcd", 4);
+  char dst[4];
+  EXPECT_STREQ(strncpy0(dst, field.get(), 4), "abc");
 }
 
 TEST_F(StringsTest, CopyOfSizeBelowOneReportsAndWritesNothing) {
