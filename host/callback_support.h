@@ -62,6 +62,21 @@ void DrawTextSlot(u16 x, u16 y, const char* text) {
   if (DisplayWindow* w = s->Current()) w->DrawText(x, y, Text(text));
 }
 
+// The palette both libraries hand over as three 256-entry channel tables.
+template <Flavour F, int Offset>
+void SetPaletteSlot(const u16* r, const u16* g, const u16* b) {
+  Session* s = ActiveSession(F);
+  if (!s) return;
+  s->Record(Offset, ArgText(r, g, b));
+  if (!r || !g || !b) return;
+  Palette& palette = s->GetPalette();
+  for (int i = 0; i < 256; ++i) {
+    palette.red[i] = r[i];
+    palette.green[i] = g[i];
+    palette.blue[i] = b[i];
+  }
+}
+
 template <Flavour F, int Offset>
 u32 OpenInfoWindowSlot(u16 rows, u16 columns, u16 x, u16 y, const char* title) {
   Session* s = ActiveSession(F);

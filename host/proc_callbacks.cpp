@@ -61,18 +61,7 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     s->Record(ap::kPutPixel, ArgText(v, blend, x, y));
     if (DisplayWindow* w = s->Current()) w->PutPixel(static_cast<u8>(v), x, y);
   });
-  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette, [](const u16* r, const u16* g, const u16* b) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kSetPalette, ArgText(r, g, b));
-    if (!r || !g || !b) return;
-    Palette& palette = s->GetPalette();
-    for (int i = 0; i < 256; ++i) {
-      palette.red[i] = r[i];
-      palette.green[i] = g[i];
-      palette.blue[i] = b[i];
-    }
-  });
+  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette, &SetPaletteSlot<Flavour::kProc, ap::kSetPalette>);
   SetSlot<ap::UpdateRectFn>(t, ap::kUpdateRect, [](u16 x1, u16 y1, u16 x2, u16 y2) {
     Session* s = S();
     if (!s) return;

@@ -50,18 +50,7 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   SetSlot<ap::UpdateRectFn>(t, ap::kUpdateRect, [](u16 x0, u16 y0, u16 x1, u16 y1) {
     if (Session* s = S()) UpdateRect(*s, s->Current(), ap::kUpdateRect, x0, y0, x1, y1);
   });
-  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette, [](const u16* r, const u16* g, const u16* b) {
-    Session* s = S();
-    if (!s) return;
-    s->Record(ap::kSetPalette, ArgText(r, g, b));
-    if (!r || !g || !b) return;
-    Palette& palette = s->GetPalette();
-    for (int i = 0; i < 256; ++i) {
-      palette.red[i] = r[i];
-      palette.green[i] = g[i];
-      palette.blue[i] = b[i];
-    }
-  });
+  SetSlot<ap::SetPaletteFn>(t, ap::kSetPalette, &SetPaletteSlot<Flavour::kScan, ap::kSetPalette>);
 
   SetSlot<ap::PutLineFn>(t, ap::kBrowserPutLine, [](const u8* p, u16 n, u16 x, u16 y) {
     if (Session* s = S()) PutLine(*s, Browser(*s), ap::kBrowserPutLine, p, n, x, y);

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "base/flavour.h"
 #include "base/messages.h"
 #include "platform/clock.h"
@@ -46,6 +48,26 @@ class LogTest : public ::testing::Test {
 
   static std::vector<vorlan::platform::MessageBoxRecord> Boxes() {
     return vorlan::platform::DefaultUi().Journal();
+  }
+
+  // Shows a plain error so that the next internal error starts a new run.
+  static void RestartInternalErrorRun() {
+    ReportError(err::kNotEnoughDiskSpace);
+    vorlan::platform::DefaultUi().ClearJournal();
+  }
+
+  struct CatalogueCase {
+    unsigned code;
+    const char* text;
+  };
+  // Each code, reported alone, shows one box with exactly its catalogue text.
+  static void ExpectCatalogueTexts(std::initializer_list<CatalogueCase> cases) {
+    for (const CatalogueCase& c : cases) {
+      vorlan::platform::DefaultUi().ClearJournal();
+      ReportError(c.code);
+      ASSERT_EQ(Boxes().size(), 1u) << std::hex << c.code;
+      EXPECT_EQ(Boxes()[0].text, c.text);
+    }
   }
 
   // The lines of a log (split at CR LF) that contain `part`.

@@ -16,11 +16,6 @@ class ProcErrors : public LogTest {
     LogTest::SetUp();
     dl_InitLogFileName();
   }
-  // Shows a plain error so that the next internal error starts a new run.
-  void RestartInternalErrorRun() {
-    ReportError(err::kNotEnoughDiskSpace);
-    vorlan::platform::DefaultUi().ClearJournal();
-  }
 };
 
 TEST_F(ProcErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
@@ -65,10 +60,7 @@ TEST_F(ProcErrors, OnlyEveryTwelfthInternalErrorInARowIsShown) {
 }
 
 TEST_F(ProcErrors, CatalogueTexts) {
-  const struct {
-    unsigned code;
-    const char* text;
-  } cases[] = {
+  ExpectCatalogueTexts({
       {2, "No such file or directory"},
       {36, "Resource deadlock avoided"},
       {err::kNotEnoughMemory, "Not enough memory"},
@@ -80,13 +72,7 @@ TEST_F(ProcErrors, CatalogueTexts) {
       {err::kFgRevisionMismatch, "dt2851 driver/subroutine revision mismatch"},
       {err::kStageTimeout, "Coarse Stage Scan Timeout exceeded"},
       {err::kTigaError, " Error with TIGA 8d00"},
-  };
-  for (const auto& c : cases) {
-    vorlan::platform::DefaultUi().ClearJournal();
-    ReportError(c.code);
-    ASSERT_EQ(Boxes().size(), 1u) << std::hex << c.code;
-    EXPECT_EQ(Boxes()[0].text, c.text);
-  }
+  });
 }
 
 TEST_F(ProcErrors, CodesWithoutEntryAreInternalErrors) {

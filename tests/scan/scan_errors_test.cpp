@@ -30,10 +30,6 @@ class ScanErrors : public LogTest {
     vorlan::scan::SetScanErrorHooks({});
     LogTest::TearDown();
   }
-  void RestartInternalErrorRun() {
-    ReportError(err::kNotEnoughDiskSpace);
-    vorlan::platform::DefaultUi().ClearJournal();
-  }
 };
 
 TEST_F(ScanErrors, UnableToOpenFileShowsOneBoxAndLogsOneLine) {
@@ -78,10 +74,7 @@ TEST_F(ScanErrors, AllInternalModeIsSilent) {
 }
 
 TEST_F(ScanErrors, CatalogueTextsOfScanlib) {
-  const struct {
-    unsigned code;
-    const char* text;
-  } cases[] = {
+  ExpectCatalogueTexts({
       {2, "No such file or directory"},
       {err::kOldConfiguration,
        "Configuration settings taken from an old installation. See c:\\Vorlan\\VorlanScanxxx.log "
@@ -89,13 +82,7 @@ TEST_F(ScanErrors, CatalogueTextsOfScanlib) {
       {err::kClockTooFast, "Clock speed too fast"},
       {err::kDt3851DllError95, "DT3851 DLL error 8b95"},
       {err::kTigaError, " Error with TIGA 8d00"},
-  };
-  for (const auto& c : cases) {
-    vorlan::platform::DefaultUi().ClearJournal();
-    ReportError(c.code);
-    ASSERT_EQ(Boxes().size(), 1u) << std::hex << c.code;
-    EXPECT_EQ(Boxes()[0].text, c.text);
-  }
+  });
 }
 
 TEST_F(ScanErrors, DetailIsFormattedBeforeItIsWidened) {
