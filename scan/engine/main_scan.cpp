@@ -1,4 +1,5 @@
 #include "scan/engine/main_scan.h"
+#include "scan/engine/pd_adjustment.h"
 
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
@@ -292,6 +293,7 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
     if (ClosingFlag) {
       TracePrintf("%s", "MainScanFunction - SPM Param Closing\n");
     } else {
+      if (PDAdjustmentInProgress()) DrawPDAdjustment(1);
       StartGlobalTimer();
       ++MainScanWorkCalls;
       ShowScanInfo(0, nullptr, nullptr, nullptr);

@@ -1,4 +1,5 @@
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/pd_adjustment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +191,7 @@ i16 StartOscilDA(const wint_OscilParamType* param) {
       break;
   }
   const i32 mode = ScanMode.load();
-  if (mode != kScanClosed && mode != kScanFinished) {
+  if ((mode != kScanClosed && mode != kScanFinished) || PDAdjustmentInProgress()) {
     if (Debug()) TracePrintf("%s", "D/A board in use - Oscilloscope disabled.\n");
     return 1;
   }

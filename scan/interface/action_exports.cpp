@@ -12,6 +12,7 @@
 #include "base/timers.h"
 #include "display/image_layout.h"
 #include "platform/kolt_unit.h"
+#include "scan/engine/pd_adjustment.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/amplifier_unit.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -42,7 +43,6 @@ f32 g_indicator_ratio = 0.0f;
 constexpr i32 kPDSum = src::kAdc6;              // 64
 constexpr i32 kPDDifference1 = src::kForce;     // 16: A-B
 constexpr i32 kPDDifference2 = src::kFriction;  // 32: C-D
-constexpr i32 kPDSaved = src::kAux1;            // 1024
 
 // The scan modes whose lock-in signal the photodiode adjustment switches
 // off meanwhile.
@@ -112,13 +112,10 @@ std::int32_t dl_GetAFMMode() { return StageMode.load() == kStageSTM ? 0 : stm_ge
 wint_AdjustPDSaveParamType dl_InitializeAdjustPD() {
   TraceParamExport("dl_InitializeAdjustPD");
   wint_AdjustPDSaveParamType saved{};
-  u32 gain = 1;
-  i32 offset = 0;
-  ADCChannels.GetGainOffset(&gain, &offset, kPDSaved);
-  saved.gain = gain;
-  saved.offset = offset;
-  ADCChannels.SetGainOffset(1, 0, kPDSaved);
-  saved.oscillator = static_cast<u16>(KOLTParam.GetOSC(-1));
+  const PDAdjustmentSaved adc = SavePDAdjustmentADC();
+  saved.gain = adc.gain;
+  saved.offset = adc.offset;
+  saved.oscillator = static_cast<u16>(adc.oscillator);
   saved.afmMode = static_cast<u32>(stm_getAFMMode());
   saved.spmScanMode = stm_getSPMScanMode();
   if (LockInScanMode(saved.spmScanMode)) stm_setLIASignalOn(0);
@@ -141,8 +138,7 @@ void dl_GetAdjustPDSignal(wint_AdjustPDSignalData* signal) {
 void dl_FinishAdjustPD(wint_AdjustPDSaveParamType saved) {
   TraceParamExport("dl_FinishAdjustPD");
   if (LockInScanMode(saved.spmScanMode)) stm_setLIASignalOn(1);
-  ADCChannels.SetGainOffset(saved.gain, saved.offset, kPDSaved);
-  KOLTParam.SetOSC(static_cast<i16>(saved.oscillator));
+  RestorePDAdjustmentADC({saved.gain, saved.offset, static_cast<i16>(saved.oscillator)});
 }
 
 std::int32_t dl_ArrowIndicator_Callback(ArrowIndicator_CallbackType* indicator, std::int32_t stop) {

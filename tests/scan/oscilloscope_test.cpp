@@ -3,17 +3,25 @@
 // converted into screen units; pause, stop, abort and the refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
 #include "board_test_support.h"
+#include "platform/kolt_unit.h"
+#include "platform/sim_photodiode.h"
+#include "platform/ui.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/pd_adjustment.h"
 #include "scan/hardware/adc_channels.h"
+#include "scan/hardware/amplifier_unit.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/message_ring.h"
+#include "scan/hardware/scan_control.h"
 #include "scan/hardware/stored_blocks.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/scanlib.h"
@@ -376,6 +384,89 @@ TEST_F(OscilTest, ParameterRecordIsKeptAndHandedOutUpToDate) {
   EXPECT_NE(+out.trace[1].validSensitivities, 0u);
   EXPECT_NE(out.trace[1].validSensitivities & (1u << out.trace[1].sensitivityIndex), 0u);
   EXPECT_EQ(std::memcmp(&out, &OscilParam, sizeof out), 0);
+}
+
+// A person looking at the photodiode display: while the box is open the
+// host keeps ticking, and each look at the display happens in `during`.
+class PersonAtTheBox : public ol::ScriptedUi {
+ public:
+  std::function<void()> during;
+  int MessageBox(const std::string& text, const std::string&, std::uint32_t style) override {
+    if (during) during();
+    texts.push_back(text);
+    return style == 0 ? ol::kIdOk : ol::kIdYes;
+  }
+  std::vector<std::string> texts;
+};
+
+// While the adjustment's box is open the display follows the detector on
+// every tick, the oscilloscope stays off and the ADC and oscillator are set
+// up for it; afterwards everything is as it was.
+TEST_F(OscilTest, PhotodiodeAdjustmentFollowsTheDetectorWhileItsBoxIsOpen) {
+  // The laser spot 1 mm above the detector's centre, 1 mm to the left.
+  ol::SimPhotodiode spot{-1.0, 1.0, 5.0, 7.0};
+  const auto place = [&spot] {
+    ol::SimSetPhotodiode(spot, CADCChannel::Source2Channel(16), CADCChannel::Source2Channel(32),
+                         CADCChannel::Source2Channel(64));
+  };
+  place();
+  ADCChannels.SetGainOffset(4, 120, 1024);
+  stm_setSPMScanMode(2);
+  KOLTParam.SetOSC(1);
+  DebugFlag = 1;
+
+  PersonAtTheBox person;
+  std::vector<std::array<i16, 4>> markers;
+  std::vector<i32> bars;
+  person.during = [&] {
+    EXPECT_TRUE(PDAdjustmentInProgress());
+    EXPECT_EQ(ADCChannels.GetGain(1024), 1u);
+    EXPECT_EQ(ADCChannels.GetOffset(1024), 0);
+    EXPECT_EQ(KOLTParam.GetOSC(-1), 0);
+    EXPECT_EQ(stm_getSPMScanMode(), 1u);
+    EXPECT_EQ(AdjustPD(1), 0) << "a second adjustment does nothing";
+    wint_OscilParamType p = Param(16, 32);
+    EXPECT_EQ(dl_StartOscilDA(&p), 1);
+    EXPECT_EQ(OscilStts, kOscilReady);
+    // The person moves the spot to the centre of the detector, one axis a look.
+    for (int look = 0; look < 2; ++look) {
+      if (look == 1) spot.x_mm = 0.0;
+      place();
+      dl_MainScanFunction1(nullptr);
+      std::array<i16, 4> m{};
+      i32 bar = 0;
+      GetPDAdjustmentMarker(m.data(), &bar);
+      markers.push_back(m);
+      bars.push_back(bar);
+    }
+  };
+  ol::UiService* previous = ol::SetUi(&person);
+  EXPECT_EQ(AdjustPD(1), 1);
+  ol::SetUi(previous);
+  DebugFlag = 0;
+
+  EXPECT_EQ(person.texts, std::vector<std::string>{"Continue the tuning sequence ?"});
+  // -5 V on C-D puts the marker a quarter from the plot's right edge, 0 V
+  // at its middle; +5 V on A-B three quarters down; a sum of 7 V fills
+  // half the bar.
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0], (std::array<i16, 4>{394, 398, 377, 381}));
+  EXPECT_EQ(markers[1][0], 279);
+  EXPECT_EQ(bars[0], 229);
+  EXPECT_FALSE(PDAdjustmentInProgress());
+  EXPECT_EQ(ADCChannels.GetGain(1024), 4u);
+  EXPECT_EQ(ADCChannels.GetOffset(1024), 120);
+  EXPECT_EQ(KOLTParam.GetOSC(-1), 1);
+  EXPECT_EQ(stm_getSPMScanMode(), 2u);
+  EXPECT_EQ(LinesWith(ReadFile("VorlanScan700.log"), "Oscilloscope disabled").size(), 1u);
+
+  // Without the question the box only says so, and the result is 0.
+  person.during = nullptr;
+  person.texts.clear();
+  previous = ol::SetUi(&person);
+  EXPECT_EQ(AdjustPD(0), 0);
+  ol::SetUi(previous);
+  EXPECT_EQ(person.texts, std::vector<std::string>{"PD adjustment completed ?"});
 }
 
 }  // namespace
