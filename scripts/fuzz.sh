@@ -31,6 +31,12 @@ findings=build/fuzz/findings
 mkdir -p "$work" "$findings"
 seeds=()
 [ -d "fuzz/corpus/$target" ] && seeds+=("fuzz/corpus/$target")
+# The programs' product folders live in memory when the machine has a
+# memory file system: the settings writers sync every file they replace,
+# which on a disk made the settings programs a hundred times slower.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len=300000 -print_final_stats=1 -artifact_prefix="$findings/${target}-" \
