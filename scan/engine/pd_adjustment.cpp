@@ -1,9 +1,9 @@
 #include "scan/engine/pd_adjustment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 #include "base/data_sources.h"
 #include "base/message_boxes.h"
@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr i32 kSumSource = src::kAdc6;              // 64
-constexpr i32 kDifferenceABSource = src::kForce;    // 16
+constexpr i32 kSumSource = src::kAdc6;               // 64
+constexpr i32 kDifferenceABSource = src::kForce;     // 16
 constexpr i32 kDifferenceCDSource = src::kFriction;  // 32
-constexpr i32 kSavedSource = src::kAux1;            // 1024
+constexpr i32 kSavedSource = src::kAux1;             // 1024
 
 // Geometry of the 512 x 512 display: the plot square with its axes crossing
 // at (278, 262), the bar to its left.
