@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/data_items.h"
 #include "base/image_header.h"
+#include "platform/profile.h"
 #include "platform/ui.h"
 
 namespace vorlan::fuzz {
@@ -26,6 +29,32 @@ struct Block {
   const char* key;
   std::size_t size;
 };
+
+// The key lines of a settings section planted from the input: one byte
+// names the block (modulo the count), then its bytes follow, padded with
+// zeros. A block named again replaces the earlier one. The lines are
+// composed for one write of the whole file: a rewrite per block made long
+// inputs crawl.
+inline std::string PlantedBlockLines(const Block* blocks, std::size_t count,
+                                     const std::uint8_t* data, std::size_t size) {
+  std::map<std::size_t, std::vector<std::uint8_t>> planted;
+  while (size != 0) {
+    const std::size_t index = data[0] % count;
+    ++data;
+    --size;
+    const std::size_t take = std::min(size, blocks[index].size);
+    std::vector<std::uint8_t>& bytes = planted[index];
+    bytes.assign(blocks[index].size, 0);
+    std::memcpy(bytes.data(), data, take);
+    data += take;
+    size -= take;
+  }
+  std::string lines;
+  for (const auto& [index, bytes] : planted)
+    lines += std::string(blocks[index].key) + "=" +
+             platform::profile::EncodeStruct(bytes.data(), bytes.size()) + "\r\n";
+  return lines;
+}
 
 class Environment {
  public:

@@ -36,31 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
 
-  char name[260];
-  GetUserIniFileName(0, name);
-  const std::string file = name;
   const std::string section = GetConfigurationSection();
-  std::filesystem::remove(env.Home() / "INIT" / "VorlanProc310-Admin.ini");
+  std::string text;
   if (raw) {
-    env.Write("INIT/VorlanProc310-Admin.ini", data, size);
+    text.assign(reinterpret_cast<const char*>(data), size);
   } else {
-    profile::WriteString(file, section, "Revision", "310");
-    profile::WriteString(file, section, "Sub-Revision", "18");
-    std::map<std::size_t, std::vector<u8>> planted;
-    while (size != 0) {
-      const std::size_t index = data[0] % std::size(kProcBlocks);
-      ++data;
-      --size;
-      const std::size_t take = std::min(size, kProcBlocks[index].size);
-      std::vector<u8>& bytes = planted[index];
-      bytes.assign(kProcBlocks[index].size, 0);
-      std::memcpy(bytes.data(), data, take);
-      data += take;
-      size -= take;
-    }
-    for (const auto& [index, bytes] : planted)
-      profile::WriteStruct(file, section, kProcBlocks[index].key, bytes.data(), bytes.size());
+    text = "[" + section + "]\r\nRevision=310\r\nSub-Revision=18\r\n" +
+           vorlan::fuzz::PlantedBlockLines(kProcBlocks, std::size(kProcBlocks), data, size);
   }
+  env.Write("INIT/VorlanProc310-Admin.ini", reinterpret_cast<const std::uint8_t*>(text.data()),
+            text.size());
   RetrieveConfigurationFromDisk();
   StoreConfigurationToDisk();
   env.Reset();

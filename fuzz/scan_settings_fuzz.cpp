@@ -60,12 +60,6 @@ std::string UserFile() {
   GetUserSettingFileName(0, name);
   return name;
 }
-std::string DeviceFile() {
-  char name[260];
-  GetDeviceSettingFileName(0, name);
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,39 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ++data;
   --size;
 
-  const std::string file = device ? DeviceFile() : UserFile();
   const std::string section = device ? "Calibration" : "Configuration-Admin";
   std::filesystem::remove(env.Home() / "INIT" / "VorlanScan700-Admin.ini");
   std::filesystem::remove(env.Home() / "INIT" / "VorlanDeviceSetting700.ini");
+  std::string text;
   if (raw) {
-    std::filesystem::create_directories(env.Home() / "INIT");
-    env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini", data,
-              size);
+    text.assign(reinterpret_cast<const char*>(data), size);
   } else {
-    // Blocks: one byte naming the block, then its bytes (padded with zeros).
-    // A block named again replaces the earlier one, and each is written
-    // once: a rewrite per block made long inputs of small blocks crawl.
-    const char* revision_section = device ? "REVISION" : section.c_str();
-    profile::WriteString(file, revision_section, "Revision", "700");
-    profile::WriteString(file, revision_section, "Sub-Revision", "42");
-    const Block* blocks = device ? kDeviceBlocks : kUserBlocks;
-    const std::size_t count = device ? std::size(kDeviceBlocks) : std::size(kUserBlocks);
-    std::map<std::size_t, std::vector<u8>> planted;
-    while (size != 0) {
-      const std::size_t index = data[0] % count;
-      const Block& block = blocks[index];
-      ++data;
-      --size;
-      const std::size_t take = std::min(size, block.size);
-      std::vector<u8>& bytes = planted[index];
-      bytes.assign(block.size, 0);
-      std::memcpy(bytes.data(), data, take);
-      data += take;
-      size -= take;
-    }
-    for (const auto& [index, bytes] : planted)
-      profile::WriteStruct(file, section, blocks[index].key, bytes.data(), bytes.size());
+    text = device ? "[REVISION]\r\nRevision=700\r\nSub-Revision=42\r\n[" + section + "]\r\n"
+                  : "[" + section + "]\r\nRevision=700\r\nSub-Revision=42\r\n";
+    text +=
+        device
+            ? vorlan::fuzz::PlantedBlockLines(kDeviceBlocks, std::size(kDeviceBlocks), data, size)
+            : vorlan::fuzz::PlantedBlockLines(kUserBlocks, std::size(kUserBlocks), data, size);
   }
+  std::filesystem::create_directories(env.Home() / "INIT");
+  env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini",
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 
   if (device) {
     // Start-up reads the user settings after the device settings; they

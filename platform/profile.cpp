@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/safe_file.h"
@@ -21,7 +24,9 @@ struct Line {
   std::string text;
 };
 
-std::string Trim(const std::string& s) {
+// Views into the lines, not copies: block lines run to thousands of
+// characters, and every lookup passes over all lines of the file.
+std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
@@ -57,14 +62,61 @@ void Hold(const std::string& file, int error) {
 
 enum class Load { kLoaded, kMissing, kUnreadable };
 
-Load LoadLines(const std::string& file, std::vector<Line>& lines) {
+using Lines = std::vector<Line>;
+using SharedLines = std::shared_ptr<const Lines>;
+
+// The files last read or written, parsed, by their Linux path. A file whose
+// bytes are the same as when it was parsed is not parsed again: start-up
+// reads dozens of keys from the same few files, and each read would split
+// the whole file into lines anew. Only the bytes decide, never the file's
+// times, so a file changed behind the library's back is always seen.
+struct Parsed {
+  std::string bytes;
+  SharedLines lines;
+};
+constexpr std::size_t kParsedFiles = 8;
+std::mutex g_parsed_mutex;
+std::map<std::string, Parsed> g_parsed;
+
+void Remember(const std::string& path, std::string bytes, SharedLines lines) {
+  std::lock_guard<std::mutex> lock(g_parsed_mutex);
+  if (g_parsed.size() >= kParsedFiles && g_parsed.count(path) == 0) g_parsed.clear();
+  g_parsed[path] = Parsed{std::move(bytes), std::move(lines)};
+}
+
+SharedLines Recall(const std::string& path, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(g_parsed_mutex);
+  const auto it = g_parsed.find(path);
+  return it != g_parsed.end() && it->second.bytes == bytes ? it->second.lines : nullptr;
+}
+
+SharedLines Split(const std::string& content) {
+  auto lines = std::make_shared<Lines>();
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    size_t stop = end;
+    if (stop > start && content[stop - 1] == '\r') --stop;
+    lines->push_back(Line{content.substr(start, stop - start)});
+    start = end + 1;
+  }
+  return lines;
+}
+
+struct Loaded {
+  Load load;
+  SharedLines lines;
+};
+
+Loaded LoadLines(const std::string& file) {
   errno = 0;
   std::FILE* f = OpenFile(file, "rb");
   if (!f) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return Load::kMissing;
+    if (error == ENOENT || error == ENOTDIR) return {Load::kMissing, nullptr};
     Hold(file, error);
-    return Load::kUnreadable;
+    return {Load::kUnreadable, nullptr};
   }
   std::string content;
   char buf[65536];
@@ -74,42 +126,50 @@ Load LoadLines(const std::string& file, std::vector<Line>& lines) {
   std::fclose(f);
   if (error != 0) {
     Hold(file, error);
-    return Load::kUnreadable;
+    return {Load::kUnreadable, nullptr};
   }
-  size_t start = 0;
-  while (start < content.size()) {
-    size_t end = content.find('\n', start);
-    if (end == std::string::npos) end = content.size();
-    std::string text = content.substr(start, end - start);
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    lines.push_back(Line{std::move(text)});
-    start = end + 1;
-  }
-  return Load::kLoaded;
+  const std::string path = MapPath(file);
+  if (SharedLines known = Recall(path, content)) return {Load::kLoaded, std::move(known)};
+  SharedLines lines = Split(content);
+  Remember(path, std::move(content), lines);
+  return {Load::kLoaded, std::move(lines)};
 }
 
 // The lines of a file about to be rewritten: false (nothing to be written)
 // when the file is held or cannot be read now.
-bool LoadForRewrite(const std::string& file, std::vector<Line>& lines, bool* missing) {
+bool LoadForRewrite(const std::string& file, Lines& lines, bool* missing) {
   if (Held(file)) {
     t_outcome = Outcome::kHeld;
     return false;
   }
-  const Load load = LoadLines(file, lines);
-  *missing = load == Load::kMissing;
-  return load != Load::kUnreadable;
+  const Loaded loaded = LoadLines(file);
+  *missing = loaded.load == Load::kMissing;
+  if (loaded.lines) lines = *loaded.lines;
+  return loaded.load != Load::kUnreadable;
 }
 
 // Writes the lines in place of the file: 0, or the error of the first
 // failure (a failed write is kept by the safe file for its commit).
-int SaveLines(const std::string& file, const std::vector<Line>& lines) {
+int SaveLines(const std::string& file, const Lines& lines) {
+  std::string text;
+  for (const Line& l : lines) {
+    text += l.text;
+    text += '\n';
+  }
   SafeFile out(file, SafeFile::kText);
   if (out) {
-    for (const Line& l : lines) {
-      std::fwrite(l.text.data(), 1, l.text.size(), out.get());
-      std::fputc('\n', out.get());
+    std::fwrite(text.data(), 1, text.size(), out.get());
+    if (out.Commit()) {
+      // The file now holds the lines with CR LF ends, as read back next.
+      std::string bytes;
+      bytes.reserve(text.size() + lines.size());
+      for (const Line& l : lines) {
+        bytes += l.text;
+        bytes += "\r\n";
+      }
+      Remember(MapPath(file), std::move(bytes), std::make_shared<const Lines>(lines));
+      return 0;
     }
-    if (out.Commit()) return 0;
   }
   return out.error() != 0 ? out.error() : EIO;
 }
@@ -123,8 +183,8 @@ bool Rewrite(const std::string& file, const std::vector<Line>& lines) {
 }
 
 // The section name when the line is a section header.
-std::optional<std::string> SectionOf(const std::string& text) {
-  std::string t = Trim(text);
+std::optional<std::string_view> SectionOf(std::string_view text) {
+  const std::string_view t = Trim(text);
   if (t.size() < 2 || t[0] != '[') return std::nullopt;
   const size_t close = t.find(']');
   if (close == std::string::npos) return std::nullopt;
@@ -132,18 +192,18 @@ std::optional<std::string> SectionOf(const std::string& text) {
 }
 
 // Key and raw value when the line is a key line.
-bool KeyOf(const std::string& text, std::string& key, std::string& value) {
+bool KeyOf(std::string_view text, std::string_view& key, std::string_view& value) {
   const size_t eq = text.find('=');
-  if (eq == std::string::npos) return false;
-  std::string k = Trim(text.substr(0, eq));
+  if (eq == std::string_view::npos) return false;
+  const std::string_view k = Trim(text.substr(0, eq));
   if (k.empty() || k[0] == ';') return false;
   key = k;
   value = text.substr(eq + 1);
   return true;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Index range [begin, end) of a section's body lines; begin is the header.
@@ -167,7 +227,7 @@ std::optional<SectionRange> FindSection(const std::vector<Line>& lines,
 std::optional<size_t> FindKey(const std::vector<Line>& lines, const SectionRange& range,
                               const std::string& key) {
   for (size_t i = range.header + 1; i < range.end; ++i) {
-    std::string k, v;
+    std::string_view k, v;
     if (KeyOf(lines[i].text, k, v) && SameName(k, key)) return i;
   }
   return std::nullopt;
@@ -197,19 +257,20 @@ bool ValidName(const std::string& name) {
 std::optional<std::string> ReadString(const std::string& file, const std::string& section,
                                       const std::string& key) {
   Begin();
-  std::vector<Line> lines;
-  if (LoadLines(file, lines) != Load::kLoaded) return std::nullopt;
+  const Loaded loaded = LoadLines(file);
+  if (loaded.load != Load::kLoaded) return std::nullopt;
+  const Lines& lines = *loaded.lines;
   auto range = FindSection(lines, section);
   if (!range) return std::nullopt;
   auto at = FindKey(lines, *range, key);
   if (!at) return std::nullopt;
-  std::string k, v;
+  std::string_view k, v;
   KeyOf(lines[*at].text, k, v);
   v = Trim(v);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
     v = v.substr(1, v.size() - 2);
   }
-  return v;
+  return std::string(v);
 }
 
 int ReadInt(const std::string& file, const std::string& section, const std::string& key,
@@ -242,9 +303,9 @@ bool WriteString(const std::string& file, const std::string& section, const std:
   }
   if (auto at = FindKey(lines, *range, key)) {
     // The stored spelling of the key is kept, as Windows does.
-    std::string stored, old;
+    std::string_view stored, old;
     KeyOf(lines[*at].text, stored, old);
-    lines[*at].text = stored + "=" + value;
+    lines[*at].text = std::string(stored) + "=" + value;
   } else {
     // After the section's last key, before any blank lines that separate it
     // from the next section.
@@ -283,10 +344,10 @@ bool DeleteSection(const std::string& file, const std::string& section) {
 std::vector<std::string> SectionNames(const std::string& file) {
   Begin();
   std::vector<std::string> out;
-  std::vector<Line> lines;
-  if (LoadLines(file, lines) != Load::kLoaded) return out;
-  for (const Line& l : lines) {
-    if (auto name = SectionOf(l.text)) out.push_back(*name);
+  const Loaded loaded = LoadLines(file);
+  if (loaded.load != Load::kLoaded) return out;
+  for (const Line& l : *loaded.lines) {
+    if (auto name = SectionOf(l.text)) out.emplace_back(*name);
   }
   return out;
 }
@@ -294,13 +355,14 @@ std::vector<std::string> SectionNames(const std::string& file) {
 std::vector<std::string> KeyNames(const std::string& file, const std::string& section) {
   Begin();
   std::vector<std::string> out;
-  std::vector<Line> lines;
-  if (LoadLines(file, lines) != Load::kLoaded) return out;
+  const Loaded loaded = LoadLines(file);
+  if (loaded.load != Load::kLoaded) return out;
+  const Lines& lines = *loaded.lines;
   auto range = FindSection(lines, section);
   if (!range) return out;
   for (size_t i = range->header + 1; i < range->end; ++i) {
-    std::string k, v;
-    if (KeyOf(lines[i].text, k, v)) out.push_back(k);
+    std::string_view k, v;
+    if (KeyOf(lines[i].text, k, v)) out.emplace_back(k);
   }
   return out;
 }

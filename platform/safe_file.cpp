@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/folder_probe.h"
@@ -72,11 +74,15 @@ ssize_t CookieWrite(void* cookie, const char* data, std::size_t n) {
   } else if (!c->text) {
     ok = WriteFd(c, data, n);
   } else {
+    // Each LF becomes CR LF; the runs between them are copied whole.
     std::string out;
     out.reserve(n + n / 16 + 2);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (data[i] == '\n') out += '\r';
-      out += data[i];
+    const std::string_view in(data, n);
+    for (std::size_t start = 0; start < n;) {
+      const std::size_t lf = std::min(in.find('\n', start), n);
+      out.append(in, start, lf - start);
+      if (lf < n) out += "\r\n";
+      start = lf + 1;
     }
     ok = WriteFd(c, out.data(), out.size());
   }

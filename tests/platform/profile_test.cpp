@@ -58,6 +58,21 @@ TEST_F(Profile, ReadsHandWrittenFilesAndReportsMissingEntries) {
   EXPECT_EQ(profile::ReadString(file_, "B", "k"), "v");
 }
 
+// Reads after a write, and after another program rewrote the file in place
+// with as many bytes, see what the file holds now.
+TEST_F(Profile, ReadsSeeTheFileAsItIsNow) {
+  ASSERT_TRUE(profile::WriteString(file_, "A", "k", "1"));
+  EXPECT_EQ(profile::ReadString(file_, "A", "k"), "1");
+  ASSERT_TRUE(profile::WriteString(file_, "A", "k", "2"));
+  EXPECT_EQ(profile::ReadString(file_, "A", "k"), "2");
+  std::ofstream(home_ / "INIT" / "u.ini", std::ios::binary | std::ios::in) << "[A]\r\nk=3";
+  EXPECT_EQ(profile::ReadString(file_, "A", "k"), "3");
+  ASSERT_TRUE(profile::WriteString(file_, "A", "j", "4"));
+  EXPECT_EQ(Raw(), "[A]\r\nk=3\r\nj=4\r\n");
+  fs::remove(home_ / "INIT" / "u.ini");
+  EXPECT_FALSE(profile::ReadString(file_, "A", "k"));
+}
+
 TEST_F(Profile, StructFormRoundTripsAndRejectsWrongSizeOrChecksum) {
   const unsigned char block[4] = {0x01, 0xAB, 0xFF, 0x10};
   ASSERT_TRUE(profile::WriteStruct(file_, "S", "Blk", block, sizeof block));
