@@ -41,6 +41,19 @@ bool IsLinearSource(u32 code) {
 
 }  // namespace
 
+CITSDisplayParamType DefaultCITSDisplayParamRecord() {
+  CITSDisplayParamType r{};
+  r.Flags = 3;
+  r.Count = 16;
+  r.DifferenceMode = 0;
+  r.MontageMode = 1;
+  for (i16& entry : r.ImageList) entry = -1;
+  // A 64-bit float the setting carries from older versions.
+  const f64 ten = 10.0;
+  std::memcpy(reinterpret_cast<u8*>(&r) + 13, &ten, sizeof ten);
+  return r;
+}
+
 CITSHeaderType* GetCITSHeader(i32 images, i32 nx, i32 ny) {
   if (images < 1 || images > kCITSMaxImages) {
     ReportError(kInternalError, "%s", "GetCITSHeader");

@@ -101,6 +101,10 @@ inline const CITSImageRecordType* CITSRecord(const CITSHeaderType* set, int i) {
   return CITSRecord(const_cast<CITSHeaderType*>(set), i);
 }
 
+// The built-in default montage setting ("SPS Mapping Display"): topography
+// and labels, 16 tiles spread over the set, an empty list.
+CITSDisplayParamType DefaultCITSDisplayParamRecord();
+
 // A new block of `images` records with the defaults and its Serial, without
 // planes; null when images is outside 1..4096 (0x8003) or memory fails
 // (0x8001).

@@ -26,13 +26,7 @@ bool IsImage(const ImageHeaderType* im) { return im->kind == kKindImage; }
 
 bool IsSpectrum(const ImageHeaderType* im) { return IsSpectrumKind(im->kind); }
 
-void StampSaved(ImageHeaderType* im) {
-  const vorlan::platform::LocalTime now = vorlan::platform::GetClock().Now();
-  im->savedDate = DosDateType{static_cast<u8>(now.day), static_cast<u8>(now.month),
-                              static_cast<u16>(now.year), static_cast<u8>(now.weekday)};
-  im->savedTime = DosTimeType{static_cast<u8>(now.hour), static_cast<u8>(now.minute),
-                              static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
-}
+void StampSaved(ImageHeaderType* im) { StampNow(im, false); }
 
 bool PassesType(const ImageHeaderType* im, int type, const ImageHeaderType* ref) {
   switch (type) {
@@ -95,6 +89,18 @@ void ReleaseFftData(ImageHeaderType* im) {
 }
 
 }  // namespace
+
+void StampNow(ImageHeaderType* im, bool created) {
+  const vorlan::platform::LocalTime now = vorlan::platform::GetClock().Now();
+  im->savedDate = DosDateType{static_cast<u8>(now.day), static_cast<u8>(now.month),
+                              static_cast<u16>(now.year), static_cast<u8>(now.weekday)};
+  im->savedTime = DosTimeType{static_cast<u8>(now.hour), static_cast<u8>(now.minute),
+                              static_cast<u8>(now.second), static_cast<u8>(now.millisecond / 10)};
+  if (created) {
+    im->createdDate = im->savedDate;
+    im->createdTime = im->savedTime;
+  }
+}
 
 ImageHeaderType* GetDataListHead() { return g_head; }
 ImageHeaderType* GetCurrentData() { return g_current; }

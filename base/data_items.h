@@ -10,6 +10,9 @@
 
 struct ImageHeaderType;
 
+// The saved date and time (with `created` also the creation's) become now.
+void StampNow(ImageHeaderType* im, bool created);
+
 // List state.
 ImageHeaderType* GetDataListHead();
 ImageHeaderType* GetCurrentData();

@@ -66,6 +66,10 @@ inline constexpr bool kAsciiDataRangeOfEveryItem = kScanLib;
 // An LMC mapping image with a bias sweep has a voltage axis in proclib;
 // scanlib takes only the I-V, S-V and F-V mappings as voltage data.
 inline constexpr bool kLmcBiasSweepsAreVoltageData = !kScanLib;
+// proclib's montage of a mapping set draws the difference modes (the
+// numerical derivative between neighbouring voltages); scanlib's older
+// montage shows plain images only.
+inline constexpr bool kMontageDifferenceModes = !kScanLib;
 // scanlib's size-converted copies never carry the threshold-hit block, and
 // it traces a mark-preserving conversion as "Convert size (RC)".
 inline constexpr bool kSizeConversionDropsThresholdBlock = kScanLib;

@@ -1,7 +1,6 @@
 // The modules this build does not have yet, by name, with the hooks that
 // stand for each. A hook is a link (a function pointer its owner installs)
-// or a stand-in definition (missing_features.cpp, and the display's
-// missing_display_features.cpp) that refuses; the owner's definition
+// or a stand-in definition (missing_features.cpp) that refuses; the owner's definition
 // replaces the stand-in, which then goes. While a hook is absent:
 // - a caller that cannot do its work without the module refuses through
 //   RefuseMissingFeature (a trace line and a catalogue error naming the
@@ -15,9 +14,6 @@
 
 // X(enumerator, name, hooks standing for it)
 #define VORLAN_MISSING_FEATURES(X)                                                               \
-  X(kMappingDisplay, "Spectroscopy-mapping display",                                             \
-    "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "      \
-    "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                     \
   X(kDriftCompensation, "Drift compensation",                                                    \
     "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
   X(kPreScan, "Pre-scan settings",                                                               \
@@ -54,12 +50,9 @@
   X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                               \
     "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show " \
     "their failure boxes")                                                                       \
-  X(kSpectrumExtraction, "Spectrum extraction",                                                  \
-    "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "       \
-    "pick refuses")                                                                              \
-  X(kCrossSections, "Cross-sections",                                                            \
-    "pick type 32 (CrossSectionDisplayAB): the end of the pick refuses; sliders 121 and 122 "    \
-    "(CrossSectionDisplay) refuse")                                                              \
+  X(kParticleMask, "Particle selection of spectrum extraction",                                  \
+    "DoCITSExtractI_V with mask 2 over a bilevel image (the particle seed fill): the "           \
+    "extraction refuses")                                                                        \
   X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 
 enum class MissingFeature {

@@ -23,6 +23,7 @@
 #include "display/frame_store.h"
 #include "display/full_view.h"
 #include "display/info_panel.h"
+#include "display/mapping_montage.h"
 #include "display/mode_texts.h"
 #include "display/primitives.h"
 #include "display/row_renderer.h"

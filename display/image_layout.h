@@ -48,8 +48,3 @@ f64 DisplayToImageY(i32 dy);
 // three points are distinct.
 f32 AngleBetweenLines(const i16* xs, const i16* ys);
 void DrawCrossMarker(u32 x, u32 y, u32 r, u8 colour);
-
-// The display of a spectroscopy-mapping set and the start of a
-// direct-tracking pick. Neither module is built yet: their stand-ins in
-// missing_display_features.cpp refuse (base/missing_features.h).
-void DisplayCITSDataSet1(ImageHeaderType* header, i32 mode);

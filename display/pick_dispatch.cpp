@@ -55,13 +55,9 @@ bool MissingModule(i16 type, MissingFeature* feature) {
     MissingFeature feature;
   };
   static constexpr Owner kOwners[] = {
-      {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},
       {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
-      {kPickCITSExtractSelect, MissingFeature::kSpectrumExtraction},
       {kPickDragScanOffset, MissingFeature::kScanAreaPicks},
       {kPickDriftPoint, MissingFeature::kDriftPoints},
-      {kPickCrossSectionAB, MissingFeature::kCrossSections},
-      {kPickExtractSpectra, MissingFeature::kSpectrumExtraction},
   };
   for (const Owner& o : kOwners)
     if (o.type == type) {

@@ -5,11 +5,12 @@
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/image_header.h"
-#include "base/missing_features.h"
 #include "display/pick_dispatch.h"
 #include "proc/imaging/contrast_adjustment.h"
 #include "proc/interface/contrast_sliders.h"
 #include "proc/interface/proc_frame.h"
+#include "proc/spectra/cross_section.h"
+#include "proc/spectra/mapping_replay.h"
 #include "vorlan/pick_callbacks.h"
 #include "vorlan/proclib_scroll_bars.h"
 
@@ -19,9 +20,9 @@ using vorlan::proc::TraceExport;
 namespace {
 
 // Slider ids and the operations that opened them.
-constexpr std::int16_t kSliderMappingReplay = 117;
-constexpr std::int16_t kSliderCrossSectionX = 121;
-constexpr std::int16_t kSliderCrossSectionY = 122;
+constexpr std::int16_t kSliderMappingReplay = kReplaySliderId;
+constexpr std::int16_t kSliderCrossSectionX = kCrossSectionSliderX;
+constexpr std::int16_t kSliderCrossSectionY = kCrossSectionSliderY;
 constexpr std::int16_t kSliderThresholdWindow = kSliderBarThreshold;
 constexpr std::int16_t kSliderContrast = kSliderBarContrast;
 
@@ -38,9 +39,9 @@ std::int16_t dl_SelectPointInVFS_Callback(std::int16_t type, std::int16_t x, std
 std::int16_t dl_Horz_Scroll_Bar1_Callback(std::int16_t id, std::int16_t state, float value) {
   TraceExport("DLL_Horz_Scroll_Bar1_Callback ", 0);
   switch (id) {
-    case kSliderMappingReplay: RefuseMissingFeature(MissingFeature::kMappingDisplay); break;
+    case kSliderMappingReplay: ReplayCITS(value, state); break;
     case kSliderCrossSectionX:
-    case kSliderCrossSectionY: RefuseMissingFeature(MissingFeature::kCrossSections); break;
+    case kSliderCrossSectionY: CrossSectionSliderMoved(static_cast<u16>(id), state, value); break;
     default:
       ReportError(kInternalError, "dl_Horz_Scroll_Bar1_Callback (%d,%d,%f)", id, state, D(value));
   }

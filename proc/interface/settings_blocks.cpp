@@ -7,23 +7,10 @@ ProcSettingsState ProcSettings;
 namespace {
 
 constexpr i16 kMontageListEntries = 64;
-constexpr std::size_t kUnusedMontageValue = 13;  // a 64-bit float the montage keeps
 
 bool IsDerivativeWindow(i32 points) { return points >= 5 && points <= 25 && points % 2 == 1; }
 
 }  // namespace
-
-CITSDisplayParamType DefaultCITSDisplayParamRecord() {
-  CITSDisplayParamType r{};
-  r.Flags = 3;
-  r.Count = 16;
-  r.DifferenceMode = 0;
-  r.MontageMode = 1;
-  for (i16& entry : r.ImageList) entry = -1;
-  const f64 ten = 10.0;
-  std::memcpy(reinterpret_cast<u8*>(&r) + kUnusedMontageValue, &ten, sizeof ten);
-  return r;
-}
 
 wint_ElasticModulusType DefaultElasticModulusParam() {
   wint_ElasticModulusType r{};

@@ -94,7 +94,6 @@ struct UserKernelsType {
   i8 k5x5[kUserKernels][25];
 };
 
-CITSDisplayParamType DefaultCITSDisplayParamRecord();
 wint_ElasticModulusType DefaultElasticModulusParam();
 MultiSpecPlotSettingsType DefaultMultiSpecPlotSettings();
 UserKernelsType DefaultUserKernels();

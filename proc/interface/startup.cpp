@@ -27,6 +27,9 @@
 #include "proc/imaging/image_operations.h"
 #include "proc/imaging/lattice_average.h"
 #include "proc/interface/configuration.h"
+#include "proc/spectra/cross_section.h"
+#include "proc/spectra/mapping_extraction.h"
+#include "proc/spectra/mapping_replay.h"
 #include "proc/spectra/spectrum_analysis.h"
 #include "proc/spectra/spectrum_measure.h"
 
@@ -121,6 +124,9 @@ i16 ProcessingInitialise(const char* startUpString) {
   InstallImagePickOperations();
   InstallSpectrumPickOperations();
   InstallSpectrumMeasurePick();
+  InstallMappingDisplayPick();
+  InstallMappingExtractionPicks();
+  InstallCrossSectionPick();
   InstallAreaPickOperations();
   ResetContrastAdjustments();
   InstallFftMaskPickOperations();

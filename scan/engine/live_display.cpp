@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/image_header.h"
 #include "display/frame_store.h"
+#include "display/mapping_montage.h"
 #include "display/row_renderer.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
@@ -206,8 +207,11 @@ void DrawMappingLine(ImageHeaderType* item, const i16* topography, i32 line) {
     ScanRawMaxL[1] = hi;
   }
   bool topography_scaled = false;
+  // The cells lie as the tiles of the set's montage, MontageAcross to a row.
+  CITSMontageTiling tiling = MontageTiling(scan_nx, LiveDisplayPlanes);
+  tiling.across = across;
   for (i32 c = LiveDisplayPlanes - 1; c >= 0; --c) {
-    const i32 column = c % across, montage_row = c / across;
+    const i32 column = tiling.Column(c), montage_row = tiling.Row(c);
     u16* cell = g_disp + scan_nx * column;
     const i32 index = GetCITSDisplayImageIndex(c, set->ImageCount, set->Display);
     if (index == -1) {

@@ -14,6 +14,7 @@
 #include "base/messages.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
+#include "display/mapping_montage.h"
 #include "platform/daq_board.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
@@ -34,6 +35,7 @@
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
+#include "scan/hardware/stored_blocks.h"
 
 namespace ol = vorlan::platform;
 
@@ -324,8 +326,7 @@ i32 InitialiseScanVariables(i32 mode) {
       (mode >= acq::kIVCurve && mode <= acq::kMontage256) || mode == acq::kPrepareForSps ||
       (mode >= acq::kMirrorImage512 && mode <= acq::kImage64) || mode == acq::kCoarseStageScan;
   if (mode == acq::kSpsMapping) {
-    const i32 montage = g_links.mapping_montage_count ? g_links.mapping_montage_count() : 16;
-    LiveDisplayPlanes = static_cast<i16>(std::clamp(montage, 1, 16));
+    LiveDisplayPlanes = static_cast<i16>(std::clamp<i32>(CITSDisplayParam.Count, 1, 16));
   } else if (!valid) {
     ReportError(kInternalError, "Invalid Scan Mode %d", mode);
     return 0;
@@ -426,8 +427,7 @@ void InitialiseDisplay(i32 mode) {
     DisplayNy = static_cast<i16>(2 * ChannelNy);
   } else if (mode == acq::kSpsMapping) {
     const i16 planes = std::max<i16>(LiveDisplayPlanes, 1);
-    MontageAcross =
-        static_cast<i16>(std::max(1, std::min<i32>(planes, 512 / std::max<i16>(scan_nx, 1))));
+    MontageAcross = static_cast<i16>(MontageTiling(scan_nx, planes).across);
     MontageDown = static_cast<i16>(std::max(1, planes / MontageAcross));
     DisplayNx = static_cast<i16>(MontageAcross * scan_nx);
     DisplayNy = static_cast<i16>(MontageDown * scan_ny);

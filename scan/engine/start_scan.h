@@ -36,8 +36,6 @@ struct StartScanLinks {
   // The pre-scan: forget its change check, and run it. Default: none.
   void (*reset_pre_scan_check)() = nullptr;
   void (*do_pre_scan)(i32 run) = nullptr;
-  // Montage image count of the mapping display. Default: 16.
-  i32 (*mapping_montage_count)() = nullptr;
 };
 void SetStartScanLinks(const StartScanLinks& links);
 

@@ -2,6 +2,6 @@
 
 wint_OscilParamType OscilParam{};
 PreScanSettingsBlock PreScanSettings{};
-CITSDisplayParamType CITSDisplayParam{};
+CITSDisplayParamType CITSDisplayParam = DefaultCITSDisplayParamRecord();
 ScanDisplayParamRecord ScanDisplayParam{};
 wint_CoarseStageAdvParamType CoarseStageAdvParam{};

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "base/cits_data_set.h"
 #include "base/types.h"
 #include "scan/hardware/coarse_stage.h"
 
@@ -54,15 +55,6 @@ static_assert(sizeof(PreScanSettingsBlock) == 72);
 static_assert(offsetof(PreScanSettingsBlock, second) == 18 &&
               offsetof(PreScanSettingsBlock, clockIndex) == 36);
 
-// The default display parameters of mapping data ("SPS Mapping Display").
-struct CITSDisplayParamType {
-  u16 displayKind;
-  u16 montageImageCount;
-  u8 reserved4[246];
-};
-static_assert(sizeof(CITSDisplayParamType) == 250);
-static_assert(offsetof(CITSDisplayParamType, montageImageCount) == 2);
-
 // The library's display parameter record ("Display Param", 216 bytes).
 struct ScanDisplayParamRecord {
   u8 reserved0[128];
@@ -82,6 +74,7 @@ static_assert(offsetof(ScanDisplayParamRecord, colourTableNo) == 128 &&
 
 extern wint_OscilParamType OscilParam;
 extern PreScanSettingsBlock PreScanSettings;
+// The default display parameters of mapping data ("SPS Mapping Display").
 extern CITSDisplayParamType CITSDisplayParam;
 extern ScanDisplayParamRecord ScanDisplayParam;
 // The coarse stage calibration of the device settings.

@@ -78,12 +78,14 @@ TEST_F(PickDispatch, HeldButtonsReportOnceWithoutRepeatAndBusyEventsAreDropped) 
 // a type no module answers is a program error.
 TEST_F(PickDispatch, TypesWithoutTheirModuleRefuseByName) {
   const bool proc = vorlan::flavour::kCollectsPickPoints;
+  // proclib's direct-tracking types all have their modules; one not
+  // registered here is a program error by number.
   const i16 type = proc ? kPickCITSDisplayXxY : kPickDriftPoint;
   SetSelectionParams(type, 1, 0, 0, 511, 511, 2);
   EXPECT_EQ(SelectPointInVFS_Callback(type, 1, 1, 1, 0), 1);
   EXPECT_EQ(Errors(),
-            (std::vector<std::string>{std::string("Program error - Missing feature: ") +
-                                      (proc ? "Spectroscopy-mapping display" : "Drift points")}));
+            (std::vector<std::string>{proc ? "Program error - SelectPointInVFS_Callback (20)"
+                                           : "Program error - Missing feature: Drift points"}));
   RefusePickType(99);
   EXPECT_EQ(Errors().back(), "Program error - SelectPointInVFS_Callback (99)");
 }

@@ -226,7 +226,7 @@ TEST_F(Picking, HeldButtonShiftAndTheEdgeOfThePickArea) {
   });
 }
 
-TEST_F(Picking, SlidersOfModulesNotBuiltRefuseByName) {
+TEST_F(Picking, SlidersReachTheirOperations) {
   RunWithImage([&] {
     std::string error;
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 121, 0, {10.9f}), 0);
@@ -236,7 +236,7 @@ TEST_F(Picking, SlidersOfModulesNotBuiltRefuseByName) {
     EXPECT_EQ(vh::MoveSlider(Proc(), Lib(), 300, 0, {}, &error), -1);
     EXPECT_EQ(error, "a slider has one to five values");
     const std::string log = Log();
-    EXPECT_NE(log.find("Missing feature: Cross-sections"), std::string::npos);
+    EXPECT_NE(log.find("Image is not SPS Mapping type"), std::string::npos);
     EXPECT_NE(log.find("dl_Horz_Scroll_Bar3_Callback (499,0,1.000000,2.000000 1.000000)"),
               std::string::npos);
     EXPECT_EQ(Proc().GetJournal().Count(vh::kJournalSliderMove), 4u);

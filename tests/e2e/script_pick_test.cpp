@@ -169,7 +169,7 @@ TEST_F(ScriptedPick, SlidersReachTheCallbacksAndAreJournalled) {
         Script("slider proclib 121 0 10.9\n"
                "slider proclib 500 0 1 2 1\n"))
         << error_;
-    EXPECT_NE(Log().find("Missing feature: Cross-sections"), std::string::npos);
+    EXPECT_NE(Log().find("Image is not SPS Mapping type"), std::string::npos);
     const std::vector<std::string> moves = Proc().GetJournal().Calls(vh::kJournalSliderMove);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].rfind("\"dl_Horz_Scroll_Bar1_Callback\" 121 0 10.9", 0), 0u) << moves[0];

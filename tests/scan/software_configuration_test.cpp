@@ -71,7 +71,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   SavedSPMConditions[3].bias = 1.25;
   OscilParam.timeBaseIndex = 17;
   PreScanSettings.clockIndex[8] = 5;
-  CITSDisplayParam.montageImageCount = 9;
+  CITSDisplayParam.Count = 9;
   sts_param.iv.nPoints = 333;
   sts_param.mappingPoints = 7;
   std::strcpy(DisplayFonts[7].logFont.lfFaceName, "Courier");
@@ -91,7 +91,7 @@ TEST_F(SoftwareConfiguration, WrittenByOneRunReadByTheNext) {
   EXPECT_EQ(SavedSPMConditions[3].bias, 1.25);
   EXPECT_EQ(OscilParam.timeBaseIndex, 17);
   EXPECT_EQ(PreScanSettings.clockIndex[8], 5u);
-  EXPECT_EQ(CITSDisplayParam.montageImageCount, 9);
+  EXPECT_EQ(CITSDisplayParam.Count, 9);
   EXPECT_EQ(sts_param.iv.nPoints, 333u);
   EXPECT_EQ(sts_param.mappingPoints, 128u) << "the mapping point count is always reset";
   EXPECT_STREQ(DisplayFonts[7].logFont.lfFaceName, "Courier");
