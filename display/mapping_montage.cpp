@@ -91,8 +91,7 @@ void TileLabel(const ImageHeaderType* image, const CITSHeaderType* set, i32 inde
       std::snprintf(text, sizeof text, "%.*f", std::max(decimals - 1, 0), v);
   } else if (index >= 0 && difference <= 4) {
     const f64 mean =
-        (static_cast<f64>(CITSRecord(set, index)->Voltage) + CITSRecord(set, partner)->Voltage) /
-        2;
+        (static_cast<f64>(CITSRecord(set, index)->Voltage) + CITSRecord(set, partner)->Voltage) / 2;
     if (tileSize == 0)
       std::snprintf(text, sizeof text, "%.3f %s", mean, GetCITSAxisUnitStr(image));
     else

@@ -16,6 +16,7 @@
 #include "base/image_size_conversion.h"
 #include "base/messages.h"
 #include "base/physical_values.h"
+#include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "display/info_panel.h"
@@ -51,7 +52,9 @@ f64 Bilinear(const u16* values, i32 nx, i32 ny, f64 x, f64 y) {
   const i32 ix = std::clamp(static_cast<i32>(x), 0, nx - 1);
   const i32 iy = std::clamp(static_cast<i32>(y), 0, ny - 1);
   const i32 jx = ix + 1 < nx ? ix + 1 : ix, jy = iy + 1 < ny ? iy + 1 : iy;
-  const auto p = [&](i32 r, i32 c) { return static_cast<f64>(values[static_cast<i64>(r) * nx + c]); };
+  const auto p = [&](i32 r, i32 c) {
+    return static_cast<f64>(values[static_cast<i64>(r) * nx + c]);
+  };
   return (y - iy) * ((x - ix) * p(jy, jx) + (ix + 1 - x) * p(jy, ix)) +
          (iy + 1 - y) * ((x - ix) * p(iy, jx) + (ix + 1 - x) * p(iy, ix));
 }
@@ -99,8 +102,7 @@ const SliderBlock* CrossSectionSlider(bool rows) {
 void CrossSectionDisplayAB() {
   if (CrossSectionImage() == nullptr) return;
   if (!DisplayState.imageShown) DisplayCurrentImage(1);
-  SelectImagePoints(kPickCrossSectionAB, 2, g.x, g.y, kRegionLine, 0, 0, 0, 0, 0, 0,
-                    kPickHostCode);
+  SelectImagePoints(kPickCrossSectionAB, 2, g.x, g.y, kRegionLine, 0, 0, 0, 0, 0, 0, kPickHostCode);
 }
 
 void CrossSectionSliderMoved(u16 id, i32 event, f32 value) {
@@ -291,7 +293,8 @@ void CrossSectionDisplay(ImageHeaderType* image, i32 event, i32 xA, i32 yA, i32 
     res->pixelData[c] = static_cast<u16>(p / 2 + kFirstGreyValue);
   }
   for (i32 s = 0; s < L; ++s) {
-    for (i32 k = 0; k < lift[s]; ++k) res->pixelData[static_cast<std::size_t>(h - 1 - k) * L + s] = kFillBelow;
+    for (i32 k = 0; k < lift[s]; ++k)
+      res->pixelData[static_cast<std::size_t>(h - 1 - k) * L + s] = kFillBelow;
     for (i32 k = lift[s]; k < lift[s] + depth[s] && k < h; ++k)
       res->pixelData[static_cast<std::size_t>(h - 1 - k) * L + s] = kThresholdDepth;
   }
@@ -300,7 +303,12 @@ void CrossSectionDisplay(ImageHeaderType* image, i32 event, i32 xA, i32 yA, i32 
   res->dataAtRaw65535 = high;
   const i32 m = std::max(L, h);
   const u16 n = m < 128 ? 128 : m < 256 ? 256 : m < 512 ? 512 : m < 1024 ? 1024 : 4096;
+  // The picture is drawn into the frame store, then the host refreshes it.
+  BeginFrameDrawing();
   ImageHeaderType* picture = ConvertImageSizeRC(res, n, 1);
+  if (EndFrameDrawing() == 0)
+    FrameUpdateRect(DisplayState.areaLeft, DisplayState.areaTop, DisplayState.areaRight,
+                    DisplayState.areaBottom);
   EraseCurrentData(res);
   if (picture == nullptr) {
     SetCurrentData(entry);

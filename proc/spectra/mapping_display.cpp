@@ -63,8 +63,8 @@ bool RangeLine(i16 row, const CITSImageRecordType* r) {
         return true;
       }
       const auto f = [&](f64 v) {
-        return ((v - cal.frictionOffset) * Guard(cal.frictionFactor1) *
-                Guard(cal.frictionFactor2) / Guard(cal.frictionDivisor, true) / 2) *
+        return ((v - cal.frictionOffset) * Guard(cal.frictionFactor1) * Guard(cal.frictionFactor2) /
+                Guard(cal.frictionDivisor, true) / 2) *
                1e9;
       };
       PrintInfoLine(row, 0, "Friction Force  %.3f : %.3f %s", f(lo), f(hi), UnitsFriction(0));

@@ -13,13 +13,13 @@
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/history.h"
-#include "base/item_services.h"
 #include "base/host_services.h"
 #include "base/image_header.h"
+#include "base/item_services.h"
 #include "base/memory.h"
-#include "base/value_conversions.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
+#include "base/value_conversions.h"
 #include "display/image_layout.h"
 #include "display/mapping_montage.h"
 #include "display/mode_texts.h"
@@ -339,8 +339,9 @@ void DuplicateCITSDataSet() {
   ImageHeaderType* im = CopyNewHEader(src);
   if (im != nullptr) {
     CopyImageData(im, src);
-    CITSHeaderType* copy =
-        set->ImageCount > 0 ? AllocateCITSDataSet(set->ImageCount, set->SizeX, set->SizeY) : nullptr;
+    CITSHeaderType* copy = set->ImageCount > 0
+                               ? AllocateCITSDataSet(set->ImageCount, set->SizeX, set->SizeY)
+                               : nullptr;
     if (copy == nullptr) {
       SetMappingSet(im, nullptr);
       EraseCurrentData(im);
@@ -349,8 +350,7 @@ void DuplicateCITSDataSet() {
       for (i32 i = 0; i < set->ImageCount; ++i) {
         std::memcpy(CITSRecord(copy, i), CITSRecord(set, i), kCITSStoredRecordBytes);
         CopyPlane(GetCITSImagePtr(copy, i, 0),
-                  GetCITSImagePtr(const_cast<CITSHeaderType*>(set), i, 0), set->SizeX,
-                  set->SizeY);
+                  GetCITSImagePtr(const_cast<CITSHeaderType*>(set), i, 0), set->SizeX, set->SizeY);
       }
       SetMappingSet(im, copy);
       SetCurrentData(im);

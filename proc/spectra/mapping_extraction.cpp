@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cancel_dialog.h"
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/data_sources.h"
@@ -19,7 +20,6 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/cancel_dialog.h"
 #include "base/missing_features.h"
 #include "base/stm_data_files.h"
 #include "display/frame_memory.h"
@@ -60,8 +60,7 @@ struct ExtractionState {
 ExtractionState g;
 
 // Adds the values of the pixels [x0, x1] of row y of image i.
-void AddRow(CITSHeaderType* set, i32 i, i32 y, i32 x0, i32 x1, std::vector<f64>& sums,
-            u32* count) {
+void AddRow(CITSHeaderType* set, i32 i, i32 y, i32 x0, i32 x1, std::vector<f64>& sums, u32* count) {
   const CITSImageRecordType* r = CITSRecord(set, i);
   const u16* v = GetCITSImagePtr(set, i, y);
   if (r->DataSource == src::kLogCurrent) {

@@ -56,8 +56,8 @@ TEST_F(MappingMontage, DifferenceModesAreProclibs) {
   set->Display.MontageMode = 2;
   set->Display.DifferenceMode = 1;
   DisplayCITSDataSet1(im, 0);
-  const u8 expected = vorlan::flavour::kMontageDifferenceModes ? MontageLevel(30000)
-                                                               : MontageLevel(10000);
+  const u8 expected =
+      vorlan::flavour::kMontageDifferenceModes ? MontageLevel(30000) : MontageLevel(10000);
   EXPECT_EQ(Pixel(20, 20), expected);
   EXPECT_EQ(Errors(), std::vector<std::string>{});
 }

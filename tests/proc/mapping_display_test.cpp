@@ -31,8 +31,8 @@ TEST_F(MappingDisplay, MontageOfFourTilesShowsTheTopographyThenTheFirstImages) {
   DisplayCITSDataSet1(im, 0);
   EXPECT_EQ(ErrorLines(), 0u) << ReadFile(kLogFile);
   EXPECT_EQ(Pixel(10, 10), 35 + (im->lut[im->pixelData[10 * 256 + 10] >> 8] >> 1));
-  EXPECT_EQ(Pixel(256 + 10, 10), Level(1024));       // image 0
-  EXPECT_EQ(Pixel(10, 256 + 10), Level(2048));       // image 1
+  EXPECT_EQ(Pixel(256 + 10, 10), Level(1024));        // image 0
+  EXPECT_EQ(Pixel(10, 256 + 10), Level(2048));        // image 1
   EXPECT_EQ(Pixel(256 + 10, 256 + 10), Level(3072));  // image 2
   EXPECT_EQ(Pixel(100, 256), 32) << "grid row between the tile rows";
   const std::vector<std::string> texts = Texts();
@@ -98,8 +98,8 @@ TEST_F(MappingDisplay, SingleImageAndStepping) {
   dl_pb_CITSSetCurrent(3);
   EXPECT_EQ(Set()->CurrentImage, 2);
   EXPECT_EQ(Pixel(32, 32), Level(3 * 1024));
-  EXPECT_EQ(InfoLineText(0), std::string("Topog. image no ") +
-                                 std::to_string(GetCurrentData()->itemId) + ".");
+  EXPECT_EQ(InfoLineText(0),
+            std::string("Topog. image no ") + std::to_string(GetCurrentData()->itemId) + ".");
 }
 
 // Paging with the wheel and clicks, the image under the pointer, the end.

@@ -110,8 +110,8 @@ TEST_F(MappingExtraction, PickedRegionsAverageTheirPixels) {
     PointSelection.pointsY[1] = y2;
     return FindPickOperation(kPickCITSExtractSelect)(1);
   };
-  EXPECT_EQ(region(0, 0, 1, 1), 0);   // 4 pixels
-  EXPECT_EQ(region(4, 4, 6, 7), 0);   // 12 pixels
+  EXPECT_EQ(region(0, 0, 1, 1), 0);  // 4 pixels
+  EXPECT_EQ(region(4, 4, 6, 7), 0);  // 12 pixels
   ui_.QueueAnswer(ol::kIdYes);
   EXPECT_EQ(FindPickOperation(kPickCITSExtractSelect)(kPickAbort), 1);
   EXPECT_EQ(GetCurrentData(), im);
