@@ -17,7 +17,8 @@
   X(kDriftCompensation, "Drift compensation",                                                    \
     "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
   X(kPreScan, "Pre-scan settings",                                                               \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                       \
+    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs; dl_DoMapLithograph "   \
+    "reads its rows back at the ADC's present gain, offset and filter")                          \
   X(kMacros, "Macros",                                                                           \
     "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
@@ -25,8 +26,6 @@
   X(kLMCMapping, "LMC mapping",                                                                  \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
     "object")                                                                                    \
-  X(kMaintenance, "Maintenance scans",                                                           \
-    "ScanObjectLinks::maintenance, maintenance_step: no maintenance scan runs")                  \
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
     "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
     "scan line")                                                                                 \

@@ -11,6 +11,9 @@
 //   scan_oscilloscope  the oscilloscope's record behind the block's time
 //   scan_calibration_records  the calibration, cantilever, tip and coarse-
 //                      stage records as the library gives them back
+//   scan_lithography_file  a vector and a pulse file of three elements as
+//                      the writers write them, behind the reader's byte, and
+//                      a vector file of an old version in its row layout
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,6 +32,7 @@
 #include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_lithography.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
@@ -55,6 +59,45 @@ Bytes HostRecord(std::uint8_t selector, const Record& record) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(&record);
   out.insert(out.end(), bytes, bytes + sizeof record);
   return out;
+}
+
+// Three joined elements of each kind written by the file writers.
+void LithographySeeds(const fs::path& corpus, const fs::path& home) {
+  const std::string target = "scan_lithography_file";
+  wint_VectorDataType v[3]{};
+  wint_PulseDataType p[3]{};
+  for (int i = 0; i < 3; ++i) {
+    v[i].Xs = p[i].Xs = i * 100;
+    v[i].Xe = p[i].Xe = (i + 1) * 100;
+    v[i].Ye = p[i].Ye = 50 * i;
+    v[i].clock = p[i].clock = 64;
+    v[i].enable = 1;
+    v[i].bias = 1.25 * i;
+    v[i].setpoint = p[i].setpoint = 0.2;
+    v[i].gain = 10;
+    v[i].applicableTime = 1000;
+    v[i].addZ = static_cast<std::int16_t>(i % 2);
+    p[i].pulseOn = 1;
+    p[i].voltage = 2.5;
+    p[i].width = 1e-6 * (i + 1);
+    p[i].waitTime = 10;
+    if (i > 0) v[i - 1].next = &v[i], p[i - 1].next = &p[i];
+  }
+  auto with_selector = [](std::uint8_t selector, Bytes file) {
+    file.insert(file.begin(), selector);
+    return file;
+  };
+  if (dl_WriteVecLithographFile("C:\\Vorlan\\seed.vec", v) ||
+      dl_WritePulseLithographFile("C:\\Vorlan\\seed.pls", p)) {
+    g_failed = true;
+    return;
+  }
+  Seed(corpus, target, "vector", with_selector(0, ReadAll(home / "seed.vec")));
+  Seed(corpus, target, "pulse", with_selector(1, ReadAll(home / "seed.pls")));
+  const std::string old =
+      "Vorlan Version 4.05\n10 20 30 40 1.5 0.2 0.01 0 0 0 0 0\n"
+      "40 60 70 80 -1 0.3 1.0 1 1 1 1 1\n";
+  Seed(corpus, target, "vector_405", with_selector(0, Bytes(old.begin(), old.end())));
 }
 
 }  // namespace
@@ -201,5 +244,6 @@ int main(int argc, char** argv) {
   Seed(corpus, target, "stage_limits", HostRecord(5, stage_adv));
   const double volts = 1.5;
   Seed(corpus, target, "volts", HostRecord(6, volts));
+  LithographySeeds(corpus, home);
   return g_failed ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 namespace vorlan::platform {
 
 void Dialog::AddControl(int id, std::string text, std::uint32_t style) {
-  controls_[id] = DialogControl{std::move(text), style, 0};
+  controls_[id] = DialogControl{std::move(text), style, 0, false, false};
 }
 
 const DialogControl* Dialog::Control(int id) const {
@@ -28,6 +28,26 @@ void Dialog::SetControlIcon(int id, int icon) {
   if (it != controls_.end()) it->second.icon = icon;
 }
 
+void Dialog::SetCheck(int id, bool checked) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) it->second.checked = checked;
+}
+
+bool Dialog::IsChecked(int id) const {
+  const DialogControl* control = Control(id);
+  return control && control->checked;
+}
+
+void Dialog::ShowControl(int id, bool shown) {
+  auto it = controls_.find(id);
+  if (it != controls_.end()) it->second.hidden = !shown;
+}
+
+bool Dialog::IsShown(int id) const {
+  const DialogControl* control = Control(id);
+  return control && !control->hidden;
+}
+
 void Dialog::Input(int input) {
   if (input == kInputClose) {
     OnClose();
@@ -37,8 +57,12 @@ void Dialog::Input(int input) {
     OnOK();
   else if (input == kIdCancel)
     OnCancel();
-  else if (input > 0)
+  else if (input > 0) {
+    auto it = controls_.find(input);
+    if (it != controls_.end() && (it->second.style & kControlCheckBox))
+      it->second.checked = !it->second.checked;
     OnCommand(input);
+  }
 }
 
 bool Dialog::Type(int id, const std::string& text) {

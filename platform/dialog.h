@@ -16,12 +16,15 @@ enum : std::uint32_t {
   kControlVScroll = 0x4,
   kControlHScroll = 0x8,
   kControlDefaultButton = 0x10,
+  kControlCheckBox = 0x20,  // a click toggles its check before the dialog hears of it
 };
 
 struct DialogControl {
   std::string text;
   std::uint32_t style = 0;
   int icon = 0;  // icon resource shown by a picture control, 0 none
+  bool checked = false;
+  bool hidden = false;
 };
 
 // What a person can do to a dialog besides pressing one of its buttons.
@@ -47,6 +50,11 @@ class Dialog {
   std::string ControlText(int id) const;
   void SetControlText(int id, std::string text);
   void SetControlIcon(int id, int icon);
+  // The check of a check box; an id not in the template reads unchecked.
+  void SetCheck(int id, bool checked);
+  bool IsChecked(int id) const;
+  void ShowControl(int id, bool shown);
+  bool IsShown(int id) const;
   const std::map<int, DialogControl>& Controls() const { return controls_; }
 
   // The window id the UI service gave the shown dialog; 0 while not shown.
@@ -54,7 +62,7 @@ class Dialog {
   void SetWindow(std::uint32_t window) { window_ = window; }
 
   // Delivers one input: a button id, kInputEnter or kInputClose. A button
-  // other than OK and Cancel goes to OnCommand.
+  // other than OK and Cancel goes to OnCommand (a check box toggled first).
   void Input(int input);
   // Typing into an edit control; refused (false) for a read-only one.
   bool Type(int id, const std::string& text);

@@ -73,6 +73,10 @@ f32 ClockPeriod(i32 mode, i32 nx) {
     case acq::kFrequencySweep: return 9.765625e-06f;
     case acq::kPhaseShift: return 4.8828125e-06f;
     case acq::kLmc: return static_cast<f32>(ScanClockTable.GetCurrentClock_ms());
+    // Their runs set their own time per point.
+    case acq::kLineTrace:
+    case acq::kCoarseStageScan:
+    case acq::kDpat: return 0.0f;
     default:
       ReportError(kInternalError, "InitialiseRawDataBuffer Acq mode=%d", mode);
       return static_cast<f32>(indexed);

@@ -404,6 +404,15 @@ void SaveSeriesImage(ImageHeaderType* item, i32 channel) {
 
 bool InSeries() { return GrabRepeatCount > 0; }
 
+// The image path of a maintenance step whose kept scan this is; false
+// outside a maintenance step.
+bool MaintenanceStepImage(std::string* path) {
+  const ScanObjectLinks& links = GetScanObjectLinks();
+  const MaintenanceScanProgress* m = links.maintenance ? links.maintenance() : nullptr;
+  if (!m || !m->running || m->scansPerStep == 0 || m->scansDone != m->scansPerStep) return false;
+  return links.maintenance_image_path && links.maintenance_image_path(path);
+}
+
 // Returns the A/D subsystem to single values; one recovery when refused.
 void SingleValueFlow() {
   if (!DAQBoard.ad) return;
@@ -448,7 +457,9 @@ void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* defaul
   DisplayCurrentData();
   ap_ShowDisplayWindow(0, 1);
 
-  if (!InSeries()) {
+  std::string step_image;
+  const bool maintenance_step = primary && MaintenanceStepImage(&step_image);
+  if (!InSeries() && !maintenance_step) {
     if (!primary) return;
     if (!AskTitle(item, default_title)) {
       AnnounceNone(0);
@@ -474,6 +485,11 @@ void KeepImage(ImageHeaderType** slot, i32 mode, i16 primary, const char* defaul
   ReleaseSlotHeader(slot);
   UpdateStatusLine();
   HighBiasScale(item);
+  if (maintenance_step) {
+    saveTiffImage(item, step_image.c_str(), 0);
+    EraseSilently(item);
+    return;
+  }
   SaveSeriesImage(item, -1);
   EraseSilently(item);
   DataFileName().Next();

@@ -2,6 +2,8 @@
 // on, and the wind-down of a scan (`WindUpScan`: buffers taken back,
 // controller restored from the start's snapshot, optional retract).
 #pragma once
+#include <string>
+
 #include "base/types.h"
 #include "scan/hardware/scan_mode.h"
 
@@ -29,6 +31,9 @@ struct ScanObjectLinks {
   // (1 scan started, 2 step done, 3 finished).
   MaintenanceScanProgress* (*maintenance)() = nullptr;
   void (*maintenance_step)(i16 event) = nullptr;
+  // The path the image of the maintenance step is saved under; false when
+  // none can be made.
+  bool (*maintenance_image_path)(std::string* path) = nullptr;
 };
 void SetScanObjectLinks(const ScanObjectLinks& links);
 const ScanObjectLinks& GetScanObjectLinks();

@@ -28,6 +28,7 @@
 #include "scan/interface/scan_option_blocks.h"
 #include "scan/lockin/lockin_link.h"
 #include "scan/procedures/tip_approach.h"
+#include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_params.h"
 
 namespace {
@@ -206,8 +207,12 @@ extern "C" i16 dl_SPMParam_ActiveDialogue(i32 d, u8 flag, i16 full_switch) {
     setAcqMode(Wint2AcqMode(mode_code));
   } else {
     (void)SwitchParameterSet(kStageAFM, 2, static_cast<u32>(d));
-    // The maintenance sets 1 and 2 belong to the maintenance scans.
-    RefuseMissingFeature(MissingFeature::kMaintenance);
+    // The maintenance set of the dialogue: 1024 set 1, 2048 set 2.
+    wint_SPMCalMaintenanceType maintenance{};
+    (void)dl_GetSPMCalMaintenanceParam(&maintenance, 0);
+    maintenance.activeSet = d == 1024 ? 1 : 2;
+    (void)dl_SetSPMCalMaintenanceParam(&maintenance);
+    (void)dl_GetSPMCalMaintenanceParam(&maintenance, 0);
   }
 
   if (d != active && (d == 1 || IsStageDialogue(d))) MoveIntoFamily(d);

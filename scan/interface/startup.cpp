@@ -56,6 +56,8 @@
 #include "scan/interface/start_options.h"
 #include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "scan/procedures/lithography/lithography_state.h"
+#include "scan/procedures/maintenance_scan.h"
 #include "scan/procedures/tip_approach.h"
 #include "scan/procedures/tip_position.h"
 
@@ -117,6 +119,7 @@ void InstallLinks() {
   InstallAFMCalculators();
   SetGaugeReadingLinks({ADC2realLatest1, ADC2realLatest2});
   InstallTipPositioning();
+  InstallMaintenanceScan();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
@@ -135,6 +138,8 @@ void ResetStateRecords() {
   ResetMaintenanceCalibration();
   ResetSignalExports();
   ResetTipPosition();
+  ResetMaintenanceScan();
+  Lithography.Reset();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.
