@@ -18,10 +18,6 @@
   X(kMappingDisplay, "Spectroscopy-mapping display",                                             \
     "StartScanLinks::mapping_montage_count (16 images); DisplayCITSDataSet1, pick type 20 "      \
     "(DoCITSDisplayXxY) and slider 117 (ReplayCITS) refuse")                                     \
-  X(kDriftCompensation, "Drift compensation",                                                    \
-    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
-  X(kPreScan, "Pre-scan settings",                                                               \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                       \
   X(kMacros, "Macros",                                                                           \
     "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
@@ -31,9 +27,6 @@
     "object")                                                                                    \
   X(kMaintenance, "Maintenance scans",                                                           \
     "ScanObjectLinks::maintenance, maintenance_step: no maintenance scan runs")                  \
-  X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
-    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
-    "scan line")                                                                                 \
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \
@@ -44,16 +37,6 @@
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
-  X(kScanAreaPicks, "Scan-area zoom and drag",                                                   \
-    "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "     \
-    "ends the pick")                                                                             \
-  X(kDriftPoints, "Drift points",                                                                \
-    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick; "         \
-    "TestWindowLinks: the test window's \"Clear Oldest Point\" and \"New pnt\" refuse, its "     \
-    "drift-point texts stay empty")                                                              \
-  X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                               \
-    "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show " \
-    "their failure boxes")                                                                       \
   X(kSpectrumExtraction, "Spectrum extraction",                                                  \
     "pick types 24 (DoCITSExtractI_V) and 33 (ExtractSpectraOfSelection): the end of the "       \
     "pick refuses")                                                                              \

@@ -56,10 +56,7 @@ bool MissingModule(i16 type, MissingFeature* feature) {
   };
   static constexpr Owner kOwners[] = {
       {kPickCITSDisplayXxY, MissingFeature::kMappingDisplay},
-      {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
       {kPickCITSExtractSelect, MissingFeature::kSpectrumExtraction},
-      {kPickDragScanOffset, MissingFeature::kScanAreaPicks},
-      {kPickDriftPoint, MissingFeature::kDriftPoints},
       {kPickCrossSectionAB, MissingFeature::kCrossSections},
       {kPickExtractSpectra, MissingFeature::kSpectrumExtraction},
   };

@@ -29,13 +29,6 @@ extern CSPSParamBlock ScanSPSParam;
 // installs its answer; until then the stated default holds (the modules not
 // built yet are listed in base/missing_features.h).
 struct StartScanLinks {
-  // Drift compensation: moves the scan offsets by the known drift; true when
-  // it did (the host's parameter displays are then refreshed). Default: no
-  // drift is known.
-  bool (*apply_drift)() = nullptr;
-  // The pre-scan: forget its change check, and run it. Default: none.
-  void (*reset_pre_scan_check)() = nullptr;
-  void (*do_pre_scan)(i32 run) = nullptr;
   // Montage image count of the mapping display. Default: 16.
   i32 (*mapping_montage_count)() = nullptr;
 };

@@ -74,16 +74,18 @@ TEST_F(PickDispatch, HeldButtonsReportOnceWithoutRepeatAndBusyEventsAreDropped) 
   EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 1, 1, 0, 0), 10);
 }
 
-// A pick whose module is not built refuses by the module's name and ends;
-// a type no module answers is a program error.
+// A pick whose module is not built refuses by the module's name and ends
+// (proclib's mapping display); a type no module answers is a program error
+// (in scanlib every direct type has its module, so the drift-point pick
+// without its handler is one).
 TEST_F(PickDispatch, TypesWithoutTheirModuleRefuseByName) {
   const bool proc = vorlan::flavour::kCollectsPickPoints;
   const i16 type = proc ? kPickCITSDisplayXxY : kPickDriftPoint;
   SetSelectionParams(type, 1, 0, 0, 511, 511, 2);
   EXPECT_EQ(SelectPointInVFS_Callback(type, 1, 1, 1, 0), 1);
-  EXPECT_EQ(Errors(),
-            (std::vector<std::string>{std::string("Program error - Missing feature: ") +
-                                      (proc ? "Spectroscopy-mapping display" : "Drift points")}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          proc ? "Program error - Missing feature: Spectroscopy-mapping display"
+                               : "Program error - SelectPointInVFS_Callback (31)"}));
   RefusePickType(99);
   EXPECT_EQ(Errors().back(), "Program error - SelectPointInVFS_Callback (99)");
 }
