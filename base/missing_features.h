@@ -14,11 +14,6 @@
 
 // X(enumerator, name, hooks standing for it)
 #define VORLAN_MISSING_FEATURES(X)                                                               \
-  X(kDriftCompensation, "Drift compensation",                                                    \
-    "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
-  X(kPreScan, "Pre-scan settings",                                                               \
-    "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs; dl_DoMapLithograph "   \
-    "reads its rows back at the ADC's present gain, offset and filter")                          \
   X(kMacros, "Macros",                                                                           \
     "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
@@ -26,9 +21,6 @@
   X(kLMCMapping, "LMC mapping",                                                                  \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
     "object")                                                                                    \
-  X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \
-    "LiveDisplayLinks::oscilloscope_shows, oscilloscope_convert: the oscilloscope shows no "     \
-    "scan line")                                                                                 \
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \
@@ -39,16 +31,6 @@
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
-  X(kScanAreaPicks, "Scan-area zoom and drag",                                                   \
-    "scanlib's pick types 23 (ZoomScanArea) and 30 (DragScanOffset): the event refuses and "     \
-    "ends the pick")                                                                             \
-  X(kDriftPoints, "Drift points",                                                                \
-    "scanlib's pick type 31 (ShowDriftPointInfo): the event refuses and ends the pick; "         \
-    "TestWindowLinks: the test window's \"Clear Oldest Point\" and \"New pnt\" refuse, its "     \
-    "drift-point texts stay empty")                                                              \
-  X(kScanDragDrop, "Pick-up and drop of scanlib's displayed data",                               \
-    "TestWindowLinks::pickup, drop: the test window's \"Pick Up\" and \"Drop\" refuse and show " \
-    "their failure boxes")                                                                       \
   X(kParticleMask, "Particle selection of spectrum extraction",                                  \
     "DoCITSExtractI_V with mask 2 over a bilevel image (the particle seed fill): the "           \
     "extraction refuses")                                                                        \

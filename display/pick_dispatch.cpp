@@ -5,7 +5,6 @@
 #include "base/errors.h"
 #include "base/flavour.h"
 #include "base/key_state.h"
-#include "base/missing_features.h"
 #include "display/colour_table_editor.h"
 #include "display/pick_state.h"
 #include "display/point_pick.h"
@@ -48,25 +47,6 @@ bool IsDirectType(i16 type) {
          type == kPickDragScanOffset || type == kPickDriftPoint;
 }
 
-// The module that answers a pick type, for the refusal while it is missing.
-bool MissingModule(i16 type, MissingFeature* feature) {
-  struct Owner {
-    i16 type;
-    MissingFeature feature;
-  };
-  static constexpr Owner kOwners[] = {
-      {kPickZoomScanArea, MissingFeature::kScanAreaPicks},
-      {kPickDragScanOffset, MissingFeature::kScanAreaPicks},
-      {kPickDriftPoint, MissingFeature::kDriftPoints},
-  };
-  for (const Owner& o : kOwners)
-    if (o.type == type) {
-      *feature = o.feature;
-      return true;
-    }
-  return false;
-}
-
 i16 Limit(i16 v, i32 span) {
   if (v <= 0) return 0;
   return static_cast<i16>(std::min<i32>(std::min<i32>(v, span), 511));
@@ -97,11 +77,7 @@ PickOperation FindPickOperation(i16 type) {
 }
 
 void RefusePickType(i16 type) {
-  MissingFeature feature;
-  if (MissingModule(type, &feature))
-    RefuseMissingFeature(feature);
-  else
-    ReportError(kInternalError, "SelectPointInVFS_Callback (%d)", type);
+  ReportError(kInternalError, "SelectPointInVFS_Callback (%d)", type);
 }
 
 i16 SelectPointInVFS_Callback(i16 type, i16 x, i16 y, i16 buttons, i32 extra) {

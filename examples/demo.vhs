@@ -13,8 +13,14 @@ start scanlib options "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM " user Demo
 # scanner head (0.5 nm/V; 10 nm/V in z).
 set scanlib SPMCal xCoeff[12]=0.0005 yCoeff[12]=0.0005 xCoeff[13]=0 yCoeff[13]=0 speedCorrection=0 zSensitivity=10
 scan-window open
+# The oscilloscope shows the topography (source 1) at 1 nm a division:
+# each scan line goes to the live view beside the scan window, with the
+# gauges; the view is saved half-way through the scan.
+oscilloscope 1 10
 say scanlib started with "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM ", scanning ...
 press scanlib SingleScan
+tick 1000
+snapshot scanlib live scan-live.png
 tick until-idle
 scan-window close
 finish scanlib

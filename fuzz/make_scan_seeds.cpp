@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "base/data_items.h"
+#include "base/image_header.h"
 #include "fuzz/scan_fuzz_support.h"
 #include "fuzz/scan_settings_blocks.h"
 #include "fuzz/seed_support.h"
@@ -31,8 +33,10 @@
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "vorlan/drag_drop.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_lithography.h"
+#include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
@@ -208,6 +212,30 @@ int main(int argc, char** argv) {
   Seed(corpus, "scan_host_records", "spectroscopy", HostRecord(14, *sps));
   wint_ParamParamType parameters{};
   Seed(corpus, "scan_host_records", "item_parameters", HostRecord(13, parameters));
+  auto pre_scan = std::make_unique<PreScanSettingsType>();
+  dl_GetPreScanSettings(pre_scan.get());
+  Seed(corpus, "scan_host_records", "pre_scan", HostRecord(19, *pre_scan));
+  // A 4 x 4 image as the library picks it up: its header, then its pixels
+  // (four units of 8 bytes).
+  if (ImageHeaderType* item = NewDataItem(GetLastDataItem())) {
+    InitImageHeader(item, 4, 4);
+    if (AllocImageData(item)) {
+      for (int i = 0; i < 16; ++i) item->pixelData[i] = static_cast<std::uint16_t>(i * 4000);
+      SetCurrentData(item);
+      auto pick = std::make_unique<VFSPickUpType>();
+      if (dl_VFS_pickup_image(-1, -1, pick.get()) == 0) {
+        Bytes drop{18};
+        const auto* header = static_cast<const std::uint8_t*>(pick->pointers[0]);
+        drop.insert(drop.end(), header, header + pick->sizes[0]);
+        drop.push_back(static_cast<std::uint8_t>(pick->sizes[1] / 8));
+        drop.push_back(0);
+        const auto* pixels = static_cast<const std::uint8_t*>(pick->pointers[1]);
+        drop.insert(drop.end(), pixels, pixels + pick->sizes[1]);
+        Seed(corpus, "scan_host_records", "dropped_image", drop);
+      }
+    }
+    EraseCurrentData(item);
+  }
 
   // The oscilloscope's record as the library hands it out, and two traces of
   // 256 points at 1 ms and 1 V a division; the first byte lets the block

@@ -16,6 +16,7 @@
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
+#include "fuzz/drop_support.h"
 #include "fuzz/fuzz_support.h"
 #include "proc/imaging/fft_mask.h"
 #include "proc/interface/library_records.h"
@@ -149,32 +150,6 @@ void MultiSpecRecord(const std::uint8_t* data, std::size_t size) {
   display->keptCount = 0;
 }
 
-// A dropped item: the 6090 header bytes, then for each further entry a
-// two-byte length (in units of 8 bytes) and that many bytes of data.
-void Drop(const std::uint8_t* data, std::size_t size) {
-  auto pick = std::make_unique<VFSPickUpType>();
-  std::vector<std::vector<std::uint8_t>> buffers;
-  buffers.emplace_back(6090, 0);
-  const std::size_t header = std::min<std::size_t>(size, 6090);
-  std::memcpy(buffers[0].data(), data, header);
-  data += header;
-  size -= header;
-  while (size >= 2 && buffers.size() < 8) {
-    const std::size_t want = (std::size_t(data[0]) | std::size_t(data[1]) << 8) * 8;
-    data += 2;
-    size -= 2;
-    const std::size_t take = std::min(want, size);
-    buffers.emplace_back(data, data + take);
-    data += take;
-    size -= take;
-  }
-  for (std::size_t i = 0; i < buffers.size(); ++i) {
-    pick->sizes[i] = static_cast<std::uint32_t>(buffers[i].size());
-    pick->pointers[i] = buffers[i].empty() ? nullptr : buffers[i].data();
-  }
-  dl_VFS_drop_image(pick.get());
-}
-
 // The FFT window's parameters on a 16 x 16 FFT item with a mask: the record
 // set and read back, then a ring added as it says and the mask applied.
 void FftWindow(const std::uint8_t* data, std::size_t size) {
@@ -231,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 11: SelectItems(data, size); break;
     case 12: MultiSpecRecord(data, size); break;
     case 13: FftWindow(data, size); break;
-    default: Drop(data, size); break;
+    default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();
   return 0;

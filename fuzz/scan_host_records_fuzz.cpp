@@ -3,12 +3,14 @@
 // mode setting and the records of the scan-parameter dialogues (each Set
 // then its Get, the scan options among them), the KFM record, the lock-in
 // signal control the host edits in place, the active dialogue's three
-// arguments, the current item's parameters and the spectroscopy dialogue's
-// record. The first byte chooses the record, the rest fills it.
+// arguments, the current item's parameters, the spectroscopy dialogue's
+// record, an item dropped from a display window and the pre-scan table. The
+// first byte chooses the record, the rest fills it.
 #include <cstring>
 
 #include "base/data_items.h"
 #include "base/image_header.h"
+#include "fuzz/drop_support.h"
 #include "fuzz/scan_fuzz_support.h"
 #include "scan/engine/sps_settings.h"
 #include "scan/hardware/device_options.h"
@@ -17,6 +19,7 @@
 #include "scan/interface/param_param_exports.h"
 #include "scan/lifecycle/lmc_parameters.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_params.h"
 #include "vorlan/scanlib_spectroscopy.h"
@@ -52,7 +55,7 @@ struct DialogueArgs {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 18;
+  const unsigned which = data[0] % 20;
   ++data;
   --size;
   switch (which) {
@@ -132,6 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       *dl_GetLIASignalControlPtr(edit->spm_scan_mode) = edit->entry;
       dl_SetLIASignalControl(edit->spm_scan_mode);
       dl_GetLIASignalControl(edit->spm_scan_mode);
+      break;
+    }
+    case 18: vorlan::fuzz::Drop(data, size); break;
+    case 19: {
+      // The pre-scan table taken whole and handed back.
+      auto record = FillRecord<PreScanSettingsType>(data, size);
+      dl_SetPreScanSettings(record.get());
+      dl_GetPreScanSettings(record.get());
       break;
     }
     default: {  // 12

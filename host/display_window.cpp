@@ -6,13 +6,9 @@
 #include <filesystem>
 
 #include "host/library.h"
+#include "host/live_view.h"
 #include "host/session.h"
-#include "platform/safe_file.h"
 #include "vorlan/proclib_display.h"
-
-#if defined(VORLAN_HAVE_PNG)
-#include <png.h>
-#endif
 
 namespace vorlan::host {
 
@@ -89,30 +85,9 @@ std::vector<std::uint8_t> DisplayWindow::Rgb(const Palette& palette) const {
   return rgb;
 }
 
-#if defined(VORLAN_HAVE_PNG)
 bool DisplayWindow::SavePng(const std::string& path, const Palette& palette) const {
-  // Replaced only when written whole; the path is the host's, as given.
-  vorlan::platform::SafeFile file(std::filesystem::absolute(path).string());
-  if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  const std::vector<std::uint8_t> rgb = Rgb(palette);
-  bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;
-  if (ok) {
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height_; ++y) png_write_row(png, rgb.data() + std::size_t(y) * width_ * 3);
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return ok && file.Commit();
+  return WriteRgbPng(path, width_, height_, Rgb(palette));
 }
-#else
-bool DisplayWindow::SavePng(const std::string&, const Palette&) const { return false; }
-#endif
 
 std::uint32_t WindowHandle(Flavour flavour, std::uint32_t id) {
   return (flavour == Flavour::kScan ? 0x10000u : 0x20000u) + (id & 0xFFFFu);

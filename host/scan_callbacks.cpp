@@ -243,7 +243,10 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
     }
   });
   SetSlot<ap::BlockFn>(t, ap::kShowScanStatus, [](const void* status) {
-    if (Session* s = S()) s->Record(ap::kShowScanStatus, ArgText(status));
+    if (Session* s = S()) {
+      s->Record(ap::kShowScanStatus, ArgText(status));
+      s->Live().SetStatus(status);
+    }
   });
   SetSlot<ap::StateFn>(t, ap::kOscilloscopeState, [](u16 state) {
     if (Session* s = S()) s->Record(ap::kOscilloscopeState, ArgText(state));
@@ -257,8 +260,11 @@ ApCallbackFunctionTableType MakeScanCallbackTable() {
   });
   SetSlot<ap::NewScanLineFn>(t, ap::kNewScanLine,
                              [](const void* line, u16 count, i32 index, f64 value) {
-                               if (Session* s = S())
+                               if (Session* s = S()) {
                                  s->Record(ap::kNewScanLine, ArgText(line, count, index, value));
+                                 // The line comes in the oscilloscope's screen units.
+                                 s->Live().SetLine(static_cast<const float*>(line), count);
+                               }
                              });
   SetSlot<ap::TextFn>(t, ap::kApproachStarted, [](const char* text) {
     Session* s = S();

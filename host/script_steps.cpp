@@ -578,16 +578,25 @@ bool Save(ScriptContext& c, const SaveArgs& a, std::string& why) {
 // frame. "all" writes each open window to PREFIX<N>.png.
 struct SnapshotArgs {
   Flavour flavour;
-  long long id;  // -1: all
+  long long id;  // -1: all, -2: scanlib's live view
   std::string path;
 };
+
+constexpr long long kAllWindows = -1;
+constexpr long long kLiveView = -2;
 
 bool ParseSnapshot(const Words& w, SnapshotArgs& a, std::string& why) {
   if (!ExpectCount(w, 3, 3, why) || !ParseFlavour(w[0], a.flavour, why)) return false;
   a.path = w[2];
   if (w[1] == "all") {
-    a.id = -1;
+    a.id = kAllWindows;
     return true;
+  }
+  if (w[1] == "live") {
+    a.id = kLiveView;
+    if (a.flavour == Flavour::kScan) return true;
+    why = "only scanlib has a live view";
+    return false;
   }
   return ParseWhole(w[1], 0, kMaxWindow, a.id, why);
 }
@@ -613,6 +622,14 @@ bool SaveSnapshot(ScriptContext& c, Flavour flavour, std::uint32_t id, const std
 
 bool Snapshot(ScriptContext& c, const SnapshotArgs& a, std::string& why) {
   const std::string path = c.PathOf(a.path);
+  if (a.id == kLiveView) {
+    if (!c.GetHost().For(a.flavour).Live().SavePng(path)) {
+      why = "cannot write " + path;
+      return false;
+    }
+    c.Record().written.push_back(path);
+    return true;
+  }
   if (a.id >= 0) return SaveSnapshot(c, a.flavour, static_cast<std::uint32_t>(a.id), path, why);
   for (std::uint32_t id : c.GetHost().For(a.flavour).WindowIds())
     if (!SaveSnapshot(c, a.flavour, id, path + std::to_string(id) + ".png", why)) return false;
@@ -669,11 +686,14 @@ std::vector<ScriptStep> MakeSteps() {
       MakeStep<OpenArgs>("open", "open FILE | open last-scan", &ParseOpen, &Open),
       MakeStep<ProcessArgs>("process", "process OPERATION", &ParseProcess, &Process),
       MakeStep<SaveArgs>("save", "save FILE [type N]", &ParseSave, &Save),
-      MakeStep<SnapshotArgs>("snapshot", "snapshot LIB N FILE | snapshot LIB all PREFIX",
+      MakeStep<SnapshotArgs>("snapshot",
+                             "snapshot LIB N FILE | snapshot LIB all PREFIX | "
+                             "snapshot scanlib live FILE",
                              &ParseSnapshot, &Snapshot),
       MakeStep<FinishArgs>("finish", "finish LIB", &ParseFinish, &Finish),
   };
   for (ScriptStep& step : PointerSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : ScanPanelSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

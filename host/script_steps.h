@@ -105,6 +105,9 @@ ScriptStep MakeStep(std::string_view name, std::string_view usage,
 // The steps that play the pointer, the sliders and the progress dialog's
 // Cancel (script_pick_steps.cpp).
 std::vector<ScriptStep> PointerSteps();
+// The steps of scanlib's panels beside the scan window: the oscilloscope
+// (script_scan_steps.cpp).
+std::vector<ScriptStep> ScanPanelSteps();
 
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();

@@ -13,6 +13,7 @@
 
 #include "host/display_window.h"
 #include "host/journal.h"
+#include "host/live_view.h"
 #include "host/script.h"
 #include "vorlan/callbacks.h"
 
@@ -111,6 +112,8 @@ class Session {
   void SetScanInfo(const void* block);
   std::string ScanStatusText() const;    // "Scan in progress." ...
   std::string ScanReceivedText() const;  // the received-points counter
+  // scanlib's live line view and gauges.
+  LiveView& Live() { return live_; }
 
  private:
   Flavour flavour_;
@@ -127,6 +130,7 @@ class Session {
   std::uint32_t next_info_handle_ = 1;
   Progress progress_;
   std::vector<std::uint8_t> scan_info_;
+  LiveView live_;
   PickRequest pick_;
   std::FILE* echo_ = nullptr;
 };

@@ -173,7 +173,8 @@ double SimController::SweepLevel(std::uint64_t point) const {
 namespace {
 SimProbe Place(const SimController& c, double u, double v, bool scanning) {
   const double a = c.AngleDegrees() * M_PI / 180.0;
-  const double fx = u * c.FastSpanNm(), sy = v * c.SlowSpanNm();
+  // The first line (and spot row 0) lies at the top of the image, +Y.
+  const double fx = u * c.FastSpanNm(), sy = -v * c.SlowSpanNm();
   return {c.OffsetXNm() + fx * std::cos(a) - sy * std::sin(a),
           c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a), scanning, c.BiasVolts(),
           c.ZOffsetVolts() * kSimZNmPerVolt};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace vorlan::platform {
 
 namespace {
@@ -27,11 +29,20 @@ void ResetSimSample() { g_params = SimSampleParams{}; }
 
 double SampleHeightNm(double x_nm, double y_nm) {
   const SimSampleParams& p = g_params;
+  if (p.drift_x_nm_per_s != 0.0 || p.drift_y_nm_per_s != 0.0) {
+    const double t = static_cast<double>(GetClock().Microseconds()) / 1e6;
+    x_nm -= p.drift_x_nm_per_s * t;
+    y_nm -= p.drift_y_nm_per_s * t;
+  }
   double h = 0.0;
   if (p.terrace_nm > 0.0) h += std::floor(x_nm / p.terrace_nm) * p.step_nm;
   if (p.lattice_nm > 0.0) {
     const double k = 2.0 * M_PI / p.lattice_nm;
     h += p.lattice_amp_nm * 0.5 * (std::cos(k * x_nm) + std::cos(k * y_nm));
+  }
+  if (p.bump_nm != 0.0 && p.bump_radius_nm > 0.0) {
+    const double dx = x_nm - p.bump_x_nm, dy = y_nm - p.bump_y_nm;
+    h += p.bump_nm * std::exp(-(dx * dx + dy * dy) / (2.0 * p.bump_radius_nm * p.bump_radius_nm));
   }
   h += p.noise_nm * PositionNoise(x_nm, y_nm);
   return h;

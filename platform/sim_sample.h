@@ -21,6 +21,16 @@ struct SimSampleParams {
   double lattice_amp_nm = 0.05;
   // Uniform noise of this peak amplitude, a deterministic function of position.
   double noise_nm = 0.002;
+  // One round bump (a Gaussian of this height and radius) centred at
+  // (bump_x_nm, bump_y_nm): a feature that can be found in an image.
+  double bump_nm = 0.0;
+  double bump_radius_nm = 10.0;
+  double bump_x_nm = 0.0;
+  double bump_y_nm = 0.0;
+  // Thermal drift: the whole sample moves at this velocity (nm per second of
+  // the clock service's monotonic time).
+  double drift_x_nm_per_s = 0.0;
+  double drift_y_nm_per_s = 0.0;
   // Tunnelling through a barrier of barrier_ev: I = g0_na * sinh(bias_v /
   // v0) * exp(-2 kappa (gap - gap0)), kappa = sqrt(2 m barrier) / hbar
   // (kKappaPerSqrtEv x sqrt(barrier_ev) per nm; 3.81 eV gives 10 per nm).
@@ -51,7 +61,8 @@ struct SimSampleParams {
 SimSampleParams& SimSample();
 void ResetSimSample();
 
-// Surface height in nm at a position in nm (lattice and noise included).
+// Surface height in nm at a position in nm (lattice, bump and noise
+// included), with the sample where the drift has moved it by now.
 double SampleHeightNm(double x_nm, double y_nm);
 double KappaPerNm(double barrier_ev);
 // Tunnel current in nA at a bias (V) and a gap (nm).

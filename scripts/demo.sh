@@ -20,6 +20,7 @@ echo
 echo "Results are in $out:"
 echo "  Vorlan/               the product folder of the run (data, settings, logs)"
 echo "  scan-window-*.png     scanlib's display windows after the scan"
+echo "  scan-live.png         the live line view (oscilloscope trace) and gauges of the scan"
 echo "  proc-*.png            proclib's window: opened, levelled, rotated, full view"
 echo "  processed.tif         the levelled and rotated image"
 echo "  host-echo.txt         every text and question the libraries showed"

@@ -1,11 +1,12 @@
 // proclib's frame-store and display exports and the records they exchange
-// with the host: the host's display windows as frame stores, their repaint,
-// drag and drop of data items between windows, and the standard displays of
-// the current item.
+// with the host: the host's display windows as frame stores, their repaint
+// and the standard displays of the current item (drag and drop of data items
+// between windows: vorlan/drag_drop.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/drag_drop.h"
 #include "vorlan/export.h"
 
 namespace vorlan::platform {
@@ -29,20 +30,6 @@ struct VFSRectType {
 };
 #pragma pack(pop)
 static_assert(sizeof(VFSRectType) == 16);
-
-// The data of a picked data item, as pointers into that item's memory (valid
-// until the item changes) and their sizes in bytes. Entry 0 the 6090-byte
-// header; entry 1 the spectrum values (nx x 8) or the pixels (nx x ny x 2);
-// for an image with FFT data entry 2 the FFT record (size 0) and entry 3 its
-// data (nx x ny x 8); for an image with a mapping data set entry 2 the set's
-// header and entries 3 onwards its image planes. Unused entries are 0.
-inline constexpr int kPickUpEntries = 4101;
-struct VFSPickUpType {
-  std::uint32_t sizes[kPickUpEntries];
-  void* pointers[kPickUpEntries];
-};
-static_assert(offsetof(VFSPickUpType, pointers) == 16408);
-static_assert(sizeof(VFSPickUpType) == 16408 + 8 * kPickUpEntries);
 
 // The record the host draws the mesh overlay and its "Mesh Parameters"
 // window from.
@@ -95,10 +82,6 @@ VORLAN_EXPORT void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::Devic
 // bit 2 or 4 shows the item's information, bit 1 makes it current and shows
 // it. Without a mapping set it does nothing.
 VORLAN_EXPORT void dl_SelectImageFromFS(std::uint16_t x, std::uint16_t y, std::uint16_t buttons);
-
-// Drag and drop. 0 = picked up / dropped (a new item made), 1 = not.
-VORLAN_EXPORT int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record);
-VORLAN_EXPORT int dl_VFS_drop_image(const VFSPickUpType* record);
 
 // The host's report of a changed mesh: taken into the library's record and
 // shown in its text window; the host's record gets the right angle and equal

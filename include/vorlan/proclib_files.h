@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "vorlan/export.h"
+#include "vorlan/file_checks.h"
 #include "vorlan/host_string.h"
 
 struct ImageHeaderType;
@@ -30,9 +31,6 @@ VORLAN_EXPORT std::int32_t dl_pb_SaveDataAndRepeat(int type, const char* name, c
 // The host's pick among the items of the current item's class; the picked
 // item becomes current. Returns the index, or the host's negative answer.
 VORLAN_EXPORT std::int32_t dl_SelectDataForSaving();
-// Non-zero when the path can be read (existing != 0) or a file can be made
-// there (existing == 0).
-VORLAN_EXPORT int dl_CanOpenFile(const char* path, int existing);
 
 // The current item.
 VORLAN_EXPORT ImageHeaderType* dl_GetCurrentImagePtr();

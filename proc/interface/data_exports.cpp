@@ -2,11 +2,11 @@
 // list and the file dispatchers, each with the trace the host's debug log
 // expects.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/can_open_file.h"
 #include "base/data_items.h"
 #include "base/errors.h"
 #include "base/file_paths.h"
@@ -19,7 +19,6 @@
 #include "base/strings.h"
 #include "display/frame_store.h"
 #include "platform/files.h"
-#include "platform/folder_probe.h"
 #include "platform/ui.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/code_conversions.h"
@@ -37,27 +36,6 @@ constexpr const char* kSaveExtensions[10] = {nullptr, ".tif", ".tif", ".bin", ".
 
 // The replay series and the number of its files.
 u32 g_replayCount = 0;
-
-// The cause number of the host framework's file exception for an errno.
-int FileExceptionCause(int error) {
-  switch (error) {
-    case ENOENT: return 2;  // file not found
-    case ENOTDIR:
-    case ENAMETOOLONG: return 3;  // bad path
-    case EMFILE:
-    case ENFILE: return 4;  // too many open files
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EROFS: return 5;    // access denied
-    case ENOSPC: return 13;  // disk full
-    default: return 1;       // generic
-  }
-}
-
-void ShowStop(const char* text) {
-  platform::GetUi().MessageBox(text, "Vorlan", platform::kMbOk | platform::kMbIconHand);
-}
 
 // The displayed-area values a cleared display window starts from.
 void ResetDisplayedArea() {
@@ -129,47 +107,8 @@ std::int32_t dl_SelectDataForSaving() {
   return index;
 }
 
-int dl_CanOpenFile(const char* path, int existing) {
-  const std::string name = path ? path : "";
-  char text[kMaxPathChars + 64];
-  if (existing != 0) {
-    std::FILE* file = platform::OpenFile(name, "rb");
-    if (file == nullptr) {
-      std::snprintf(text, sizeof text, "%s contain an invalid path (exception=%d)", name.c_str(),
-                    FileExceptionCause(errno));
-      ShowStop(text);
-      return 0;
-    }
-    std::fclose(file);
-    return 1;
-  }
-  // The probe is created exclusively: a file of its name that is already
-  // there belongs to someone and is neither written nor removed; the folder
-  // is then proved with a probe file of a name of its own.
-  const std::string probe = name + ".dum";
-  std::FILE* file = platform::OpenFile(probe, "wbx");
-  int cause = file != nullptr ? 0 : errno;
-  if (cause == EEXIST) {
-    const std::size_t cut = name.find_last_of("\\/");
-    cause = platform::ProbeFolder(cut == std::string::npos ? "." : name.substr(0, cut), 0);
-    if (cause == 0) return 1;
-  }
-  if (file == nullptr) {
-    // The host cannot catch an exception through the C interface: the
-    // failure to create the probe file is shown like a failed open.
-    std::snprintf(text, sizeof text, "%s contain an invalid path (exception=%d)", name.c_str(),
-                  FileExceptionCause(cause));
-    ShowStop(text);
-    return 0;
-  }
-  std::fclose(file);
-  if (!platform::RemoveFile(probe)) {
-    std::snprintf(text, sizeof text, "%s contain an invalid path", name.c_str());
-    ShowStop(text);
-    return 0;
-  }
-  return 1;
-}
+// proclib's stop box names the file exception's cause number.
+int dl_CanOpenFile(const char* path, int existing) { return CanOpenFile(path, existing, true); }
 
 // The current item ---------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "base/timers.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/line_acquisition.h"
+#include "scan/engine/live_display.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/adc_channels.h"
@@ -341,7 +342,7 @@ i16 InitialiseRawDataBuffer(ImageHeaderType** slot, i32 mode) {
               static_cast<i16>(GetSPSModeSetting(mode)), &seconds, scan_nx);
   im->acqStart = start;
   im->acqEnd = start + static_cast<u64>(seconds * 10000000.0);
-  if (g_links.register_contents) g_links.register_contents(im);
+  RegisterLiveDisplayItem(im);
   if (g_links.macro_fields) g_links.macro_fields(im);
   return 0;
 }

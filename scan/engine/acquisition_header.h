@@ -14,9 +14,6 @@ struct ImageHeaderType;
 struct AcquisitionHeaderLinks {
   // SubModeToCode of the current sub-mode (default 0).
   u32 (*sub_mode_code)() = nullptr;
-  // Registers the new item in the current frame store's contents map over
-  // the live display rectangle (default: nothing).
-  void (*register_contents)(ImageHeaderType* item) = nullptr;
   // Macro flag and montage fields of a running macro (default: nothing).
   void (*macro_fields)(ImageHeaderType* item) = nullptr;
 };

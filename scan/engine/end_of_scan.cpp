@@ -51,10 +51,7 @@ void RegisterFinishedItem(ImageHeaderType* item) {
   u64 now = 0;
   GetLocalFileTime(&now);
   item->acqEnd = now;
-  SetFSContentsCells(DisplayOriginX, DisplayOriginY, DisplayOriginX + DisplayNx - 1,
-                     DisplayOriginY + DisplayNy - 1, item->acqStart, item->acqEnd,
-                     static_cast<u16>(item->nx), static_cast<u16>(item->ny), item->offsetX,
-                     item->offsetY, item->scanSizeX, item->scanSizeY, item->kind);
+  RegisterLiveDisplayItem(item);
 }
 
 // Lines between the montage rows of a mapping scan.

@@ -272,6 +272,13 @@ f64 NmToCode(f64 nm, u32 gain) {
 
 }  // namespace
 
+void RegisterLiveDisplayItem(const ImageHeaderType* item) {
+  SetFSContentsCells(DisplayOriginX, DisplayOriginY, DisplayOriginX + DisplayNx - 1,
+                     DisplayOriginY + DisplayNy - 1, item->acqStart, item->acqEnd,
+                     static_cast<u16>(item->nx), static_cast<u16>(item->ny), item->offsetX,
+                     item->offsetY, item->scanSizeX, item->scanSizeY, item->kind);
+}
+
 void SetLiveDisplayLinks(const LiveDisplayLinks& links) { g_links = links; }
 
 void ZeroRawValueTrackers() {

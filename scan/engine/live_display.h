@@ -19,6 +19,12 @@ struct ImageHeaderType;
 // All trackers 0 (the wind-down of a scan).
 void ZeroRawValueTrackers();
 
+// Registers the item in the current frame store's contents map over the
+// live display rectangle, with its start and end times, size, offsets and
+// scan sizes (so that a pick on the live image knows where and when each
+// row was scanned).
+void RegisterLiveDisplayItem(const ImageHeaderType* item);
+
 // Draws the next line of the item when one is waiting.
 void DisplayNewScanLine(ImageHeaderType* item);
 

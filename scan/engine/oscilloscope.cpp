@@ -12,6 +12,7 @@
 #include "base/image_levelling.h"
 #include "base/messages.h"
 #include "scan/engine/acquisition_buffers.h"
+#include "scan/engine/pre_scan.h"
 #include "scan/engine/scan_state.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -208,6 +209,8 @@ i16 StartOscilDA(const wint_OscilParamType* param) {
   for (auto& e : OscilSourceTable) e = {};
   for (int t = 0; t < kOscilMaxTraces; ++t)
     OscilSourceTable[t].source = SelectableSource(param->trace[t].source, mask);
+  // The traces are read against the ADC offsets of the moment.
+  DoPreScan(0);
   if (!ArmAcquisition(param, points, traces)) return 1;
   std::memcpy(&OscilRunParam, param, sizeof OscilRunParam);
   OscilStts = kOscilAcquiring;

@@ -7,6 +7,7 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
+#include "scan/engine/drift_points.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
 #include "scan/engine/oscilloscope.h"
@@ -132,6 +133,7 @@ void StartOneScan() {
     ContinueScan();
     return;
   }
+  DriftPointData.Reset();
   CommonStart(1, 0);
   if (AcqMode.load() == kPointSpectroscopyMode) return;
   StartScan(CurrentSlot(), 0, 0, kStartNormal);
@@ -203,6 +205,7 @@ void AT_AbortScan() {
   } else {
     ClearSPSPointList();
     if (stm_isScanning() || state == kScanAllPoints) {
+      DriftPointData.Reset();
       if (!KeepPartialImage()) DiscardScan();
       if (ScanSlotIndex > 0) setAcqMode(20);
     }

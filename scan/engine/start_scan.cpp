@@ -19,8 +19,10 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
 #include "scan/engine/data_folder_check.h"
+#include "scan/engine/drift_points.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/pre_scan.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
@@ -43,8 +45,6 @@ SPMCondition ScanCondition;
 CSPSParamBlock ScanSPSParam;
 
 namespace {
-
-StartScanLinks g_links;
 
 bool Debug() { return DebugFlag.load() != 0; }
 bool Offline() { return AllInternalFlag.load() != 0; }
@@ -128,8 +128,8 @@ i16 Clamp16(i64 v) { return static_cast<i16>(std::clamp<i64>(v, -32768, 32767));
 
 void RunPreScan(i32 type) {
   if (StartScanLevel != 1) return;
-  if (type != kStartRestart && g_links.reset_pre_scan_check) g_links.reset_pre_scan_check();
-  if (g_links.do_pre_scan) g_links.do_pre_scan(1);
+  if (type != kStartRestart) (void)PreScanNeeded(1);
+  DoPreScan(1);
 }
 
 // The A/D start; true when the board runs (or there is no board).
@@ -254,8 +254,6 @@ void MappingPath(ImageHeaderType** slot, i16 repeat, i32 type) {
 
 }  // namespace
 
-void SetStartScanLinks(const StartScanLinks& links) { g_links = links; }
-
 void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   if (Debug())
     TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,
@@ -282,7 +280,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
     default: return;
   }
 
-  if (g_links.apply_drift && g_links.apply_drift()) ap_RefreshParamDisplays();
+  if (ApplyDriftCorrection()) ap_RefreshParamDisplays();
   OscilStop();
   CaptureSPMCondition();
   const i32 mode = static_cast<i32>(qvSTM.acqMode);

@@ -25,20 +25,6 @@ enum : i32 {
 extern SPMCondition ScanCondition;
 extern CSPSParamBlock ScanSPSParam;
 
-// What the start needs of modules built on top of the scan engine. Each owner
-// installs its answer; until then the stated default holds (the modules not
-// built yet are listed in base/missing_features.h).
-struct StartScanLinks {
-  // Drift compensation: moves the scan offsets by the known drift; true when
-  // it did (the host's parameter displays are then refreshed). Default: no
-  // drift is known.
-  bool (*apply_drift)() = nullptr;
-  // The pre-scan: forget its change check, and run it. Default: none.
-  void (*reset_pre_scan_check)() = nullptr;
-  void (*do_pre_scan)(i32 run) = nullptr;
-};
-void SetStartScanLinks(const StartScanLinks& links);
-
 // slot: the element of ScanSlots that receives the scan (its item is made
 // here unless the type resumes a topography scan). repeat 0: single scan.
 // start_point: raw samples already acquired when a scan resumes part-way.

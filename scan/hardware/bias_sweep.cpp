@@ -11,6 +11,7 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/controller_port.h"
+#include "scan/hardware/dialogue_kinds.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/hardware/scan_control.h"
@@ -86,18 +87,7 @@ void stm_setbias(i32 mv) {
 
 void stm_setbias_check(i32 mv) {
   if (mv != BiasValues.bias) stm_setbias(mv);
-  switch (LinkedActiveDialogue()) {
-    case 2:
-    case 4:
-    case 8:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 4096: SetBackBias(mv); break;
-    default: break;
-  }
+  if (IsModeDialogue(LinkedActiveDialogue())) SetBackBias(mv);
 }
 
 i16 stm_getbias() { return static_cast<i16>(BiasValues.bias); }

@@ -7,8 +7,8 @@
 #include "base/afm_modes.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
-#include "base/missing_features.h"
 #include "display/mode_texts.h"
+#include "scan/engine/drift_points.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/status_line.h"
 #include "scan/hardware/adc_channels.h"
@@ -338,14 +338,21 @@ i16 dl_GetSPMParam_AdvScan(wint_SPMParamAdvScanType* record) {
   record->spsBit5 = static_cast<u16>(stm_getSPSBit5());
   record->approachBit7 = static_cast<u16>(stm_getApproachBit7());
   record->always1 = record->always1b = 1;
-  // No drift point or drift velocity is known: the drift module is not
-  // built, and its correction is off.
-  std::memset(record->driftPoint, 0, sizeof record->driftPoint);
-  record->driftCorrection = 0;
-  PutValue(record->driftVelocityX, sizeof record->driftVelocityX, 0.0, "nm/s");
-  PutValue(record->driftVelocityY, sizeof record->driftVelocityY, 0.0, "nm/s");
-  record->driftXState = record->driftYState = 2;
-  record->driftPointsState = 2;
+  const DriftPoints& drift = DriftPointData;
+  bool any_point = false;
+  for (int i = 0; i < 3; ++i) {
+    DriftPointText(i, record->driftPoint[i], sizeof record->driftPoint[i]);
+    any_point = any_point || drift.slot[i].used != 0;
+  }
+  record->driftCorrection = static_cast<i32>(drift.correctionOn);
+  if (drift.correctionOn == 0) DriftPointData.Reset();
+  const bool known = drift.velocityValid != 0;
+  PutValue(record->driftVelocityX, sizeof record->driftVelocityX, known ? drift.velocityX : 0.0,
+           "nm/s");
+  PutValue(record->driftVelocityY, sizeof record->driftVelocityY, known ? drift.velocityY : 0.0,
+           "nm/s");
+  record->driftXState = record->driftYState = known ? 1 : 2;
+  record->driftPointsState = any_point ? 1 : 2;
   return 0;
 }
 
@@ -359,10 +366,7 @@ i16 dl_SetSPMParam_AdvScan(wint_SPMParamAdvScanType* record) {
     stm_setSPSBit5(static_cast<i16>(record->spsBit5 != 0));
     stm_setApproachBit7(static_cast<i16>(record->approachBit7 != 0));
     record->scanAngle = static_cast<f32>(stm_getScanAngle());
-    if (record->driftCorrection != 0) {
-      RefuseMissingFeature(MissingFeature::kDriftCompensation);
-      record->driftCorrection = 0;
-    }
+    DriftPointData.correctionOn = record->driftCorrection != 0 ? 1 : 0;
   }
   CaptureSPMCondition();
   return 0;

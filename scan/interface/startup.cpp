@@ -23,9 +23,15 @@
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
 #include "scan/engine/config_file.h"
+#include "scan/engine/drift_points.h"
+#include "scan/engine/live_oscilloscope.h"
+#include "scan/engine/live_sliders.h"
 #include "scan/engine/measurement_log.h"
+#include "scan/engine/mem_data_list.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/pre_scan.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_area_picks.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_state.h"
 #include "scan/engine/scan_variables.h"
@@ -46,8 +52,10 @@
 #include "scan/interface/calibration_exports.h"
 #include "scan/interface/coarse_stage_exports.h"
 #include "scan/interface/device_configuration.h"
+#include "scan/interface/display_exports.h"
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
+#include "scan/interface/measurement_windows.h"
 #include "scan/interface/run_status.h"
 #include "scan/interface/signal_exports.h"
 #include "scan/interface/skpm_param.h"
@@ -120,6 +128,9 @@ void InstallLinks() {
   SetGaugeReadingLinks({ADC2realLatest1, ADC2realLatest2});
   InstallTipPositioning();
   InstallMaintenanceScan();
+  InstallScanAreaPicks();
+  InstallLiveOscilloscope();
+  InstallDriftPoints();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
@@ -140,6 +151,13 @@ void ResetStateRecords() {
   ResetTipPosition();
   ResetMaintenanceScan();
   Lithography.Reset();
+  ResetLiveSliders();
+  ResetScanAreaPicks();
+  ResetDriftPoints();
+  ResetPreScan();
+  FreeMemDataList();
+  ResetMeasurementWindows();
+  ResetDisplayExports();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.

@@ -7,19 +7,19 @@
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/missing_features.h"
 #include "base/strings.h"
 #include "base/timers.h"
 #include "platform/ui.h"
+#include "scan/engine/drift_points.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/option_flags.h"
-#include "vorlan/proclib_display.h"
+#include "vorlan/drag_drop.h"
+#include "vorlan/scanlib_live.h"
 
 namespace ui = vorlan::platform;
 
 namespace {
 
-TestWindowLinks g_links;
 CqvTstDlg* g_dialog = nullptr;
 bool g_opened_at_start = false;
 // The library's one pick-up record, filled by "Pick Up" and read by "Drop".
@@ -31,8 +31,6 @@ constexpr u64 kTestScanTime = 1000000000;
 constexpr int kPickUpAt = 64;
 
 }  // namespace
-
-void SetTestWindowLinks(const TestWindowLinks& links) { g_links = links; }
 
 CqvTstDlg::CqvTstDlg() : Dialog(kTemplate) {
   SetCaption("Dialog");
@@ -49,18 +47,8 @@ CqvTstDlg::CqvTstDlg() : Dialog(kTemplate) {
 
 void CqvTstDlg::OnCommand(int id) {
   switch (id) {
-    case kClearOldestPoint:
-      if (g_links.clear_drift_point)
-        g_links.clear_drift_point();
-      else
-        RefuseMissingFeature(MissingFeature::kDriftPoints);
-      break;
-    case kNewPoint:
-      if (g_links.set_drift_point)
-        g_links.set_drift_point();
-      else
-        RefuseMissingFeature(MissingFeature::kDriftPoints);
-      break;
+    case kClearOldestPoint: dl_pb_ClearDriftPoint(); break;
+    case kNewPoint: dl_pb_SetDriftPoint(); break;
     case kSetScanTimes: SetScanTimes(); break;
     case kPickUp: PickUp(); break;
     case kDrop: Drop(); break;
@@ -72,8 +60,8 @@ void CqvTstDlg::OnCommand(int id) {
 
 void CqvTstDlg::Refresh() {
   char first[kTextChars] = "", second[kTextChars] = "";
-  if (g_links.drift_point_texts) g_links.drift_point_texts(first, second, kTextChars);
-  first[kTextChars - 1] = second[kTextChars - 1] = '\0';
+  DriftPointText(0, first, kTextChars);
+  DriftPointText(1, second, kTextChars);
   SetControlText(kDriftText1, first);
   SetControlText(kDriftText2, second);
 }
@@ -88,21 +76,11 @@ void CqvTstDlg::SetScanTimes() {
 }
 
 void CqvTstDlg::PickUp() {
-  int failed = 1;
-  if (g_links.pickup)
-    failed = g_links.pickup(kPickUpAt, kPickUpAt, &g_pickup);
-  else
-    RefuseMissingFeature(MissingFeature::kScanDragDrop);
-  if (failed) MessageOK("FAILED PICK", false);
+  if (dl_VFS_pickup_image(kPickUpAt, kPickUpAt, &g_pickup) != 0) MessageOK("FAILED PICK", false);
 }
 
 void CqvTstDlg::Drop() {
-  int failed = 1;
-  if (g_links.drop)
-    failed = g_links.drop(&g_pickup);
-  else
-    RefuseMissingFeature(MissingFeature::kScanDragDrop);
-  if (failed) MessageOK("FAILED DROP", false);
+  if (dl_VFS_drop_image(&g_pickup) != 0) MessageOK("FAILED DROP", false);
 }
 
 // The edit's text as hexadecimal; its low 16 bits go to the controller as

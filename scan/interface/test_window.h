@@ -9,24 +9,6 @@
 #include "base/types.h"
 #include "platform/dialog.h"
 
-struct VFSPickUpType;
-
-// What the window's buttons reach in modules built on top of the start-up:
-// the drift points and scanlib's pick-up and drop. Each owner installs its
-// answer; while one is absent its button refuses by the module's name
-// (base/missing_features.h) and the drift-point texts stay empty.
-struct TestWindowLinks {
-  // The two drift-point texts of the advanced-scan parameters.
-  void (*drift_point_texts)(char* first, char* second, std::size_t size) = nullptr;
-  void (*clear_drift_point)() = nullptr;                         // dl_pb_ClearDriftPoint
-  void (*set_drift_point)() = nullptr;                           // dl_pb_SetDriftPoint
-  int (*pickup)(int x, int y, VFSPickUpType* record) = nullptr;  // dl_VFS_pickup_image
-  int (*drop)(const VFSPickUpType* record) = nullptr;            // dl_VFS_drop_image
-};
-
-// Installs the answers (a default-constructed set removes them).
-void SetTestWindowLinks(const TestWindowLinks& links);
-
 class CqvTstDlg : public vorlan::platform::Dialog {
  public:
   static constexpr int kTemplate = 1005;

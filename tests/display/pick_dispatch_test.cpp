@@ -74,18 +74,15 @@ TEST_F(PickDispatch, HeldButtonsReportOnceWithoutRepeatAndBusyEventsAreDropped) 
   EXPECT_EQ(SelectPointInVFS_Callback(kPickDefineLUT, 1, 1, 0, 0), 10);
 }
 
-// A pick whose module is not built refuses by the module's name and ends;
-// a type no module answers is a program error.
-TEST_F(PickDispatch, TypesWithoutTheirModuleRefuseByName) {
+// A direct-tracking pick whose handler is not registered, and a type no
+// module answers, are program errors by number.
+TEST_F(PickDispatch, TypesWithoutTheirHandlerAreProgramErrors) {
   const bool proc = vorlan::flavour::kCollectsPickPoints;
-  // proclib's direct-tracking types all have their modules; one not
-  // registered here is a program error by number.
   const i16 type = proc ? kPickCITSDisplayXxY : kPickDriftPoint;
   SetSelectionParams(type, 1, 0, 0, 511, 511, 2);
   EXPECT_EQ(SelectPointInVFS_Callback(type, 1, 1, 1, 0), 1);
-  EXPECT_EQ(Errors(),
-            (std::vector<std::string>{proc ? "Program error - SelectPointInVFS_Callback (20)"
-                                           : "Program error - Missing feature: Drift points"}));
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Program error - SelectPointInVFS_Callback (" +
+                                                std::to_string(type) + ")"}));
   RefusePickType(99);
   EXPECT_EQ(Errors().back(), "Program error - SelectPointInVFS_Callback (99)");
 }

@@ -95,6 +95,27 @@ TEST_F(ScriptRun, TheMainRoadScansSavesOpensLevelsAndSaves) {
       << "proclib finished";
 }
 
+// With the oscilloscope showing the topography, the scan's lines reach the
+// live view beside the scan window, which is saved with its gauges.
+TEST_F(ScriptRun, TheLiveViewShowsTheScanLines) {
+  const fs::path live = out_ / "live.png";
+  const std::string script =
+      "answer box ok when \"Exit program\"\n"
+      "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Road\n"
+      "scan-window open\n"
+      "oscilloscope 1\n"
+      "press scanlib SingleScan\n"
+      "tick until-idle\n"
+      "snapshot scanlib live " +
+      live.string() +
+      "\n"
+      "scan-window close\n"
+      "finish scanlib\n";
+  ASSERT_EQ(Run(script), 0) << stdout_ << stderr_;
+  EXPECT_EQ(stderr_, "");
+  EXPECT_GT(fs::file_size(live), 1000u);
+}
+
 TEST_F(ScriptRun, ABadLineStopsTheRunBeforeAnyStepWithItsFileAndLine) {
   const std::string script =
       "start proclib\n"

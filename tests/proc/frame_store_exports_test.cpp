@@ -199,7 +199,8 @@ TEST_F(FrameStoreExports, MappingSetTravelsWithItsImage) {
   SetMappingSet(image, set);
 
   ASSERT_EQ(dl_VFS_pickup_image(-1, -1, &pick_), 0);
-  EXPECT_EQ(pick_.sizes[2], 3u * 173 + 392);
+  // The set's fixed part and its three records as they lie in memory.
+  EXPECT_EQ(pick_.sizes[2], 3u * kCITSRecordBytes + 392);
   EXPECT_EQ(pick_.pointers[2], set);
   EXPECT_EQ(pick_.sizes[5], 128u);
   EXPECT_EQ(pick_.sizes[6], 0u);
@@ -221,6 +222,12 @@ TEST_F(FrameStoreExports, MappingSetTravelsWithItsImage) {
   spoilt.sizes[4] -= 1;
   EXPECT_EQ(dl_VFS_drop_image(&spoilt), 1);
   EXPECT_TRUE(Reported("Unable to paste image"));
+  EXPECT_EQ(Items(), 2);
+  // A set block that claims less than its fixed part: its image count is
+  // not read.
+  spoilt = pick_;
+  spoilt.sizes[2] = 8;
+  EXPECT_EQ(dl_VFS_drop_image(&spoilt), 1);
   EXPECT_EQ(Items(), 2);
 
   // More images than the record has entries for.

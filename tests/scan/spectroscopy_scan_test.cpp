@@ -44,10 +44,7 @@ class SpectroscopyScan : public ScanEngineTest {
     ScanEngineTest::SetUp();
     qvSTM.AutoTitle = 1;  // titled from the window, no prompt
   }
-  void TearDown() override {
-    SetStartScanLinks({});
-    ScanEngineTest::TearDown();
-  }
+  void TearDown() override { ScanEngineTest::TearDown(); }
   // The curves keep the clock they were given.
   static void Mode(u32 mode) {
     setAcqMode(mode);

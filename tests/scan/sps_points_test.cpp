@@ -88,7 +88,6 @@ class SPSPoints : public ScanEngineTest {
   }
   void TearDown() override {
     ScanEngineTest::TearDown();
-    SetStartScanLinks({});
     ol::SetHostMessagePeek(nullptr);
     ol::DaqSimSetAbortDelayMs(0);
     sts_param = CSPSParamBlock{};

@@ -62,7 +62,6 @@ class Start : public GeometryTest {
   void TearDown() override {
     buffers_.Remove(static_cast<i32>(qvSTM.acqMode));
     for (auto*& s : ScanSlots) FreeScanImage(&s);
-    SetStartScanLinks({});
     ApCopyCallbackTable(&empty_table_);
     ol::ResetSimSample();
     qvSTM.upDownScan = 0;

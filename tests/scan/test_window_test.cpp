@@ -1,6 +1,6 @@
 // The developer test window: opened once with "/TESTSTUFF ", a raw
 // controller word sent past the register shadow and traced, the item's scan
-// times, and the buttons of modules not built refusing by name.
+// times, and the drift-point and drag-and-drop buttons.
 #include "scan/interface/test_window.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "base/image_header.h"
 #include "board_test_support.h"
 #include "platform/ui.h"
+#include "scan/engine/drift_points.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ class TestWindow : public BoardTest {
   void TearDown() override {
     CloseDebugDialog();
     CloseTestDialog();
-    SetTestWindowLinks({});
     SetCurrentData(nullptr);
     BoardTest::TearDown();
   }
@@ -81,42 +81,28 @@ TEST_F(TestWindow, SetScanTimesGivesTheCurrentItemAHundredSeconds) {
   EXPECT_EQ(item.acqEnd - item.acqStart, 1000000000u);
 }
 
-// Drift points and scanlib's pick-up and drop come with their own modules:
-// until then their buttons refuse by name; once linked they are called and
-// the drift-point texts are shown.
-TEST_F(TestWindow, ButtonsOfModulesNotBuiltRefuseByName) {
+// The drift-point buttons act on the drift record and show its two newest
+// points; pick-up with nothing shown and a drop of nothing picked fail with
+// their boxes.
+TEST_F(TestWindow, DriftAndDragButtonsActOnTheirModules) {
+  ResetDriftPoints();
   CqvTstDlg& window = Window();
-  for (int button :
-       {CqvTstDlg::kClearOldestPoint, CqvTstDlg::kNewPoint, CqvTstDlg::kPickUp, CqvTstDlg::kDrop})
-    window.Input(button);
-  // Each refusal writes its trace line and reports its error.
-  const std::string log = ReadFile("VorlanScan700.log");
-  EXPECT_EQ(LinesWith(log, "Missing feature: Drift points").size(), 4u);
-  EXPECT_EQ(LinesWith(log, "Missing feature: Pick-up and drop of scanlib's displayed data").size(),
-            4u);
+  AddDriftPoint(12.0, -7.0, 0);
+  AddDriftPoint(3.0, 4.0, 0);
+  window.Input(CqvTstDlg::kSetScanTimes);  // any button refreshes the texts
+  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText1), "1:3,4 @ 0:00:00");
+  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText2), "2:12,-7 @ 0:00:00");
+  window.Input(CqvTstDlg::kClearOldestPoint);
+  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText2), "");
+  EXPECT_EQ(DriftPointData.slot[0].used, 1u);
+
+  window.Input(CqvTstDlg::kPickUp);
+  window.Input(CqvTstDlg::kDrop);
   std::vector<std::string> texts;
   for (const ui::MessageBoxRecord& box : Boxes()) texts.push_back(box.text);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "FAILED PICK"), texts.end());
   EXPECT_EQ(texts.back(), "FAILED DROP");
-  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText1), "");
-
-  static int calls = 0;
-  calls = 0;
-  TestWindowLinks links;
-  links.drift_point_texts = [](char* first, char* second, std::size_t size) {
-    std::snprintf(first, size, "P1 (%d)", calls);
-    std::snprintf(second, size, "P2");
-  };
-  links.set_drift_point = [] { ++calls; };
-  links.pickup = [](int x, int y, VFSPickUpType*) { return x == 64 && y == 64 ? 0 : 1; };
-  SetTestWindowLinks(links);
-  const std::size_t boxes = Boxes().size();
-  window.Input(CqvTstDlg::kNewPoint);
-  window.Input(CqvTstDlg::kPickUp);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText1), "P1 (1)");
-  EXPECT_EQ(window.ControlText(CqvTstDlg::kDriftText2), "P2");
-  EXPECT_EQ(Boxes().size(), boxes) << "the pick-up succeeded";
+  ResetDriftPoints();
 }
 
 }  // namespace

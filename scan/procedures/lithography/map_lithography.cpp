@@ -10,6 +10,7 @@
 #include "base/timers.h"
 #include "base/wait_cursor.h"
 #include "scan/engine/acquisition_header.h"
+#include "scan/engine/pre_scan.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_process.h"
 #include "scan/engine/scan_variables.h"
@@ -136,6 +137,7 @@ bool DoMapLithograph(LithoDialog& dialog, wint_MapLithographDataType& job) {
     EscapeThread = 1;
     return false;
   }
+  DoPreScan(1);
   Topography topography;
   topography.channel = static_cast<u16>(CADCChannel::Source2Channel(src::kTopography));
   ADCChannels.GetGainOffset(&topography.gain, &topography.offset, src::kTopography);

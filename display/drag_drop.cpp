@@ -12,14 +12,15 @@
 #include "base/item_services.h"
 #include "base/memory.h"
 #include "display/frame_store.h"
-#include "vorlan/proclib_display.h"
+#include "vorlan/drag_drop.h"
 
 namespace {
 
 // The mapping entries as the record counts them: the set's fixed part and
-// 173 bytes per image record, then one entry per image plane from entry 3.
-constexpr std::uint32_t kPickedSetHeaderBytes = 392;
-constexpr std::uint32_t kPickedImageRecordBytes = 173;
+// one in-memory image record per image (the records lie at that stride),
+// then one entry per image plane from entry 3.
+constexpr std::uint32_t kPickedSetHeaderBytes = kCITSHeaderBytes;
+constexpr std::uint32_t kPickedImageRecordBytes = kCITSRecordBytes;
 constexpr i32 kPickUpMaxImages = 4098;
 // The part of the fixed header a drop takes over; the new set keeps its own
 // serial number.
@@ -96,7 +97,9 @@ bool DropImageData(ImageHeaderType* im, const VFSPickUpType* record) {
 // its header, image records and planes. False after a failure (reported).
 bool DropMappingSet(ImageHeaderType* im, const VFSPickUpType* record) {
   const auto* picked = static_cast<const CITSHeaderType*>(record->pointers[2]);
-  if (picked == nullptr) {
+  // The image count is read only from a block that says it holds the
+  // fixed part.
+  if (picked == nullptr || record->sizes[2] < kPickedSetHeaderBytes) {
     ReportError(err::kPasteFormat);
     return false;
   }
