@@ -8,11 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/time_collector.h"
 #include "proc/imaging/filter_kernels.h"
 
 #ifdef VORLAN_HAVE_GWYDDION
@@ -107,17 +107,6 @@ std::string Name(const char* side, const Filter& f, int n) {
   return std::string(side) + "/" + f.name + "/" + std::to_string(n);
 }
 
-// Keeps each run's time per iteration beside the usual console output.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +126,7 @@ int main(int argc, char** argv) {
   gwy_threads_set_enabled(0);
 #endif
   benchmark::Initialize(&argc, argv);
-  Collector collector;
+  TimeCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 #ifdef VORLAN_HAVE_GWYDDION

@@ -4,8 +4,11 @@
 // colour dialog's record, the item dialog's list (its numbers; the texts are
 // the host's string objects, which the host keeps valid) under each kind of
 // dialog over a few items, the multi-spectra display's parameters, the FFT
-// window's parameters, and an item dropped from another window (its header,
-// then its data entries, each as long as the buffer the host really holds).
+// window's parameters, an item dropped from another window (its header,
+// then its data entries, each as long as the buffer the host really holds),
+// the profile record's settings block handed back by each profile dialog,
+// and the particle dialog's and particle statistics' records (their
+// numbers; the texts stay the host's).
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "fuzz/drop_support.h"
 #include "fuzz/fuzz_support.h"
 #include "proc/imaging/fft_mask.h"
+#include "proc/interface/analysis_state.h"
 #include "proc/interface/library_records.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_colour.h"
@@ -27,7 +31,9 @@
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/proclib_multi_spec.h"
+#include "vorlan/proclib_particles.h"
 #include "vorlan/proclib_plot.h"
+#include "vorlan/proclib_profiles.h"
 #include "vorlan/proclib_select_items.h"
 #include "vorlan/proclib_spectra.h"
 
@@ -172,12 +178,99 @@ void FftWindow(const std::uint8_t* data, std::size_t size) {
   ResetFFTWinParam();
 }
 
+// The next bytes of the input over `numbers` bytes of a record that hold no
+// text.
+void FillNumbers(void* field, std::size_t numbers, const std::uint8_t*& data, std::size_t& size) {
+  const std::size_t take = std::min(size, numbers);
+  std::memcpy(field, data, take);
+  data += take;
+  size -= take;
+}
+
+// A 32 x 16 topography with a few plateaus, the current item.
+ImageHeaderType* ProfileImageItem() {
+  ImageHeaderType* im = NewDataItem(GetLastDataItem());
+  if (im == nullptr) return nullptr;
+  InitImageHeader(im, 32, 16);
+  im->kind = kKindImage;
+  im->scanParamsValid = 1;
+  im->source = 1;
+  im->scanSizeX = 320.0f;
+  im->scanSizeY = 160.0f;
+  im->dataAtRaw65535 = 10.0f;
+  for (int i = 0; i < 256; ++i) im->lut[i] = static_cast<u8>(i);
+  if (!AllocImageData(im)) return nullptr;
+  for (int i = 0; i < 32 * 16; ++i) im->pixelData[i] = static_cast<u16>((i % 7) * 9000);
+  SetCurrentData(im);
+  return im;
+}
+
+// A profile dialog: the first byte the kind and the marker pair, then the
+// settings block as the host hands it back (the image's header block first,
+// then the record's), opened, set and computed again.
+void Profile(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const unsigned kind = data[0] & 3, pair = (data[0] >> 2) & 3, end = (data[0] >> 4) & 1;
+  ++data;
+  --size;
+  ImageHeaderType* im = ProfileImageItem();
+  if (im == nullptr) return;
+  auto record = std::make_unique<wint_ProfileType>();
+  const std::size_t header = std::min<std::size_t>(size, kProfileSettingsBytes);
+  std::memcpy(im->profileSettings, data, header);
+  data += header;
+  size -= header;
+  using Get = std::int32_t (*)(wint_ProfileType*, std::int16_t);
+  using Set = void (*)(wint_ProfileType*);
+  const Get gets[] = {dl_GetSingleProfile, dl_GetMultiProfile, dl_GetExtraProfile,
+                      dl_GetRoughnessProfile};
+  const Set sets[] = {dl_SetSingleProfile, dl_SetMultiProfile, dl_SetExtraProfile,
+                      dl_SetRoughnessProfile};
+  gets[kind](record.get(), 1);
+  FillNumbers(&record->settings, kProfileSettingsBytes, data, size);
+  std::int16_t marker = 0;
+  std::memcpy(&marker, data, std::min<std::size_t>(size, 2));
+  dl_SetMarkerNx(static_cast<std::int16_t>(pair), static_cast<std::int16_t>(end), marker);
+  sets[kind](record.get());
+  gets[kind](record.get(), 0);
+  gets[(kind + 1) & 3](record.get(), 1);
+  ResetProfileDialogs();
+}
+
+// The particle dialogs: the dialog's record, then the statistics record, as
+// the host hands them back over a small image of particles.
+void Particles(const std::uint8_t* data, std::size_t size) {
+  if (ProfileImageItem() == nullptr) return;
+  auto param = std::make_unique<wint_ParticleParamType>();
+  param->initialise = 1;
+  dl_GetParticleParam(param.get());
+  FillNumbers(param.get(), offsetof(wint_ParticleParamType, title), data, size);
+  dl_SetParticleParam(param.get());
+  dl_GetParticleParam(param.get());
+  auto stts = std::make_unique<wint_ParticleSttsParamType>();
+  dl_GetParticleSttsParam(stts.get(), 1, 0);
+  FillNumbers(stts.get(), offsetof(wint_ParticleSttsParamType, meanArea), data, size);
+  FillNumbers(&stts->rect,
+              sizeof(wint_ParticleSttsParamType) - offsetof(wint_ParticleSttsParamType, rect), data,
+              size);
+  dl_SetParticleSttsParam(stts.get());
+  HostString columns[5];
+  dl_ParticleSttsGetDesc(stts->selectedRow, columns);
+  dl_pb_DisplayParticleHist();
+  dl_ErodeBilevelImage();
+  dl_GetParticleSttsParam(stts.get(), 0, 0);
+  dl_GetParticleSttsParam(stts.get(), 0, 1);
+  ParticleParam = wint_ParticleParamType{};
+  ParticleSttsParam = wint_ParticleSttsParamType{};
+  ResetParticleAnalysis();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 15;
+  const unsigned which = data[0] % 17;
   ++data;
   --size;
   switch (which) {
@@ -206,6 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 11: SelectItems(data, size); break;
     case 12: MultiSpecRecord(data, size); break;
     case 13: FftWindow(data, size); break;
+    case 15: Profile(data, size); break;
+    case 16: Particles(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();

@@ -26,6 +26,7 @@
 #include "proc/imaging/fft_mask.h"
 #include "proc/imaging/image_operations.h"
 #include "proc/imaging/lattice_average.h"
+#include "proc/interface/analysis_state.h"
 #include "proc/interface/configuration.h"
 #include "proc/spectra/cross_section.h"
 #include "proc/spectra/mapping_extraction.h"
@@ -130,6 +131,8 @@ i16 ProcessingInitialise(const char* startUpString) {
   InstallAreaPickOperations();
   ResetContrastAdjustments();
   InstallFftMaskPickOperations();
+  ResetParticleAnalysis();
+  ResetProfileDialogs();
 
   // A host that named no user gets the default one's settings.
   if (GetConfigurationSection()[0] == '\0') SetConfigurationSection();
