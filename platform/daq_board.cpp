@@ -123,10 +123,16 @@ Subsystem* Find(Board& b, OlHandle ss) {
   return it == b.subsystems.end() ? nullptr : &it->second;
 }
 
+// The controller's step (us): its clock, or during a curve the sweep
+// generator's step.
+double ControllerStepUs(const SimController& c) {
+  return c.SweepCode() && !(c.Register(50) & 8) ? c.SweepStepUs() : c.PixelPeriodUs();
+}
+
 // Sample period (us) of a running A/D: on the external clock every
-// controller clock tick makes one conversion.
+// controller step makes one conversion.
 double SamplePeriodUs(const Subsystem& s, const SimController& c) {
-  if (s.clock == kOlExternalClock) return c.PixelPeriodUs();
+  if (s.clock == kOlExternalClock) return ControllerStepUs(c);
   return 1e6 / std::max(s.hz, 1e-3);
 }
 
@@ -160,7 +166,7 @@ double InputVolts(const Board& b, std::uint32_t ch, std::uint64_t conversion,
 void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
   const SimController& c = SimControllerInstance();
   const std::size_t nch = std::max<std::size_t>(1, s.channels.size());
-  const double dt = SamplePeriodUs(s, c), pixel = c.PixelPeriodUs();
+  const double dt = SamplePeriodUs(s, c), pixel = ControllerStepUs(c);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::uint64_t k = s.samples_done + i;
     const std::size_t entry = k % nch;

@@ -22,6 +22,7 @@ void SimController::PortWrite(std::uint16_t value, PortForm form) {
   const std::uint16_t before = last_port_;
   last_port_ = value;
   std::uint8_t reg, byte;
+  const std::uint8_t control_before = regs_[3];
   if (form == PortForm::kPlain) {
     if ((before & 0x8000) || !(value & 0x8000)) return;  // latch on the rising strobe
     reg = static_cast<std::uint8_t>((value >> 8) & 0x7F);
@@ -34,6 +35,11 @@ void SimController::PortWrite(std::uint16_t value, PortForm form) {
   }
   regs_[reg] = byte;
   journal_.push_back({reg, byte});
+  // The point table: loading starts afresh when register 3 bit 3 rises, and
+  // each value is complete with its high byte.
+  if (reg == 3 && (byte & 8) && !(control_before & 8)) large_sts_.clear();
+  if (reg == 15 && (regs_[3] & 8) && large_sts_.size() < kSimLargeStsValues)
+    large_sts_.push_back(static_cast<std::uint16_t>(regs_[14] | byte << 8));
   if (reg == 0 || reg == 2) SimApproachRegistersChange(regs_[0], regs_[2]);
 }
 
@@ -46,6 +52,7 @@ void SimController::Reset() {
   std::lock_guard<std::mutex> hold(mutex_);
   regs_.fill(0);
   journal_.clear();
+  large_sts_.clear();
   last_port_ = 0;
   SimResetApproach();
 }
@@ -155,8 +162,36 @@ int SimController::SweepPoints() const {
   return 16 << (Register(51) & 3);
 }
 
+bool SimController::LargeSts() const { return (Register(3) & 4) != 0; }
+
+std::vector<double> SimController::LargeStsTable() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<double> volts;
+  for (const std::uint16_t code : large_sts_) volts.push_back(BiasCodeVolts(code));
+  return volts;
+}
+
+int SimController::CurvePoints() const {
+  if (!LargeSts()) return SweepPoints();
+  // The table holds the lead-in, the sweep, the lead-out and the rest value
+  // the generator stops on: one value more than the curve's conversions.
+  std::lock_guard<std::mutex> hold(mutex_);
+  return large_sts_.size() > 1 ? static_cast<int>(large_sts_.size()) - 1 : 1;
+}
+
+double SimController::SweepStepUs() const {
+  if (LargeSts()) return PixelPeriodUs();
+  return (Register(52) & 8) ? 100.0 : 1700.0;
+}
+
 double SimController::SweepLevel(std::uint64_t point) const {
   const int code = SweepCode();
+  if (LargeSts()) {
+    const auto n = static_cast<std::uint64_t>(CurvePoints());
+    std::lock_guard<std::mutex> hold(mutex_);
+    const std::uint64_t k = point % n;
+    return k < large_sts_.size() ? BiasCodeVolts(large_sts_[k]) : 0.0;
+  }
   const auto n = static_cast<std::uint64_t>(SweepPoints());
   const bool bias = code == 4;
   const bool out_and_back = !bias && (Register(2) & 0x40);
@@ -170,14 +205,46 @@ double SimController::SweepLevel(std::uint64_t point) const {
   return a / 2.0 + offset - (kd + 17.0) * a / steps;
 }
 
+double SimController::ZRampVolts(double level) const {
+  const int code = SweepCode();
+  if (code == 0 || code == 4) return 0.0;
+  // The table holds the ramp itself; the analogue generator's level is
+  // doubled on the way out, doubled again for I-S (its amplitude register
+  // spans half as much).
+  if (LargeSts()) return level;
+  const bool out_and_back = (Register(2) & 0x40) != 0;
+  return level * (out_and_back ? 2.0 : 4.0);
+}
+
+double SimController::ZDriveVolts(double level) const {
+  const int code = SweepCode();
+  // The friction-force sweep moves the tip sideways, not in Z.
+  if (code == 0 || code == 4 || code == 128) return 0.0;
+  return ZRampVolts(level) / (code == 1 ? 1.0 : kSimZSweepDivider);
+}
+
+bool SimController::FeedbackFollowsSweep() const {
+  return SweepCode() == 4 && (Register(57) & 0x20) != 0;
+}
+
 namespace {
 SimProbe Place(const SimController& c, double u, double v, bool scanning) {
   const double a = c.AngleDegrees() * M_PI / 180.0;
   // The first line (and spot row 0) lies at the top of the image, +Y.
   const double fx = u * c.FastSpanNm(), sy = -v * c.SlowSpanNm();
   return {c.OffsetXNm() + fx * std::cos(a) - sy * std::sin(a),
-          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a), scanning, c.BiasVolts(),
-          c.ZOffsetVolts() * kSimZNmPerVolt};
+          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a),
+          scanning,
+          c.BiasVolts(),
+          0.0,
+          c.BiasVolts()};
+}
+
+// Out of a distance sweep the Z-scan offset registers do not reach Z (the
+// library also parks bias codes there).
+bool DistanceSweep(const SimController& c) {
+  const int code = c.SweepCode();
+  return code == 1 || code == 2;
 }
 }  // namespace
 
@@ -191,10 +258,17 @@ SimProbe SimController::ProbeAt(std::uint64_t point) const {
       if (point % per_pixel == 0) return p;
       point = point % per_pixel - 1;
     }
-    if (SweepCode() == 4)
-      p.bias_v = SweepLevel(point);
-    else
-      p.z_nm = SweepLevel(point) * kSimZNmPerVolt;
+    const double level = SweepLevel(point);
+    if (SweepCode() == 4) {
+      p.bias_v = p.monitor_v = level;
+      if (FeedbackFollowsSweep()) p.z_nm = FeedbackGapNm(level, BiasVolts()) - SimSample().gap0_nm;
+      return p;
+    }
+    p.z_nm = ZDriveVolts(level) * kSimZNmPerVolt;
+    // The force sweeps' monitor is wired inverted (the library negates its
+    // reading of it).
+    const bool force = SweepCode() == 1 || (Register(2) & 0x40);
+    p.monitor_v = force ? -ZRampVolts(level) : ZRampVolts(level);
     return p;
   }
   if (SpotMode()) return ProbeParked();
@@ -208,14 +282,17 @@ SimProbe SimController::ProbeAt(std::uint64_t point) const {
 SimProbe SimController::ProbeParked() const {
   const int sx = std::clamp(Register16(42, 43) - 512, 0, 1023);
   const int sy = std::clamp(Register16(44, 45) - 512, 0, 1023);
-  return Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
+  SimProbe p = Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
+  if (DistanceSweep(*this) && !LargeSts()) p.z_nm = ZDriveVolts(ZOffsetVolts()) * kSimZNmPerVolt;
+  return p;
 }
 
 // The board's inputs as the controller wires them: channel 0 the
-// topography (Z follows the surface), 1 the bias, 2 the tunnel current
-// (1 V per nA), 3 the logarithmic current (4 V per decade, 0 V at 10 nA), 4
-// the cantilever deflection; the current and deflection carry the model's
-// noise. Other channels see ground.
+// topography (Z follows the surface, and the current during an S-V sweep),
+// 1 the sweep monitor (the bias, or a distance sweep's ramp), 2 the tunnel
+// current (1 V per nA), 3 the logarithmic current (4 V per decade, 0 V at 10
+// nA), 4 the cantilever deflection; the topography, current and deflection
+// carry the model's noise. Other channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
   // Out of the piezo's reach the tip hangs above the surface.
   const auto current = [&p] {
@@ -226,9 +303,11 @@ double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t 
       // Out of reach the piezo rests fully extended.
       const double distance = SimApproachDistance();
       if (distance > SimApproachReachNm()) return -10.0;
-      return Clamp10((SampleHeightNm(p.x_nm, p.y_nm) - distance) / kSimZNmPerVolt);
+      const double loop = FeedbackFollowsSweep() ? p.z_nm : 0.0;
+      return Clamp10((SampleHeightNm(p.x_nm, p.y_nm) - distance + loop) / kSimZNmPerVolt +
+                     SignalNoiseVolts(0, conversion));
     }
-    case 1: return Clamp10(p.bias_v);
+    case 1: return Clamp10(p.monitor_v);
     case 2: return Clamp10(current() + SignalNoiseVolts(2, conversion));
     case 3: {
       const double i = std::fabs(current());

@@ -21,12 +21,16 @@ struct SimLatch {
 };
 
 // The probe at one moment: where it stands, the sample bias and the tip
-// height (Z-scan offset, nm) at that moment.
+// height above the set gap (nm) at that moment: moved by a distance sweep
+// and its Z-scan offset, or by the feedback during an S-V sweep.
 struct SimProbe {
   double x_nm, y_nm;  // probe position on the sample
   bool scanning;      // true when the raster (not the spot) placed it
   double bias_v;
   double z_nm;
+  // What the sweep monitor (A/D channel 1) sees: the bias, or during a
+  // distance sweep its ramp signal.
+  double monitor_v = 0.0;
 };
 
 // The scanner head mounted on the simulated instrument: its lateral
@@ -39,8 +43,15 @@ struct SimScannerParams {
 inline constexpr double kSmallHeadNmPerVolt = 0.5;
 SimScannerParams& SimScanner();
 
-// Z travel of the simulated scanner per volt of the Z signal.
+// Z travel of the simulated scanner per volt of its Z drive (the feedback's
+// Z signal; a library calibrated for it has Z sensitivity x piezo voltage /
+// 10 = 10 nm per volt).
 inline constexpr double kSimZNmPerVolt = 10.0;
+// A distance sweep reaches the Z drive through a 1:16 divider unless the
+// force curve's extended range (sweep code 1) bypasses it.
+inline constexpr double kSimZSweepDivider = 16.0;
+// The large-STS point table holds at most this many values.
+inline constexpr int kSimLargeStsValues = 2113;
 
 class SimController {
  public:
@@ -86,6 +97,26 @@ class SimController {
   int SweepCode() const;
   int SweepPoints() const;
   double SweepLevel(std::uint64_t k) const;
+  // The sweep runs from the large-STS point table (register 3 bit 2) that
+  // the controller collected from registers 14/15 while register 3 bit 3
+  // was set; a curve then takes the table's points + 64 conversions.
+  bool LargeSts() const;
+  std::vector<double> LargeStsTable() const;  // volts
+  // Conversions of one curve: the points, + 64 with the point table.
+  int CurvePoints() const;
+  // The period (us) of one sweep step: the controller clock for a table
+  // sweep, else the analogue generator's settle time (100 us with the fast
+  // bit, register 52 bit 3; 1.7 ms without).
+  double SweepStepUs() const;
+  // A distance sweep: the ramp signal (in Z code volts: four times
+  // the sweep level for I-S, twice for force curves) and the Z drive (volts)
+  // it gives through the divider; a bias sweep gives 0 for both.
+  double ZRampVolts(double level) const;
+  double ZDriveVolts(double level) const;
+  // During an S-V sweep (a bias sweep with the spectroscopy sample/hold on
+  // sample, register 57 bit 5) the feedback keeps the current at its set
+  // value and Z follows.
+  bool FeedbackFollowsSweep() const;
 
   // Where the probe is at point `point` of a running acquisition: on the
   // raster unless the spot mode holds it at the spot; during a sweep the
@@ -100,6 +131,7 @@ class SimController {
   mutable std::mutex mutex_;
   std::array<std::uint8_t, 128> regs_{};
   std::vector<SimLatch> journal_;
+  std::vector<std::uint16_t> large_sts_;
   std::uint16_t last_port_ = 0;
 };
 

@@ -58,6 +58,20 @@ double TunnelCurrentNa(double bias_v, double gap_nm) {
          std::exp(-2.0 * KappaPerNm(p.barrier_ev) * (gap_nm - p.gap0_nm));
 }
 
+double FeedbackGapNm(double bias_v, double set_bias_v) {
+  const SimSampleParams& p = g_params;
+  const double lo = 0.05, hi = p.gap0_nm + 100.0;
+  const double kappa = KappaPerNm(p.barrier_ev);
+  const double set = std::fabs(std::sinh(set_bias_v / p.v0));
+  const double now = std::fabs(std::sinh(bias_v / p.v0));
+  if (!(kappa > 0.0)) return p.gap0_nm;
+  // No current at the bias: the loop pushes the tip down to the surface;
+  // none at the set bias: nothing holds it back.
+  if (!(now > 0.0)) return lo;
+  if (!(set > 0.0)) return hi;
+  return std::clamp(p.gap0_nm + std::log(now / set) / (2.0 * kappa), lo, hi);
+}
+
 double TipForceNn(double z_nm) {
   const SimSampleParams& p = g_params;
   const double d = z_nm - p.contact_nm;

@@ -67,6 +67,10 @@ double SampleHeightNm(double x_nm, double y_nm);
 double KappaPerNm(double barrier_ev);
 // Tunnel current in nA at a bias (V) and a gap (nm).
 double TunnelCurrentNa(double bias_v, double gap_nm);
+// The gap (nm) at which the feedback holds the current that the set bias
+// gives at the set gap, with the bias at bias_v; held between 0.05 nm and
+// 100 nm above the set gap.
+double FeedbackGapNm(double bias_v, double set_bias_v);
 // Force on the tip in nN at a tip height z (nm; negative pushes in; positive
 // repels).
 double TipForceNn(double z_nm);

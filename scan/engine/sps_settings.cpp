@@ -78,13 +78,25 @@ u32 AutomaticDirection(f64 start, f64 end) {
 
 // Bias ramp of I-V and S-V curves (mV); false when the user declined the
 // 0 V question of an S-V ramp.
+// The analogue generator's ramp between two levels (mV): it runs n + 16
+// steps of the amplitude over its offset, downwards from the higher level
+// when d is 1, and its last n steps span the two levels.
+struct AnalogueRamp {
+  f64 amplitude, offset;
+};
+AnalogueRamp AnalogueRampOf(f64 a, f64 b, u32 d, i32 n) {
+  const f64 hi = std::max(a, b), lo = std::min(a, b);
+  const f64 first = d == 1 ? hi : lo, other = d == 1 ? lo : hi;
+  return {(hi - lo) * (n + 16) / n, (first + other) / 2.0 + (first - other) * 16.0 / n / 2.0};
+}
+
 bool BiasRamp(i32 c, const CurveSetUp& s, u32 d, i32 n) {
   const f64 hi = 1000.0 * std::max(s.start, s.end), lo = 1000.0 * std::min(s.start, s.end);
   const f64 first = d == 1 ? hi : lo, other = d == 1 ? lo : hi;
   if (n < 256) {
-    stm_setBiasScanAmp(static_cast<u32>(c), std::fabs(hi - lo) * (n + 16) / n);
-    const f64 offset = (first + other) / 2.0 + (first - other) * 16.0 / n / 2.0;
-    stm_setBiasScanOffset(static_cast<u32>(TruncMv(offset)));
+    const AnalogueRamp ramp = AnalogueRampOf(hi, lo, d, n);
+    stm_setBiasScanAmp(static_cast<u32>(c), ramp.amplitude);
+    stm_setBiasScanOffset(static_cast<u32>(TruncMv(ramp.offset)));
   } else {
     const f64 lead = (first - other) * 16.0 / n + first;
     stm_setLargeSTSBiasScanValues(static_cast<u32>(c), lead / 1000.0, other / 1000.0, qvSTM.bias,
@@ -97,8 +109,9 @@ bool BiasRamp(i32 c, const CurveSetUp& s, u32 d, i32 n) {
   return true;
 }
 
-// The Z ramp of I-S, force and friction-force curves.
-void ZRamp(i32 c, const CurveSetUp& s, u32 d, i32 n) {
+// The Z ramp of I-S, force and friction-force curves. An analogue ramp's
+// Z-scan offset goes to *offset as well.
+void ZRamp(i32 c, const CurveSetUp& s, u32 d, i32 n, f64* offset) {
   const auto z = [c, &s](f64 nm) {
     if (c == acq::kFrictionForceCurve) return nm2ZVoltsNonLinear(nm) * 1000.0;
     if (c == acq::kForceCurve && s.gain != 0) return nm2ZVolts(nm) * 1000.0;
@@ -107,10 +120,15 @@ void ZRamp(i32 c, const CurveSetUp& s, u32 d, i32 n) {
   const f64 z1 = z(s.start), z2 = z(s.end);
   const f64 q = c == acq::kISCurve ? 4.0 : 2.0;
   if (n < 256) {
-    const f64 step = (z1 - z2) * 16.0 / q / n / 1000.0;
-    const f64 centre = (z1 + z2) / 4000.0;
-    stm_setZscan_ofsV(static_cast<u32>(c), d == 1 ? -(centre - step) : -(centre + step));
-    stm_setBiasScanAmp(static_cast<u32>(c), std::fabs(z1 - z2) / q + step);
+    // The generator's level as the curve's X reads it back: the Z code over
+    // q volts for I-S, minus that for the force curves (their X is the
+    // travel toward the sample); the ramp is then laid out as the bias
+    // ramp is, its Z-scan offset in volts and its amplitude in mV.
+    const f64 sign = c == acq::kISCurve ? 1.0 : -1.0;
+    const AnalogueRamp ramp = AnalogueRampOf(sign * z1 / q, sign * z2 / q, d, n);
+    *offset = ramp.offset / 1000.0;
+    stm_setZscan_ofsV(static_cast<u32>(c), *offset);
+    stm_setBiasScanAmp(static_cast<u32>(c), ramp.amplitude);
     stm_setBiasScanOffset(static_cast<u32>(TruncMv(qvSTM.bias * 1000.0)));
   } else {
     const bool keep = (d == 0 && z1 <= z2) || (d == 1 && z1 >= z2);
@@ -188,14 +206,18 @@ i16 InitialiseSPSSettings(i32 mode, i32 n) {
   if ((c == acq::kIVCurve || c == acq::kSVCurve) && d == 2) d = AutomaticDirection(s.start, s.end);
   d = d != 0 ? 1 : 0;
   stm_setBiasControlBit4(d);
+  f64 z_offset = NAN;
   if (c == acq::kIVCurve || c == acq::kSVCurve) {
     if (!BiasRamp(c, s, d, n)) return 0;
   } else {
-    ZRamp(c, s, d, n);
+    ZRamp(c, s, d, n, &z_offset);
   }
 
   setbiasno(static_cast<u16>(n));
   setAcqMode(static_cast<u32>(mode));
+  // The mode change parks a bias code in the Z-scan offset register, which
+  // the analogue Z ramp needs for its centre.
+  if (!std::isnan(z_offset)) stm_setZscan_ofsV(static_cast<u32>(c), z_offset);
   if (n >= 256) {
     if (c == acq::kIVCurve || c == acq::kSVCurve)
       stm_setLSTSEnable(1);

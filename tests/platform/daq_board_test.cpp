@@ -161,13 +161,12 @@ TEST_F(SimBoard, SingleReadsFollowTheBiasRegisters) {
   const OlHandle dout = Open(kOlSsDout);
   const OlHandle ad = Open(kOlSsAd);
   Send16(dout, 8, 32768 + 3277);  // bias +1 V (offset binary, +-10 V)
-  Send16(dout, 6, 2048);          // Z-scan offset near 0 V: about the set gap
+  Send16(dout, 6, 0);             // out of a distance sweep the Z-scan offset leaves Z alone
   std::int32_t code = 0;
   ASSERT_EQ(olDaGetSingleValue(ad, &code, 2, 1.0), kOlSuccess);
   const double volts = code * 20.0 / 65536.0 - 10.0;
-  const double gap = SimSample().gap0_nm + SimControllerInstance().ZOffsetVolts() * kSimZNmPerVolt;
+  const double gap = SimSample().gap0_nm;
   EXPECT_NEAR(volts, TunnelCurrentNa(SimControllerInstance().BiasVolts(), gap), 20.0 / 65536.0);
-  EXPECT_NEAR(gap, 1.0, 0.02);
   EXPECT_NEAR(SimControllerInstance().BiasVolts(), 1.0, 1e-3);
 }
 
@@ -344,13 +343,12 @@ TEST_F(SimBoard, OffsetRegisterShiftsTheAcquiredLine) {
 TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   const OlHandle dout = Open(kOlSsDout);
   const OlHandle ad = Open(kOlSsAd);
-  SendRegister(dout, 52, 4);    // bias sweep (I-V)
-  SendRegister(dout, 51, 0);    // 16 points a curve
-  SendRegister(dout, 3, 0x10);  // upwards
-  SendRegister(dout, 49, 6);    // 10 us a point
-  Send16(dout, 4, 204);         // amplitude code: about 2 V
-  Send16(dout, 12, 32767);      // sweep offset 0 V
-  Send16(dout, 6, 2048);
+  SendRegister(dout, 52, 4 | 8);  // bias sweep (I-V), fast: 100 us a point
+  SendRegister(dout, 51, 0);      // 16 points a curve
+  SendRegister(dout, 3, 0x10);    // upwards
+  SendRegister(dout, 49, 6);      // the controller clock does not pace the analogue sweep
+  Send16(dout, 4, 204);           // amplitude code: about 2 V
+  Send16(dout, 12, 32767);        // sweep offset 0 V
   const SimController& c = SimControllerInstance();
   const double a = 204 * 2 * 20.0 / 4095.0, o = 32767 * 20.0 / 65535.0 - 10.0;
   EXPECT_DOUBLE_EQ(c.SweepLevel(0), o - a / 2 + 16 * a / 32);
@@ -370,12 +368,12 @@ TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   olDmAllocBuffer(0, 0, 16, 2, &b);
   olDaPutBuffer(ad, b);
   ASSERT_EQ(olDaStart(ad), kOlSuccess);
-  clock_.AdvanceUs(170);
+  clock_.AdvanceUs(1700);
   DaqService();
   void* data = nullptr;
   olDmGetBufferPtr(b, &data);
   const auto* s = static_cast<const std::uint16_t*>(data);
-  const double gap = SimSample().gap0_nm + c.ZOffsetVolts() * kSimZNmPerVolt;
+  const double gap = SimSample().gap0_nm;
   for (int k = 0; k < 16; ++k)
     EXPECT_NEAR(s[k] * 20.0 / 65536.0 - 10.0, TunnelCurrentNa(c.SweepLevel(k), gap), 20.0 / 65536.0)
         << k;

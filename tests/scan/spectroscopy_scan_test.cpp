@@ -16,6 +16,7 @@
 #include "base/spectrum_file.h"
 #include "platform/files.h"
 #include "platform/sim_sample.h"
+#include "saved_curve_support.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/main_scan.h"
 #include "scan/engine/measurement_log.h"
@@ -68,28 +69,6 @@ TEST_F(SpectroscopyScan, IVCurveOf512PointsGivesA512PointSpectrum) {
   EXPECT_EQ(spectrum->nx, 512);
   ASSERT_NE(spectrum->specData, nullptr);
   EXPECT_NE(std::string(spectrum->path).find("Spec"), std::string::npos) << spectrum->path;
-}
-
-// A saved spectrum read back from its file: X then Y per point.
-struct SavedCurve {
-  std::vector<f64> x, y;
-};
-SavedCurve ReadSavedCurve(const char* path) {
-  SavedCurve curve;
-  std::FILE* file = ol::OpenFile(path, "rb");
-  EXPECT_NE(file, nullptr) << path;
-  if (!file) return curve;
-  ImageHeaderType* h = loadSpec(file);
-  std::fclose(file);
-  EXPECT_NE(h, nullptr) << path;
-  if (!h) return curve;
-  for (int i = 0; i < h->nx; ++i) {
-    curve.y.push_back(h->specData[i]);
-    curve.x.push_back(h->specData[h->nx + i]);
-  }
-  FreeSpecMem(h->specData);
-  FreeHeader(h);
-  return curve;
 }
 
 // An I-V curve of the simulated tunnel junction, from the start export to

@@ -1,0 +1,173 @@
+// S-V, I-S and force curves on the simulated instrument, from the start
+// export through the scan tick to the saved spectrum file, fitted back
+// against the physical models whose parameters the tests chose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/acquisition_modes.h"
+#include "base/data_items.h"
+#include "platform/sim_controller.h"
+#include "platform/sim_sample.h"
+#include "scan/engine/scan_variables.h"
+#include "scan/engine/spm_condition.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/sampling_clock.h"
+#include "scan/hardware/spm_calibration.h"
+#include "saved_curve_support.h"
+#include "scan_engine_support.h"
+#include "vorlan/scanlib.h"
+
+namespace ol = vorlan::platform;
+
+namespace {
+
+class CurveModel : public ScanEngineTest {
+ protected:
+  void SetUp() override {
+    ScanEngineTest::SetUp();
+    qvSTM.AutoTitle = 1;  // titled from the window, no prompt
+    IntClkFlag = 0;       // the controller's clock paces the A/D
+    // Calibrated for the simulated scanner: 0.5 nm/V x 200 V / 10 is its
+    // 10 nm per volt of Z drive.
+    SPMCalParam[0].zSensitivity = 0.5;
+    for (CSPSCurveParam* c : {&sts_param.is, &sts_param.fc}) {
+      c->clock.SetNearest(1000.0);
+      c->nPoints = 128;
+      c->directionIndex = 1;
+    }
+    sts_param.sv.clock.SetNearest(1000.0);
+    sts_param.sv.nPoints = 128;
+    sts_param.sv.directionIndex = 1;
+  }
+  void TearDown() override {
+    SetStartScanLinks({});
+    ScanEngineTest::TearDown();
+  }
+  // Runs one curve mode to its saved file and reads it back.
+  SavedCurve Run(u32 mode) {
+    setAcqMode(mode);
+    CaptureSPMCondition();
+    dl_pb_SingleScan();
+    EXPECT_EQ(ScanMode.load(), kScanScanning);
+    TickWhile(kScanScanning);
+    const ImageHeaderType* spectrum = GetCurrentData();
+    EXPECT_NE(spectrum, nullptr);
+    if (!spectrum) return {};
+    EXPECT_EQ(spectrum->kind, kKindCurve);
+    return ReadSavedCurve(spectrum->path);
+  }
+  static f64 Lowest(const std::vector<f64>& v) { return *std::min_element(v.begin(), v.end()); }
+  static f64 Highest(const std::vector<f64>& v) { return *std::max_element(v.begin(), v.end()); }
+};
+
+// I-S: the current decays as exp(-2 kappa s) over a ramp that does not
+// start at the set gap; kappa fitted back from the file is the barrier's.
+TEST_F(CurveModel, ISCurveDecaysWithTheBarriersDecayConstant) {
+  ol::SimSample().barrier_ev = 2.0;
+  ol::SimSample().g0_na = 0.5;
+  ol::SimSample().v0 = 0.4;
+  ol::SimSample().signal_noise_v = 0.002;
+  ol::SimSample().noise_seed = 5;
+  stm_setbias_check(1000);
+  sts_param.is.rampStart = 0.9;
+  sts_param.is.rampEnd = 0.1;
+  sts_param.is.curveCount = 4;
+  sts_param.is.dataSource = 4;
+  const SavedCurve c = Run(acq::kISCurve);
+  ASSERT_EQ(c.x.size(), 128u);
+  EXPECT_NEAR(Lowest(c.x), 0.1, 0.02);
+  EXPECT_NEAR(Highest(c.x), 0.9, 0.02);
+
+  const f64 truth = ol::KappaPerNm(2.0);
+  LinearFit2 best;
+  f64 kappa = 0.0;
+  for (f64 k = 0.5 * truth; k <= 1.5 * truth; k += 0.001) {
+    const LinearFit2 fit = FitTwoColumns(
+        c, [k](f64 s) { return std::exp(-2.0 * k * s); }, [](f64) { return 1.0; });
+    if (fit.rms2 < best.rms2) best = fit, kappa = k;
+  }
+  EXPECT_NEAR(kappa, truth, 0.01 * truth);
+  // The residual against the noise of four averaged curves, in the file's
+  // units (the current at the set gap is the fitted amplitude).
+  const f64 at_gap = ol::TunnelCurrentNa(ol::SimControllerInstance().BiasVolts(), 1.0);
+  const f64 sigma = 0.002 / 2.0 * std::fabs(best.a / at_gap);
+  EXPECT_LT(std::sqrt(best.rms2), 3.0 * sigma);
+}
+
+// Force curve: the deflection over an out-and-back Z ramp through the
+// contact; the modulus and the adhesion fitted back from the file (Hertz
+// contact below the contact point, the adhesion's tail above it) are the
+// model's.
+TEST_F(CurveModel, ForceCurveGivesBackModulusAndAdhesion) {
+  ol::SimSampleParams& m = ol::SimSample();
+  m.modulus_gpa = 2.0;
+  m.tip_radius_nm = 10.0;
+  m.adhesion_nn = 1.5;
+  m.attract_range_nm = 1.0;
+  m.spring_n_per_m = 2.0;
+  m.sensitivity_v_per_nm = 0.05;
+  m.signal_noise_v = 0.001;
+  m.noise_seed = 9;
+  sts_param.fc.gainOrFlag = 0;  // the Z ramp through the divider
+  sts_param.fc.rampStart = 3.0;
+  sts_param.fc.rampEnd = -3.0;
+  sts_param.fc.curveCount = 2;
+  sts_param.fc.dataSource = 16;
+  const SavedCurve c = Run(acq::kForceCurve);
+  ASSERT_EQ(c.x.size(), 128u);
+  // Out and back: the ramp's ends at the middle and at both ends.
+  EXPECT_NEAR(Lowest(c.x), -3.0, 0.06);
+  EXPECT_NEAR(Highest(c.x), 3.0, 0.06);
+  EXPECT_NEAR(c.x.front(), c.x.back(), 0.1);
+
+  // X is the piezo's travel toward the sample: the tip stands -X above the
+  // contact point.
+  const f64 r = m.tip_radius_nm, a = m.attract_range_nm;
+  const LinearFit2 fit = FitTwoColumns(
+      c,
+      [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
+      [a](f64 x) { return x >= 0.0 ? -1.0 : -a * a / ((a - x) * (a - x)); });
+  const f64 volts_per_nn = m.sensitivity_v_per_nm / m.spring_n_per_m;
+  EXPECT_NEAR(fit.a / volts_per_nn, 2.0, 0.04);
+  EXPECT_NEAR(fit.b / volts_per_nn, 1.5, 0.03);
+  EXPECT_LT(std::sqrt(fit.rms2), 3.0 * 0.001 / std::sqrt(2.0));
+}
+
+// S-V: with the feedback on during the sweep, Z follows the bias so that the
+// current stays at its set value; the gap's rise fitted back from the file
+// gives the barrier's decay constant and the junction's bias scale.
+TEST_F(CurveModel, SVCurveFollowsTheConstantCurrentGap) {
+  ol::SimSample().barrier_ev = 0.5;
+  ol::SimSample().v0 = 0.4;
+  ol::SimSample().signal_noise_v = 0.0005;
+  ol::SimSample().noise_seed = 3;
+  stm_setbias_check(1000);
+  sts_param.sv.rampStart = 0.3;
+  sts_param.sv.rampEnd = 1.5;
+  sts_param.sv.curveCount = 4;
+  sts_param.sv.dataSource = 1;
+  const SavedCurve c = Run(acq::kSVCurve);
+  ASSERT_EQ(c.x.size(), 128u);
+  EXPECT_NEAR(Lowest(c.x), 0.3, 0.02);
+  EXPECT_NEAR(Highest(c.x), 1.5, 0.02);
+  EXPECT_NEAR(Lowest(c.y), 0.0, 1e-9) << "a topography S-V curve is relative";
+
+  // s(V) = ln(sinh(V / v0)) / (2 kappa) + constant.
+  LinearFit2 best;
+  f64 v0 = 0.0;
+  for (f64 t = 0.2; t <= 0.8; t += 0.0005) {
+    const LinearFit2 fit = FitTwoColumns(
+        c, [t](f64 v) { return std::log(std::sinh(v / t)); }, [](f64) { return 1.0; });
+    if (fit.rms2 < best.rms2) best = fit, v0 = t;
+  }
+  EXPECT_NEAR(v0, 0.4, 0.012);
+  const f64 kappa = 1.0 / (2.0 * best.a);
+  EXPECT_NEAR(kappa, ol::KappaPerNm(0.5), 0.03 * ol::KappaPerNm(0.5));
+  // The Z signal's noise is 10 nm per volt.
+  EXPECT_LT(std::sqrt(best.rms2), 3.0 * 0.0005 * 10.0 / 2.0);
+}
+
+}  // namespace
