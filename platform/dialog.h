@@ -16,6 +16,8 @@ enum : std::uint32_t {
   kControlVScroll = 0x4,
   kControlHScroll = 0x8,
   kControlDefaultButton = 0x10,
+  kControlChecked = 0x20,   // a check box or radio button that is checked
+  kControlDisabled = 0x40,  // takes no input
 };
 
 struct DialogControl {
@@ -48,15 +50,21 @@ class Dialog {
   void SetControlText(int id, std::string text);
   void SetControlIcon(int id, int icon);
   const std::map<int, DialogControl>& Controls() const { return controls_; }
+  // The checked and disabled states (style bits) of a control.
+  void SetCheck(int id, bool checked) { SetStyleBit(id, kControlChecked, checked); }
+  bool IsChecked(int id) const;
+  void Enable(int id, bool enabled) { SetStyleBit(id, kControlDisabled, !enabled); }
+  bool IsEnabled(int id) const;
 
   // The window id the UI service gave the shown dialog; 0 while not shown.
   std::uint32_t Window() const { return window_; }
   void SetWindow(std::uint32_t window) { window_ = window; }
 
   // Delivers one input: a button id, kInputEnter or kInputClose. A button
-  // other than OK and Cancel goes to OnCommand.
+  // other than OK and Cancel goes to OnCommand, unless it is disabled.
   void Input(int input);
-  // Typing into an edit control; refused (false) for a read-only one.
+  // Typing into an edit control; refused (false) for a read-only or disabled
+  // one.
   bool Type(int id, const std::string& text);
 
   // Handlers. The defaults are the platform's: OK ends with 1, Cancel with 2,
@@ -67,6 +75,11 @@ class Dialog {
   virtual void OnClose() { OnCancel(); }
   // Any other button of the template, by its id.
   virtual void OnCommand(int id) { (void)id; }
+  // The button a person with no script of their own presses in a shown
+  // modeless dialog now (the one that answers what it waits for), 0 for
+  // none; the scripted UI presses it at a pump that brings no scheduled
+  // input. Called on the thread that pumps.
+  virtual int DefaultInput() const { return 0; }
 
   void EndDialog(int result) {
     ended_ = true;
@@ -76,6 +89,8 @@ class Dialog {
   int Result() const { return result_; }
 
  private:
+  void SetStyleBit(int id, std::uint32_t bit, bool on);
+
   int template_id_;
   std::string caption_;
   std::map<int, DialogControl> controls_;
