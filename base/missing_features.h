@@ -24,9 +24,6 @@
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \
-  X(kLiaSweepDialog, "Lock-in frequency-sweep dialog",                                           \
-    "SetActiveLiaSweepDialog (AutotuneLIAFreqDlg): no sweep dialog opens, so lia_FrequencyScan " \
-    "does not run and gives -1.0")                                                               \
   X(kKfmModeField, "KFM mode field",                                                             \
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \

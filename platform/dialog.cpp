@@ -57,7 +57,7 @@ void Dialog::Input(int input) {
     OnOK();
   else if (input == kIdCancel)
     OnCancel();
-  else if (input > 0) {
+  else if (input > 0 && IsEnabled(input)) {
     auto it = controls_.find(input);
     if (it != controls_.end() && (it->second.style & kControlCheckBox))
       it->second.checked = !it->second.checked;
@@ -65,9 +65,24 @@ void Dialog::Input(int input) {
   }
 }
 
+bool Dialog::IsEnabled(int id) const {
+  const DialogControl* control = Control(id);
+  return !control || !(control->style & kControlDisabled);
+}
+
+void Dialog::SetStyleBit(int id, std::uint32_t bit, bool on) {
+  auto it = controls_.find(id);
+  if (it == controls_.end()) return;
+  if (on)
+    it->second.style |= bit;
+  else
+    it->second.style &= ~bit;
+}
+
 bool Dialog::Type(int id, const std::string& text) {
   auto it = controls_.find(id);
-  if (it == controls_.end() || (it->second.style & kControlReadOnly)) return false;
+  if (it == controls_.end() || (it->second.style & (kControlReadOnly | kControlDisabled)))
+    return false;
   it->second.text = text;
   return true;
 }

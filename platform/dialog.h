@@ -17,6 +17,7 @@ enum : std::uint32_t {
   kControlHScroll = 0x8,
   kControlDefaultButton = 0x10,
   kControlCheckBox = 0x20,  // a click toggles its check before the dialog hears of it
+  kControlDisabled = 0x40,  // takes no input
 };
 
 struct DialogControl {
@@ -56,15 +57,20 @@ class Dialog {
   void ShowControl(int id, bool shown);
   bool IsShown(int id) const;
   const std::map<int, DialogControl>& Controls() const { return controls_; }
+  // The disabled state (a style bit) of a control.
+  void Enable(int id, bool enabled) { SetStyleBit(id, kControlDisabled, !enabled); }
+  bool IsEnabled(int id) const;
 
   // The window id the UI service gave the shown dialog; 0 while not shown.
   std::uint32_t Window() const { return window_; }
   void SetWindow(std::uint32_t window) { window_ = window; }
 
   // Delivers one input: a button id, kInputEnter or kInputClose. A button
-  // other than OK and Cancel goes to OnCommand (a check box toggled first).
+  // other than OK and Cancel goes to OnCommand (a check box toggled first),
+  // unless it is disabled.
   void Input(int input);
-  // Typing into an edit control; refused (false) for a read-only one.
+  // Typing into an edit control; refused (false) for a read-only or disabled
+  // one.
   bool Type(int id, const std::string& text);
 
   // Handlers. The defaults are the platform's: OK ends with 1, Cancel with 2,
@@ -75,6 +81,11 @@ class Dialog {
   virtual void OnClose() { OnCancel(); }
   // Any other button of the template, by its id.
   virtual void OnCommand(int id) { (void)id; }
+  // The button a person with no script of their own presses in a shown
+  // modeless dialog now (the one that answers what it waits for), 0 for
+  // none; the scripted UI presses it at a pump that brings no scheduled
+  // input. Called on the thread that pumps.
+  virtual int DefaultInput() const { return 0; }
 
   void EndDialog(int result) {
     ended_ = true;
@@ -84,6 +95,8 @@ class Dialog {
   int Result() const { return result_; }
 
  private:
+  void SetStyleBit(int id, std::uint32_t bit, bool on);
+
   int template_id_;
   std::string caption_;
   std::map<int, DialogControl> controls_;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/sim_cantilever.h"
 #include "platform/sim_controller.h"
 
 namespace vorlan::platform {
@@ -24,6 +25,8 @@ struct KoltSet {
   std::int16_t pll = 0, pll_agc = 0, pll_ref = 0, pll_llf = 0, pll_llfilter = 0, pll_pgain = 0;
   std::int16_t pll_range = 152, pll_loop = 20;
   double pll_agc_ref = 1.0;
+  std::int16_t phase_display = 1;
+  double sweep_start_khz = 100.0, sweep_end_khz = 500.0;
 };
 
 struct KoltUnitState {
@@ -99,12 +102,15 @@ void WriteRegister(KoltUnitState& u, std::uint8_t reg, std::uint8_t value) {
   u.lock->Unlock();
 }
 
+void Publish(KoltUnitState& u);
+
 void WriteRegister16(KoltUnitState& u, std::uint8_t lo, std::uint16_t value) {
   WriteRegister(u, lo, static_cast<std::uint8_t>(value & 0xFF));
   WriteRegister(u, static_cast<std::uint8_t>(lo + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
 void WriteDrive(KoltUnitState& u) {
+  Publish(u);
   const KoltSet& s = InForce(u);
   const auto hz = static_cast<std::uint32_t>(std::lround(std::fmax(s.freq_khz, 0.0) * 1000.0));
   WriteRegister16(u, 88, static_cast<std::uint16_t>(hz & 0xFFFF));  // fm_freq
@@ -113,6 +119,20 @@ void WriteDrive(KoltUnitState& u) {
                   static_cast<std::uint16_t>(
                       std::lround(std::fmin(std::fmax(s.amp_v[0], 0.0), 10.0) / 10.0 * 65535.0)));
   WriteRegister(u, 81, static_cast<std::uint8_t>((s.osc ? 1 : 0) | (u.lmc ? 2 : 0)));  // fmd_vco
+}
+
+// The cantilever follows the set in force after every change.
+void Publish(KoltUnitState& u) {
+  const KoltSet& s = InForce(u);
+  vorlan::platform::SimCantileverDrive d;
+  d.freq_khz = s.freq_khz;
+  d.amp_v = s.amp_v[0];
+  d.osc = s.osc != 0;
+  d.phase_deg = s.phase;
+  d.pol_rev = s.pol_rev != 0;
+  d.mode = u.mode;
+  d.pll_range_hz = s.pll_range;
+  vorlan::platform::SimCantileverSetDrive(d);
 }
 
 std::string Format(const char* format, va_list args) {
@@ -192,6 +212,7 @@ void KOLTControl::SetPhaseShift(double degrees) {
   KOLT_LOCK;
   InForce(*unit).phase = degrees;
   Record(*unit, "SetPhaseShift", degrees);
+  Publish(*unit);
   const double wrapped = std::fmod(std::fmod(degrees, 360.0) + 360.0, 360.0);
   WriteRegister16(*unit, 94,
                   static_cast<std::uint16_t>(wrapped / 360.0 * 65535.0));  // phase_shifter
@@ -200,15 +221,21 @@ double KOLTControl::GetPhaseShift(std::int32_t sel) {
   KOLT_LOCK;
   return Selected(*unit, sel).phase;
 }
-double KOLTControl::GetPhaseDisplay() {
+void KOLTControl::SetPhaseDisplay(std::int16_t on) {
   KOLT_LOCK;
-  return InForce(*unit).phase;
+  InForce(*unit).phase_display = on;
+  Record(*unit, "SetPhaseDisplay", on);
+}
+std::int16_t KOLTControl::GetPhaseDisplay(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).phase_display;
 }
 
 void KOLTControl::SetMode(std::int16_t mode) {
   KOLT_LOCK;
   unit->mode = mode;
   Record(*unit, "SetMode", mode);
+  Publish(*unit);
   WriteRegister(*unit, 80, static_cast<std::uint8_t>(mode));  // egh_afm
 }
 std::int16_t KOLTControl::GetMode() {
@@ -226,6 +253,7 @@ std::int16_t KOLTControl::IsFMMode() {
     KOLT_LOCK;                                      \
     InForce(*unit).field = v;                       \
     Record(*unit, #Setter, static_cast<double>(v)); \
+    Publish(*unit);                                 \
   }                                                 \
   type_ KOLTControl::Getter(std::int32_t sel) {     \
     KOLT_LOCK;                                      \
@@ -311,10 +339,23 @@ void KOLTControl::RestoreCurrentParamAC() {
   if (!unit->stored_ac) return;
   unit->sets[0] = *unit->stored_ac;
   if (!IsFm(unit->mode)) WriteDrive(*unit);
+  Publish(*unit);
 }
 
-double KOLTControl::GetStartFrequency() { return f1; }
-double KOLTControl::GetEndFrequency() { return f2; }
+void KOLTControl::SetSweepRange(double start_khz, double end_khz) {
+  KOLT_LOCK;
+  InForce(*unit).sweep_start_khz = start_khz;
+  InForce(*unit).sweep_end_khz = end_khz;
+  Record(*unit, "SetSweepRange", start_khz, end_khz);
+}
+double KOLTControl::GetStartFrequency(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).sweep_start_khz;
+}
+double KOLTControl::GetEndFrequency(std::int32_t sel) {
+  KOLT_LOCK;
+  return Selected(*unit, sel).sweep_end_khz;
+}
 
 void KOLTControl::SetFrequencyPeakStrPtr(const char* format, ...) {
   va_list args;
@@ -360,6 +401,7 @@ void KOLTControl::ResetUnit() {
     unit->calls.clear();
     unit->peak_text.clear();
     unit->q_text.clear();
+    Publish(*unit);
   }
   f0 = f1 = f2 = Ymax = Q = maxPhaseResponse = maxPhaseResponsePhase = 0.0;
   passSettings = 1;

@@ -56,7 +56,9 @@ class KOLTControl {
   double GetPhaseShift(std::int32_t selector);
   void SetPhasePolRev(std::int16_t on);
   std::int16_t GetPhasePolRev(std::int32_t selector);
-  double GetPhaseDisplay();
+  // The sweep dialog's switch: show the phase beside the amplitude.
+  void SetPhaseDisplay(std::int16_t on);
+  std::int16_t GetPhaseDisplay(std::int32_t selector = -1);
   // Mode: 0, 1 contact, 2 AC, 4 NC (frequency modulation), 8 FMS, 16 phase.
   void SetMode(std::int16_t mode);
   std::int16_t GetMode();
@@ -114,8 +116,10 @@ class KOLTControl {
   void StoreCurrentParamAC();
   void RestoreCurrentParamAC();
   // Sweep.
-  double GetStartFrequency();
-  double GetEndFrequency();
+  // The frequency-sweep range the unit's sweep panel holds (kHz).
+  void SetSweepRange(double start_khz, double end_khz);
+  double GetStartFrequency(std::int32_t selector = -1);
+  double GetEndFrequency(std::int32_t selector = -1);
   void SetFrequencyPeakStrPtr(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void SetQFactorStrPtr(const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/sim_approach.h"
+#include "platform/sim_cantilever.h"
 #include "platform/sim_lockin.h"
 #include "platform/sim_sample.h"
 
@@ -317,6 +318,9 @@ double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t 
       return Clamp10(DeflectionVolts(p.z_nm + SimApproachOutOfReachNm()) +
                      SignalNoiseVolts(4, conversion));
     case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
+    case kSimAmplitudeChannel:
+    case kSimFmDetectorChannel:
+    case kSimPhaseChannel: return Clamp10(SimCantileverVolts(channel, p.bias_v));
     default: return 0.0;
   }
 }

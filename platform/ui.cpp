@@ -55,13 +55,19 @@ void ScriptedUi::PumpMessages() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Open& open : open_) {
       ++open.pumps;
+      bool scheduled = false;
       for (auto it = scheduled_.begin(); it != scheduled_.end();) {
         if (it->template_id == open.dialog->TemplateId() && it->pump == open.pumps) {
           inputs.emplace_back(open.dialog, it->input);
           it = scheduled_.erase(it);
+          scheduled = true;
         } else {
           ++it;
         }
+      }
+      if (!scheduled) {
+        if (const int input = open.dialog->DefaultInput(); input != 0)
+          inputs.emplace_back(open.dialog, input);
       }
     }
   }

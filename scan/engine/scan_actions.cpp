@@ -30,7 +30,7 @@
 namespace ol = vorlan::platform;
 
 u8 ScanStartedFlag = 0;
-u8 EscapeThread = 0;
+std::atomic<u8> EscapeThread{0};
 u8 LiftFlag = 0;
 u8 AppFinishedFlag = 0;
 

@@ -3,10 +3,14 @@
 // the scan flags that the tick reads; while a tick runs (ScanNesting) they
 // are dropped, all but StopScan.
 #pragma once
+#include <atomic>
+
 #include "base/types.h"
 
 extern u8 ScanStartedFlag;
-extern u8 EscapeThread;     // asks the workers of automated procedures to stop
+// Asks the workers of automated procedures to stop; the host's thread sets
+// it while a worker polls it.
+extern std::atomic<u8> EscapeThread;
 extern u8 LiftFlag;         // lift mode
 extern u8 AppFinishedFlag;  // one-shot, read by dl_CheckAppFinishedState
 

@@ -251,9 +251,7 @@ namespace {
 AFMSignalLinks g_afm;
 
 f64 Linked(f64 (*fn)(f64), f64 value) { return fn ? fn(value) : 0.0; }
-f64 Reading(i32 source, f64 filter_hz) {
-  return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, 10) : 0.0;
-}
+f64 Reading(i32 source, f64 filter_hz) { return CurrentSignalValue(source, filter_hz, 10); }
 
 // The force (or frequency shift) and amplitude at the set-point of an AFM
 // image of a single scan.
@@ -940,6 +938,10 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
 }  // namespace
 
 void SetAFMSignalLinks(const AFMSignalLinks& links) { g_afm = links; }
+
+f64 CurrentSignalValue(i32 source, f64 filter_hz, i32 count) {
+  return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, count) : 0.0;
+}
 
 void Process(ImageHeaderType** slot, i32 mode, i16 primary) {
   ProcessingScan = 1;

@@ -30,6 +30,9 @@ struct AFMSignalLinks {
   f64 (*signal_value)(i32 source, f64 filter_hz, i32 count) = nullptr;
 };
 void SetAFMSignalLinks(const AFMSignalLinks& links);
+// The mean of `count` readings of a source through the installed link; 0.0
+// until one is installed.
+f64 CurrentSignalValue(i32 source, f64 filter_hz, i32 count);
 
 // Turns the item of a scan slot that an acquisition of that mode filled into
 // data items: scaled, titled, appended, announced, displayed and saved (or,

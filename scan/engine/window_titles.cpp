@@ -1,12 +1,19 @@
 #include "scan/engine/window_titles.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/acquisition_modes.h"
+#include "base/data_sources.h"
 #include "base/image_header.h"
+#include "base/messages.h"
 #include "display/mode_texts.h"
+#include "display/spectrum_plot.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/ap_wrappers.h"
+#include "scan/hardware/clock_table.h"
 
 namespace {
 
@@ -32,13 +39,21 @@ const char* MappingName(u32 mode, bool long_form) {
   }
 }
 
-const char* SpectrumName(const ImageHeaderType* item) {
-  switch (qvSTM.acqMode) {
+// The curve modes' names, null for another mode.
+const char* CurveName(i32 mode) {
+  switch (mode) {
     case acq::kIVCurve: return "I-V";
     case acq::kSVCurve: return "S-V";
     case acq::kISCurve: return "I-S";
     case acq::kForceCurve: return "Force Curve";
     case acq::kFrictionForceCurve: return "Friction Force Curve";
+    default: return nullptr;
+  }
+}
+
+const char* SpectrumName(const ImageHeaderType* item) {
+  if (const char* name = CurveName(static_cast<i32>(qvSTM.acqMode))) return name;
+  switch (qvSTM.acqMode) {
     case acq::kFVCurve: return "F-V";
     case acq::kLmc:
       switch (item->lmSubMode) {
@@ -114,4 +129,54 @@ void GetDataWindowTitle(const ImageHeaderType* item, char* title, std::size_t si
     return;
   }
   if (const char* name = SpectrumName(item)) std::snprintf(title, size, "%s", name);
+}
+
+namespace {
+
+// The data source a curve mode's spectroscopy settings read, 0 for a mode
+// without one.
+u32 CurveSource(i32 mode) {
+  switch (mode) {
+    case acq::kIVCurve: return sts_param.iv.dataSource;
+    case acq::kSVCurve: return sts_param.sv.dataSource;
+    case acq::kISCurve: return sts_param.is.dataSource;
+    case acq::kForceCurve: return sts_param.fc.dataSource;
+    case acq::kFrictionForceCurve: return sts_param.ffc.dataSource;
+    default: return 0;
+  }
+}
+
+u16 TitledWindow(const std::string& title) {
+  if (title == "Line Trace Measurement (Signal 1)" || title == "DPAT Measurement (Signal 1)")
+    return 6;
+  if (title == "Line Trace Measurement (Signal 2)" || title == "DPAT Measurement (Signal 2)")
+    return 7;
+  if (title == "Frequency Sweep" || title == "Phase Sweep" || title == "Cantilever Autotune")
+    return 8;
+  return 5;
+}
+
+}  // namespace
+
+void OpenMeasurementWindow(u32 width, u32 height, const char* title) {
+  std::string text = title ? title : "";
+  u16 window;
+  if (text.empty()) {
+    const i32 sps_mode = static_cast<i32>(sts_param.SPSAcqMode);
+    i32 mode = static_cast<i32>(qvSTM.acqMode);
+    if (mode == acq::kPrepareForSps) mode = sps_mode;
+    if (CurveSource(mode) == static_cast<u32>(src::kPreScan) && VerboseFlag.load() != 0) {
+      text = "Pre-scan";
+      window = 5;
+    } else {
+      const char* name = CurveName(sps_mode);
+      text = name ? name : "";
+      window = 4;
+    }
+  } else {
+    window = TitledWindow(text);
+  }
+  ap_OpenDisplayWindow(window, static_cast<i32>(width), static_cast<i32>(height), text.c_str());
+  SpecPlot.plotWidth = static_cast<i32>(width);
+  SpecPlot.plotHeight = static_cast<i32>(height);
 }

@@ -27,6 +27,7 @@
 #include "scan/hardware/scan_control.h"
 #include "scan/lockin/lockin_commands.h"
 #include "scan/lockin/lockin_link.h"
+#include "scan/procedures/autotune_thread.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int Sweep(LiaSweepDialog& dialog, f64 start, f64 end, i16 sweep_seconds, f32* y,
   u32 gain = 1;
   i32 offset = 0;
   ADCChannels.GetGainOffset(&gain, &offset, kLockInSource);
-  OscilStop();
+  OnHostThread([] { OscilStop(); });
   WaitEscReleased();
   LockInLink.noReply = true;
   dialog.SetStatusText("Now scanning the frequency...");
@@ -110,49 +111,63 @@ void SetActiveLiaSweepDialog(LiaSweepDialog* dialog) { g_dialog = dialog; }
 
 f64 lia_FrequencyScan(f64 start_khz, f64 end_khz, i16 sweep_seconds, u32 magnitude) {
   f64 result = -1.0;
-  scan_nx = kLiaSweepPoints;
-  scan_ny = 1;
+  OnHostThread([] {
+    scan_nx = kLiaSweepPoints;
+    scan_ny = 1;
+  });
   LiaSweepDialog* dialog = g_dialog;
   bool gain_saved = false;
   u32 saved_gain = 0;
   if (stm_isScanning() == 0 && dialog != nullptr) {
-    ScanChannels[0] = {kLockInSource, 1};
-    saved_gain = ADCChannels.GetGain(kLockInSource);
+    OnHostThread([&saved_gain] {
+      ScanChannels[0] = {kLockInSource, 1};
+      saved_gain = ADCChannels.GetGain(kLockInSource);
+    });
     gain_saved = true;
     // One transaction for the whole sweep: no other caller's bytes may come
     // between its steps.
     const LiaTransaction transaction;
-    ImageHeaderType* item = transaction.held() ? MakeSweepItem() : nullptr;
+    ImageHeaderType* item = nullptr;
+    if (transaction.held()) OnHostThread([&item] { item = MakeSweepItem(); });
     if (item != nullptr) {
       f32* y = item->specData;
       f32* x = item->specData + kLiaSweepPoints;
       if (Sweep(*dialog, start_khz, end_khz, sweep_seconds, y, x) < kLiaSweepPoints) {
-        FreeSpecMem(item->specData);
-        FreeHeader(item);
+        OnHostThread([item] {
+          FreeSpecMem(item->specData);
+          FreeHeader(item);
+        });
       } else {
-        ImageHeaderType* kept = CopyDataItem(item, GetLastDataItem());
-        FreeHeader(item);
-        if (kept == nullptr) {
-          FreeSpecMem(y);
-        } else {
-          SetCurrentData(kept);
+        ImageHeaderType* kept = nullptr;
+        OnHostThread([&kept, item, y] {
+          kept = CopyDataItem(item, GetLastDataItem());
+          FreeHeader(item);
+          if (kept == nullptr) {
+            FreeSpecMem(y);
+          } else {
+            SetCurrentData(kept);
+          }
+        });
+        if (kept != nullptr) {
           if (const int peak = PeakIndex(y, magnitude != 0); peak >= 0) result = x[peak];
-          ShowSpectrum(kept);
+          OnHostThread([kept] { ShowSpectrum(kept); });
           i16 answer = 0;
           dialog->WaitForUserInput(kept, &answer);
-          if (answer == 1) {
-            DumpFreqScanDataToTempDirectory(kept, 1);
-          } else {
-            // PreviousDataItem gives the item itself when it has no neighbour.
-            ImageHeaderType* previous = PreviousDataItem(kept);
-            EraseCurrent();
-            if (previous != kept) SetCurrentData(previous);
-          }
+          OnHostThread([kept, answer] {
+            if (answer == 1) {
+              DumpFreqScanDataToTempDirectory(kept, 1);
+            } else {
+              // PreviousDataItem gives the item itself when it has no neighbour.
+              ImageHeaderType* previous = PreviousDataItem(kept);
+              EraseCurrent();
+              if (previous != kept) SetCurrentData(previous);
+            }
+          });
         }
       }
     }
   }
   WaitEscReleased();
-  if (gain_saved) ADCChannels.SetGain(saved_gain, kLockInSource);
+  if (gain_saved) OnHostThread([saved_gain] { ADCChannels.SetGain(saved_gain, kLockInSource); });
   return result;
 }

@@ -351,7 +351,8 @@ TEST_F(Actions, SmallExports) {
   EXPECT_EQ(dl_GetScanSize(), stm_getScanSize());
   TipVelocityScanTime = 12.5;
   EXPECT_EQ(dl_GetGrabAndRepeatTime(), 12.5);
-  EscapeThread = LiftFlag = 0;
+  EscapeThread = 0;
+  LiftFlag = 0;
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "scan/procedures/measurement_runner.h"
+
+#include "base/afm_modes.h"
+#include "scan/engine/scan_actions.h"
+#include "scan/hardware/feedback.h"
+#include "scan/procedures/autotune_dialogs.h"
+
+namespace {
+LiaSweepRequest g_lia;
+}  // namespace
+
+void SetLiaSweepRequest(const LiaSweepRequest& request) { g_lia = request; }
+
+void PrepareMeasurement(i32 request) {
+  EscapeThread = 0;
+  if (request == 6) {
+    AutotuneLIAFreqDlg dialog(g_lia.result, g_lia.start, g_lia.end, g_lia.option, g_lia.value);
+    dialog.DoModal();
+  } else {
+    AutotuneCantiDlg dialog;
+    const u32 afm_mode = static_cast<u32>(stm_getAFMMode());
+    switch (request) {
+      case 1:
+        if (afm_mode == afm::kAc)
+          dialog.DoAutotune(0);
+        else if (afm_mode == afm::kNcAfm)
+          dialog.DoAutotune(1);
+        break;
+      case 2:
+        if (afm_mode == afm::kAc || afm_mode == afm::kPhase)
+          dialog.DoFrequencySweep(0);
+        else if (afm_mode == afm::kNcAfm || afm_mode == afm::kFms)
+          dialog.DoFrequencySweep(1);
+        break;
+      case 3: dialog.DoFrequencySweep2(); break;
+      case 4: dialog.DoPhaseSweep(); break;
+      default: break;
+    }
+  }
+  EscapeThread = 1;
+}
