@@ -7,6 +7,7 @@
 #include "base/data_sources.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
+#include "display/spectrum_plot.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/window_titles.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -17,11 +18,8 @@
 namespace {
 
 constexpr u16 kSpectroscopyWindow = 4;
-constexpr u16 kMeasurementWindow = 5;
 constexpr u16 kLastClosedWindow = 12;
 constexpr u32 kNoSignal = static_cast<u32>(src::kNoSignal);
-
-u32 g_plot_width = 512, g_plot_height = 256;
 
 // The current frame store's displayed size is the library's display size.
 void RecordDisplaySize(u32 width, u32 height) {
@@ -57,44 +55,6 @@ void ChannelTitle(const wint_SPMParamSourceType& sources, int i, i32 mode, char*
   }
 }
 
-const char* CurveTitle(i32 mode) {
-  switch (mode) {
-    case acq::kIVCurve: return "I-V";
-    case acq::kSVCurve: return "S-V";
-    case acq::kISCurve: return "I-S";
-    case acq::kForceCurve: return "Force Curve";
-    case acq::kFrictionForceCurve: return "Friction Force Curve";
-    default: return "";
-  }
-}
-
-// The source setting of a curve mode's spectroscopy block, or 0.
-u32 CurveSource(i32 mode) {
-  switch (mode) {
-    case acq::kIVCurve: return sts_param.iv.dataSource;
-    case acq::kSVCurve: return sts_param.sv.dataSource;
-    case acq::kISCurve: return sts_param.is.dataSource;
-    case acq::kForceCurve: return sts_param.fc.dataSource;
-    case acq::kFrictionForceCurve: return sts_param.ffc.dataSource;
-    default: return 0;
-  }
-}
-
-struct TitledWindow {
-  const char* title;
-  u16 window;
-};
-constexpr TitledWindow kTitledWindows[] = {
-    {"Line Trace Measurement (Signal 1)", 6},
-    {"Line Trace Measurement (Signal 2)", 7},
-    {"Frequency Sweep", 8},
-    {"Phase Sweep", 8},
-    {"Cantilever Autotune", 8},
-    {"SKPM Autotune", 5},
-    {"DPAT Measurement (Signal 1)", 6},
-    {"DPAT Measurement (Signal 2)", 7},
-};
-
 }  // namespace
 
 void OpenMultiVFSWindows(const wint_SPMParamSourceType& sources, i16 windows, u32 width,
@@ -116,27 +76,6 @@ void OpenMultiVFSWindows(const wint_SPMParamSourceType& sources, i16 windows, u3
   }
 }
 
-void OpenMeasurementWindow(u32 width, u32 height, const char* title) {
-  char text[80];
-  std::snprintf(text, sizeof text, "%s", title ? title : "");
-  u16 window = kMeasurementWindow;
-  if (text[0] == '\0') {
-    i32 mode = static_cast<i32>(AcqMode.load());
-    if (mode == acq::kPrepareForSps) mode = static_cast<i32>(sts_param.SPSAcqMode);
-    if (CurveSource(mode) == static_cast<u32>(src::kPreScan) && VerboseFlag.load() != 0) {
-      std::snprintf(text, sizeof text, "%s", "Pre-scan");
-    } else {
-      std::snprintf(text, sizeof text, "%s", CurveTitle(static_cast<i32>(sts_param.SPSAcqMode)));
-      window = kSpectroscopyWindow;
-    }
-  } else {
-    for (const TitledWindow& t : kTitledWindows)
-      if (std::strcmp(text, t.title) == 0) window = t.window;
-  }
-  ap_OpenDisplayWindow(window, static_cast<i32>(width), static_cast<i32>(height), text);
-  SetMeasurementPlotSize(width, height);
-}
-
 void AnnounceDataItem(ImageHeaderType* item, u16 window) { ap_AnnounceDataItem(item, window); }
 
 ImageHeaderType* GetWindowDataItem(u16 window) {
@@ -144,13 +83,13 @@ ImageHeaderType* GetWindowDataItem(u16 window) {
 }
 
 void MeasurementPlotSize(u32* width, u32* height) {
-  *width = g_plot_width;
-  *height = g_plot_height;
+  *width = static_cast<u32>(SpecPlot.plotWidth);
+  *height = static_cast<u32>(SpecPlot.plotHeight);
 }
 
 void SetMeasurementPlotSize(u32 width, u32 height) {
-  g_plot_width = width;
-  g_plot_height = height;
+  SpecPlot.plotWidth = static_cast<i32>(width);
+  SpecPlot.plotHeight = static_cast<i32>(height);
 }
 
 void ResetMeasurementWindows() { SetMeasurementPlotSize(512, 256); }

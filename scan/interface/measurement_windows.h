@@ -20,15 +20,13 @@ struct ImageHeaderType;
 // display size), the others with 0 x 0.
 void OpenMultiVFSWindows(const wint_SPMParamSourceType& sources, i16 windows, u32 width,
                          u32 height);
-// Opens the window that fits `title` with the size given (the size becomes
-// the spectrum plot size). An empty title opens the spectroscopy window.
-void OpenMeasurementWindow(u32 width, u32 height, const char* title);
 
 void AnnounceDataItem(ImageHeaderType* item, u16 window);
 // The host's data item of a window, or null.
 ImageHeaderType* GetWindowDataItem(u16 window);
 
-// The plot size the last measurement window was opened with (512 x 256 at
+// The spectrum plot size, which the last measurement window opened
+// (OpenMeasurementWindow, scan/engine/window_titles.h) set (512 x 256 at
 // load).
 void MeasurementPlotSize(u32* width, u32* height);
 void SetMeasurementPlotSize(u32 width, u32 height);
