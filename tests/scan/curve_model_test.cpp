@@ -43,7 +43,6 @@ class CurveModel : public ScanEngineTest {
     sts_param.sv.directionIndex = 1;
   }
   void TearDown() override {
-    SetStartScanLinks({});
     ScanEngineTest::TearDown();
   }
   // Runs one curve mode to its saved file and reads it back.

@@ -18,6 +18,7 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
+#include "scan/engine/window_titles.h"
 #include "scan/interface/measurement_windows.h"
 #include "vorlan/base_exports.h"
 #include "vorlan/scanlib_display.h"
