@@ -18,13 +18,14 @@
     "StartScanLinks::apply_drift: no drift is known, the offsets stay")                          \
   X(kPreScan, "Pre-scan settings",                                                               \
     "StartScanLinks::reset_pre_scan_check, do_pre_scan: no pre-scan runs")                       \
-  X(kMacros, "Macros",                                                                           \
-    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
+  X(kMeasurementWindows, "Measurement windows",                                                  \
+    "MacroLinks::open_multi_vfs_window: a macro's scans open no data windows; they show in "     \
+    "the windows the host has open")                                                             \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
     "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                 \
   X(kLMCMapping, "LMC mapping",                                                                  \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
-    "object")                                                                                    \
+    "object; MacroLinks::start_lmc_thread: a macro's \"MAP: Scan, multiple\" step refuses")      \
   X(kMaintenance, "Maintenance scans",                                                           \
     "ScanObjectLinks::maintenance, maintenance_step: no maintenance scan runs")                  \
   X(kLiveOscilloscope, "Oscilloscope in the live display",                                       \

@@ -106,6 +106,10 @@ ScriptStep MakeStep(std::string_view name, std::string_view usage,
 // Cancel (script_pick_steps.cpp).
 std::vector<ScriptStep> PointerSteps();
 
+// The steps that load, save, run and wait for scanlib's macros
+// (script_macro_steps.cpp).
+std::vector<ScriptStep> MacroSteps();
+
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();
 const ScriptStep* FindScriptStep(std::string_view name);
@@ -116,5 +120,13 @@ bool ParseWhole(const std::string& word, long long low, long long high, long lon
                 std::string& why);
 bool ParseNumber(const std::string& word, double& value, std::string& why);
 bool ExpectCount(const Words& words, std::size_t low, std::size_t high, std::string& why);
+
+// The file of the measurement log's last record ({u32 length, the path}),
+// and how many records it holds.
+struct LogTail {
+  std::size_t records = 0;
+  std::string last;
+};
+LogTail ReadMeasurementLog();
 
 }  // namespace vorlan::host

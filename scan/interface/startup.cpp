@@ -56,6 +56,7 @@
 #include "scan/interface/start_options.h"
 #include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "scan/lifecycle/macro_engine.h"
 #include "scan/procedures/tip_approach.h"
 #include "scan/procedures/tip_position.h"
 
@@ -117,6 +118,7 @@ void InstallLinks() {
   InstallAFMCalculators();
   SetGaugeReadingLinks({ADC2realLatest1, ADC2realLatest2});
   InstallTipPositioning();
+  InstallMacroLinks();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
