@@ -21,6 +21,7 @@ namespace {
 
 ImageHeaderType* g_head = nullptr;
 ImageHeaderType* g_current = nullptr;
+bool (*g_title_from_macro)(ImageHeaderType* im) = nullptr;
 
 bool IsImage(const ImageHeaderType* im) { return im->kind == kKindImage; }
 
@@ -456,11 +457,14 @@ u32 GetCurrentDataFlags() {
   return flags;
 }
 
+void SetTitleFromMacro(bool (*provider)(ImageHeaderType* im)) { g_title_from_macro = provider; }
+
 i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner) {
   if (im == nullptr) {
     ReportError(err::kNoImages);
     return 0;
   }
+  if (g_title_from_macro && g_title_from_macro(im)) return 1;
   const i16 answer = HostPromptText("Enter title :", caption, im->title, 39, owner);
   im->title[sizeof im->title - 1] = 0;
   for (std::size_t n = std::strlen(im->title); n > 0 && im->title[n - 1] == ' '; --n)

@@ -58,7 +58,11 @@ int EraseAllDataExceptCurrent();
 // Asks the host for the item's title ("Enter title :", at most 39
 // characters) straight into the record and drops trailing blanks; returns
 // the prompt's answer (non-zero: answered).
+// In scanlib a running macro names the items it scans itself: the provider
+// fills the title (and a montage image's fields) and answers true, and no
+// prompt is shown.
 i16 EnterTitle(ImageHeaderType* im, const char* caption, void* owner);
+void SetTitleFromMacro(bool (*provider)(ImageHeaderType* im));
 
 // Navigation.
 ImageHeaderType* GetDataItemFromId(u32 id);

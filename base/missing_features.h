@@ -14,13 +14,14 @@
 
 // X(enumerator, name, hooks standing for it)
 #define VORLAN_MISSING_FEATURES(X)                                                               \
-  X(kMacros, "Macros",                                                                           \
-    "AcquisitionHeaderLinks::macro_fields, ScanObjectLinks::macro_repetition: no macro runs")    \
+  X(kMeasurementWindows, "Measurement windows",                                                  \
+    "MacroLinks::open_multi_vfs_window: a macro's scans open no data windows; they show in "     \
+    "the windows the host has open")                                                             \
   X(kPointSpectroscopy, "Point spectroscopy",                                                    \
     "ScanObjectLinks::psps_points_left, psps_point_count: no points to measure")                 \
   X(kLMCMapping, "LMC mapping",                                                                  \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
-    "object")                                                                                    \
+    "object; MacroLinks::start_lmc_thread: a macro's \"MAP: Scan, multiple\" step refuses")      \
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \

@@ -2,7 +2,8 @@
 // both libraries, starts each and reports what happened, echoing the
 // libraries' texts and boxes to the terminal. "demo --out DIR [--force]" runs
 // the main job on the simulated instrument (host/demo.h); "run FILE" runs a
-// host script (host/script_runner.h).
+// host script (host/script_runner.h); "macro FILE" runs a macro file of
+// scanlib on the simulated instrument.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,9 +19,13 @@ void Usage() {
       "usage: vorlan-host [--options \"START-UP OPTIONS\"] [--true-colour]\n"
       "       vorlan-host demo --out DIR [--force]\n"
       "       vorlan-host run FILE\n"
+      "       vorlan-host macro FILE\n"
       "  demo refuses a DIR that is not empty; --force replaces DIR/Vorlan and the\n"
       "  demo's files in DIR. run FILE runs a host script (see examples/demo.vhs);\n"
-      "  its relative paths are taken from the working folder.");
+      "  its relative paths are taken from the working folder. macro FILE starts\n"
+      "  scanlib on the simulated instrument, runs the macro file (see\n"
+      "  examples/macros/) to its end and names the files its scans saved in the\n"
+      "  product folder ($VORLAN_HOME, default ~/.vorlan).");
 }
 
 int Demo(const std::string& out, bool force) {
@@ -52,6 +57,45 @@ int Run(const char* file) {
   return 1;
 }
 
+// The session of `macro FILE`: scanlib started on the simulated
+// instrument, the macro loaded, run and waited for, scanlib finished
+// (without saving its settings).
+constexpr const char* kMacroSession =
+    "answer box ok when \"Exit program\"\n"
+    "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Macro\n"
+    // The simulated instrument's scanner head (50 nm/V; 10 nm/V in z).
+    "set scanlib SPMCal xCoeff[12]=0.05 yCoeff[12]=0.05 xCoeff[13]=0 yCoeff[13]=0 "
+    "speedCorrection=0 zSensitivity=10\n"
+    // The macro's comments title its scans, and its montage images carry
+    // their place in the grid.
+    "set scanlib SPMScan scanOptionFlags[3]=0\n"
+    "scan-window open\n"
+    "macro load \"@FILE@\"\n"
+    "macro run\n"
+    "macro wait\n"
+    "scan-window close\n"
+    "finish scanlib\n";
+
+int RunMacro(const std::string& file) {
+  // The script's words cannot quote a double quote or a line end.
+  if (file.find_first_of("\"\r\n") != std::string::npos) {
+    std::fprintf(stderr, "vorlan-host macro: the file name %s cannot be passed on\n", file.c_str());
+    return 2;
+  }
+  std::string session = kMacroSession;
+  session.replace(session.find("@FILE@"), 6, file);
+  vorlan::host::Host host;
+  host.SetEcho(stdout);
+  vorlan::host::ScriptRunner runner(host, stdout);
+  if (!runner.RunText("macro", session)) {
+    std::fprintf(stderr, "%s\n", runner.Error().c_str());
+    return 1;
+  }
+  const auto& written = runner.Record().written;
+  std::printf("The macro saved %zu file(s).\n", written.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +118,11 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "run") == 0) {
     if (argc == 3) return Run(argv[2]);
+    Usage();
+    return 2;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "macro") == 0) {
+    if (argc == 3) return RunMacro(argv[2]);
     Usage();
     return 2;
   }

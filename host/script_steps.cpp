@@ -83,6 +83,22 @@ bool ExpectCount(const Words& words, std::size_t low, std::size_t high, std::str
   return false;
 }
 
+LogTail ReadMeasurementLog() {
+  constexpr std::uint32_t kMaxPath = 4096;
+  LogTail tail;
+  std::FILE* log = std::fopen(platform::MapPath("C:\\Vorlan\\vorlan_datalist.dat").c_str(), "rb");
+  if (!log) return tail;
+  std::uint32_t length = 0;
+  while (std::fread(&length, sizeof length, 1, log) == 1 && length < kMaxPath) {
+    std::string path(length, '\0');
+    if (std::fread(path.data(), 1, length, log) != length) break;
+    tail.last = path;
+    ++tail.records;
+  }
+  std::fclose(log);
+  return tail;
+}
+
 namespace {
 
 // The host's timer period while it waits for the scan engine.
@@ -245,29 +261,6 @@ bool Press(ScriptContext& c, const PressArgs& a, std::string& why) {
   const std::string text = a.button->arg == ButtonArg::kPath ? c.PathOf(a.text) : a.text;
   if (press) press(text.c_str());
   return press != nullptr;
-}
-
-// The file of the measurement log's last record ({u32 length, the path}),
-// and how many records it holds.
-struct LogTail {
-  std::size_t records = 0;
-  std::string last;
-};
-
-LogTail ReadMeasurementLog() {
-  constexpr std::uint32_t kMaxPath = 4096;
-  LogTail tail;
-  std::FILE* log = std::fopen(platform::MapPath("C:\\Vorlan\\vorlan_datalist.dat").c_str(), "rb");
-  if (!log) return tail;
-  std::uint32_t length = 0;
-  while (std::fread(&length, sizeof length, 1, log) == 1 && length < kMaxPath) {
-    std::string path(length, '\0');
-    if (std::fread(path.data(), 1, length, log) != length) break;
-    tail.last = path;
-    ++tail.records;
-  }
-  std::fclose(log);
-  return tail;
 }
 
 // tick COUNT | tick until-idle
@@ -694,6 +687,7 @@ std::vector<ScriptStep> MakeSteps() {
   };
   for (ScriptStep& step : PointerSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : ScanPanelSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : MacroSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

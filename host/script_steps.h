@@ -109,6 +109,10 @@ std::vector<ScriptStep> PointerSteps();
 // (script_scan_steps.cpp).
 std::vector<ScriptStep> ScanPanelSteps();
 
+// The steps that load, save, run and wait for scanlib's macros
+// (script_macro_steps.cpp).
+std::vector<ScriptStep> MacroSteps();
+
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();
 const ScriptStep* FindScriptStep(std::string_view name);
@@ -119,5 +123,13 @@ bool ParseWhole(const std::string& word, long long low, long long high, long lon
                 std::string& why);
 bool ParseNumber(const std::string& word, double& value, std::string& why);
 bool ExpectCount(const Words& words, std::size_t low, std::size_t high, std::string& why);
+
+// The file of the measurement log's last record ({u32 length, the path}),
+// and how many records it holds.
+struct LogTail {
+  std::size_t records = 0;
+  std::string last;
+};
+LogTail ReadMeasurementLog();
 
 }  // namespace vorlan::host

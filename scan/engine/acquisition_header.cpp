@@ -249,6 +249,7 @@ void OfferToEraseAll() {
 }  // namespace
 
 void SetAcquisitionHeaderLinks(const AcquisitionHeaderLinks& links) { g_links = links; }
+const AcquisitionHeaderLinks& GetAcquisitionHeaderLinks() { return g_links; }
 
 i16 InitialiseRawDataBuffer(ImageHeaderType** slot, i32 mode) {
   if (!slot) {

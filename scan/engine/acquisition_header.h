@@ -18,6 +18,7 @@ struct AcquisitionHeaderLinks {
   void (*macro_fields)(ImageHeaderType* item) = nullptr;
 };
 void SetAcquisitionHeaderLinks(const AcquisitionHeaderLinks& links);
+const AcquisitionHeaderLinks& GetAcquisitionHeaderLinks();
 
 // Creates the item for a scan of scan_nx x scan_ny in *slot and fills its
 // header for the acquisition mode: 0 success, 1 failure. A null or occupied

@@ -305,6 +305,8 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
 }
 
 extern "C" std::int32_t dl_MainScanFunction1(wint_MainScanFunctionType* record) {
+  const ScanObjectLinks& objects = GetScanObjectLinks();
+  if (objects.macro_running && objects.macro_running() && objects.macro_step) objects.macro_step();
   if (g_tick_active) return 0;
   g_tick_active = true;
   const u32 mask = MainScanFunction(1, record);

@@ -27,6 +27,10 @@ struct ScanObjectLinks {
   // A running macro's repetition (1-based) and total; false outside a
   // repeating macro.
   bool (*macro_repetition)(i32* current, i32* total) = nullptr;
+  // Whether a macro runs, and its step of the host's tick (run before the
+  // scan engine's own work while it runs).
+  bool (*macro_running)() = nullptr;
+  void (*macro_step)() = nullptr;
   // The maintenance scan's progress (null when none) and its step machine
   // (1 scan started, 2 step done, 3 finished).
   MaintenanceScanProgress* (*maintenance)() = nullptr;

@@ -51,8 +51,11 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   FillMainScanDefaults(r);
   const i32 state = ScanMode.load();
   const u32 acq_mode = AcqMode.load();
-  // No macro, maintenance scan, point-spectroscopy or LMC object exists in
-  // this build of the scan engine, so their bits never join the mask.
+  const ScanObjectLinks& objects = GetScanObjectLinks();
+  const bool macro = objects.macro_running && objects.macro_running();
+  // A running macro keeps the host's scan buttons to itself.
+  const u32 start_bits = macro ? 0x00400000u : 0x00800000u;
+  const u32 busy_bits = macro ? 0x00400000u : 0x00C00000u;
   const bool repeating = GrabRepeatCount != 0;
   u32 mask = 0;
   switch (state) {
@@ -60,16 +63,16 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
     case kScanIdle:
     case kScanAborted:
     case kScanFinished:
-      mask = 0x80000039u | 0x00800000u;
+      mask = 0x80000039u | start_bits;
       if (!ImageAcqMode(acq_mode)) SetWord(r, 23, 2);
       break;
     case kScanScanning:
     case kScanAllPoints:
-      mask = 0x800301C6u | (repeating ? 0x11u : 0u) | 0x00C00000u;
+      mask = 0x800301C6u | (repeating ? 0x11u : 0u) | busy_bits;
       SetWord(r, 23, 2);
       break;
     case kScanPaused:
-      mask = 0x800301D1u | 0x00C00000u;
+      mask = 0x800301D1u | busy_bits;
       if (repeating) {
         mask |= 0x6u;
         SetWord(r, 23, 1);
@@ -87,7 +90,7 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
       SetWord(r, 23, 2);
       break;
     case kScanRepeat:
-      mask = 0x800300B6u | (repeating ? 0x1u : 0u) | 0x00C00000u;
+      mask = 0x800300B6u | (repeating ? 0x1u : 0u) | busy_bits;
       SetWord(r, 23, 2);
       break;
     default:
@@ -96,6 +99,11 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
       break;
   }
 
+  if (macro) {
+    mask |= 0x000007E3u | 0x000F9800u | 0x81300000u | 0x30000014u;
+    SetWord(r, 23, 2);
+    SetWord(r, 22, 2);
+  }
   const bool hold = stm_getHold() != 0;
   const bool coarse_drive = stm_getCoarseZMode() != 0;
   if (acq_mode == acq::kFfm) mask |= 0x00100000u;

@@ -64,6 +64,7 @@
 #include "scan/interface/start_options.h"
 #include "scan/interface/test_window.h"
 #include "scan/lifecycle/lmc_parameters.h"
+#include "scan/lifecycle/macro_engine.h"
 #include "scan/procedures/lithography/lithography_state.h"
 #include "scan/procedures/maintenance_scan.h"
 #include "scan/procedures/tip_approach.h"
@@ -131,6 +132,7 @@ void InstallLinks() {
   InstallScanAreaPicks();
   InstallLiveOscilloscope();
   InstallDriftPoints();
+  InstallMacroLinks();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }

@@ -201,6 +201,15 @@ int CMacro_DataRecord::SetColumn(int column, const std::string& text) {
 }
 
 CMacro_DataModel::CMacro_DataModel() : records_(1), table_(BuildTable()) {}
+CMacro_DataModel::CMacro_DataModel(const CMacro_DataModel& other) = default;
+CMacro_DataModel::CMacro_DataModel(CMacro_DataModel&& other) noexcept = default;
+CMacro_DataModel& CMacro_DataModel::operator=(const CMacro_DataModel& other) = default;
+CMacro_DataModel& CMacro_DataModel::operator=(CMacro_DataModel&& other) noexcept = default;
+CMacro_DataModel::~CMacro_DataModel() = default;
+
+unsigned CMacro_DataModel::GetSize() const { return static_cast<unsigned>(records_.size()); }
+std::vector<CMacro_DataRecord>& CMacro_DataModel::GetRecords() { return records_; }
+int CMacro_DataModel::GetColCount() const { return CMacro_DataRecord::kColumns; }
 
 std::string CMacro_DataModel::GetColTitle(int column) const {
   return CMacro_DataRecord().GetColumn(column, true);

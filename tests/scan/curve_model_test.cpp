@@ -10,13 +10,13 @@
 #include "base/data_items.h"
 #include "platform/sim_controller.h"
 #include "platform/sim_sample.h"
+#include "saved_curve_support.h"
 #include "scan/engine/scan_variables.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/engine/start_scan.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
-#include "saved_curve_support.h"
 #include "scan_engine_support.h"
 #include "vorlan/scanlib.h"
 
@@ -42,9 +42,7 @@ class CurveModel : public ScanEngineTest {
     sts_param.sv.nPoints = 128;
     sts_param.sv.directionIndex = 1;
   }
-  void TearDown() override {
-    ScanEngineTest::TearDown();
-  }
+  void TearDown() override { ScanEngineTest::TearDown(); }
   // Runs one curve mode to its saved file and reads it back.
   SavedCurve Run(u32 mode) {
     setAcqMode(mode);
@@ -126,8 +124,7 @@ TEST_F(CurveModel, ForceCurveGivesBackModulusAndAdhesion) {
   // contact point.
   const f64 r = m.tip_radius_nm, a = m.attract_range_nm;
   const LinearFit2 fit = FitTwoColumns(
-      c,
-      [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
+      c, [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
       [a](f64 x) { return x >= 0.0 ? -1.0 : -a * a / ((a - x) * (a - x)); });
   const f64 volts_per_nn = m.sensitivity_v_per_nm / m.spring_n_per_m;
   EXPECT_NEAR(fit.a / volts_per_nn, 2.0, 0.04);
