@@ -158,8 +158,9 @@ TEST(MacroMontage, ExampleMontageOverlapsWhereItsGridSays) {
   // The sample's terraces step along X, its lattice repeats every 2.7 nm.
   // 384 nm of a 512 nm scan are 384 of its 512 pixels. A neighbour along X
   // starts 384 columns into the image before it. Rows run from the top (the
-  // largest Y): a neighbour along Y shows from its row 384 on what the image
-  // below it shows from its first row.
+  // largest Y), and the montage's second row lies 384 nm further along +Y,
+  // above the first: an image of the first row shows from its row 384 on
+  // what the image above it shows from its first row.
   const int expected = 384;
   for (int no : {1, 2, 4, 5}) {
     const int right = BestShift(images[no], images[no + 1], expected, true);
@@ -168,13 +169,14 @@ TEST(MacroMontage, ExampleMontageOverlapsWhereItsGridSays) {
               0.5 * Mismatch(images[no], images[no + 1], expected + 6, 0));
   }
   for (int no : {1, 2, 3}) {
-    const int down = BestShift(images[no + 3], images[no], expected, false);
-    EXPECT_LE(std::abs(down - expected), 3) << "image " << no << " and the one above it";
+    const int down = BestShift(images[no], images[no + 3], expected, false);
+    EXPECT_LE(std::abs(down - expected), 3)
+        << "image " << no << " and the one above it (" << no + 3 << ")";
     // The terraces run along Y, so along Y only the lattice tells rows
     // apart; that the rows show the same terraces tells that the neighbour
     // is not moved along X.
-    EXPECT_LT(Mismatch(images[no + 3], images[no], 0, down),
-              0.5 * Mismatch(images[no + 3], images[no], 6, down));
+    EXPECT_LT(Mismatch(images[no], images[no + 3], 0, down),
+              0.5 * Mismatch(images[no], images[no + 3], 6, down));
   }
   fs::remove_all(home);
 }
