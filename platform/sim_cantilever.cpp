@@ -53,9 +53,10 @@ double Detuning(double bias_v) {
 double AmplitudeVolts(double bias_v) {
   // The FM mode's loop excites the lever itself; in the other modes the
   // oscillator must be on.
-  if ((!g_drive.osc && g_drive.mode != 4) || g_params.q <= 0.0) return 0.0;
+  const bool fm = g_drive.mode == 4;  // not an acquisition mode: the unit's FM mode
+  if ((!g_drive.osc && !fm) || g_params.q <= 0.0) return 0.0;
   const double drive = std::fabs(g_drive.amp_v) * g_params.response;
-  if (g_drive.mode == 4) {
+  if (fm) {
     // Self-excited: the oscillation grows best where the loop phase is 90.
     const double e = WrapDegrees(LoopPhase() - 90.0) * kPi / 180.0;
     return drive * (1.0 + std::cos(e)) / 2.0 * ElectrostaticFactor(bias_v);
@@ -69,7 +70,7 @@ double PhaseDegrees(double bias_v) {
 }
 
 double FmDetectorVolts(double bias_v) {
-  if (g_drive.mode != 4 || g_drive.pll_range_hz <= 0) return 0.0;
+  if (g_drive.mode != 4 || g_drive.pll_range_hz <= 0) return 0.0;  // not an acquisition mode
   return (ResonanceKhz(bias_v) - g_drive.freq_khz) * 1000.0 * 10.0 / g_drive.pll_range_hz;
 }
 

@@ -219,7 +219,9 @@ i16 SpectraToFilesPicked(i16 buttons) {
   if (!CheckDistinctPoints(g.pickX, g.pickY, 2, true)) return 1;
   const u16 shown = DisplayState.imageShown;
   DisplayState.imageShown = 0;
-  CITSExtAllSPS2File(g.pickX[0], g.pickY[0], g.pickX[1], g.pickY[1], g.files.mode == 2);
+  // File mode 2 is a rectangle; not an acquisition mode.
+  CITSExtAllSPS2File(g.pickX[0], g.pickY[0], g.pickX[1], g.pickY[1],
+                     g.files.mode == 2);  // not an acquisition mode
   DisplayState.imageShown = shown;
   return 1;
 }
