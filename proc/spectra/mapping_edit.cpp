@@ -417,8 +417,10 @@ void AverageCITSImages(i32 n) {
     r->DataMin = CountsToPhysical(calibration, lo);
     r->DataMax = CountsToPhysical(calibration, hi);
   }
-  for (i32 k = 0; k < set->ImageCount; ++k)
-    for (i32 e = 0; e < n - 1 && k + 1 < set->ImageCount; ++e) (void)EraseCITSImage(im, k + 1);
+  // Each erase moves the set's block: its count is read from the item anew.
+  for (i32 k = 0; k < im->mappingSetData->ImageCount; ++k)
+    for (i32 e = 0; e < n - 1 && k + 1 < im->mappingSetData->ImageCount; ++e)
+      (void)EraseCITSImage(im, k + 1);
   TracePrintf("Average over %d SPS Mapping images.\n", static_cast<int>(n));
   const u8 code = n == 2 ? 104 : n == 4 ? 105 : n == 8 ? 106 : n == 16 ? 107 : n == 32 ? 108 : 116;
   AddImProc2List(im, code);
