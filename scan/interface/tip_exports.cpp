@@ -11,6 +11,7 @@
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/device_options.h"
+#include "scan/hardware/dialogue_kinds.h"
 #include "scan/hardware/feedback.h"
 #include "scan/hardware/option_flags.h"
 #include "scan/hardware/param_dialogue.h"
@@ -29,23 +30,7 @@ constexpr f64 kHighBiasFactor = 20.0;
 
 // The dialogues whose tip settings the library knows: the scan dialogue 1,
 // the mode dialogues 2, 4, 8 and 32 .. 4096.
-bool KnownTipDialogue(i32 d) {
-  switch (d) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 32:
-    case 64:
-    case 128:
-    case 256:
-    case 512:
-    case 1024:
-    case 2048:
-    case 4096: return true;
-    default: return false;
-  }
-}
+bool KnownTipDialogue(i32 d) { return d == 1 || d == 1024 || d == 2048 || IsModeDialogue(d); }
 
 f64 HighBiasFactor() { return stm_getHighBias() ? kHighBiasFactor : 1.0; }
 
