@@ -14,6 +14,8 @@
 //   scan_lithography_file  a vector and a pulse file of three elements as
 //                      the writers write them, behind the reader's byte, and
 //                      a vector file of an old version in its row layout
+//   scan_macro_file    a macro of settings, a delay, repeated scans and a
+//                      montage as the macro table saves it
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "vorlan/scanlib_lithography.h"
 #include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
+#include "vorlan/scanlib_macro.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
 #include "vorlan/scanlib_spectroscopy.h"
@@ -273,5 +276,22 @@ int main(int argc, char** argv) {
   const double volts = 1.5;
   Seed(corpus, target, "volts", HostRecord(6, volts));
   LithographySeeds(corpus, home);
+
+  CMacro_DataModel macro;
+  const struct {
+    e_control_type type;
+    const char* value;
+    const char* comment;
+  } rows[] = {{3, "0.5", ""},         {4, "3,333", ""},    {5, "2", ""},  {6, "1", ""},
+              {13, "2", "two scans"}, {37, "384", ""},     {39, "3", ""}, {41, "Y, then X", ""},
+              {42, "", "montage"},    {71, "12.5", "long"}};
+  for (const auto& row : rows) {
+    const unsigned at = macro.GetSize();
+    macro.InsertRecord(static_cast<int>(at), row.type);
+    macro.SetCellText(at, 1, macro.CheckValue(row.type, row.value));
+    macro.SetCellText(at, 3, row.comment);
+  }
+  if (macro.SaveMacroFile("C:\\Vorlan\\seed.mac") != 0) g_failed = true;
+  Seed(corpus, "scan_macro_file", "settings_and_montage.mac", ReadAll(home / "seed.mac"));
   return g_failed ? 1 : 0;
 }

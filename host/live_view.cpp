@@ -124,7 +124,9 @@ bool WriteRgbPng(const std::string& path, int width, int height,
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
+  // Set again after libpng's error jump returns here, so it must not live in
+  // a register the jump restores.
+  volatile bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   if (ok) {
     png_init_io(png, file.get());

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the house checks, builds the project and runs every test. The
-# sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1; then
+# Runs the house checks, builds the project (optimised) and runs every test.
+# The sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1; then
 # each reader's fuzz program runs for a short while (VORLAN_FUZZ_SECONDS, 20
 # by default; 0 skips them).
 set -euo pipefail
@@ -14,9 +14,12 @@ bash scripts/check_format.sh
 bash scripts/check_layers.sh
 bash scripts/check_codes.sh
 
-cmake --preset debug >/dev/null
-cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs"
+# The optimised build is the one the demo runs, and only the optimiser sees
+# some faults (clobbered locals, truncated formats): the first suite runs on
+# it. The sanitizer build below is a debug build, with its assertions.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 if [ "${VORLAN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
