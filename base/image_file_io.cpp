@@ -7,32 +7,16 @@
 #include "base/errors.h"
 #include "platform/files.h"
 
-namespace {
-constexpr std::size_t kPiece = 32768;
-}
-
+// One call each: the C library hands a request larger than its buffer
+// straight to the system, so a whole image moves without a copy through
+// the stream's buffer, and it already repeats a read or write the system
+// cut short until all is moved or an error or the end comes.
 std::size_t ReadFileChecked(std::FILE* file, void* buffer, std::size_t n) {
-  auto* p = static_cast<unsigned char*>(buffer);
-  std::size_t total = 0;
-  while (total < n) {
-    const std::size_t want = n - total < kPiece ? n - total : kPiece;
-    const std::size_t got = std::fread(p + total, 1, want, file);
-    total += got;
-    if (got < want) break;
-  }
-  return total;
+  return n == 0 ? 0 : std::fread(buffer, 1, n, file);
 }
 
 std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n) {
-  const auto* p = static_cast<const unsigned char*>(buffer);
-  std::size_t total = 0;
-  while (total < n) {
-    const std::size_t want = n - total < kPiece ? n - total : kPiece;
-    const std::size_t put = std::fwrite(p + total, 1, want, file);
-    total += put;
-    if (put < want) break;
-  }
-  return total;
+  return n == 0 ? 0 : std::fwrite(buffer, 1, n, file);
 }
 
 bool WriteAll(std::FILE* file, const void* buffer, std::size_t n) {

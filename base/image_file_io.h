@@ -1,4 +1,4 @@
-// Chunked file reads and writes and file lengths, used by every data-file
+// Checked file reads and writes and file lengths, used by every data-file
 // reader and writer.
 #pragma once
 #include <cstdint>
@@ -7,10 +7,10 @@
 #include "base/error_codes.h"
 #include "platform/safe_file.h"
 
-// Reads n bytes in pieces of at most 32768 until all were read or a piece
-// comes back short; returns the total. Reports nothing: callers compare.
+// Reads n bytes, or up to the end of the file or an error; returns the
+// total read. Reports nothing: callers compare.
 std::size_t ReadFileChecked(std::FILE* file, void* buffer, std::size_t n);
-// Writes n bytes in the same pieces; returns the total written.
+// Writes n bytes, or up to an error; returns the total written.
 std::size_t WriteFileChecked(std::FILE* file, const void* buffer, std::size_t n);
 // True when all n bytes were written. Reports nothing: a safe file's stream
 // keeps a failed write for its commit, which CommitWrittenFile reports.

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "base/errors.h"
+#include "base/isa_dispatch.h"
 #include "base/linear_solve.h"
 
 void FitLineF(const f32* in, f32* out, i32 n) {
@@ -88,51 +90,99 @@ void FitPlaneData(PlaneView<const i32> work, f64 coefficients[3]) {
   LeastSquaresSolve(m, coefficients, rhs, 3, 3, &status);
 }
 
-WorkRange SubtractPlaneData(WorkPlane work, const f64 coefficients[3], PlaneRangeOver over) {
+namespace {
+
+// Smallest and largest of n work values, folded into `range`.
+VORLAN_KERNEL_BODY void FoldRange(const i32* values, i32 n, WorkRange& range) {
+  i32 low = range.low, high = range.high;
+  for (i32 c = 0; c < n; ++c) {
+    low = std::min(low, values[c]);
+    high = std::max(high, values[c]);
+  }
+  range = {low, high};
+}
+
+VORLAN_KERNEL_BODY WorkRange SubtractPlane(WorkPlane work, const f64* coefficients,
+                                           PlaneRangeOver over) {
   const f64 c1 = coefficients[1], c2 = coefficients[2];
   const bool whole = over == PlaneRangeOver::kWholePlane;
   WorkRange range{std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
+  // The column terms are the same products for every row.
+  std::vector<f64> columnTerm(static_cast<std::size_t>(std::max(work.nx, 0)));
+  for (i32 c = 0; c < work.nx; ++c) columnTerm[c] = c * c1;
+  const bool finite = std::isfinite(c1) && std::isfinite(c2);
   for (i32 r = 0; r < work.ny; ++r) {
     i32* row = work.Row(r);
-    for (i32 c = 0; c < work.nx; ++c) {
-      row[c] = TruncateToI32(row[c] + c * c1 + r * c2);
-      if (whole) {
-        range.low = std::min(range.low, row[c]);
-        range.high = std::max(range.high, row[c]);
-      }
+    const f64 rowTerm = r * c2;
+    // A row whose results cannot leave the 32-bit range needs neither the
+    // clamp nor the NaN test, and its loop vectorises; the margin covers
+    // the rounding of the sums.
+    WorkRange before{std::numeric_limits<i32>::max(), std::numeric_limits<i32>::min()};
+    FoldRange(row, work.nx, before);
+    const f64 lowestTerm = std::min(columnTerm.front(), columnTerm.back()) + rowTerm;
+    const f64 highestTerm = std::max(columnTerm.front(), columnTerm.back()) + rowTerm;
+    constexpr f64 kMargin = 1024.0;
+    if (finite && work.nx > 0 &&
+        before.low + lowestTerm > std::numeric_limits<i32>::min() + kMargin &&
+        before.high + highestTerm < std::numeric_limits<i32>::max() - kMargin) {
+      for (i32 c = 0; c < work.nx; ++c) row[c] = static_cast<i32>(row[c] + columnTerm[c] + rowTerm);
+    } else {
+      for (i32 c = 0; c < work.nx; ++c) row[c] = TruncateToI32(row[c] + columnTerm[c] + rowTerm);
     }
+    if (whole) FoldRange(row, work.nx, range);
   }
   if (!whole) {
     const i32 ca = std::min(work.rect.left, work.rect.right);
     const i32 cb = std::max(work.rect.left, work.rect.right);
     const i32 ra = std::min(work.rect.top, work.rect.bottom);
     const i32 rb = std::max(work.rect.top, work.rect.bottom);
-    for (i32 r = ra; r <= rb; ++r)
-      for (i32 c = ca; c <= cb; ++c) {
-        range.low = std::min(range.low, work.Row(r)[c]);
-        range.high = std::max(range.high, work.Row(r)[c]);
-      }
+    for (i32 r = ra; r <= rb; ++r) FoldRange(work.Row(r) + ca, cb - ca + 1, range);
   }
   return range;
 }
 
-f32 PackWorkRows(const i32* work, u16* pixels, i32 low, i32 high, i32 rowLength, i32 rowCount,
-                 i32 valuesPerRow) {
+VORLAN_KERNEL_BODY f32 PackRows(const i32* work, u16* pixels, i32 low, i32 high, i32 rowLength,
+                                i32 rowCount, i32 valuesPerRow) {
   const f32 scale = high != low ? 65535.0f / static_cast<f32>(static_cast<i64>(high) - low) : 0.0f;
-  // The pixels may be the work values' own memory: every value is read
-  // before the 2-byte result lands at or below its position.
+  // The pixels may be the work values' own memory. Values go through small
+  // local blocks: a block is read whole before its 2-byte results land, at
+  // or below the block's first value, so no value is overwritten before it
+  // is read, and the block loops vectorise.
   const unsigned char* src = reinterpret_cast<const unsigned char*>(work);
+  constexpr i32 kBlock = 256;
+  i32 in[kBlock];
+  u16 out[kBlock];
+  const f64 base = low;
   for (i32 r = 0; r < rowCount; ++r) {
-    for (i32 c = 0; c < valuesPerRow; ++c) {
-      const i64 k = static_cast<i64>(r) * rowLength + c;
-      i32 v;
-      std::memcpy(&v, src + k * sizeof(i32), sizeof v);
-      const f32 p = static_cast<f32>(static_cast<i64>(v) - low) * scale;
-      // Clamped before the conversion: out-of-range values saturate.
-      pixels[k] = static_cast<u16>(std::clamp(p, 0.0f, 65535.0f));
+    for (i32 c0 = 0; c0 < valuesPerRow; c0 += kBlock) {
+      const i32 n = std::min(kBlock, valuesPerRow - c0);
+      const i64 k = static_cast<i64>(r) * rowLength + c0;
+      std::memcpy(in, src + k * sizeof(i32), n * sizeof(i32));
+      for (i32 c = 0; c < n; ++c) {
+        // The difference of two 32-bit values is exact in a double, so its
+        // single-precision rounding is the 64-bit integer's.
+        f32 p = static_cast<f32>(in[c] - base) * scale;
+        // Clamped before the conversion: out-of-range values saturate.
+        p = p > 0.0f ? p : 0.0f;
+        p = p < 65535.0f ? p : 65535.0f;
+        out[c] = static_cast<u16>(static_cast<i32>(p));
+      }
+      std::memcpy(reinterpret_cast<unsigned char*>(pixels) + k * sizeof(u16), out, n * sizeof(u16));
     }
   }
   return scale;
+}
+
+}  // namespace
+
+WorkRange SubtractPlaneData(WorkPlane work, const f64 coefficients[3], PlaneRangeOver over) {
+  return vorlan::RunForProcessor<SubtractPlane>(work, coefficients, over);
+}
+
+f32 PackWorkRows(const i32* work, u16* pixels, i32 low, i32 high, i32 rowLength, i32 rowCount,
+                 i32 valuesPerRow) {
+  return vorlan::RunForProcessor<PackRows>(work, pixels, low, high, rowLength, rowCount,
+                                           valuesPerRow);
 }
 
 void StretchPixels(ImageView source, u16 low, u16 high, u16* out, const PlaneRowSink& rowDone) {

@@ -111,6 +111,7 @@ std::string Name(const char* side, const Filter& f, int n) {
 
 int main(int argc, char** argv) {
   const int sizes[] = {512, 1024};
+  std::vector<RatioRow> rows;
   for (const Filter& f : kFilters)
     for (int n : sizes) {
       benchmark::RegisterBenchmark(Name("Vorlan", f, n).c_str(), [&f, n](benchmark::State& s) {
@@ -120,29 +121,13 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(Name("Gwyddion", f, n).c_str(), [&f, n](benchmark::State& s) {
         Theirs(s, f, n);
       })->Unit(benchmark::kMillisecond);
+      rows.push_back({std::string(f.name) + " " + std::to_string(n) + " x " + std::to_string(n),
+                      Name("Vorlan", f, n), Name("Gwyddion", f, n)});
 #endif
     }
 #ifdef VORLAN_HAVE_GWYDDION
   gwy_threads_set_enabled(0);
 #endif
-  benchmark::Initialize(&argc, argv);
-  TimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
-#ifdef VORLAN_HAVE_GWYDDION
-  std::printf("\nGwyddion's processor time / ours (one thread each):\n");
-  for (const Filter& f : kFilters)
-    for (int n : sizes) {
-      const auto ours = collector.times.find(Name("Vorlan", f, n));
-      const auto theirs = collector.times.find(Name("Gwyddion", f, n));
-      if (ours == collector.times.end() || theirs == collector.times.end() || ours->second <= 0)
-        continue;
-      std::printf("  %-24s %4d x %-4d %8.1f x\n", f.name, n, n, theirs->second / ours->second);
-    }
-#else
-  std::printf(
-      "\nGwyddion's processing library is not installed: no ratios (install "
-      "libgwyddion20-dev and reconfigure to compare).\n");
-#endif
+  RunWithGwyddionRatios(argc, argv, rows);
   return 0;
 }

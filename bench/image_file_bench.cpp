@@ -1,15 +1,22 @@
-// Image file timings: saving and loading a 1024 x 1024 16-bit image. Where
-// libtiff is installed, the same pixels are written and read as a plain
-// 16-bit TIFF with it, and the counter "vs_libtiff" gives our time divided
-// by libtiff's.
+// Image file timings: saving and loading a 1024 x 1024 16-bit image. The
+// counters "vs_write" and "vs_read" give our time divided by that of plain
+// system calls moving the same bytes (open, one write or read, close; the
+// write synced to disk, as our safe writer syncs every file it replaces;
+// the read into new memory, as a loaded image's pixels are).
+// Where libtiff is installed, the same pixels are also written and read as
+// a plain 16-bit TIFF with it, and "vs_libtiff" gives our time divided by
+// libtiff's.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/data_items.h"
 #include "base/image_file.h"
@@ -76,6 +83,37 @@ Workspace& Space() {
   return w;
 }
 
+// Plain system calls on the same bytes as our file.
+double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0)
+    std::abort();
+  ::close(fd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bytes go to new memory, as a loaded image's do.
+double PlainReadSeconds(const std::string& path, std::size_t size) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::unique_ptr<char[]> bytes(new char[size]);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0 || ::read(fd, bytes.get(), size) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fd);
+  benchmark::DoNotOptimize(bytes.get());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::vector<char> bytes(std::filesystem::file_size(path));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0 || ::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  ::close(fd);
+  return bytes;
+}
+
 double LibTiffWriteSeconds(const std::string& path, u16* pixels) {
   const LibTiff& t = GetLibTiff();
   const auto start = std::chrono::steady_clock::now();
@@ -104,15 +142,19 @@ double LibTiffReadSeconds(const std::string& path, u16* pixels) {
 void BM_SaveTiffImage1024(benchmark::State& state) {
   Workspace& w = Space();
   const std::string path = w.Path("bench.tif");
-  double ours = 0, theirs = 0;
+  saveTiffImage(w.image, path.c_str(), 0);
+  const std::vector<char> bytes = FileBytes(path);
+  double ours = 0, plain = 0, theirs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(saveTiffImage(w.image, path.c_str(), 0));
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
+    plain += PlainWriteSeconds(w.Path("plain.bin"), bytes);
     if (GetLibTiff().ok) theirs += LibTiffWriteSeconds(w.Path("peer.tif"), w.image->pixelData);
     state.ResumeTiming();
   }
+  state.counters["vs_write"] = ours / plain;
   if (theirs > 0) state.counters["vs_libtiff"] = ours / theirs;
 }
 BENCHMARK(BM_SaveTiffImage1024)->Unit(benchmark::kMillisecond);
@@ -123,7 +165,8 @@ void BM_LoadImage1024(benchmark::State& state) {
   saveTiffImage(w.image, path.c_str(), 0);
   if (GetLibTiff().ok) LibTiffWriteSeconds(w.Path("peer.tif"), w.image->pixelData);
   std::vector<u16> peer(std::size_t{kSide} * kSide);
-  double ours = 0, theirs = 0;
+  const std::size_t size = std::filesystem::file_size(path);
+  double ours = 0, plain = 0, theirs = 0;
   for (auto _ : state) {
     SetCurrentData(w.image);
     const auto start = std::chrono::steady_clock::now();
@@ -131,9 +174,11 @@ void BM_LoadImage1024(benchmark::State& state) {
     ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     EraseCurrentData(GetCurrentData());
+    plain += PlainReadSeconds(path, size);
     if (GetLibTiff().ok) theirs += LibTiffReadSeconds(w.Path("peer.tif"), peer.data());
     state.ResumeTiming();
   }
+  state.counters["vs_read"] = ours / plain;
   if (theirs > 0) state.counters["vs_libtiff"] = ours / theirs;
 }
 BENCHMARK(BM_LoadImage1024)->Unit(benchmark::kMillisecond);

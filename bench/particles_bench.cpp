@@ -179,28 +179,18 @@ bool CompareFigures() {
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("Vorlan/ParticleStatistics/1024", Ours)
       ->Unit(benchmark::kMillisecond);
+  std::vector<RatioRow> rows;
 #ifdef VORLAN_HAVE_GWYDDION
   gwy_threads_set_enabled(0);
   benchmark::RegisterBenchmark("Gwyddion/GrainStatistics/1024", Theirs)
       ->Unit(benchmark::kMillisecond);
+  rows.push_back({"Labelling and statistics of a 1024 x 1024 mask",
+                  "Vorlan/ParticleStatistics/1024", "Gwyddion/GrainStatistics/1024"});
 #endif
-  benchmark::Initialize(&argc, argv);
-  TimeCollector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  RunWithGwyddionRatios(argc, argv, rows);
 #ifdef VORLAN_HAVE_GWYDDION
-  const auto ours = collector.times.find("Vorlan/ParticleStatistics/1024");
-  const auto theirs = collector.times.find("Gwyddion/GrainStatistics/1024");
-  if (ours != collector.times.end() && theirs != collector.times.end() && ours->second > 0)
-    std::printf(
-        "\nGwyddion's processor time / ours (one thread each), labelling and statistics "
-        "of a 1024 x 1024 mask: %.2f x\n",
-        theirs->second / ours->second);
   return CompareFigures() ? 0 : 1;
 #else
-  std::printf(
-      "\nGwyddion's processing library is not installed: no ratio (install "
-      "libgwyddion20-dev and reconfigure to compare).\n");
   return 0;
 #endif
 }

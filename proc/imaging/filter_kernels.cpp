@@ -6,6 +6,8 @@
 #include <numeric>
 #include <vector>
 
+#include "base/isa_dispatch.h"
+
 const i8 kKernels3x3[kBuiltInKernelKinds][9] = {
     {1, 1, 1, 1, 1, 1, 1, 1, 1},          // low pass
     {1, 2, 1, 2, 4, 2, 1, 2, 1},          // medium pass
@@ -31,15 +33,8 @@ const i8 kEdgeKernels3x3[kBuiltInKernelKinds][9] = {
     {-1, -1, -1, -1, 8, -1, -1, -1, -1},  // Laplace
 };
 
-// The filters are compiled twice, for the x86-64 baseline and for AVX2, and
-// each call takes the one the processor runs: the wider integer minimum,
-// maximum, multiply and division by a constant make them several times
-// faster, and integer results are the same either way. The helpers they
-// call are always inlined, so they are compiled into both. The choice is
-// ours rather than the compiler's target_clones: clang before 18 names the
-// dispatcher of such clones apart from the function, so calls from other
-// files (the filter operations) do not link.
-#define VORLAN_FILTER_BODY [[gnu::always_inline]] inline
+// The filters are compiled for the baseline and for AVX2 (isa_dispatch.h):
+// their integer results are the same either way.
 
 namespace {
 
@@ -148,7 +143,7 @@ template <i32 kDivisor>
   }
 }
 
-VORLAN_FILTER_BODY void MedianFilter5(ImageView src, u16* dst) {
+VORLAN_KERNEL_BODY void MedianFilter5(ImageView src, u16* dst) {
   CopyBorder(src, 1, true, dst);
   const i32 nx = src.nx;
   for (i32 r = 1; r < src.ny - 1; ++r) {
@@ -167,7 +162,7 @@ VORLAN_FILTER_BODY void MedianFilter5(ImageView src, u16* dst) {
   }
 }
 
-VORLAN_FILTER_BODY void MedianFilter9(ImageView src, u16* dst) {
+VORLAN_KERNEL_BODY void MedianFilter9(ImageView src, u16* dst) {
   CopyBorder(src, 1, true, dst);
   const i32 nx = src.nx;
   if (nx < 3) return;
@@ -199,7 +194,7 @@ VORLAN_FILTER_BODY void MedianFilter9(ImageView src, u16* dst) {
   }
 }
 
-VORLAN_FILTER_BODY void Convolve(ImageView src, const i8* kernel, i32 size, u16* dst) {
+VORLAN_KERNEL_BODY void Convolve(ImageView src, const i8* kernel, i32 size, u16* dst) {
   const i32 border = size / 2;
   i32 sum = 0;
   for (i32 i = 0; i < size * size; ++i) sum += kernel[i];
@@ -242,33 +237,16 @@ VORLAN_FILTER_BODY void Convolve(ImageView src, const i8* kernel, i32 size, u16*
   }
 }
 
-#if defined(__x86_64__)
-template <auto Body, typename... Args>
-__attribute__((target("avx2"))) void RunAvx2(Args... args) {
-  Body(args...);
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
-// The kernel compiled for the processor: AVX2 where it has it.
-template <auto Body, typename... Args>
-void Run(Args... args) {
-#if defined(__x86_64__)
-  if (HasAvx2()) return RunAvx2<Body>(args...);
-#endif
-  Body(args...);
-}
-
 }  // namespace
 
-void MedianFilter5Pixels(ImageView src, u16* dst) { Run<MedianFilter5>(src, dst); }
+void MedianFilter5Pixels(ImageView src, u16* dst) {
+  vorlan::RunForProcessor<MedianFilter5>(src, dst);
+}
 
-void MedianFilter9Pixels(ImageView src, u16* dst) { Run<MedianFilter9>(src, dst); }
+void MedianFilter9Pixels(ImageView src, u16* dst) {
+  vorlan::RunForProcessor<MedianFilter9>(src, dst);
+}
 
 void ConvolvePixels(ImageView src, const i8* kernel, i32 size, u16* dst) {
-  Run<Convolve>(src, kernel, size, dst);
+  vorlan::RunForProcessor<Convolve>(src, kernel, size, dst);
 }

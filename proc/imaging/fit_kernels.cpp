@@ -2,27 +2,71 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/isa_dispatch.h"
 #include "base/linear_solve.h"
 
 namespace {
 
 // Packs values linearly from their minimum (0) to their maximum (65535); a
 // zero span packs everything to 0.
-void PackRange(const f64* values, u16* pixels, i64 count, f64 lo, f64 hi) {
+VORLAN_KERNEL_BODY void PackRange(const f64* values, u16* pixels, i64 count, f64 lo, f64 hi) {
   if (!(hi > lo)) {
     std::fill(pixels, pixels + count, u16{0});
     return;
   }
   const f64 span = hi - lo;
   for (i64 i = 0; i < count; ++i) {
-    const f64 p = std::trunc((values[i] - lo) * 65535.0 / span);
-    pixels[i] = static_cast<u16>(std::clamp(p, 0.0, 65535.0));
+    // Clamped, then truncated by the conversion: the same as truncating
+    // first, as the bounds are whole numbers, and the loop vectorises.
+    f64 p = (values[i] - lo) * 65535.0 / span;
+    p = p > 0.0 ? p : 0.0;
+    p = p < 65535.0 ? p : 65535.0;
+    pixels[i] = static_cast<u16>(static_cast<i32>(p));
   }
+}
+
+// Folds the smallest and largest of n values into lo and hi. Written with
+// vectors of four: compilers do not vectorise a floating-point minimum on
+// their own (it is not associative when a NaN may come).
+VORLAN_KERNEL_BODY void FoldMinMax(const f64* values, i32 n, f64& lo, f64& hi) {
+  using Four = f64 __attribute__((vector_size(32)));
+  Four l = {lo, lo, lo, lo}, h = {hi, hi, hi, hi};
+  i32 c = 0;
+  for (; c + 4 <= n; c += 4) {
+    Four v;
+    std::memcpy(&v, values + c, sizeof v);
+    l = v < l ? v : l;
+    h = v > h ? v : h;
+  }
+  for (; c < n; ++c) {
+    lo = std::min(lo, values[c]);
+    hi = std::max(hi, values[c]);
+  }
+  for (i32 j = 0; j < 4; ++j) {
+    lo = std::min(lo, l[j]);
+    hi = std::max(hi, h[j]);
+  }
+}
+
+// The surface's row polynomial evaluated along one row (x powers by
+// exponent, `nx` apart) and subtracted from the pixels: the surface into
+// `g`, the difference into `d`.
+VORLAN_KERNEL_BODY void SubtractRow(const u16* row, const f64* rowPoly, i32 ex1,
+                                    const f64* xPowByExponent, i32 nx, f64* g, f64* d) {
+  // The first term starts each sum (0 + x is x: the sums are unchanged).
+  for (i32 c = 0; c < nx; ++c) g[c] = rowPoly[0] * xPowByExponent[c];
+  for (i32 ex = 1; ex < ex1; ++ex) {
+    const f64 q = rowPoly[ex];
+    const f64* xp = xPowByExponent + static_cast<std::size_t>(ex) * nx;
+    for (i32 c = 0; c < nx; ++c) g[c] += q * xp[c];
+  }
+  for (i32 c = 0; c < nx; ++c) d[c] = row[c] - g[c];
 }
 
 }  // namespace
@@ -83,8 +127,12 @@ void FitPoly(const f64* x, const f64* y, i32 n, i32 degree, f64* coefficients) {
   std::copy(solution.begin(), solution.end(), coefficients);
 }
 
-bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
-                    const SurfaceFitRequest& request, f64* coefficients, f64* work) {
+namespace {
+
+VORLAN_KERNEL_BODY bool FitSurface(ImageView source, PixelPlane result, PixelPlane background,
+                                   const SurfaceFitRequest* requestPointer, f64* coefficients,
+                                   f64* work) {
+  const SurfaceFitRequest& request = *requestPointer;
   const i32 nx = source.nx, ny = source.ny;
   const i16 degX = request.degX, degY = request.degY;
   const bool withBackground = !background.Empty();
@@ -93,7 +141,8 @@ bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
   const i32 sx1 = 2 * degX + 1, sy1 = 2 * degY + 1;
   const i32 unknowns = ex1 * ey1;
   const i64 pixels = static_cast<i64>(nx) * ny;
-  std::vector<f64> xPow, yPow, sums, moments, matrix, solution, surface;
+  std::vector<f64> xPow, yPow, sums, moments, matrix, solution, xPowByExponent, rowSurface,
+      rowDifference;
   try {
     xPow.resize(static_cast<size_t>(nx) * powers);
     yPow.resize(static_cast<size_t>(ny) * powers);
@@ -101,9 +150,9 @@ bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
     moments.assign(unknowns, 0.0);
     matrix.resize(static_cast<size_t>(unknowns) * unknowns);
     solution.assign(unknowns, 0.0);
-    // The surface is kept apart from the background item's 16-bit pixels,
-    // which have no room for doubles.
-    if (withBackground) surface.resize(pixels);
+    xPowByExponent.resize(static_cast<size_t>(nx) * ex1);
+    rowSurface.resize(nx);
+    rowDifference.resize(nx);
   } catch (const std::bad_alloc&) {
     ReportError(err::kNotEnoughMemory);
     return false;
@@ -169,36 +218,49 @@ bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
   if (coefficients) std::copy(solution.begin(), solution.end(), coefficients);
 
   // Subtract the surface from every pixel, one row polynomial at a time.
+  // The x powers by exponent make the row loops run along memory.
+  for (i32 c = 0; c < nx; ++c)
+    for (i32 ex = 0; ex < ex1; ++ex)
+      xPowByExponent[static_cast<size_t>(ex) * nx + c] = xPow[static_cast<size_t>(c) * powers + ex];
   f64 dlo = std::numeric_limits<f64>::max(), dhi = -dlo;
   f64 glo = dlo, ghi = -dlo;
   std::vector<f64> rowPoly(ex1);
-  for (i32 r = 0; r < ny; ++r) {
+  // The surface along row r into rowSurface, the difference into `d`.
+  const auto subtractRow = [&](i32 r, f64 * d) __attribute__((always_inline)) {
     const f64* yp = &yPow[static_cast<size_t>(r) * powers];
     for (i32 ex = 0; ex < ex1; ++ex) {
       f64 q = 0.0;
       for (i32 ey = 0; ey < ey1; ++ey) q += solution[ey * ex1 + ex] * yp[ey];
-      rowPoly[ex] = q;
+      // An unsolved system subtracts nothing and leaves 0 everywhere.
+      rowPoly[ex] = solved ? q : 0.0;
     }
-    const u16* row = source.Row(r);
-    for (i32 c = 0; c < nx; ++c) {
-      const i64 k = static_cast<i64>(r) * nx + c;
-      f64 g = 0.0, d = 0.0;
-      if (solved) {
-        const f64* xp = &xPow[static_cast<size_t>(c) * powers];
-        for (i32 ex = 0; ex < ex1; ++ex) g += rowPoly[ex] * xp[ex];
-        d = row[c] - g;
-      }
-      work[k] = d;
-      dlo = std::min(dlo, d);
-      dhi = std::max(dhi, d);
-      if (withBackground) {
-        surface[k] = g;
-        glo = std::min(glo, g);
-        ghi = std::max(ghi, g);
-      }
-    }
+    SubtractRow(source.Row(r), rowPoly.data(), ex1, xPowByExponent.data(), nx, rowSurface.data(),
+                d);
+    if (!solved) std::fill(d, d + nx, 0.0);
+  };
+  for (i32 r = 0; r < ny; ++r) {
+    f64* d = work + static_cast<i64>(r) * nx;
+    subtractRow(r, d);
+    FoldMinMax(d, nx, dlo, dhi);
+    if (withBackground) FoldMinMax(rowSurface.data(), nx, glo, ghi);
   }
-  PackRange(work, result.pixels, pixels, dlo, dhi);
-  if (withBackground) PackRange(surface.data(), background.pixels, pixels, glo, ghi);
+  // The packing evaluates each row again from the source: the same sums
+  // give the same values, and reading the 16-bit pixels instead of the
+  // doubles of the work buffer (or of a surface image the background's
+  // pixels have no room for) keeps the pass in the caches.
+  for (i32 r = 0; r < ny; ++r) {
+    subtractRow(r, rowDifference.data());
+    const i64 at = static_cast<i64>(r) * nx;
+    PackRange(rowDifference.data(), result.pixels + at, nx, dlo, dhi);
+    if (withBackground) PackRange(rowSurface.data(), background.pixels + at, nx, glo, ghi);
+  }
   return true;
+}
+
+}  // namespace
+
+bool FitPolySurface(ImageView source, PixelPlane result, PixelPlane background,
+                    const SurfaceFitRequest& request, f64* coefficients, f64* work) {
+  return vorlan::RunForProcessor<FitSurface>(source, result, background, &request, coefficients,
+                                             work);
 }

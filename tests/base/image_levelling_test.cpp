@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "base/image_header.h"
+#include "base/levelling_kernels.h"
 #include "support/test_image.h"
 
 namespace {
@@ -245,3 +248,74 @@ TEST(ImageLevelling, NormaliseRangeStretchesAndClearsFlatImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plane subtraction and the packing, value by value as they are
+// defined, to hold the kernels' vector loops to.
+i32 SubtractedValue(i32 v, int c, int r, const f64 coef[3]) {
+  return TruncateToI32(v + c * coef[1] + r * coef[2]);
+}
+
+u16 PackedValue(i32 v, i32 low, i32 high) {
+  const f32 scale = high != low ? 65535.0f / static_cast<f32>(static_cast<i64>(high) - low) : 0.0f;
+  const f32 p = static_cast<f32>(static_cast<i64>(v) - low) * scale;
+  return static_cast<u16>(std::clamp(p, 0.0f, 65535.0f));
+}
+
+}  // namespace
+
+TEST(ImageLevelling, PlaneSubtractionAndPackingHoldToTheirDefinitionOnEveryPath) {
+  // Odd sizes leave vector remainders; rows near the 32-bit limits take the
+  // saturating path, the others the fast one.
+  const int nx = 37, ny = 9;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<i32> any(-70000, 70000);
+  std::vector<i32> original(nx * ny);
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c) {
+      i32 v = any(rng);
+      if (r == 2) v = std::numeric_limits<i32>::max() - 100 + c;
+      if (r == 5) v = std::numeric_limits<i32>::min() + 100 - c;
+      original[r * nx + c] = v;
+    }
+  const f64 cases[][3] = {{0, 13.7, -4.25}, {0, -1e9, 3e8}, {0, 0.5, NAN}};
+  for (const auto& coef : cases) {
+    std::vector<i32> work = original;
+    const WorkRange range =
+        SubtractPlaneData(WorkPlane::Whole(work.data(), nx, ny), coef, PlaneRangeOver::kWholePlane);
+    i32 low = std::numeric_limits<i32>::max(), high = std::numeric_limits<i32>::min();
+    for (int r = 0; r < ny; ++r)
+      for (int c = 0; c < nx; ++c) {
+        const i32 want = SubtractedValue(original[r * nx + c], c, r, coef);
+        ASSERT_EQ(work[r * nx + c], want) << "column " << c << " row " << r << " c1 " << coef[1];
+        low = std::min(low, want);
+        high = std::max(high, want);
+      }
+    EXPECT_EQ(range.low, low);
+    EXPECT_EQ(range.high, high);
+  }
+
+  // Packing a range narrower than the values (both ends saturate), rows
+  // longer than the values packed, apart and in the work values' memory.
+  const int rowLength = 300, rows = 3, perRow = 290;
+  std::vector<i32> values(rowLength * rows);
+  for (i32& v : values) v = any(rng);
+  const i32 low = -50000, high = 60000;
+  std::vector<u16> apart(values.size(), 7);
+  PackWorkRows(values.data(), apart.data(), low, high, rowLength, rows, perRow);
+  std::vector<i32> block = values;
+  PackWorkRows(block.data(), reinterpret_cast<u16*>(block.data()), low, high, rowLength, rows,
+               perRow);
+  const u16* inPlace = reinterpret_cast<const u16*>(block.data());
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < rowLength; ++c) {
+      const int k = r * rowLength + c;
+      if (c >= perRow) {
+        EXPECT_EQ(apart[k], 7);  // beyond the values of a row: untouched
+        continue;
+      }
+      ASSERT_EQ(apart[k], PackedValue(values[k], low, high)) << k;
+      ASSERT_EQ(inPlace[k], apart[k]) << k;
+    }
+}

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/image_header.h"
@@ -186,3 +188,73 @@ TEST(ParallelogramRegion, SpansCountsAndInsideTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The surface, the difference and their packing as the fit defines them,
+// from its own coefficients, to hold the kernel's vector loops to.
+struct SurfaceReference {
+  std::vector<f64> difference;
+  std::vector<u16> result, background;
+};
+
+SurfaceReference ReferenceSurface(const std::vector<u16>& src, int nx, int ny, int degX, int degY,
+                                  const std::vector<f64>& coef) {
+  const int powers = 2 * std::max(degX, degY) + 1;
+  auto power = [&](int i, int n, int e) {
+    const f64 x = static_cast<f64>(i - n / 2) / n;
+    f64 v = 1.0;
+    for (int k = 0; k < e && k < powers; ++k) v *= x;
+    return v;
+  };
+  SurfaceReference ref;
+  std::vector<f64> g(src.size());
+  ref.difference.resize(src.size());
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c) {
+      f64 sum = 0.0;
+      for (int ex = 0; ex <= degX; ++ex) {
+        f64 q = 0.0;
+        for (int ey = 0; ey <= degY; ++ey) q += coef[ey * (degX + 1) + ex] * power(r, ny, ey);
+        sum += q * power(c, nx, ex);
+      }
+      g[r * nx + c] = sum;
+      ref.difference[r * nx + c] = src[r * nx + c] - sum;
+    }
+  auto pack = [](const std::vector<f64>& v) {
+    const f64 lo = *std::min_element(v.begin(), v.end());
+    const f64 hi = *std::max_element(v.begin(), v.end());
+    std::vector<u16> out(v.size(), 0);
+    if (hi > lo)
+      for (size_t i = 0; i < v.size(); ++i)
+        out[i] = static_cast<u16>(
+            std::clamp(std::trunc((v[i] - lo) * 65535.0 / (hi - lo)), 0.0, 65535.0));
+    return out;
+  };
+  ref.result = pack(ref.difference);
+  ref.background = pack(g);
+  return ref;
+}
+
+}  // namespace
+
+TEST(Fits, SurfaceResultAndBackgroundHoldToTheirDefinition) {
+  // Odd sizes leave vector remainders in every row loop.
+  const int nx = 37, ny = 23;
+  TestImage src(nx, ny), dst(nx, ny), bg(nx, ny);
+  std::mt19937 rng(3);
+  for (int r = 0; r < ny; ++r)
+    for (int c = 0; c < nx; ++c)
+      src.pixels[r * nx + c] = static_cast<u16>(20000 + 90 * c - 40 * r + 3 * c * r + rng() % 500);
+  const int degrees[][2] = {{1, 1}, {2, 1}, {0, 3}};
+  for (const auto& d : degrees) {
+    std::vector<f64> work(nx * ny), coef((d[0] + 1) * (d[1] + 1));
+    ASSERT_EQ(FitPoly2D(dst.get(), src.get(), bg.get(), 0, 65535, 0, nullptr, nullptr,
+                        static_cast<i16>(d[0]), static_cast<i16>(d[1]), coef.data(), work.data()),
+              0);
+    const SurfaceReference ref = ReferenceSurface(src.pixels, nx, ny, d[0], d[1], coef);
+    EXPECT_EQ(work, ref.difference) << d[0] << " " << d[1];
+    EXPECT_EQ(dst.pixels, ref.result) << d[0] << " " << d[1];
+    EXPECT_EQ(bg.pixels, ref.background) << d[0] << " " << d[1];
+  }
+}
