@@ -29,9 +29,6 @@
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
-  X(kParticleMask, "Particle selection of spectrum extraction",                                  \
-    "DoCITSExtractI_V with mask 2 over a bilevel image (the particle seed fill): the "           \
-    "extraction refuses")                                                                        \
   X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
 
 enum class MissingFeature {

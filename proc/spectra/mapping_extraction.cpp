@@ -20,7 +20,6 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/missing_features.h"
 #include "base/stm_data_files.h"
 #include "display/frame_memory.h"
 #include "display/frame_store.h"
@@ -30,6 +29,7 @@
 #include "display/point_pick.h"
 #include "display/selection_outline.h"
 #include "platform/file_dialog.h"
+#include "proc/imaging/particles.h"
 #include "proc/spectra/mapping_display.h"
 #include "proc/spectra/spectrum_processing.h"
 
@@ -136,6 +136,67 @@ void MarkPoint(i32 x, i32 y) {
   if (EndFrameDrawing() == 0) FrameUpdateRect(px - 3, py - 3, px + 3, py + 3);
 }
 
+// With the mask in force, the particles of the bilevel image that the
+// rectangle touches take part: each is relabelled 1 by the particle seed
+// fill, and the rectangle becomes the box around them. False when it
+// touches none.
+bool GrowToParticles(ImageHeaderType* im, i32* x1, i32* y1, i32* x2, i32* y2) {
+  i32 bx0 = im->nx, by0 = im->ny, bx1 = -1, by1 = -1;
+  for (i32 y = *y1; y <= *y2; ++y)
+    for (i32 x = *x1; x <= *x2; ++x) {
+      if (im->pixelData[static_cast<i64>(y) * im->nx + x] != 65535) continue;
+      i32 px0 = x, px1 = x, py0 = y, py1 = y;
+      FillParticle(im, x, y, GetConnectivity(), 1, &px0, &px1, &py0, &py1);
+      bx0 = std::min(bx0, px0);
+      bx1 = std::max(bx1, px1);
+      by0 = std::min(by0, py0);
+      by1 = std::max(by1, py1);
+    }
+  if (bx1 < bx0 || by1 < by0) return false;
+  *x1 = bx0;
+  *x2 = bx1;
+  *y1 = by0;
+  *y2 = by1;
+  return true;
+}
+
+// Marks a pixel that takes part under the mask in the display.
+void MarkTakingPart(i32 x, i32 y) {
+  u16 dx = 0, dy = 0;
+  ImageToDisplayCoords(static_cast<i16>(x), static_cast<i16>(y), &dx, &dy);
+  FramePutPixel(kMarkColour, 0, DisplayState.areaLeft + dx, DisplayState.areaTop + dy);
+}
+
+// Adds the pixels of row y between x0 and x1 that take part: all of them
+// without the mask, those of value 1 with it; runs of taking-part pixels
+// are added together, so a row is averaged over its taking-part pixels.
+void AddMaskedRow(const ImageHeaderType* im, bool mask, bool mark, CITSHeaderType* set, i32 i,
+                  i32 y, i32 x0, i32 x1, std::vector<f64>& sums, u32* count) {
+  if (!mask) {
+    AddRow(set, i, y, x0, x1, sums, count);
+    return;
+  }
+  const u16* row = im->pixelData + static_cast<i64>(y) * im->nx;
+  const CITSImageRecordType* r = CITSRecord(set, i);
+  const u16* v = GetCITSImagePtr(set, i, y);
+  u32 raw = 0, n = 0;
+  for (i32 x = x0; x <= x1; ++x) {
+    if (row[x] != 1) continue;
+    if (mark) MarkTakingPart(x, y);
+    if (r->DataSource == src::kLogCurrent) {
+      sums[i] += CITSData2Current(r, v[x]);
+      ++*count;
+    } else {
+      raw += v[x];
+      ++n;
+    }
+  }
+  // A row without taking-part pixels adds nothing (its mean is undefined).
+  if (n == 0) return;
+  sums[i] += static_cast<f64>(CITSData2Current(r, static_cast<u16>(raw / n))) * n;
+  *count += n;
+}
+
 void AddRegion(ImageHeaderType* im) {
   Accumulator& a = g.acc;
   CITSHeaderType* set = im->mappingSetData;
@@ -145,22 +206,36 @@ void AddRegion(ImageHeaderType* im) {
   x2 = std::clamp(x2, 0, a.nx - 1);
   y1 = std::clamp(y1, 0, a.ny - 1);
   y2 = std::clamp(y2, 0, a.ny - 1);
+  // The mask reads the image's own pixels: a set whose size is not the
+  // image's cannot be masked by it.
+  const bool mask = a.mask && im->nx == a.nx && im->ny == a.ny;
+  if (mask && !GrowToParticles(im, &x1, &y1, &x2, &y2)) return;
   WaitEscReleased();
+  if (mask) BeginFrameDrawing();
   const i32 images = std::min<i32>(set->ImageCount, static_cast<i32>(a.sums.size()));
   for (i32 i = 0; i < images && !IsEscPressed(); ++i) {
     HostShowProgress("Processing - Please wait", i * 100 / images);
+    const bool mark = mask && i == 0;
     if (a.shape == kRegionCircle) {
       const i32 cx = a.x[0], cy = a.y[0];
       const f64 radius = std::hypot(a.x[0] - a.x[1], a.y[0] - a.y[1]);
       const i32 r = static_cast<i32>(radius);
       for (i32 y = std::max(cy - r, 0); y <= std::min(cy + r, a.ny - 1); ++y)
         for (i32 x = std::max(cx - r, 0); x <= std::min(cx + r, a.nx - 1); ++x)
-          if (std::hypot(x - cx, y - cy) <= radius) AddRow(set, i, y, x, x, a.sums, &a.count);
+          if (std::hypot(x - cx, y - cy) <= radius)
+            AddMaskedRow(im, mask, mark, set, i, y, x, x, a.sums, &a.count);
     } else if (a.shape == kRegionRectangle) {
-      for (i32 y = y1; y <= y2; ++y) AddRow(set, i, y, x1, x2, a.sums, &a.count);
+      for (i32 y = y1; y <= y2; ++y)
+        AddMaskedRow(im, mask, mark, set, i, y, x1, x2, a.sums, &a.count);
     }
   }
-  if (a.shape == kRegionRectangle && x1 == x2 && y1 == y2) MarkPoint(x1, y1);
+  if (mask) {
+    if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, 511, 511);
+    const std::size_t n = static_cast<std::size_t>(im->nx) * im->ny;
+    for (std::size_t k = 0; k < n; ++k)
+      if (im->pixelData[k] != 0) im->pixelData[k] = 65535;
+  }
+  if (!mask && a.shape == kRegionRectangle && x1 == x2 && y1 == y2) MarkPoint(x1, y1);
   HostCloseProgress();
 }
 
@@ -240,9 +315,9 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 bool ImageIsBilevel(const ImageHeaderType* im) {
-  if (im == nullptr || !CheckHeaderIsImageType(im) || im->pixelData == nullptr) return false;
-  const std::size_t n = static_cast<std::size_t>(im->nx) * im->ny;
-  return std::all_of(im->pixelData, im->pixelData + n, [](u16 v) { return v == 0 || v == 65535; });
+  // As the particle analysis decides it.
+  return im != nullptr && CheckHeaderIsImageType(im) && im->pixelData != nullptr &&
+         IsBilevelImage(im, false);
 }
 
 wint_CITSExtractSpecParamType& CITSExtractSpecParam() { return g.param; }
@@ -278,13 +353,9 @@ i16 DoCITSExtractI_V(i16 buttons, i16 state, i16 phase) {
       ReportError(kInternalError, "%s", "DoCITSExtractI_V initialised already");
       return 0;
     }
-    if (g.param.mask == 2 && ImageIsBilevel(im)) {
-      // The particles of the bilevel image select the pixels: that needs
-      // the particle analysis' seed fill.
-      RefuseMissingFeature(MissingFeature::kParticleMask);
-      return 0;
-    }
     a = Accumulator{};
+    // The particles of a bilevel image select the pixels.
+    a.mask = g.param.mask == 2 && ImageIsBilevel(im);
     a.sums.assign(static_cast<std::size_t>(std::max<i16>(set->ImageCount, 0)), 0.0);
     for (i32 i = 0; i < set->ImageCount; ++i) a.voltages.push_back(CITSRecord(set, i)->Voltage);
     a.nx = set->SizeX;

@@ -132,6 +132,53 @@ TEST_F(MappingExtraction, PickedRegionsAverageTheirPixels) {
   EXPECT_EQ(KeptCITSSpectrum(), nullptr);
 }
 
+// Over a bilevel image with the particle mask, a rectangle that touches a
+// particle takes that whole particle and nothing else, whatever else the
+// rectangle covers; a rectangle that touches none adds nothing; the image
+// is bilevel again afterwards.
+TEST_F(MappingExtraction, ParticleMaskTakesTheTouchedParticlesOnly) {
+  ImageHeaderType* im = MappedImage(
+      16, 4, [](int i, int x, int y) { return 100 * i + x + 16 * y; },
+      [](int i) { return 0.1 * i; });
+  std::vector<std::pair<int, int>> particle;  // an L of five pixels
+  for (const auto& [x, y] : {std::pair{2, 2}, {3, 2}, {4, 2}, {2, 3}, {2, 4}})
+    particle.push_back({x, y});
+  std::fill(im->pixelData, im->pixelData + 256, u16{0});
+  for (const auto& [x, y] : particle) im->pixelData[y * 16 + x] = 65535;
+  for (int x = 10; x <= 12; ++x) im->pixelData[10 * 16 + x] = 65535;  // a second particle
+  const std::vector<u16> bilevel(im->pixelData, im->pixelData + 256);
+  wint_CITSExtractSpecParamType param{};
+  dl_GetCITSExtractSpecParam(&param);
+  EXPECT_EQ(param.bilevel, 1u);
+  param.mask = 2;
+  dl_SetCITSExtractSpecParam(&param);
+
+  dl_pb_CITSExtractSelect(2);
+  const auto region = [&](i16 x1, i16 y1, i16 x2, i16 y2) {
+    PointSelection.pointsX[0] = x1;
+    PointSelection.pointsY[0] = y1;
+    PointSelection.pointsX[1] = x2;
+    PointSelection.pointsY[1] = y2;
+    return FindPickOperation(kPickCITSExtractSelect)(1);
+  };
+  EXPECT_EQ(region(3, 0, 5, 2), 0);  // touches the L at (3, 2) and (4, 2)
+  EXPECT_EQ(region(6, 6, 8, 8), 0);  // touches nothing
+  EXPECT_EQ(std::vector<u16>(im->pixelData, im->pixelData + 256), bilevel);
+  ui_.QueueAnswer(ol::kIdYes);
+  FindPickOperation(kPickCITSExtractSelect)(kPickAbort);
+  ImageHeaderType* kept = KeptCITSSpectrum();
+  ASSERT_NE(kept, nullptr);
+  // Rows are averaged in whole counts, then weighted by their pixel counts.
+  f64 sum = 0;
+  for (int y = 2; y <= 4; ++y) {
+    int raw = 0, n = 0;
+    for (const auto& [px, py] : particle)
+      if (py == y) raw += 300 + px + 16 * py, ++n;
+    sum += (raw / n) * n;
+  }
+  EXPECT_NEAR(Y(kept)[3], sum / particle.size() / 65535.0, 1e-6);
+}
+
 // Spectra of a picked line to files: a line from (10, 10) to (13, 20)
 // writes 11 spectra, each through the saver; Cancel in the file dialog
 // writes nothing; coordinates outside the image are refused.
