@@ -150,32 +150,32 @@ bool LoadForRewrite(const std::string& file, Lines& lines, bool* missing) {
 
 // Writes the lines in place of the file: 0, or the error of the first
 // failure (a failed write is kept by the safe file for its commit).
-int SaveLines(const std::string& file, const Lines& lines) {
-  std::string text;
+// The lines are the caller's to give up: they become the parsed form of
+// the file written, without a copy.
+int SaveLines(const std::string& file, Lines&& lines) {
+  // The bytes as the legacy text-mode files have them (CR LF ends), built
+  // once: they are written and kept as what the file now holds.
+  std::size_t size = 0;
+  for (const Line& l : lines) size += l.text.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
   for (const Line& l : lines) {
-    text += l.text;
-    text += '\n';
+    bytes += l.text;
+    bytes += "\r\n";
   }
-  SafeFile out(file, SafeFile::kText);
+  SafeFile out(file);
   if (out) {
-    std::fwrite(text.data(), 1, text.size(), out.get());
+    std::fwrite(bytes.data(), 1, bytes.size(), out.get());
     if (out.Commit()) {
-      // The file now holds the lines with CR LF ends, as read back next.
-      std::string bytes;
-      bytes.reserve(text.size() + lines.size());
-      for (const Line& l : lines) {
-        bytes += l.text;
-        bytes += "\r\n";
-      }
-      Remember(MapPath(file), std::move(bytes), std::make_shared<const Lines>(lines));
+      Remember(MapPath(file), std::move(bytes), std::make_shared<const Lines>(std::move(lines)));
       return 0;
     }
   }
   return out.error() != 0 ? out.error() : EIO;
 }
 
-bool Rewrite(const std::string& file, const std::vector<Line>& lines) {
-  const int error = SaveLines(file, lines);
+bool Rewrite(const std::string& file, std::vector<Line>&& lines) {
+  const int error = SaveLines(file, std::move(lines));
   if (error == 0) return true;
   t_outcome = Outcome::kWriteFailed;
   t_error = error;
@@ -299,7 +299,7 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     if (!lines.empty() && !lines.back().text.empty()) lines.push_back(Line{""});
     lines.push_back(Line{"[" + section + "]"});
     lines.push_back(Line{text});
-    return Rewrite(file, lines);
+    return Rewrite(file, std::move(lines));
   }
   if (auto at = FindKey(lines, *range, key)) {
     // The stored spelling of the key is kept, as Windows does.
@@ -313,7 +313,7 @@ bool WriteString(const std::string& file, const std::string& section, const std:
     while (insert > range->header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), Line{text});
   }
-  return Rewrite(file, lines);
+  return Rewrite(file, std::move(lines));
 }
 
 bool DeleteKey(const std::string& file, const std::string& section, const std::string& key) {
@@ -326,7 +326,7 @@ bool DeleteKey(const std::string& file, const std::string& section, const std::s
   auto at = FindKey(lines, *range, key);
   if (!at) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return Rewrite(file, lines);
+  return Rewrite(file, std::move(lines));
 }
 
 bool DeleteSection(const std::string& file, const std::string& section) {
@@ -338,7 +338,7 @@ bool DeleteSection(const std::string& file, const std::string& section) {
   if (!range) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
               lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-  return Rewrite(file, lines);
+  return Rewrite(file, std::move(lines));
 }
 
 std::vector<std::string> SectionNames(const std::string& file) {
