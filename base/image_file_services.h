@@ -1,6 +1,6 @@
 // What the image files need from the modules above them: the image display
-// defines DisplayLoadedImage; the 3-D view record is not built yet, and its
-// stand-in in missing_features.cpp refuses.
+// defines DisplayLoadedImage; each library defines AnnounceCurrentItem3D
+// (proclib's 3-D view record; scanlib has no 3-D view).
 #pragma once
 #include "base/types.h"
 

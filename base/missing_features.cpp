@@ -31,5 +31,3 @@ bool IsForceCurveItem(ImageHeaderType*) {
   RefuseMissingFeature(MissingFeature::kForceCurves);
   return false;
 }
-
-void AnnounceCurrentItem3D() { RefuseMissingFeature(MissingFeature::kView3D); }

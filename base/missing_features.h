@@ -28,8 +28,7 @@
   X(kKfmModeField, "KFM mode field",                                                             \
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
     "SPM scan mode 8 clears nothing")                                                            \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")      \
-  X(kView3D, "3-D view", "AnnounceCurrentItem3D: refuses; a loaded item is not shown in 3-D")
+  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

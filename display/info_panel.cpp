@@ -39,56 +39,6 @@ int WholeDegrees(f64 degrees) {
   return static_cast<int>(std::clamp(degrees, -2147483648.0, 2147483647.0));
 }
 
-const char* SensitivityText(f64 volts) {
-  static const struct {
-    i64 nv;
-    const char* text;
-  } table[] = {{100, "100nV"},       {200, "200nV"},     {500, "500nV"},       {1000, "1uV"},
-               {2000, "2uV"},        {5000, "5uV"},      {10000, "10uV"},      {20000, "20uV"},
-               {50000, "50uV"},      {100000, "100uV"},  {200000, "200uV"},    {500000, "500uV"},
-               {1000000, "1mV"},     {2000000, "2mV"},   {5000000, "5mV"},     {10000000, "10mV"},
-               {20000000, "20mV"},   {50000000, "50mV"}, {100000000, "100mV"}, {200000000, "200mV"},
-               {500000000, "500mV"}, {1000000000, "1V"}};
-  const f64 scaled = volts * 1e9;
-  if (!(std::fabs(scaled) < 1e18)) return "";
-  const i64 s = static_cast<i64>(scaled);
-  for (const auto& e : table)
-    if (e.nv == s) return e.text;
-  return "";
-}
-
-const char* TimeConstantText(f64 seconds) {
-  static const struct {
-    i64 us;
-    const char* text;
-  } table[] = {{10, "10us"},      {20, "20us"},      {40, "40us"},        {80, "80us"},
-               {160, "160us"},    {320, "320us"},    {640, "640us"},      {1000, "1ms"},
-               {3000, "3ms"},     {5000, "5ms"},     {10000, "10ms"},     {20000, "20ms"},
-               {30000, "30ms"},   {50000, "50ms"},   {100000, "100ms"},   {200000, "200ms"},
-               {300000, "300ms"}, {500000, "500ms"}, {1000000, "1s"},     {3000000, "3s"},
-               {10000000, "10s"}, {30000000, "30s"}, {100000000, "100s"}, {300000000, "300s"}};
-  const f64 scaled = seconds * 1e6;
-  if (!(std::fabs(scaled) < 1e18)) return "Min";
-  const i64 t = static_cast<i64>(scaled);
-  for (const auto& e : table)
-    if (e.us == t) return e.text;
-  return "Min";
-}
-
-// "%.1f [unit]" of a temperature in the item's unit; kelvin adds 273.15
-// unless the value is an offset.
-std::string Temperature(f32 v, i16 unit, bool offset) {
-  char text[64] = "";
-  if (unit == 0)
-    std::snprintf(text, sizeof text,
-                  "%.1f [\xB0"
-                  "C]",
-                  static_cast<f64>(v));
-  else if (unit == 1)
-    std::snprintf(text, sizeof text, "%.1f [K]", offset ? static_cast<f64>(v) : v + 273.15);
-  return text;
-}
-
 // Steps 3 to 5: size, height, set-point, bias, points, spectroscopy position.
 void SizeAndValues(const ImageHeaderType* h, i16& r) {
   if (h->scanParamsValid) {
@@ -468,11 +418,11 @@ void Settings(const ImageHeaderType* h, i16& r) {
     if (h->holderType == 0) PrintInfoLine(r, 15, "%s", "Holder Type Heating Holder");
     if (h->holderType == 1) PrintInfoLine(r, 15, "%s", "Holder Type Cooling Holder");
     PrintInfoLine(++r, 15, "Specimen Temperature %s",
-                  Temperature(h->tempSpecimen, h->tempUnit, false).c_str());
+                  TemperatureText(h->tempSpecimen, h->tempUnit, false).c_str());
     PrintInfoLine(++r, 15, "Target Temperature %s",
-                  Temperature(h->tempTarget, h->tempUnit, false).c_str());
+                  TemperatureText(h->tempTarget, h->tempUnit, false).c_str());
     PrintInfoLine(++r, 15, "Offset Temperature %s",
-                  Temperature(h->tempOffset, h->tempUnit, true).c_str());
+                  TemperatureText(h->tempOffset, h->tempUnit, true).c_str());
     PrintInfoLine(++r, 15, "Control Stop %s", h->tempControlStop ? "ON" : "OFF");
     PrintInfoLine(++r, 15, "PID Gains P:%.1f I:%d D:%d", static_cast<f64>(h->pidP),
                   static_cast<int>(h->pidI), static_cast<int>(h->pidD));

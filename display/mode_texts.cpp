@@ -418,3 +418,51 @@ i32 GetDecimalPlaces(f64 value) {
   if (a >= 1.0) return 2;
   return 3;
 }
+
+const char* SensitivityText(f64 volts) {
+  static const struct {
+    i64 nv;
+    const char* text;
+  } table[] = {{100, "100nV"},       {200, "200nV"},     {500, "500nV"},       {1000, "1uV"},
+               {2000, "2uV"},        {5000, "5uV"},      {10000, "10uV"},      {20000, "20uV"},
+               {50000, "50uV"},      {100000, "100uV"},  {200000, "200uV"},    {500000, "500uV"},
+               {1000000, "1mV"},     {2000000, "2mV"},   {5000000, "5mV"},     {10000000, "10mV"},
+               {20000000, "20mV"},   {50000000, "50mV"}, {100000000, "100mV"}, {200000000, "200mV"},
+               {500000000, "500mV"}, {1000000000, "1V"}};
+  const f64 scaled = volts * 1e9;
+  if (!(std::fabs(scaled) < 1e18)) return "";
+  const i64 s = static_cast<i64>(scaled);
+  for (const auto& e : table)
+    if (e.nv == s) return e.text;
+  return "";
+}
+
+const char* TimeConstantText(f64 seconds) {
+  static const struct {
+    i64 us;
+    const char* text;
+  } table[] = {{10, "10us"},      {20, "20us"},      {40, "40us"},        {80, "80us"},
+               {160, "160us"},    {320, "320us"},    {640, "640us"},      {1000, "1ms"},
+               {3000, "3ms"},     {5000, "5ms"},     {10000, "10ms"},     {20000, "20ms"},
+               {30000, "30ms"},   {50000, "50ms"},   {100000, "100ms"},   {200000, "200ms"},
+               {300000, "300ms"}, {500000, "500ms"}, {1000000, "1s"},     {3000000, "3s"},
+               {10000000, "10s"}, {30000000, "30s"}, {100000000, "100s"}, {300000000, "300s"}};
+  const f64 scaled = seconds * 1e6;
+  if (!(std::fabs(scaled) < 1e18)) return "Min";
+  const i64 t = static_cast<i64>(scaled);
+  for (const auto& e : table)
+    if (e.us == t) return e.text;
+  return "Min";
+}
+
+std::string TemperatureText(f32 v, i16 unit, bool offset) {
+  char text[64] = "";
+  if (unit == 0)
+    std::snprintf(text, sizeof text,
+                  "%.1f [\xB0"
+                  "C]",
+                  static_cast<f64>(v));
+  else if (unit == 1)
+    std::snprintf(text, sizeof text, "%.1f [K]", offset ? static_cast<f64>(v) : v + 273.15);
+  return text;
+}

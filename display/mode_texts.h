@@ -54,3 +54,13 @@ i32 GetUnitPrefixPower(f64 value, f64* factor);
 // Decimals for printing a value: 1 from 10, 2 from 1, else 3 (scanlib: 0
 // from 100).
 i32 GetDecimalPlaces(f64 value);
+
+// The lock-in amplifier's settings as their texts: the sensitivity in volts
+// ("100nV" ... "1V"; empty for a value not in the list) and the time
+// constant in seconds ("10us" ... "300s"; "Min" otherwise).
+const char* SensitivityText(f64 volts);
+const char* TimeConstantText(f64 seconds);
+// "%.1f [unit]" of a temperature in the controller's unit (0 Celsius, 1
+// Kelvin, which adds 273.15 unless the value is an offset); empty for
+// another unit.
+std::string TemperatureText(f32 value, i16 unit, bool offset);

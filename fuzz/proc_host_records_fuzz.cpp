@@ -7,8 +7,11 @@
 // window's parameters, an item dropped from another window (its header,
 // then its data entries, each as long as the buffer the host really holds),
 // the profile record's settings block handed back by each profile dialog,
-// and the particle dialog's and particle statistics' records (their
-// numbers; the texts stay the host's).
+// the particle dialog's and particle statistics' records (their
+// numbers; the texts stay the host's), the mesh class's parameters as its
+// dialog hands them back before the mesh ends, and the 3-D view record (the
+// image ids and the settings block; its texts and data pointers are the
+// library's to fill).
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
@@ -30,12 +33,14 @@
 #include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_mesh.h"
 #include "vorlan/proclib_multi_spec.h"
 #include "vorlan/proclib_particles.h"
 #include "vorlan/proclib_plot.h"
 #include "vorlan/proclib_profiles.h"
 #include "vorlan/proclib_select_items.h"
 #include "vorlan/proclib_spectra.h"
+#include "vorlan/proclib_view3d.h"
 
 namespace {
 
@@ -265,12 +270,50 @@ void Particles(const std::uint8_t* data, std::size_t size) {
   ResetParticleAnalysis();
 }
 
+// The mesh dialog's record over the image of MakeItems, then the end of
+// the mesh: its kind and corners decide the operation that runs.
+void Mesh(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  auto record = FillRecord<wint_MeshParamType>(data, size);
+  CMesh* mesh = dl_GetMeshClass(static_cast<MeshHandleType>(record->kind));
+  mesh->CopyMeshParamFromDlg(record.get());
+  mesh->MeshFinish(false);
+  mesh->MeshInitialise(record.get());
+  *mesh = CMesh();
+}
+
+// The 3-D view record as the host hands it back: an image id (one of the
+// items or any number), a texture id, the settings block; the window is
+// stored, refreshed, closed and opened.
+void View3D(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  std::vector<std::int32_t> ids;
+  for (const ImageHeaderType* h = GetDataListHead(); h != nullptr; h = h->next)
+    ids.push_back(static_cast<std::int32_t>(h->itemId));
+  auto record = std::make_unique<C3DParam>();
+  std::int32_t numbers[2] = {};
+  std::memcpy(numbers, data, std::min(size, sizeof numbers));
+  const std::size_t used = std::min(size, sizeof numbers);
+  data += used;
+  size -= used;
+  const auto id = [&](std::int32_t n) {
+    return n >= 0 ? n : ids[std::size_t(-(n + 1)) % ids.size()];
+  };
+  record->itemId = id(numbers[0]);
+  record->textureItemId = id(numbers[1]);
+  std::memcpy(record->settings, data, std::min(size, sizeof record->settings));
+  (void)dl_Set3DParam(record.get());
+  (void)dl_Get3DParam(record.get(), 0, 0);
+  (void)dl_Get3DParam(record.get(), 0, 1);
+  (void)dl_Get3DParam(record.get(), 1, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 17;
+  const unsigned which = data[0] % 19;
   ++data;
   --size;
   switch (which) {
@@ -301,6 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 13: FftWindow(data, size); break;
     case 15: Profile(data, size); break;
     case 16: Particles(data, size); break;
+    case 17: Mesh(data, size); break;
+    case 18: View3D(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();

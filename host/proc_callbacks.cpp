@@ -3,6 +3,7 @@
 
 #include "host/callback_support.h"
 #include "proc/interface/ap_slots.h"
+#include "vorlan/proclib_view3d.h"
 
 namespace vorlan::host {
 
@@ -248,7 +249,9 @@ ApCallbackFunctionTableType MakeProcCallbackTable() {
     return static_cast<i32>(*choice);
   });
   SetSlot<ap::AnnounceDataItemFn>(t, ap::kAnnounceDataItem, [](void* view, i32 flag) -> i32 {
-    if (Session* s = S()) s->Record(ap::kAnnounceDataItem, ArgText(view, flag));
+    // The record lives only for the call: the host keeps the image's title.
+    const char* title = view ? static_cast<const C3DParam*>(view)->title.c_str() : nullptr;
+    if (Session* s = S()) s->Record(ap::kAnnounceDataItem, ArgText(title, flag));
     return 0;
   });
   SetSlot<ap::NotifyDataErasedFn>(t, ap::kNotifyDataErased, [](u32 item_id) -> i32 {

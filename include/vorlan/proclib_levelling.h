@@ -49,3 +49,6 @@ VORLAN_EXPORT void dl_GetSubtBckgrndParam(wint_SubtBckgrndParamType* record, std
 VORLAN_EXPORT std::int32_t dl_SetSubtBckgrndParam(const wint_SubtBckgrndParamType* record);
 // Bit 0: redraw the preview; bit 1: recompute the result.
 VORLAN_EXPORT void dl_SubtBackUpdateImageDisplay(std::int32_t flags);
+// The dialog's push-button: the subtraction runs through the exports above,
+// so the button only traces.
+VORLAN_EXPORT void dl_pb_SubtBckgrnd();

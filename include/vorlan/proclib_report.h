@@ -8,6 +8,7 @@
 #include "vorlan/export.h"
 
 struct ImageHeaderType;
+struct wint_ProfileType;
 
 #pragma pack(push, 1)
 struct wint_ReportSPMParam {
@@ -27,6 +28,13 @@ static_assert(offsetof(wint_ReportSPMParam, lines) == 309);
 static_assert(offsetof(wint_ReportSPMParam, shortLines) == 885);
 static_assert(offsetof(wint_ReportSPMParam, moreLines) == 1090);
 
+// The report of `item` (null: the current item), which becomes the current
+// item: file, dates, mode, sizes, heights, set-point and bias, scan
+// parameters, cantilever and oscillator, AFM signal, lock-in amplifier and
+// temperature control. For an image the single-profile record `profile` is
+// prepared on it for the report's profile pane. Only reads the item.
+VORLAN_EXPORT void dl_GetReport(ImageHeaderType* item, wint_ReportSPMParam* rep,
+                                wint_ProfileType* profile);
 // The file finder's short report of `item` (null: the current item), which
 // becomes the current item. The two numbers at the start are not written.
 VORLAN_EXPORT void dl_GetFindFileReport(ImageHeaderType* item, wint_ReportSPMParam* rep);

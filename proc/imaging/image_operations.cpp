@@ -81,25 +81,6 @@ i32 Rotate(i16 quiet, i16 noCheck, Kernel kernel, bool swapAxes, u8 code, int de
   return 0;
 }
 
-// A new item after `src` with a copy of its header (dates kept) and cleared
-// pixels of nx x ny; null after a failure, nothing left behind.
-ImageHeaderType* NewSizedCopy(ImageHeaderType* src, i32 nx, i32 ny) {
-  ImageHeaderType* im = NewDataItem(src);
-  if (im == nullptr) return nullptr;
-  if (CopyImageHeader(im, src, true) != 0) {
-    FreeDataItem(im);
-    return nullptr;
-  }
-  im->nx = static_cast<i16>(nx);
-  im->ny = static_cast<i16>(ny);
-  if (!AllocImageData(im)) {
-    FreeDataItem(im);
-    return nullptr;
-  }
-  ZeroImageData(im);
-  return im;
-}
-
 void DropRotationItem() {
   if (g_rotationItem != nullptr) DiscardNewItem(g_rotationItem);
   g_rotationItem = nullptr;

@@ -33,6 +33,23 @@ ImageHeaderType* CheckedCurrentImage(bool refuseFftAndMapping) {
   return im;
 }
 
+ImageHeaderType* NewSizedCopy(ImageHeaderType* src, i32 nx, i32 ny) {
+  ImageHeaderType* im = NewDataItem(src);
+  if (im == nullptr) return nullptr;
+  if (CopyImageHeader(im, src, true) != 0) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  im->nx = static_cast<i16>(nx);
+  im->ny = static_cast<i16>(ny);
+  if (!AllocImageData(im)) {
+    FreeDataItem(im);
+    return nullptr;
+  }
+  ZeroImageData(im);
+  return im;
+}
+
 void DiscardNewItem(ImageHeaderType* im) {
   FreeItemData(im);
   FreeDataItem(im);

@@ -16,6 +16,9 @@ ImageHeaderType* CheckedCurrentImage(bool refuseFftAndMapping);
 bool HasFftData(const ImageHeaderType* im);
 bool HasMappingSet(const ImageHeaderType* im);
 
+// A new item after `src` with a copy of its header (dates kept) and cleared
+// pixels of nx x ny; null after a failure, nothing left behind.
+ImageHeaderType* NewSizedCopy(ImageHeaderType* src, i32 nx, i32 ny);
 // Frees a new item that will not be completed.
 void DiscardNewItem(ImageHeaderType* im);
 // Draws the rows of a finished new item with the display set-up of `src`

@@ -289,51 +289,52 @@ void CSubtBack::Apply(i32 action) {
 
   ImageHeaderType* current = GetCurrentData();
   if (action != 3 || current == nullptr || current->kind != kKindImage) return;
-  void* work = emalloc(Pixels(current) * 8);
-  ImageHeaderType* made = work ? CopyNewHEader(current) : nullptr;
-  if (made == nullptr) {
-    efree(work);
-    return;
-  }
   static const struct {
     i32 method;
     u8 code;
   } kCodes[] = {{kSubtOffsets, 117},       {kSubtPolyX, 114},       {kSubtPolyY, 115},
                 {kSubtLineAveraging, 118}, {kSubt3PointPlane, 120}, {kSubtPolySurface, 119},
                 {kSubtManualPlane, 121}};
-  if (Run(made, current, nullptr, work, false) < 0) {
-    // The new item keeps the source's pixels.
-    std::memcpy(made->pixelData, current->pixelData, Pixels(current) * sizeof(u16));
+  const auto known = std::find_if(std::begin(kCodes), std::end(kCodes),
+                                  [this](const auto& c) { return c.method == param_.Method; });
+  if (known == std::end(kCodes)) {
+    // No subtractor: no item is made, the source stays current.
     ReportError(kInternalError, "Suibtrack background e=%d", param_.Method);
     ClearDisplayWindow();
-  } else {
-    for (const auto& c : kCodes)
-      if (c.method == param_.Method) AddImProc2List(made, c.code);
-    const wint_SubtBckgrndParamType& p = param_;
-    switch (p.Method) {
-      case kSubtOffsets: TracePrintf("Subtract offsets from '%s'\n", made->title); break;
-      case kSubtPolyX:
-        TracePrintf("Subtract polynomial X^%d background from '%s'\n", p.Degree, made->title);
-        break;
-      case kSubtPolyY:
-        TracePrintf("Subtract polynomial Y^%d background from '%s'\n", p.Degree, made->title);
-        break;
-      case kSubtLineAveraging:
-        TracePrintf("Subtract line averaging background from '%s'\n", made->title);
-        break;
-      case kSubt3PointPlane:
-        TracePrintf("Subtract 3 point plane (%d,%d) (%d,%d) (%d,%d) from '%s'\n",
-                    p.PlanePoints[0][0], p.PlanePoints[0][1], p.PlanePoints[1][0],
-                    p.PlanePoints[1][1], p.PlanePoints[2][0], p.PlanePoints[2][1], made->title);
-        break;
-      case kSubtPolySurface:
-        TracePrintf("Subtract polynomial surface X^%d Y^%d background from '%s'\n", p.DegreeX,
-                    p.DegreeY, made->title);
-        break;
-      default:
-        TracePrintf("Subtract manual plane (%d,%d) from '%s'\n", p.TiltX, p.TiltY, made->title);
-        break;
-    }
+    return;
+  }
+  void* work = emalloc(Pixels(current) * 8);
+  ImageHeaderType* made = work ? CopyNewHEader(current) : nullptr;
+  if (made == nullptr) {
+    efree(work);
+    return;
+  }
+  (void)Run(made, current, nullptr, work, false);
+  AddImProc2List(made, known->code);
+  const wint_SubtBckgrndParamType& p = param_;
+  switch (p.Method) {
+    case kSubtOffsets: TracePrintf("Subtract offsets from '%s'\n", made->title); break;
+    case kSubtPolyX:
+      TracePrintf("Subtract polynomial X^%d background from '%s'\n", p.Degree, made->title);
+      break;
+    case kSubtPolyY:
+      TracePrintf("Subtract polynomial Y^%d background from '%s'\n", p.Degree, made->title);
+      break;
+    case kSubtLineAveraging:
+      TracePrintf("Subtract line averaging background from '%s'\n", made->title);
+      break;
+    case kSubt3PointPlane:
+      TracePrintf("Subtract 3 point plane (%d,%d) (%d,%d) (%d,%d) from '%s'\n", p.PlanePoints[0][0],
+                  p.PlanePoints[0][1], p.PlanePoints[1][0], p.PlanePoints[1][1],
+                  p.PlanePoints[2][0], p.PlanePoints[2][1], made->title);
+      break;
+    case kSubtPolySurface:
+      TracePrintf("Subtract polynomial surface X^%d Y^%d background from '%s'\n", p.DegreeX,
+                  p.DegreeY, made->title);
+      break;
+    default:
+      TracePrintf("Subtract manual plane (%d,%d) from '%s'\n", p.TiltX, p.TiltY, made->title);
+      break;
   }
   SetCurrentData(made);
   DisplayCurrentData();

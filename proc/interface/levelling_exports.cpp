@@ -31,3 +31,5 @@ void dl_SubtBackUpdateImageDisplay(std::int32_t flags) {
   if (flags & 1) SubtBack.UpdateDisplay();
   if (flags & 2) SubtBack.Compute();
 }
+
+void dl_pb_SubtBckgrnd() { TraceExport("dl_pb_SubtBckgrnd"); }

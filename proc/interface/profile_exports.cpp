@@ -225,13 +225,13 @@ std::int32_t dl_GetRoughnessProfile(wint_ProfileType* record, std::int16_t init)
         }
       },
       [](wint_ProfileType& r, const ImageHeaderType* image) {
-        // The host's view scale: the values at 154 and 162 by nx, those at
-        // 150 and 158 by ny.
+        // The host's view scale: columns (left, right) by nx, rows (top,
+        // bottom) by ny.
         std::int32_t* a = r.settings.area;
-        a[0] = static_cast<std::int32_t>(i64(a[0]) * 256 / image->ny);
-        a[1] = static_cast<std::int32_t>(i64(a[1]) * 256 / image->nx);
-        a[2] = static_cast<std::int32_t>(i64(a[2]) * 256 / image->ny);
-        a[3] = static_cast<std::int32_t>(i64(a[3]) * 256 / image->nx);
+        a[0] = static_cast<std::int32_t>(i64(a[0]) * 256 / image->nx);
+        a[1] = static_cast<std::int32_t>(i64(a[1]) * 256 / image->ny);
+        a[2] = static_cast<std::int32_t>(i64(a[2]) * 256 / image->nx);
+        a[3] = static_cast<std::int32_t>(i64(a[3]) * 256 / image->ny);
       },
       "dl_GetSingleProfile ProfileImPtr=%p");
 }
@@ -272,10 +272,10 @@ void dl_SetRoughnessProfile(wint_ProfileType* record) {
       record, "dl_SetRoughnessProfile %p %p",
       [](wint_ProfileType& r, const ImageHeaderType* image) {
         std::int32_t* a = r.settings.area;
-        a[0] = static_cast<std::int32_t>(i64(a[0]) * image->ny / 256);
-        a[1] = static_cast<std::int32_t>(i64(a[1]) * image->nx / 256);
-        a[2] = static_cast<std::int32_t>(i64(a[2]) * image->ny / 256);
-        a[3] = static_cast<std::int32_t>(i64(a[3]) * image->nx / 256);
+        a[0] = static_cast<std::int32_t>(i64(a[0]) * image->nx / 256);
+        a[1] = static_cast<std::int32_t>(i64(a[1]) * image->ny / 256);
+        a[2] = static_cast<std::int32_t>(i64(a[2]) * image->nx / 256);
+        a[3] = static_cast<std::int32_t>(i64(a[3]) * image->ny / 256);
       },
       nullptr);
 }

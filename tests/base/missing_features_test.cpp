@@ -16,9 +16,6 @@ using MissingFeatures = ItemsTest;
 TEST_F(MissingFeatures, StandInsRefuseByName) {
   EXPECT_FALSE(IsForceCurveItem(Image(nullptr, 4)));
   EXPECT_EQ(Reports("Missing feature: Force curves"), 1u);
-
-  AnnounceCurrentItem3D();
-  EXPECT_EQ(Reports("Missing feature: 3-D view"), 1u);
 }
 
 }  // namespace

@@ -181,6 +181,16 @@ TEST_F(BackgroundSubtraction, ApplyWithThreeAddsOneItemAndCancelAddsNone) {
             std::string::npos);
 }
 
+TEST_F(BackgroundSubtraction, ApplyWithAnUnknownMethodMakesNoItem) {
+  ImageHeaderType* source = Image(32, [](int i, int j) { return 2000 + 40 * i + 3 * j; });
+  Open([](auto& p) { p.Method = 12; });
+  dl_GetSubtBckgrndParam(nullptr, 3);
+  EXPECT_FALSE(SubtBack.IsActive());
+  EXPECT_EQ(Items(), 1);
+  EXPECT_EQ(GetCurrentData(), source);
+  EXPECT_TRUE(Reported("Suibtrack background e=12"));
+}
+
 TEST_F(BackgroundSubtraction, LineAveragingOutsideTheRangeTakesTheWholeRow) {
   // Row 0 lies wholly above the range, row 1 half inside it.
   ImageHeaderType* source = Image(4, [](int i, int j) { return j == 0 ? 9000 + i : 100 * i; });

@@ -112,7 +112,8 @@ TEST_F(ProfileExports, TheRoughnessAreaInPixelsAndInTheView) {
   const ProfileSettingsType block = Block(im);
   EXPECT_EQ(std::vector<int>(block.area, block.area + 4), (std::vector<int>{128, 64, 384, 192}));
   const std::int32_t* a = rec().settings.area;
-  EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{128, 32, 384, 96}));
+  // Columns scale by nx, rows by ny.
+  EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{64, 64, 192, 192}));
   dl_SetRoughnessProfile(&rec());
   const ProfileSettingsType saved = Block(im);
   EXPECT_EQ(std::vector<int>(saved.area, saved.area + 4), (std::vector<int>{128, 64, 384, 192}));
