@@ -145,12 +145,14 @@ TEST_F(ProclibViewReport, MeshTrimsAndMagnifiesAndTheResultsSave) {
     ASSERT_NE(OpenScan(), nullptr);
     using InitialiseFn = void (*)(CMesh*, wint_MeshParamType*);
     using FromDlgFn = void (*)(CMesh*, const wint_MeshParamType*);
+    using ToDlgFn = void (*)(CMesh*, wint_MeshParamType*);
     using FinishFn = void (*)(CMesh*, bool);
     const auto initialise = Method<InitialiseFn>("_ZN5CMesh14MeshInitialiseEP18wint_MeshParamType");
     const auto fromDlg =
         Method<FromDlgFn>("_ZN5CMesh20CopyMeshParamFromDlgEPK18wint_MeshParamType");
+    const auto toDlg = Method<ToDlgFn>("_ZN5CMesh18CopyMeshParamToDlgEP18wint_MeshParamType");
     const auto finish = Method<FinishFn>("_ZN5CMesh10MeshFinishEb");
-    ASSERT_TRUE(initialise && fromDlg && finish);
+    ASSERT_TRUE(initialise && fromDlg && toDlg && finish);
 
     CMesh* mesh = EXPORT(dl_GetMeshClass)(kMeshTrim);
     wint_MeshParamType p{};
@@ -158,6 +160,9 @@ TEST_F(ProclibViewReport, MeshTrimsAndMagnifiesAndTheResultsSave) {
     EXPECT_EQ(p.width, 128);
     p.p0[0] = 10, p.p0[1] = 10, p.p1[0] = 100, p.p1[1] = 10, p.p2[0] = 40, p.p2[1] = 100;
     fromDlg(mesh, &p);
+    wint_MeshParamType shown{};
+    toDlg(mesh, &shown);
+    EXPECT_EQ(shown.p2[1], 100) << "the host's copy of the edited mesh";
     finish(mesh, false);
     ImageHeaderType* trimmed = EXPORT(dl_GetCurrentImagePtr)();
     EXPECT_EQ(LastCode(trimmed), 84);
