@@ -56,6 +56,7 @@
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
 #include "scan/interface/measurement_windows.h"
+#include "scan/interface/mesh_overlay.h"
 #include "scan/interface/run_status.h"
 #include "scan/interface/signal_exports.h"
 #include "scan/interface/skpm_param.h"
@@ -133,6 +134,7 @@ void InstallLinks() {
   InstallLiveOscilloscope();
   InstallDriftPoints();
   InstallMacroLinks();
+  InstallMeasurementWindowLinks();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
@@ -160,6 +162,8 @@ void ResetStateRecords() {
   FreeMemDataList();
   ResetMeasurementWindows();
   ResetDisplayExports();
+  ResetMeshOverlay();
+  ResetDisplayParamExports();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.
