@@ -1,5 +1,6 @@
-# The main job on the simulated instrument: scanlib scans a default
-# topography image and saves it; proclib opens the saved file, levels it
+# The main job on the simulated instrument: scanlib takes an I-V curve and
+# a small spectroscopy mapping, then scans a default topography image, and
+# saves each; proclib opens the saved image, levels it
 # with a plane fit, rotates it, saves the result and shows it in the full
 # view (colour bar, histogram, value scale). Relative paths are
 # taken from the folder the script is run in (vorlan-host demo: its output
@@ -13,11 +14,39 @@ start scanlib options "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM " user Demo
 # scanner head (0.5 nm/V; 10 nm/V in z).
 set scanlib SPMCal xCoeff[12]=0.0005 yCoeff[12]=0.0005 xCoeff[13]=0 yCoeff[13]=0 speedCorrection=0 zSensitivity=10
 scan-window open
-# The oscilloscope shows the topography (source 1) at 1 nm a division:
-# each scan line goes to the live view beside the scan window, with the
-# gauges; the view is saved half-way through the scan.
+say scanlib started with "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM "
+
+# I-V curves at the tip's spot: 128 points from -1 V to +1 V, four curves
+# averaged, saved beside the image and shown in scanlib's curve window; then
+# two more over narrower ramps for the group plot below.
+say taking I-V curves ...
+set scanlib SPS iv.startVoltage=-1 iv.endVoltage=1 iv.nPoints=128 iv.curveCount=4 iv.dataSource=4
+set scanlib SPMScan acqMode=10
+press scanlib SingleScan
+tick until-idle
+snapshot scanlib 0 iv-curve.png
+set scanlib SPS iv.startVoltage=-0.8 iv.endVoltage=0.8 iv.nPoints=64
+press scanlib SingleScan
+tick until-idle
+set scanlib SPS iv.startVoltage=-0.6 iv.endVoltage=0.6 iv.nPoints=32
+press scanlib SingleScan
+tick until-idle
+
+# A small spectroscopy mapping: every pixel of a 128 x 128 image is an I-V
+# curve of 16 bias values, saved as the image with its 16 planes.
+say taking a spectroscopy mapping of 16 bias planes ...
+set scanlib SPS SPSAcqMode=10 mappingBiasCount=16
+set scanlib SPMScan acqMode=28
+press scanlib SingleScan
+tick until-idle
+
+# The topography image that proclib processes below. The oscilloscope
+# shows the topography (source 1) at 1 nm a division: each scan line goes
+# to the live view beside the scan window, with the gauges; the view is
+# saved half-way through the scan.
+set scanlib SPMScan acqMode=6
 oscilloscope 1 10
-say scanlib started with "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM ", scanning ...
+say scanning ...
 press scanlib SingleScan
 tick 1000
 snapshot scanlib live scan-live.png
@@ -38,5 +67,13 @@ snapshot proclib 1 proc-rotated.png
 save processed.tif
 process FullDisplay
 snapshot proclib 1 proc-full-view.png
+# The three I-V curves overlaid in the group plot: proclib lists the
+# spectra in memory in its item dialog, the person selects them all.
+open scan 1
+open scan 2
+open scan 3
+process GroupSpecPlot
+item-dialog select all
+snapshot proclib 1 proc-group-plot.png
 window proclib close 1
 finish proclib

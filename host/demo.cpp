@@ -7,6 +7,7 @@
 #include "host/demo_script.h"
 #include "host/host.h"
 #include "host/script_runner.h"
+#include "platform/files.h"
 #include "platform/sim_controller.h"
 
 namespace vorlan::host {
@@ -69,6 +70,9 @@ class Demo {
     const ScriptRecord& record = runner.Record();
     result_.ok = result_.failure.empty();
     result_.scan_file = record.scan_file;
+    for (const std::string& scan : record.scans)
+      result_.scan_files.push_back(platform::MapPath(scan));
+    result_.curves = record.curves;
     result_.processed_file = record.saved_file;
     result_.written = record.written;
     result_.nx = record.nx;

@@ -9,12 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "host/script_steps.h"
+
 namespace vorlan::host {
 
 struct DemoResult {
   bool ok = false;
   std::string failure;                    // what stopped the run
   std::string scan_file;                  // the saved scan (native path)
+  std::vector<std::string> scan_files;    // every scan saved, in order (native paths)
+  std::vector<OpenedCurve> curves;        // the spectra proclib opened, in order
   std::string processed_file;             // the levelled and rotated image
   std::vector<std::string> written;       // every file the run wrote, native paths
   int nx = 0, ny = 0;                     // the scanned image's size

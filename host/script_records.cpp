@@ -9,6 +9,7 @@
 #include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_spectroscopy.h"
 #include "vorlan/scanlib_stage.h"
 
 namespace vorlan::host {
@@ -130,6 +131,14 @@ bool GetCoarseStage(ScriptContext& context, std::uint8_t* bytes, std::string& wh
 
 #define VORLAN_FIELD(Record, field, kind, count) \
   RecordField { #field, offsetof(Record, field), FieldKind::kind, count }
+
+// A field of one curve block of the spectroscopy record.
+#define VORLAN_SPS_FIELD(block, field, kind)                                                      \
+  RecordField {                                                                                   \
+#block "." #field,                                                                            \
+        offsetof(wint_SPSParamType, block) + offsetof(decltype(wint_SPSParamType::block), field), \
+        FieldKind::kind, 1                                                                        \
+  }
 
 // A field of lock-in 0's settings in the scan-option record.
 #define VORLAN_LOCKIN0_FIELD(field, kind)                                                \
@@ -257,6 +266,18 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_FIELD(Tip, approachWord, kU16, 1)},
        &GetTip,
        VORLAN_SCAN_EXPORT(Tip, "dl_SetTipParam", void)},
+      // The spectroscopy dialogue: the I-V curve and the mapping's bias count
+      // and curve mode (host mode codes).
+      {"SPS",
+       Flavour::kScan,
+       sizeof(wint_SPSParamType),
+       {VORLAN_SPS_FIELD(iv, startVoltage, kF64), VORLAN_SPS_FIELD(iv, endVoltage, kF64),
+        VORLAN_SPS_FIELD(iv, rampDirection, kU32), VORLAN_SPS_FIELD(iv, curveCount, kU16),
+        VORLAN_SPS_FIELD(iv, dataSource, kU32), VORLAN_SPS_FIELD(iv, nPoints, kU16),
+        VORLAN_FIELD(wint_SPSParamType, SPSAcqMode, kU32, 1),
+        VORLAN_FIELD(wint_SPSParamType, mappingBiasCount, kU16, 1)},
+       VORLAN_SCAN_EXPORT(wint_SPSParamType, "dl_GetSPSParam"),
+       VORLAN_SCAN_EXPORT(wint_SPSParamType, "dl_SetSPSParam")},
       {"CoarseStage",
        Flavour::kScan,
        sizeof(Stage),
@@ -275,6 +296,7 @@ std::vector<ParamRecord> MakeRecords() {
 }
 
 #undef VORLAN_FIELD
+#undef VORLAN_SPS_FIELD
 #undef VORLAN_LOCKIN0_FIELD
 #undef VORLAN_SCAN_EXPORT
 

@@ -314,6 +314,7 @@ bool TickUntilIdle(ScriptContext& c, std::string& why) {
   if (log.records > logged) {
     ScriptRecord& record = c.Record();
     record.scan_path = log.last;
+    record.scans.push_back(log.last);
     record.scan_file = platform::MapPath(log.last);
     record.written.push_back(record.scan_file);
     c.Say("saved " + record.scan_path + " (" + record.scan_file + ")\n");
@@ -437,13 +438,22 @@ bool Window(ScriptContext& c, const WindowArgs& a, std::string& why) {
   return false;
 }
 
-// open FILE | open last-scan: proclib opens a data file and makes it current.
+// open FILE | open last-scan | open scan N: proclib opens a data file and
+// makes it current; scan N is the N-th scan this run saved (from 1).
 struct OpenArgs {
-  std::string path;  // empty: the scan this run saved last
+  std::string path;    // empty: a scan this run saved
+  long long scan = 0;  // which; 0 the last
 };
 
 bool ParseOpen(const Words& w, OpenArgs& a, std::string& why) {
-  if (!ExpectCount(w, 1, 1, why)) return false;
+  if (!ExpectCount(w, 1, 2, why)) return false;
+  if (w.size() == 2) {
+    if (w[0] != "scan") {
+      why = "open takes FILE, last-scan or scan N";
+      return false;
+    }
+    return ParseWhole(w[1], 1, kMaxTicks, a.scan, why);
+  }
   if (w[0] != "last-scan") a.path = w[0];
   return true;
 }
@@ -466,17 +476,28 @@ bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
   auto current =
       c.Bind<decltype(&dl_GetCurrentImagePtr)>(Flavour::kProc, "dl_GetCurrentImagePtr", why);
   if (!open || !current) return false;
-  if (a.path.empty() && c.Record().scan_path.empty()) {
-    why = "no scan was saved in this run";
+  const std::vector<std::string>& scans = c.Record().scans;
+  if (a.path.empty() && (scans.empty() || a.scan > static_cast<long long>(scans.size()))) {
+    why = scans.empty() ? "no scan was saved in this run"
+                        : "this run saved " + std::to_string(scans.size()) + " scans";
     return false;
   }
-  const std::string path = a.path.empty() ? c.Record().scan_path : c.PathOf(a.path);
+  const std::string path = !a.path.empty() ? c.PathOf(a.path)
+                           : a.scan > 0    ? scans[static_cast<std::size_t>(a.scan - 1)]
+                                           : c.Record().scan_path;
   const ImageHeaderType* image = open(2, path.c_str()) == 0 ? current() : nullptr;
   if (!image) {
     why = "proclib could not open " + path;
     return false;
   }
-  if (!c.Record().opened) Measure(c.Record(), *image);
+  if (image->kind == kKindCurve && image->specData && image->nx > 0) {
+    // Y of every point, then X.
+    const std::size_t n = static_cast<std::size_t>(image->nx);
+    c.Record().curves.push_back({std::vector<double>(image->specData + n, image->specData + 2 * n),
+                                 std::vector<double>(image->specData, image->specData + n)});
+  } else if (!c.Record().opened) {
+    Measure(c.Record(), *image);
+  }
   return true;
 }
 
@@ -500,6 +521,9 @@ constexpr Operation kOperations[] = {
     {"PadTo256Points", "dl_PadTo256Points"},
     {"PadTo512Points", "dl_PadTo512Points"},
     {"FullDisplay", "dl_FullDisplay"},
+    // Opens the group plot's graph window and item dialog; `item-dialog`
+    // selects and applies.
+    {"GroupSpecPlot", "dl_GroupSpecPlot"},
     // These two start a pick; the `pick` steps finish them.
     {"RotateImageA", "dl_RotateImageA"},
     {"ImageTranslate", "dl_ImageTranslate"},
@@ -676,7 +700,7 @@ std::vector<ScriptStep> MakeSteps() {
       MakeStep<ScanWindowArgs>("scan-window", "scan-window open|close", &ParseScanWindow,
                                &ScanWindow),
       MakeStep<WindowArgs>("window", "window LIB open|close N", &ParseWindow, &Window),
-      MakeStep<OpenArgs>("open", "open FILE | open last-scan", &ParseOpen, &Open),
+      MakeStep<OpenArgs>("open", "open FILE | open last-scan | open scan N", &ParseOpen, &Open),
       MakeStep<ProcessArgs>("process", "process OPERATION", &ParseProcess, &Process),
       MakeStep<SaveArgs>("save", "save FILE [type N]", &ParseSave, &Save),
       MakeStep<SnapshotArgs>("snapshot",
@@ -688,6 +712,7 @@ std::vector<ScriptStep> MakeSteps() {
   for (ScriptStep& step : PointerSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : ScanPanelSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : MacroSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : ItemDialogSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

@@ -25,10 +25,16 @@ namespace vorlan::host {
 
 using Words = std::vector<std::string>;
 
+// A spectrum `open` made current: X and Y of its points.
+struct OpenedCurve {
+  std::vector<double> x, y;
+};
+
 // What the steps of one run leave behind.
 struct ScriptRecord {
   std::vector<std::string> written;  // files the steps wrote, native paths, in order
   std::string scan_path;             // the last scan saved, as the libraries name it
+  std::vector<std::string> scans;    // every scan saved, in order, as the libraries name them
   std::string scan_file;             // the same, native
   std::string saved_file;            // the last file `save` wrote, native
   int ticks = 0;                     // ticks of the last `tick until-idle`
@@ -36,6 +42,7 @@ struct ScriptRecord {
   bool opened = false;
   int nx = 0, ny = 0;
   double height_min = 0, height_max = 0;
+  std::vector<OpenedCurve> curves;  // every spectrum `open` made current, in order
 };
 
 // The host and what the steps share while a script runs.
@@ -112,6 +119,9 @@ std::vector<ScriptStep> ScanPanelSteps();
 // The steps that load, save, run and wait for scanlib's macros
 // (script_macro_steps.cpp).
 std::vector<ScriptStep> MacroSteps();
+
+// The step that plays proclib's item dialog (script_item_steps.cpp).
+std::vector<ScriptStep> ItemDialogSteps();
 
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();

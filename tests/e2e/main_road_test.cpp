@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -91,15 +92,61 @@ TEST_F(Demo, ScanIsSavedAsATiffWithItsAcquisitionHeader) {
   EXPECT_LT(R().height_min, R().height_max) << "a surface, not a flat image";
 }
 
-TEST_F(Demo, MeasurementLogListsTheScanAndCrashRecoveryHasItsSize) {
+TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
   ASSERT_TRUE(R().ok) << R().failure;
   const Bytes log = ReadAll(Home() / "vorlan_datalist.dat");
-  ASSERT_GE(log.size(), 4u);
-  const std::uint32_t length = At<std::uint32_t>(log, 0);
-  ASSERT_EQ(log.size(), 4u + length) << "one record";
-  const std::string path(log.begin() + 4, log.end());
-  EXPECT_EQ(path.rfind("C:\\Vorlan\\", 0), 0u) << path;
+  // Length-prefixed paths: the three I-V curves, the mapping, the image.
+  std::vector<std::string> paths;
+  for (std::size_t at = 0; at + 4 <= log.size();) {
+    const std::uint32_t length = At<std::uint32_t>(log, at);
+    ASSERT_LE(at + 4 + length, log.size());
+    paths.emplace_back(log.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       log.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+    at += 4 + length;
+  }
+  ASSERT_EQ(paths.size(), 5u);
+  for (const std::string& path : paths) EXPECT_EQ(path.rfind("C:\\Vorlan\\", 0), 0u) << path;
   EXPECT_EQ(fs::file_size(Home() / "TempSetting.cfg"), 25702u);
+}
+
+// The I-V curves and the mapping are saved beside the image, with a PNG of
+// the curve window and of the group plot of the curves. On the demo's internal
+// A/D clock the sweep lines up with the samples: each curve proclib opened
+// runs monotonically over its ramp and its current rises with the bias.
+TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
+  ASSERT_TRUE(R().ok) << R().failure;
+  ASSERT_EQ(R().scan_files.size(), 5u);
+  for (const std::string& file : R().scan_files) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_EQ(R().scan_files.back(), R().scan_file);
+  for (const char* png : {"iv-curve.png", "proc-group-plot.png"})
+    EXPECT_TRUE(fs::exists(*out_ / png)) << png;
+
+  struct Ramp {
+    std::size_t points;
+    double end;
+  };
+  const Ramp ramps[] = {{128, 1.0}, {64, 0.8}, {32, 0.6}};
+  ASSERT_EQ(R().curves.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const vorlan::host::OpenedCurve& c = R().curves[k];
+    const Ramp& r = ramps[k];
+    ASSERT_EQ(c.x.size(), r.points) << k;
+    const double step = 2.0 * r.end / static_cast<double>(r.points);
+    EXPECT_NEAR(*std::min_element(c.x.begin(), c.x.end()), -r.end, 2.0 * step) << k;
+    EXPECT_NEAR(*std::max_element(c.x.begin(), c.x.end()), r.end, 2.0 * step) << k;
+    // Point by point in the order of the bias: X never turns, Y never turns.
+    std::vector<std::size_t> order(c.x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&c](auto a, auto b) { return c.x[a] < c.x[b]; });
+    for (std::size_t i = 0; i + 1 < c.x.size(); ++i)
+      EXPECT_GT(std::fabs(c.x[i + 1] - c.x[i]), 0.5 * step) << k << " at " << i;
+    int rises = 0, falls = 0;
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      const double d = c.y[order[i + 1]] - c.y[order[i]];
+      rises += d > 0.0, falls += d < 0.0;
+    }
+    EXPECT_TRUE(rises == 0 || falls == 0) << k << ": " << rises << " up, " << falls << " down";
+  }
 }
 
 TEST_F(Demo, BothLogsOpenWithTheirHeaderAndEndNormally) {
