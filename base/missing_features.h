@@ -22,6 +22,9 @@
   X(kLMCMapping, "LMC mapping",                                                                  \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
     "object; MacroLinks::start_lmc_thread: a macro's \"MAP: Scan, multiple\" step refuses")      \
+  X(kLMCSweeps, "LMC sweeps at one place",                                                       \
+    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "       \
+    "refuse")                                                                                    \
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \

@@ -16,6 +16,9 @@ namespace vorlan::platform {
 
 namespace {
 
+// Time of one single-value conversion with its driver call (us).
+constexpr std::uint32_t kSingleValueUs = 10;
+
 struct BoardModel {
   std::string name;
   std::uint32_t ad_bits;
@@ -441,6 +444,10 @@ OlStatus olDaGetEncoding(OlHandle ss, std::uint32_t* encoding) {
 }
 
 OlStatus olDaGetSingleValue(OlHandle ss, std::int32_t* value, std::uint32_t channel, double gain) {
+  // A single conversion, with the driver call around it, takes its time on
+  // the clock service, so that loops that read until a time has passed end
+  // on a test's manual clock too.
+  GetClock().BusyWaitUs(kSingleValueUs);
   return OnSubsystem(DaqOp::kGetSingle, ss, [&](Board& b, Subsystem& s) -> OlStatus {
     if (s.type != kOlSsAd) return kOlNotSupported;
     if (s.flow != kOlSingleValue) return kOlDataFlowMismatch;

@@ -10,6 +10,7 @@
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/lmc.h"
 #include "scan/engine/noise_analysis.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
@@ -297,7 +298,10 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
       StartGlobalTimer();
       ++MainScanWorkCalls;
       ShowScanInfo(0, nullptr, nullptr, nullptr);
-      if (!MessageBoxShown) Dispatch(level);
+      if (!MessageBoxShown) {
+        if (LMCObject()) LMCProcessing();
+        Dispatch(level);
+      }
     }
     --ScanNesting;
   }

@@ -10,6 +10,7 @@
 #include "scan/engine/drift_points.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/lmc.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -115,6 +116,8 @@ void PauseScan() {
     stm_setPause(1);
     ScanMode = kScanPaused;
   }
+  // The LMC measurement ends its current point and waits.
+  if (CLMC* lmc = LMCObject()) lmc->SetFinishFlag(1);
 }
 
 void ContinueScan() {
@@ -127,6 +130,10 @@ void ContinueScan() {
 
 void StartOneScan() {
   if (InTick("StartOneScan")) return;
+  if (CLMC* lmc = LMCObject(); lmc && lmc->GetFinishFlag()) {
+    lmc->SetFinishFlag(0);
+    return;
+  }
   if (ScanMode.load() == kScanPaused) {
     GrabRepeatCount = 0;
     StopAtEndOfScan = 1;
@@ -141,6 +148,7 @@ void StartOneScan() {
 
 void AT_StartRepeatedScan() {
   if (InTick("AT_StartRepeatedScan")) return;
+  if (LMCObject()) return;
   if (ScanMode.load() == kScanPaused) {
     GrabRepeatCount = 0;
     StopAtEndOfScan = 0;
@@ -197,6 +205,7 @@ void StopScan() {
 
 void AT_AbortScan() {
   if (InTick("AT_AbortScan")) return;
+  if (CLMC* lmc = LMCObject(); lmc && lmc->IsPointsLeft()) lmc->Abort();
   const i32 state = ScanMode.load();
   if (state == kScanNoise) {
     ScanMode = kScanNoiseAborting;
