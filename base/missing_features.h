@@ -25,6 +25,8 @@
   X(kLMCSweeps, "LMC sweeps at one place",                                                       \
     "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "       \
     "refuse")                                                                                    \
+  X(kLMCThresholds, "LMC threshold maps",                                                        \
+    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")                   \
   X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
     "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
     "neither shown nor hidden; the record is kept")                                              \

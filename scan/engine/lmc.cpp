@@ -22,8 +22,8 @@
 #include "platform/kolt_unit.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/acquisition_header.h"
-#include "scan/engine/lmc_header.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/lmc_header.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_process.h"
 #include "scan/engine/scan_save.h"
@@ -227,8 +227,7 @@ void CLMC::SetXAxis(f64 value) {
       stm_setCantileverAmp(value);
       break;
     }
-    default:
-      ReportError(kInternalError, "CLMC::SetXAxis   lmc_mode=%d", static_cast<int>(mode));
+    default: ReportError(kInternalError, "CLMC::SetXAxis   lmc_mode=%d", static_cast<int>(mode));
   }
 }
 
@@ -425,8 +424,7 @@ void CLMC::DoLMCScan(std::stop_token stop) {
             static_cast<u16>(topo);
       }
       const bool done = DoSPSScan(stop, store ? image_x : -1, store ? y - vmask : -1, hold, store);
-      if (store && (done || !Stopped(stop)))
-        pointsDone_.fetch_add(1, std::memory_order_acq_rel);
+      if (store && (done || !Stopped(stop))) pointsDone_.fetch_add(1, std::memory_order_acq_rel);
     }
     clock_start = clock.Microseconds();
     last = x;
@@ -606,6 +604,10 @@ i32 StartLMCThread() {
         static_cast<int>(p.source1), static_cast<int>(p.source2));
   if (p.LMCMode != kLMCMapping) {
     RefuseMissingFeature(MissingFeature::kLMCSweeps);
+    return 1;
+  }
+  if (p.threshold.enabled1 || p.threshold.enabled2) {
+    RefuseMissingFeature(MissingFeature::kLMCThresholds);
     return 1;
   }
   // The unit's drive as the measurement starts; with the soft force-curve

@@ -7,11 +7,10 @@
 #include "scan/engine/lmc_parameters.h"
 #include "vorlan/image_record.h"
 
-static_assert(offsetof(ImageHeaderType, lmcThreshold2Kind) - offsetof(ImageHeaderType,
-                                                                      lmcThreshold1On) ==
+static_assert(offsetof(ImageHeaderType, lmcThreshold2Kind) -
+                  offsetof(ImageHeaderType, lmcThreshold1On) ==
               offsetof(LMCThresholdType, comparison2));
-static_assert(offsetof(ImageHeaderType, lmcSettings) - offsetof(ImageHeaderType,
-                                                                lmcThreshold1On) ==
+static_assert(offsetof(ImageHeaderType, lmcSettings) - offsetof(ImageHeaderType, lmcThreshold1On) ==
               sizeof(LMCThresholdType));
 static_assert(sizeof(ImageHeaderType::lmcSettings) >= sizeof(LMCAcquisitionBlock));
 

@@ -6,6 +6,7 @@
 
 #include "base/value_conversions.h"
 #include "board_test_support.h"
+#include "platform/kolt_unit.h"
 #include "scan/engine/lmc_header.h"
 #include "scan/hardware/feature_mask.h"
 #include "vorlan/image_record.h"
@@ -124,6 +125,20 @@ TEST_F(LMCExportsTest, SetClampsAndKeepsTheRecord) {
   EXPECT_EQ(r.biasEnd, 10.0);
   EXPECT_EQ(std::memcmp(&r, &LMCantileverParam, sizeof r), 0);
   EXPECT_EQ(dl_GetLMCCantiVibSens(), 0.7);
+}
+
+// A sensitivity that is not positive drives nothing: no division by zero or
+// negative drive reaches the amplifier.
+TEST_F(LMCExportsTest, SensitivityNotPositiveGivesNoDrive) {
+  KOLTParam.passSettings = 1;
+  for (f64 sensitivity : {-0.7, 0.0}) {
+    KOLTParam.SetAmpV(3.0, 0);
+    wint_LMCantileverType r = Get();
+    r.vibrationSensitivity = sensitivity;
+    r.driveAmplitude = 2.0;
+    dl_SetLMCantileverParam(&r);
+    EXPECT_EQ(KOLTParam.GetAmpV(-1, 0), 0.0) << sensitivity;
+  }
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST_F(PSPSPoints, ImageSizeCodes) {
 }
 
 TEST_F(PSPSPoints, PositionTextGivesLengthsOfTheScan) {
+  Open("DT3016");
   stm_setScanSize(1280.0);
   ASSERT_DOUBLE_EQ(stm_getScanSize(), 1280.0);
   HostString text;

@@ -36,6 +36,9 @@ class LMCMapping : public ScanEngineTest {
     ScanEngineTest::SetUp();
     RegisterMappingFileSections();  // the saved map carries its planes
     InstallLMCLinks();
+    // A single A/D read takes 10 us of the manual clock, so that each
+    // reading ends when its time has passed.
+    ol::DaqSimSetSingleValueUs(10);
     qvSTM.AutoTitle = 1;  // titled from the window, no prompt
     // The scanner's Z drive as the simulated scanner's: 10 nm per volt.
     SPMCalParam[0].zSensitivity = 10.0 * 10.0 / SPMCalParam[0].piezoVoltage;
@@ -127,8 +130,8 @@ TEST_F(LMCMapping, MapOf32By32CurvesIsSavedAndShowsTheModulus) {
   const f64 d1 = -CITSRecord(set, 5)->Voltage, d2 = -CITSRecord(set, 7)->Voltage;
   for (auto [x, y] : {std::pair{0, 0}, {17, 9}, {31, 31}}) {
     const f64 dv = volts(7, x, y) - volts(5, x, y);
-    const f64 modulus = dv / 0.05 / (4.0 / 3.0 * std::sqrt(10.0) *
-                                     (std::pow(d2, 1.5) - std::pow(d1, 1.5)));
+    const f64 modulus =
+        dv / 0.05 / (4.0 / 3.0 * std::sqrt(10.0) * (std::pow(d2, 1.5) - std::pow(d1, 1.5)));
     EXPECT_NEAR(modulus, 0.8, 0.01) << x << "," << y;
     // Above the contact the adhesion's pull alone, the same on the way back.
     EXPECT_NEAR(volts(0, x, y), volts(15, x, y), 0.002);
@@ -171,6 +174,10 @@ TEST_F(LMCMapping, PauseHoldsTheWorkerAndTheStartButtonResumes) {
 TEST_F(LMCMapping, AbortEndsTheWorkerAndDropsAShortMap) {
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
   ASSERT_TRUE(TickUntilPoints(2));
+  // Held first, so that the map stays well short of a third when aborted.
+  PauseScan();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_LT(LMCObject()->PointsDone(), 32 * 32 / 3);
   AT_AbortScan();
   EXPECT_FALSE(LMCThread_StillActive());
   ASSERT_TRUE(RunToEnd(10));
@@ -224,11 +231,16 @@ TEST_F(LMCMapping, WorkerThatDoesNotStopTimesOutAfterThirtySeconds) {
   EXPECT_FALSE(LoggedInternal(Errors(), "CLMC:: timeout occured during abort").empty());
 }
 
-TEST_F(LMCMapping, SweepsAtOnePlaceAreRefused) {
+TEST_F(LMCMapping, SweepsAtOnePlaceAndThresholdMapsAreRefused) {
   LMCantileverParam.LMCMode = kLMCForceCurve;
   EXPECT_EQ(StartLMCThread(), 1);
   EXPECT_EQ(LMCObject(), nullptr);
   EXPECT_FALSE(LoggedInternal(Errors(), "LMC sweeps at one place").empty());
+  LMCantileverParam.LMCMode = kLMCMapping;
+  LMCantileverParam.threshold.enabled2 = 1;
+  EXPECT_EQ(StartLMCThread(), 1);
+  EXPECT_EQ(LMCObject(), nullptr);
+  EXPECT_FALSE(LoggedInternal(Errors(), "LMC threshold maps").empty());
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <mutex>
 
 #include "base/errors.h"
-#include "vorlan/base_exports.h"
 #include "base/log_test_support.h"
 #include "base/messages.h"
+#include "vorlan/base_exports.h"
 
 namespace {
 
@@ -153,8 +153,8 @@ TEST_F(WorkerQueues, SecondStartWhileAThreadExistsIsRefused) {
   WorkerPostQueue posts;
   WorkerThread worker;
   auto gate = std::make_shared<Gate>();
-  ASSERT_TRUE(worker.Start([gate](std::stop_token) { gate->Wait(); }, &posts,
-                           WorkerPriority::kHighest));
+  ASSERT_TRUE(
+      worker.Start([gate](std::stop_token) { gate->Wait(); }, &posts, WorkerPriority::kHighest));
   EXPECT_FALSE(worker.Start([](std::stop_token) {}, &posts, WorkerPriority::kHighest));
   gate->Open();
   EXPECT_TRUE(worker.WaitForEnd(30000, 25));
