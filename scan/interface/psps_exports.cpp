@@ -45,11 +45,12 @@ std::int32_t dl_SPSParam_PSPS_GetStr(std::int32_t x, std::int32_t y, HostString*
   const i32 power = GetUnitPrefixPower(size, &divisor);
   const f64 np = PSPSGetNp(sts_param.psps.PSPSImageSize);
   const f64 scale = size / divisor;
-  const int decimals = GetDecimalPlaces(scale);
+  const f64 px = x * scale / np, py = y * scale / np;
   char out[160];
-  std::snprintf(out, sizeof out, "Cursor Position %.*f %s %.*f %s [%d,%d]", decimals,
-                x * scale / np, UnitsZ(power), decimals, y * scale / np, UnitsZ(power),
-                static_cast<int>(x), static_cast<int>(y));
+  std::snprintf(out, sizeof out, "Cursor Position %.*f %s %.*f %s [%d,%d]",
+                static_cast<int>(GetDecimalPlaces(px)), px, UnitsZ(power),
+                static_cast<int>(GetDecimalPlaces(py)), py, UnitsZ(power), static_cast<int>(x),
+                static_cast<int>(y));
   text->Assign(out);
   return 0;
 }

@@ -93,7 +93,8 @@ TEST_F(PSPSPoints, ImageSizeCodes) {
 }
 
 TEST_F(PSPSPoints, PositionTextGivesLengthsOfTheScan) {
-  Open("DT3016");
+  Open("DT3016");  // the settings read at the opening bring their own point list
+  sts_param.psps.PSPSImageSize = 2;
   stm_setScanSize(1280.0);
   ASSERT_DOUBLE_EQ(stm_getScanSize(), 1280.0);
   HostString text;

@@ -139,23 +139,70 @@ TEST_F(LMCMapping, MapOf32By32CurvesIsSavedAndShowsTheModulus) {
   }
 }
 
+// A gate a test opens for a worker stuck in a board read.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool stuck = false, open = false, entered = false;
+};
+
+// Holds the worker inside its next deflection reading until Release.
+Gate& HoldNextReading() {
+  static Gate gate;
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.stuck = gate.open = gate.entered = false;
+  }
+  ol::DaqSimSetInput(4, [](std::uint64_t) {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    if (gate.stuck) {
+      gate.entered = true;
+      gate.cv.notify_all();
+      gate.cv.wait(lock, [] { return gate.open; });
+    }
+    return 0.1;
+  });
+  return gate;
+}
+
+void WaitUntilHeld(Gate& gate) {
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.stuck = true;
+  gate.cv.wait(lock, [&gate] { return gate.entered; });
+}
+
+void Release(Gate& gate) {
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+    gate.stuck = false;
+  }
+  gate.cv.notify_all();
+}
+
+// The pause is set while the worker is held inside a reading: it ends that
+// point, then only sleeps. A minute of its clock (far more than the whole
+// map takes) passes with nothing more measured; the start button resumes.
 TEST_F(LMCMapping, PauseHoldsTheWorkerAndTheStartButtonResumes) {
+  Gate& gate = HoldNextReading();
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
   ASSERT_TRUE(TickUntilPoints(3));
+  WaitUntilHeld(gate);
   PauseScan();
   CLMC* lmc = LMCObject();
   ASSERT_NE(lmc, nullptr);
   EXPECT_EQ(lmc->GetFinishFlag(), 1);
-  // The point in progress ends; then nothing more is measured.
-  i32 before = -1, now = lmc->PointsDone();
-  while (before != now) {
-    before = now;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    now = lmc->PointsDone();
-  }
+  const i32 held = lmc->PointsDone();
+  const std::uint64_t from = clock_.Milliseconds();
+  Release(gate);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (clock_.Milliseconds() - from < 60000 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  ASSERT_GE(clock_.Milliseconds() - from, 60000u);
+  const i32 now = lmc->PointsDone();
+  EXPECT_LE(now, held + 1);
   for (int i = 0; i < 5; ++i) Tick();
   EXPECT_EQ(lmc->PointsDone(), now);
-  EXPECT_LT(now, 32 * 32);
   wint_MainScanFunctionType record = Tick();
   EXPECT_EQ(record.LMCState[0], 1);
 
@@ -172,12 +219,15 @@ TEST_F(LMCMapping, PauseHoldsTheWorkerAndTheStartButtonResumes) {
 // An abort stops the worker at its next point; a third of the map not
 // reached, no data remain and the object goes.
 TEST_F(LMCMapping, AbortEndsTheWorkerAndDropsAShortMap) {
+  Gate& gate = HoldNextReading();
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
   ASSERT_TRUE(TickUntilPoints(2));
-  // Held first, so that the map stays well short of a third when aborted.
+  // Paused inside a reading first, so that the map stays well short of a
+  // third when aborted.
+  WaitUntilHeld(gate);
   PauseScan();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_LT(LMCObject()->PointsDone(), 32 * 32 / 3);
+  ASSERT_LT(LMCObject()->PointsDone() + 1, 32 * 32 / 3);
+  Release(gate);
   AT_AbortScan();
   EXPECT_FALSE(LMCThread_StillActive());
   ASSERT_TRUE(RunToEnd(10));
@@ -187,46 +237,21 @@ TEST_F(LMCMapping, AbortEndsTheWorkerAndDropsAShortMap) {
   ASSERT_EQ(StartLMCThread(), 0);
 }
 
-// A gate a test opens for a worker stuck in a board read.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool stuck = false, open = false, entered = false;
-};
-
 // A worker stuck in a driver call: the abort waits 30 s of its clock, keeps
 // the object and reports the time-out on the next tick; when the worker
 // comes back it ends and the object goes.
 TEST_F(LMCMapping, WorkerThatDoesNotStopTimesOutAfterThirtySeconds) {
-  static Gate gate;
-  gate.stuck = gate.open = gate.entered = false;
-  ol::DaqSimSetInput(4, [](std::uint64_t) {
-    std::unique_lock<std::mutex> lock(gate.mutex);
-    if (gate.stuck) {
-      gate.entered = true;
-      gate.cv.notify_all();
-      gate.cv.wait(lock, [] { return gate.open; });
-    }
-    return 0.1;
-  });
+  Gate& gate = HoldNextReading();
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
   ASSERT_TRUE(TickUntilPoints(1));
-  {
-    std::unique_lock<std::mutex> lock(gate.mutex);
-    gate.stuck = true;
-    gate.cv.wait(lock, [] { return gate.entered; });
-  }
+  WaitUntilHeld(gate);
   CLMC* lmc = LMCObject();
   const std::uint64_t before = clock_.Milliseconds();
   lmc->Abort();
   EXPECT_GE(clock_.Milliseconds() - before, 30000u);
   EXPECT_TRUE(LMCThread_StillActive());
   EXPECT_EQ(LMCObject(), lmc);
-  {
-    std::lock_guard<std::mutex> lock(gate.mutex);
-    gate.open = true;
-  }
-  gate.cv.notify_all();
+  Release(gate);
   ASSERT_TRUE(RunToEnd(30));
   EXPECT_FALSE(LoggedInternal(Errors(), "CLMC:: timeout occured during abort").empty());
 }
