@@ -56,10 +56,6 @@ std::shared_ptr<CLMC> g_lmc;
 WorkerThread g_thread;
 bool g_tip_status = false;
 
-constexpr const char* kTipReturning = "Tip returning to origin ....";
-constexpr u32 kAbortWaitMs = 30000;
-constexpr u32 kAbortStepMs = 25;
-
 bool Debug() { return DebugFlag.load() != 0; }
 
 // Ramps that run from the end value to the start value, and those that run
@@ -69,15 +65,6 @@ bool ThereAndBack(u32 ramp) { return (ramp & (32 | 64 | 512 | 1024)) != 0; }
 
 bool CurrentSource(i32 source) {
   return source == src::kLinearCurrent || source == src::kLogCurrent;
-}
-
-void TipStatus(bool show) {
-  if (show) {
-    StatusPrintf("%s", kTipReturning);
-  } else {
-    StatusClear();
-  }
-  g_tip_status = show;
 }
 
 }  // namespace
@@ -464,31 +451,12 @@ void CLMC::DoLMCScan(std::stop_token stop) {
 
 void CLMC::Abort() {
   SetFinishFlag(0);
-  g_thread.RequestStop();
-  TipStatus(true);
-  if (!g_thread.WaitForEnd(kAbortWaitMs, kAbortStepMs)) errors.Post(3);
-  TipStatus(false);
+  AbortWorker(g_thread, errors, &g_tip_status);
 }
 
 void CLMC::MainProcessing() {
   posts.Drain();
-  i32 error = 0;
-  if (errors.Take(&error)) {
-    switch (error) {
-      case 0: break;
-      case 1: ReportError(kInternalError, "%s", "CLMC::MainProcessing.  TEC_SPS_TIMEOUT"); break;
-      case 2:
-        ReportError(kInternalError, "%s", "CLMC:: Finish SPS Scan flag is already set");
-        break;
-      case 3: ReportError(kInternalError, "%s", "CLMC:: timeout occured during abort"); break;
-      case 4:
-        ReportError(kInternalError, "%s",
-                    "CLMC::DoSPSScan  zero deflection not found, force curve skipped");
-        break;
-      default:
-        ReportError(kInternalError, "CLMC::MainProcessing.  ErrorCode=%d", static_cast<int>(error));
-    }
-  }
+  ReportOldestWorkerError("CLMC", errors);
   if (IsPointsLeft())
     ProcessNewLines();
   else if (!postProcessed && !LMCThread_StillActive())
@@ -631,15 +599,9 @@ i32 StartLMCThread() {
   }
   lmc->savedAmplitude = KOLTParam.GetAmpV(-1, 0);
   lmc->savedFrequency = KOLTParam.GetFrequency(-1);
-  const bool started = g_thread.Start([lmc](std::stop_token stop) { lmc->DoLMCScan(stop); },
-                                      &lmc->posts, WorkerPriority::kTimeCritical);
-  if (!started) {
-    ReportError(kInternalError, "%s", "Failed to start LMC Scan Thread");
-    // Nothing may stay behind: an object without a worker would refuse
-    // every later start.
-    g_lmc.reset();
+  if (!StartObjectWorker(g_thread, g_lmc, &CLMC::DoLMCScan, WorkerPriority::kTimeCritical,
+                         "Failed to start LMC Scan Thread"))
     return 1;
-  }
   g_tip_status = false;
   return 0;
 }
@@ -650,24 +612,19 @@ i32 LMCProcessing() {
     ReportError(kInternalError, "LMCProcessing LMC=%p", static_cast<void*>(lmc));
     return 0;
   }
-  if (!LMCThread_StillActive() && g_tip_status) TipStatus(false);
+  if (!LMCThread_StillActive() && g_tip_status) ShowTipReturning(false, &g_tip_status);
   lmc->MainProcessing();
   if (g_thread.Exists()) {
-    if (!g_thread.Active()) {
-      vorlan::platform::GetClock().SleepMs(10);
-      g_thread.Release();
-      lmc->posts.Drain();
+    if (ReleaseEndedWorker("CLMC", g_thread, lmc->posts, 10, lmc->durationMs,
+                           lmc->conversionsPerPixel)) {
       // The unit's drive back as it was, unless the dialogue owns it.
       if (!Enable_LMCSoftFC_Dlg) {
         stm_setCantileverFreq(lmc->savedFrequency);
         stm_setCantileverAmp(lmc->savedAmplitude);
       }
-      if (Debug())
-        TracePrintf("CLMC: Scan took %.1fs. Average ADC conversions per pixel = %.1lf\n",
-                    lmc->durationMs / 1000.0, lmc->conversionsPerPixel);
       g_lmc.reset();
     } else if (!g_tip_status && lmc->PointsDone() >= lmc->nx * lmc->ny) {
-      TipStatus(true);
+      ShowTipReturning(true, &g_tip_status);
     }
   }
   return 0;

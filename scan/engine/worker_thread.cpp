@@ -149,3 +149,51 @@ bool WorkerThread::Release() {
   state_.reset();
   return true;
 }
+
+void ShowTipReturning(bool show, bool* shown) {
+  if (show)
+    StatusPrintf("%s", "Tip returning to origin ....");
+  else
+    StatusClear();
+  if (shown) *shown = show;
+}
+
+void ReportOldestWorkerError(const char* object, WorkerErrorQueue& errors) {
+  i32 error = 0;
+  if (!errors.Take(&error)) return;
+  switch (error) {
+    case 0: break;
+    case 1: ReportError(kInternalError, "%s::MainProcessing.  TEC_SPS_TIMEOUT", object); break;
+    case 2: ReportError(kInternalError, "%s:: Finish SPS Scan flag is already set", object); break;
+    case 3: ReportError(kInternalError, "%s:: timeout occured during abort", object); break;
+    case 4:
+      ReportError(kInternalError, "%s::DoSPSScan  zero deflection not found, force curve skipped",
+                  object);
+      break;
+    default:
+      ReportError(kInternalError, "%s::MainProcessing.  ErrorCode=%d", object,
+                  static_cast<int>(error));
+  }
+}
+
+void AbortWorker(WorkerThread& thread, WorkerErrorQueue& errors, bool* tip_shown) {
+  constexpr u32 kAbortWaitMs = 30000, kAbortStepMs = 25;
+  thread.RequestStop();
+  ShowTipReturning(true, tip_shown);
+  if (!thread.WaitForEnd(kAbortWaitMs, kAbortStepMs)) errors.Post(3);
+  ShowTipReturning(false, tip_shown);
+}
+
+bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueue& posts,
+                        u32 settle_ms, u32 duration_ms, f64 conversions_per_pixel) {
+  if (thread.Active()) return false;
+  vorlan::platform::GetClock().SleepMs(settle_ms);
+  thread.Release();
+  posts.Drain();
+  if (DebugFlag.load())
+    TracePrintf("%s: Scan took %.1fs. Average ADC conversions per pixel = %.1lf\n", object,
+                duration_ms / 1000.0, conversions_per_pixel);
+  return true;
+}
+
+void ReportStartFailure(const char* failure) { ReportError(kInternalError, "%s", failure); }

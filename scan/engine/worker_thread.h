@@ -108,3 +108,42 @@ class WorkerThread {
   std::jthread thread_;
   std::shared_ptr<State> state_;
 };
+
+// The user-interface side that the worker objects (LMC, point spectroscopy)
+// share. `object` names the object in the texts ("CLMC", "CPSPS").
+
+// Shows (or clears) the status "Tip returning to origin ...." and notes it
+// in *shown.
+void ShowTipReturning(bool show, bool* shown);
+// Reports the oldest queued error of the object's worker as an internal
+// error and removes it: 1 the spectrum time-out, 2 a spectrum end signalled
+// twice, 3 the abort time-out, 4 a force curve skipped for want of its zero
+// deflection, 0 nothing, others by number.
+void ReportOldestWorkerError(const char* object, WorkerErrorQueue& errors);
+// The abort: the stop request, the status while the worker ends, and up to
+// 30 s of waiting (25 ms sleeps), else error 3 queued.
+void AbortWorker(WorkerThread& thread, WorkerErrorQueue& errors, bool* tip_shown);
+// After the worker's end: `settle_ms` of sleep, the thread joined, its
+// posts shown and, under the debug option, the scan's duration traced.
+// False (nothing done) while it runs.
+bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueue& posts,
+                        u32 settle_ms, u32 duration_ms, f64 conversions_per_pixel);
+
+// The internal error of a worker that could not start.
+void ReportStartFailure(const char* failure);
+// Starts the worker of the one object in `slot` (its body a member of it,
+// run with the object held); false after reporting `failure` when the
+// system refuses the thread. The object is dropped then: one without a
+// worker would refuse every later start.
+template <typename T>
+bool StartObjectWorker(WorkerThread& thread, std::shared_ptr<T>& slot,
+                       void (T::*body)(std::stop_token), WorkerPriority priority,
+                       const char* failure) {
+  std::shared_ptr<T> object = slot;
+  if (thread.Start([object, body](std::stop_token stop) { (object.get()->*body)(stop); },
+                   &object->posts, priority))
+    return true;
+  ReportStartFailure(failure);
+  slot.reset();
+  return false;
+}

@@ -32,6 +32,7 @@
 #include "scan/engine/mem_data_list.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/engine/pre_scan.h"
+#include "scan/engine/psps.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_area_picks.h"
 #include "scan/engine/scan_info.h"
@@ -127,6 +128,7 @@ void InstallLinks() {
   };
   SetControllerLinks(controller);
   InstallLMCLinks();
+  InstallPSPSLinks();
   InstallLockInSignalLinks();
   AcquisitionHeaderLinks header;
   header.sub_mode_code = [] { return SubModeToCode(SPMModeSetting.SPMMode); };
