@@ -17,9 +17,6 @@
   X(kMeasurementWindows, "Measurement windows",                                                  \
     "MacroLinks::open_multi_vfs_window: a macro's scans open no data windows; they show in "     \
     "the windows the host has open")                                                             \
-  X(kLMCMapping, "LMC mapping",                                                                  \
-    "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC "  \
-    "object; MacroLinks::start_lmc_thread: a macro's \"MAP: Scan, multiple\" step refuses")      \
   X(kLMCSweeps, "LMC sweeps at one place",                                                       \
     "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "       \
     "refuse")                                                                                    \

@@ -47,7 +47,6 @@ bool g_tip_status = false;
 
 constexpr u32 kPointWaitMs = 10000;
 
-
 // The topography scan's acquisition mode of an image-size code.
 u32 TopographyMode(u32 image_size) {
   switch (image_size) {

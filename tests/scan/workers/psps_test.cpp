@@ -127,8 +127,9 @@ TEST_F(PointSpectroscopy, EightPointsGiveEightSavedCurvesAndTheImage) {
     ASSERT_TRUE(ol::PathExists(c->path)) << c->path;
   }
   // In the order the worker reached them: row by row.
-  EXPECT_EQ(measured, (std::vector<std::pair<int, int>>{
-                          {0, 0}, {5, 3}, {40, 3}, {63, 20}, {10, 30}, {32, 32}, {50, 50}, {1, 63}}));
+  EXPECT_EQ(measured,
+            (std::vector<std::pair<int, int>>{
+                {0, 0}, {5, 3}, {40, 3}, {63, 20}, {10, 30}, {32, 32}, {50, 50}, {1, 63}}));
 
   const ol::SimSampleParams& m = ol::SimSample();
   const f64 r = m.tip_radius_nm, a = m.attract_range_nm;
@@ -137,8 +138,7 @@ TEST_F(PointSpectroscopy, EightPointsGiveEightSavedCurvesAndTheImage) {
     const SavedCurve curve = ReadSavedCurve(c->path);
     ASSERT_EQ(curve.x.size(), 128u);
     const LinearFit2 fit = FitTwoColumns(
-        curve,
-        [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
+        curve, [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
         [a](f64 x) { return x >= 0.0 ? -1.0 : -a * a / ((a - x) * (a - x)); });
     EXPECT_NEAR(fit.a / volts_per_nn, 2.0, 0.04);
   }
