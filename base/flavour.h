@@ -260,4 +260,11 @@ inline constexpr bool kLapSpectraJudgedByCurrentItem = !kScanLib;
 // all tracked directly by the module that started them.
 inline constexpr bool kCollectsPickPoints = !kScanLib;
 
+// Display parameters.
+// proclib's display record drives its image display (display size, render
+// mode, shading divisor, factor, overlay texts, full-display option, a value
+// kept for the host); scanlib keeps the display size as a value only and
+// answers fixed values for the fields it does not use.
+inline constexpr bool kDisplayRecordDrivesImageDisplay = !kScanLib;
+
 }  // namespace vorlan::flavour

@@ -1,5 +1,6 @@
 #include "base/image_size_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -77,4 +78,22 @@ ImageHeaderType* ConvertImageSize(ImageHeaderType* item, u16 n, u32 show) {
 
 ImageHeaderType* ConvertImageSizeRC(ImageHeaderType* item, u16 n, u32 show) {
   return Convert(item, n, show, ResamplePlaneRC, true);
+}
+
+bool ImageGreyIndices(ImageHeaderType* item, u16 side, u8* view, i32 width, i32 rows) {
+  ImageHeaderType* square = ConvertImageSize(item, side, 0);
+  if (square == nullptr) return false;
+  const i32 ny = std::min(rows, static_cast<i32>(square->ny));
+  const i32 nx = std::min(width, static_cast<i32>(square->nx));
+  for (i32 r = 0; r < ny; ++r)
+    for (i32 c = 0; c < nx; ++c)
+      view[r * width + c] =
+          static_cast<u8>(35 + square->lut[square->pixelData[r * square->nx + c] >> 8] / 2);
+  // The copy shares the item's FFT data, mapping set and reference spectra.
+  SetFftData(square, nullptr);
+  SetMappingSet(square, nullptr);
+  SetSPSRefData(square, nullptr);
+  FreeItemData(square);
+  FreeDataItem(square);
+  return true;
 }

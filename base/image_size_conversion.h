@@ -16,3 +16,11 @@ struct ImageHeaderType;
 ImageHeaderType* ConvertImageSize(ImageHeaderType* item, u16 n, u32 show);
 // The same with the mark-preserving resampling (overlay marks never blended).
 ImageHeaderType* ConvertImageSizeRC(ImageHeaderType* item, u16 n, u32 show);
+
+// The item resampled to a square of `side` points as grey palette indices
+// (35 + the item's look-up entry of each point's high byte / 2, one of the
+// 128 grey entries 35 to 162), rows in the item's order, into the first
+// min(side, rows) rows and min(side, width) columns of `view`, a block
+// `width` bytes wide. The resampled copy is freed (its shared attachments
+// left to the item). False when the copy could not be made.
+[[nodiscard]] bool ImageGreyIndices(ImageHeaderType* item, u16 side, u8* view, i32 width, i32 rows);

@@ -13,21 +13,15 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                               \
-  X(kMeasurementWindows, "Measurement windows",                                                  \
-    "MacroLinks::open_multi_vfs_window: a macro's scans open no data windows; they show in "     \
-    "the windows the host has open")                                                             \
-  X(kLMCSweeps, "LMC sweeps at one place",                                                       \
-    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "       \
-    "refuse")                                                                                    \
-  X(kLMCThresholds, "LMC threshold maps",                                                        \
-    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")                   \
-  X(kDistanceMesh, "Distance-adjustment mesh",                                                   \
-    "dl_GetSPMCalDistAdjParam, dl_SetSPMCalDistAdjParam (ShowMeshOverlay): the mesh overlay is " \
-    "neither shown nor hidden; the record is kept")                                              \
-  X(kKfmModeField, "KFM mode field",                                                             \
-    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "    \
-    "SPM scan mode 8 clears nothing")                                                            \
+#define VORLAN_MISSING_FEATURES(X)                                                            \
+  X(kLMCSweeps, "LMC sweeps at one place",                                                    \
+    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "    \
+    "refuse")                                                                                 \
+  X(kLMCThresholds, "LMC threshold maps",                                                     \
+    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")                \
+  X(kKfmModeField, "KFM mode field",                                                          \
+    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; " \
+    "SPM scan mode 8 clears nothing")                                                         \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")
 
 enum class MissingFeature {

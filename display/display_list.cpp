@@ -56,6 +56,22 @@ void InitialiseDisplayFonts() {
   DisplayFonts[8].logFont.lfHeight = 0;
 }
 
+void TakeHostFont(DisplayFontType& font, const std::uint8_t (&record)[60], std::uint32_t value) {
+  static_assert(sizeof record == sizeof font.logFont);
+  std::memcpy(&font.logFont, record, sizeof font.logFont);
+  font.logFont.lfHeight =
+      static_cast<i32>(std::clamp<i64>(i64{font.logFont.lfHeight} * 6, INT32_MIN, INT32_MAX));
+  font.logFont.lfFaceName[sizeof font.logFont.lfFaceName - 1] = '\0';
+  font.textColour = value;
+}
+
+void GiveHostFont(const DisplayFontType& font, std::uint8_t (&record)[60], std::uint32_t* value) {
+  LogFontRecord copy = font.logFont;
+  copy.lfHeight /= 6;
+  std::memcpy(record, &copy, sizeof copy);
+  if (value) *value = font.textColour;
+}
+
 namespace {
 // The fonts hold their defaults from load.
 const bool g_fontsReady = (InitialiseDisplayFonts(), true);

@@ -6,6 +6,7 @@
 // (FrameDrawingCount above 0), draws at once on the window's device context.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ inline constexpr int kDisplayFontCount = 9;
 extern DisplayFontType DisplayFonts[kDisplayFontCount];
 // Puts every font back to its default.
 void InitialiseDisplayFonts();
+// The host's dialogs carry a font as its 60-byte logical-font record with
+// the height in points, and the colour kept with it; the display keeps the
+// height multiplied by 6 (a height past the 32-bit range stays at its end)
+// and a face name that always ends within its field.
+void TakeHostFont(DisplayFontType& font, const std::uint8_t (&record)[60], std::uint32_t value);
+void GiveHostFont(const DisplayFontType& font, std::uint8_t (&record)[60], std::uint32_t* value);
 
 enum DrawItemKind : u32 {
   kItemNone = 1,

@@ -1,6 +1,8 @@
 #include "display/display_reset.h"
 
 #include "display/chart.h"
+#include "display/colour_param.h"
+#include "display/display_param.h"
 #include "display/display_settings.h"
 #include "display/frame_store.h"
 #include "display/full_view.h"
@@ -14,6 +16,8 @@
 
 void ResetDisplay() {
   ResetDisplaySettings();
+  ResetDisplayParamRecord();
+  ResetColourParam();
   ResetFrameStores();
   ResetPrimitives();
   gr_Reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "base/acquisition_modes.h"
 #include "base/data_items.h"
@@ -123,21 +124,21 @@ void SetSpecPlotSettings(const wint_PlotParamType& r) {
   SpecPlot.grid1 = r.grid1;
   SpecPlot.grid2 = r.grid2;
   SpecPlot.axisPosition = r.axisPosition;
-  SpecPlot.xMin = std::min(r.xMin, r.xMax);
-  SpecPlot.xMax = std::max(r.xMin, r.xMax);
-  SpecPlot.yMin = std::min(r.yMin, r.yMax);
-  SpecPlot.yMax = std::max(r.yMin, r.yMax);
-  SpecPlot.xStep = std::max(r.xStep, (SpecPlot.xMax - SpecPlot.xMin) / 100);
-  SpecPlot.yStep = std::max(r.yStep, (SpecPlot.yMax - SpecPlot.yMin) / 100);
-  for (int i = 0; i < 3; ++i) {
-    DisplayFontType& font = DisplayFonts[kPlotFontFirst + i];
-    std::memcpy(&font.logFont, r.fonts[i], sizeof font.logFont);
-    // The host's height in points, kept in sixths; a height past the
-    // 32-bit range stays at its end.
-    font.logFont.lfHeight =
-        i32(std::clamp<i64>(i64(font.logFont.lfHeight) * 6, INT32_MIN, INT32_MAX));
-    font.textColour = r.fontValues[i];
+  // Ranges and steps that are not numbers would reach the axis drawing's
+  // loops: they are reported and the old ones kept.
+  const f32 values[] = {r.xMin, r.xMax, r.yMin, r.yMax, r.xStep, r.yStep};
+  if (std::all_of(std::begin(values), std::end(values), IsValidFloat)) {
+    SpecPlot.xMin = std::min(r.xMin, r.xMax);
+    SpecPlot.xMax = std::max(r.xMin, r.xMax);
+    SpecPlot.yMin = std::min(r.yMin, r.yMax);
+    SpecPlot.yMax = std::max(r.yMin, r.yMax);
+    SpecPlot.xStep = std::max(r.xStep, (SpecPlot.xMax - SpecPlot.xMin) / 100);
+    SpecPlot.yStep = std::max(r.yStep, (SpecPlot.yMax - SpecPlot.yMin) / 100);
+  } else {
+    ReportError(kInternalError, "%s", "SetSpecPlotSettings range");
   }
+  for (int i = 0; i < 3; ++i)
+    TakeHostFont(DisplayFonts[kPlotFontFirst + i], r.fonts[i], r.fontValues[i]);
 }
 
 void GetSpecPlotSettings(wint_PlotParamType* r) {
@@ -153,12 +154,8 @@ void GetSpecPlotSettings(wint_PlotParamType* r) {
   r->xMin = SpecPlot.xMin, r->yMin = SpecPlot.yMin;
   r->xMax = SpecPlot.xMax, r->yMax = SpecPlot.yMax;
   r->xStep = SpecPlot.xStep, r->yStep = SpecPlot.yStep;
-  for (int i = 0; i < 3; ++i) {
-    LogFontRecord font = DisplayFonts[kPlotFontFirst + i].logFont;
-    font.lfHeight /= 6;
-    std::memcpy(r->fonts[i], &font, sizeof font);
-    r->fontValues[i] = DisplayFonts[kPlotFontFirst + i].textColour;
-  }
+  for (int i = 0; i < 3; ++i)
+    GiveHostFont(DisplayFonts[kPlotFontFirst + i], r->fonts[i], &r->fontValues[i]);
 }
 
 void SaveSpecPlotState() {

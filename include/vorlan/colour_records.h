@@ -1,8 +1,11 @@
 // Records of the host's colour dialog and of the wallpaper behind the host's
-// windows; both libraries read them in one layout.
+// windows; both libraries read them in one layout, and both offer the
+// colour dialog's record set and its colour-table file button.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "vorlan/export.h"
 
 #pragma pack(push, 1)
 // The colour dialog: colour table, overlay colour and colour mode.
@@ -30,3 +33,10 @@ static_assert(offsetof(wint_ColourParamType, colourMode2) == 12);
 static_assert(sizeof(WallpaperParamType) == 264);
 static_assert(offsetof(WallpaperParamType, layout) == 2);
 static_assert(offsetof(WallpaperParamType, fileName) == 4);
+
+// Stores the colour dialog's record, selects its colour table, makes entry
+// 34 the overlay colour it chose and redraws the colour bar.
+VORLAN_EXPORT void dl_SetColourParam(const wint_ColourParamType* record);
+// Loads a 768-byte colour-table file into user table 6 or 7 (entries 0 to
+// 35 are kept); a path longer than 259 characters is refused.
+VORLAN_EXPORT void dl_pb_ColourOpen(const char* fileName);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/export.h"
+
 #pragma pack(push, 1)
 struct wint_PlotParamType {
   std::uint32_t plotWidth;    // pixels
@@ -51,3 +53,9 @@ static_assert(offsetof(wint_PlotParamType, fonts[2]) == 168);
 static_assert(offsetof(wint_PlotParamType, fontValues) == 228);
 static_assert(offsetof(wint_PlotParamType, fontValues[1]) == 232);
 static_assert(offsetof(wint_PlotParamType, fontValues[2]) == 236);
+
+// The settings into the host's record (font heights divided by 6); no trace.
+VORLAN_EXPORT void dl_GetPlotParam(wint_PlotParamType* record);
+// The record into the settings: ranges put in order, each tick step at least
+// a hundredth of its range, font heights times 6; no trace.
+VORLAN_EXPORT void dl_SetPlotParam(const wint_PlotParamType* record);

@@ -1,7 +1,8 @@
 // proclib's colour exports: the buttons of the host's colour dialog (the
 // colour-table editor, user colour-table files, the overlay and marker
 // colours, the copy of the colour table into the current item) and the
-// colour dialog's record.
+// colour dialog's record. The file button and the record's set both
+// libraries offer are in vorlan/colour_records.h.
 #pragma once
 #include <cstdint>
 
@@ -12,9 +13,6 @@
 VORLAN_EXPORT std::int16_t dl_pb_ColourNew();
 // Starts the colour-table editor on the current table.
 VORLAN_EXPORT void dl_pb_ColourEdit();
-// Loads a 768-byte colour-table file into user table 6 or 7 (entries 0 to
-// 35 are kept); a path longer than 259 characters is refused.
-VORLAN_EXPORT void dl_pb_ColourOpen(const char* fileName);
 // Saves user table 6 or 7 as a 768-byte colour-table file.
 VORLAN_EXPORT void dl_pb_ColourSave(const char* fileName);
 // The overlay colour (the entry of the dialog's overlay choice, and entry 34).
@@ -25,6 +23,5 @@ VORLAN_EXPORT void dl_pb_ColourSet(std::uint16_t red, std::uint16_t green, std::
 VORLAN_EXPORT void dl_pb_Colour_CopyToImage();
 
 // The colour dialog's record: the get fills it with the current colour
-// table and the library's choices; the set stores it and selects its table.
+// table and the library's choices (dl_SetColourParam: vorlan/colour_records.h).
 VORLAN_EXPORT void dl_GetColourParam(wint_ColourParamType* record);
-VORLAN_EXPORT void dl_SetColourParam(const wint_ColourParamType* record);

@@ -1,11 +1,15 @@
 // proclib's data report: the text lines the host shows for a data item,
 // each at a fixed place in the report record; a line whose condition does
-// not hold stays empty. Texts are terminated and cut to their field.
+// not hold stays empty. Texts are terminated and cut to their field. Also
+// the report dialog's display settings.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "vorlan/display_param.h"
 #include "vorlan/export.h"
+#include "vorlan/plot_param.h"
+#include "vorlan/proclib_mapping.h"
 
 struct ImageHeaderType;
 struct wint_ProfileType;
@@ -38,3 +42,22 @@ VORLAN_EXPORT void dl_GetReport(ImageHeaderType* item, wint_ReportSPMParam* rep,
 // The file finder's short report of `item` (null: the current item), which
 // becomes the current item. The two numbers at the start are not written.
 VORLAN_EXPORT void dl_GetFindFileReport(ImageHeaderType* item, wint_ReportSPMParam* rep);
+
+// The report dialog's display settings: the display record, the plot record
+// and the mapping display record of the current item.
+#pragma pack(push, 1)
+struct wint_ReportDisplayParam {
+  wint_DisplayParamType display;
+  wint_PlotParamType plot;
+  wint_CITSDispParamType mapping;
+};
+#pragma pack(pop)
+static_assert(sizeof(wint_ReportDisplayParam) == 927);
+static_assert(offsetof(wint_ReportDisplayParam, plot) == 395);
+static_assert(offsetof(wint_ReportDisplayParam, mapping) == 635);
+
+// The display and plot parts through dl_Get/SetDisplayParam and
+// dl_Get/SetPlotParam; the mapping part through dl_Get/SetCITSDispParam
+// only when the current item has a mapping data set (else it stays).
+VORLAN_EXPORT void dl_GetReportDisplayParam(wint_ReportDisplayParam* record);
+VORLAN_EXPORT void dl_SetReportDisplayParam(wint_ReportDisplayParam* record);

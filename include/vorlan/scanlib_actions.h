@@ -77,6 +77,11 @@ VORLAN_EXPORT std::int32_t dl_GetAFMMode();
 VORLAN_EXPORT wint_AdjustPDSaveParamType dl_InitializeAdjustPD();
 VORLAN_EXPORT void dl_GetAdjustPDSignal(wint_AdjustPDSignalData* signal);
 VORLAN_EXPORT void dl_FinishAdjustPD(wint_AdjustPDSaveParamType saved);
+// The library's own photodiode adjustment: every display window closed, the
+// measurement window "Adjust Photo Detector Position" opened, the live
+// display until the person answers "PD adjustment completed ?", then the
+// windows closed again. 1.
+VORLAN_EXPORT std::int16_t dl_pb_AdjustPID();
 
 // Fills the coarse-approach indicator; while the automatic approach runs
 // this is where its arrival is checked. A non-zero stop stops it. 1.

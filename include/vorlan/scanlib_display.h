@@ -1,7 +1,8 @@
 // scanlib's display exports: the data windows of an acquisition, the
 // preview of a memory-list entry, the memory data list and its thumbnail
-// strip, the redisplay of what a window shows and the text header of the
-// current item.
+// strip, the redisplay of what a window shows, the text header of the
+// current item, the bitmap of the current image, the mesh overlay and the
+// SPM display parameters.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +21,43 @@ struct ImageBroswerStatusType {
   std::uint16_t unused;          // 10
   std::uint32_t window;          // 12
 };
+
+// The mesh geometry as scanlib reads the host's MeshInfoType (44 bytes;
+// proclib reads a longer layout under the same name, so the host hands
+// each library its own).
+struct MeshInfoType {
+  double orientation;             // 0, degrees
+  double angle;                   // 8, degrees
+  std::int16_t centreX, centreY;  // 16, 18
+  double spacingX, spacingY;      // 20, 28
+  std::uint32_t show;             // 36, set to 1 while the overlay shows
+  std::uint32_t show2;            // 40, likewise
+};
+
+// The SPM display parameters of the live display.
+struct wint_SPMParamDisplayType {
+  std::uint32_t displayWord;  // kept for the host
+  std::uint16_t displayMode;
+  double tiltX;       // degrees, -20 to 20
+  double tiltY;       // degrees, -20 to 20
+  double brightness;  // -2048 to 2047
+  double contrast;
+  char units[8];  // the unit of the second channel's source
+};
 #pragma pack(pop)
 static_assert(sizeof(ImageBroswerStatusType) == 16);
+static_assert(sizeof(MeshInfoType) == 44);
+static_assert(offsetof(MeshInfoType, angle) == 8 && offsetof(MeshInfoType, centreX) == 16 &&
+              offsetof(MeshInfoType, centreY) == 18 && offsetof(MeshInfoType, spacingX) == 20 &&
+              offsetof(MeshInfoType, spacingY) == 28 && offsetof(MeshInfoType, show) == 36 &&
+              offsetof(MeshInfoType, show2) == 40);
+static_assert(sizeof(wint_SPMParamDisplayType) == 46);
+static_assert(offsetof(wint_SPMParamDisplayType, displayMode) == 4 &&
+              offsetof(wint_SPMParamDisplayType, tiltX) == 6 &&
+              offsetof(wint_SPMParamDisplayType, tiltY) == 14 &&
+              offsetof(wint_SPMParamDisplayType, brightness) == 22 &&
+              offsetof(wint_SPMParamDisplayType, contrast) == 30 &&
+              offsetof(wint_SPMParamDisplayType, units) == 38);
 static_assert(offsetof(ImageBroswerStatusType, buffers) == 2 &&
               offsetof(ImageBroswerStatusType, window) == 12);
 
@@ -52,3 +88,17 @@ VORLAN_EXPORT void dl_DisplayData();
 // Writes the current item's header as text; ".HDR" is added to a path
 // without an extension. The writer's result (0 written).
 VORLAN_EXPORT std::int32_t dl_SaveDataHeader(const char* path);
+
+// The current image resampled to 512 x 512 as grey palette indices 35 to
+// 162, rows in the item's order, into `pixels` (512 x 512 bytes). False
+// (with a message) without a current image.
+VORLAN_EXPORT bool dl_GetBitmapDataFromCurrentImage(std::uint8_t* pixels);
+// Keeps the mesh geometry and shows it in the "Mesh Parameters" window
+// while that is open; the host's record then gets a right angle and equal
+// spacings (the spacing that moved takes the pair).
+VORLAN_EXPORT void dl_ApMeshInfo(MeshInfoType* record, std::int16_t unused);
+// The SPM display parameters: the get fills them from the live display
+// values, the set takes them (brightness clamped in the record) and
+// captures the controller state. Both return 0.
+VORLAN_EXPORT std::int16_t dl_GetSPMParamDisplay(wint_SPMParamDisplayType* record);
+VORLAN_EXPORT std::int16_t dl_SetSPMParamDisplay(wint_SPMParamDisplayType* record);

@@ -107,17 +107,8 @@ i32 GetImageData(ImageHeaderType* item, u8* view, i32 w, i32 h, HostString* titl
   }
   if (w != h) ReportError(kInternalError, "GetImageData %d %d", w, h);
   if (item == nullptr || !CheckHeaderIsImageType(item) || h < 1 || w < 1) return 1;
-  ImageHeaderType* square = ConvertImageSize(item, static_cast<u16>(h), 0);
-  if (square == nullptr) return 1;
   // The view holds w x h bytes whatever the two are.
-  const i32 rows = std::min(h, static_cast<i32>(square->ny));
-  const i32 cols = std::min(w, static_cast<i32>(square->nx));
-  for (i32 r = 0; r < rows; ++r)
-    for (i32 c = 0; c < cols; ++c)
-      view[r * w + c] =
-          static_cast<u8>(35 + square->lut[square->pixelData[r * square->nx + c] >> 8] / 2);
-  FreeItemData(square);
-  FreeDataItem(square);
+  if (!ImageGreyIndices(item, static_cast<u16>(h), view, w, h)) return 1;
   if (title != nullptr)
     title->Assign(std::string(item->title, strnlen(item->title, sizeof item->title)).c_str());
   if (info == nullptr) return 0;

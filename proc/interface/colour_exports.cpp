@@ -7,6 +7,7 @@
 #include "base/message_boxes.h"
 #include "base/messages.h"
 #include "display/board.h"
+#include "display/colour_param.h"
 #include "display/colour_table_editor.h"
 #include "display/colour_tables.h"
 #include "display/display_settings.h"
@@ -21,30 +22,8 @@ using vorlan::proc::TraceExport;
 namespace {
 
 constexpr int kMarkerEntry = 33;
-constexpr int kOverlayEntry = 34;
-constexpr std::size_t kMaxPath = 259;
 
-// The record the colour dialog set last.
-wint_ColourParamType g_param{3, 0, 0, 2, 2};
-
-i16 CurrentTable() { return static_cast<i16>(ColourTableNo & (kColourTables - 1)); }
-
-// A colour-table file path as the host gave it; a longer one than the
-// library keeps is refused rather than cut.
-bool PathFits(const char* fileName) {
-  if (fileName && std::strlen(fileName) <= kMaxPath) return true;
-  ReportFileError(vorlan::err::kDataFileOpen, fileName);
-  return false;
-}
-
-// Entry 34 of the current output table takes the colour of the overlay
-// choice's entry.
-void CopyOverlayColour() {
-  const i16 entry = GetColurLUTIndex(static_cast<i16>(g_param.overlayColour));
-  u16 r = 0, g = 0, b = 0;
-  if (GetOutputLUTEntry(CurrentTable(), entry, &r, &g, &b) == 0)
-    SetOutputLUTEntry(CurrentTable(), kOverlayEntry, r, g, b);
-}
+i16 OverlayEntry() { return GetColurLUTIndex(static_cast<i16>(ColourParam().overlayColour)); }
 
 }  // namespace
 
@@ -60,24 +39,22 @@ void dl_pb_ColourEdit() {
 
 void dl_pb_ColourOpen(const char* fileName) {
   TraceExport("dl_pb_ColourOpen    ");
-  if (!PathFits(fileName)) return;
-  LoadLUT(fileName);
-  if (GetTrueColourFlag() && GetCurrentData()) DisplayCurrentData();
+  OpenColourTableFile(fileName);
 }
 
 void dl_pb_ColourSave(const char* fileName) {
   TraceExport("dl_pb_ColourSave    ");
-  if (!PathFits(fileName)) return;
+  if (!ColourPathFits(fileName)) return;
   SaveLUT(fileName);
 }
 
 void dl_pb_ColourDefine(u16 red, u16 green, u16 blue) {
   TraceExport("dl_pb_ColourDefine  ");
-  const i16 entry = GetColurLUTIndex(static_cast<i16>(g_param.overlayColour));
-  const i16 table = CurrentTable();
+  const i16 entry = OverlayEntry();
+  const i16 table = CurrentColourTable();
   // A colour the output table refuses (0x8864) changes nothing.
   if (SetOutputLUTEntry(table, entry, red, green, blue) != 0) return;
-  SetOutputLUTEntry(table, kOverlayEntry, red, green, blue);
+  SetOutputLUTEntry(table, kOverlayColourEntry, red, green, blue);
   ColourTableType& t = ColourTables[table];
   t.red[entry] = red;
   t.green[entry] = green;
@@ -87,7 +64,7 @@ void dl_pb_ColourDefine(u16 red, u16 green, u16 blue) {
 
 void dl_pb_ColourSet(u16 red, u16 green, u16 blue) {
   TraceExport("dl_pb_ColourSet     ");
-  const i16 table = CurrentTable();
+  const i16 table = CurrentColourTable();
   if (SetOutputLUTEntry(table, kMarkerEntry, red, green, blue) == 0) {
     ColourTableType& t = ColourTables[table];
     t.red[kMarkerEntry] = red;
@@ -104,7 +81,7 @@ void dl_pb_Colour_CopyToImage() {
     ReportError(kInternalError, "%s", "dl_pb_Colour_CopyToImage");
     return;
   }
-  const ColourTableType& t = ColourTables[CurrentTable()];
+  const ColourTableType& t = ColourTables[CurrentColourTable()];
   for (int i = 0; i < 256; ++i) {
     item->colourRed[i] = static_cast<u8>(t.red[i]);
     item->colourGreen[i] = static_cast<u8>(t.green[i]);
@@ -115,18 +92,15 @@ void dl_pb_Colour_CopyToImage() {
 
 void dl_GetColourParam(wint_ColourParamType* record) {
   TraceExport("dl_GetColourParam   ");
-  g_param.colourTable = static_cast<u16>(ColourTableNo);
-  CopyOverlayColour();
-  g_param.colourMode = g_param.colourMode2 = GetTrueColourFlag() && GetCurrentData() ? 1 : 2;
-  if (record) *record = g_param;
+  wint_ColourParamType& param = ColourParam();
+  param.colourTable = static_cast<u16>(ColourTableNo);
+  CopyOverlayColour(OverlayEntry());
+  param.colourMode = param.colourMode2 = GetTrueColourFlag() && GetCurrentData() ? 1 : 2;
+  if (record) *record = param;
 }
 
 void dl_SetColourParam(const wint_ColourParamType* record) {
   TraceExport("dl_SetColourParam   ");
   if (record == nullptr) return;
-  g_param = *record;
-  SetColourSource(static_cast<i32>(g_param.colourSource));
-  SetColourTable(g_param.colourTable);
-  CopyOverlayColour();
-  DrawColourBar();
+  ApplyColourParam(*record, GetColurLUTIndex(static_cast<i16>(record->overlayColour)));
 }

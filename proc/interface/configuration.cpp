@@ -11,6 +11,10 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
+#include "display/display_settings.h"
+#include "display/frame_store.h"
+#include "display/image_layout.h"
+#include "display/spectrum_plot.h"
 #include "proc/interface/background_dialog.h"
 #include "proc/interface/settings_blocks.h"
 
@@ -35,6 +39,24 @@ static_assert(sizeof(LutPlanes) == 1536);
 DisplayParamRecord g_display_param = DefaultDisplayParam();
 
 void LutKey(char (&key)[8], int n) { std::snprintf(key, sizeof key, "LUT%d", n); }
+
+// The stored plot settings through the plot record's own rules (ranges in
+// order, steps at least a hundredth of their range); the fonts stay.
+void ApplyStoredPlotSettings(const DisplayParamRecord& r) {
+  wint_PlotParamType plot;
+  GetSpecPlotSettings(&plot);
+  plot.plotWidth = static_cast<u32>(r.plotWidth);
+  plot.plotHeight = static_cast<u32>(r.plotHeight);
+  plot.logX = static_cast<u32>(r.plotLogX);
+  plot.logY = static_cast<u32>(r.plotLogY);
+  plot.autoScale = static_cast<i16>(r.plot16);
+  plot.grid1 = static_cast<i16>(r.plot18);
+  plot.grid2 = static_cast<i16>(r.plot20);
+  plot.axisPosition = static_cast<i16>(r.plot22);
+  plot.xMin = r.plotXMin, plot.xMax = r.plotXMax, plot.xStep = r.plotXStep;
+  plot.yMin = r.plotYMin, plot.yMax = r.plotYMax, plot.yStep = r.plotYStep;
+  SetSpecPlotSettings(plot);
+}
 
 }  // namespace
 
@@ -84,9 +106,33 @@ DisplayParamRecord DefaultDisplayParam() {
 DisplayParamRecord& DisplayParam() { return g_display_param; }
 
 void CollectDisplayParam() {
-  g_display_param.colourTableNo = ColourTableNo;
-  g_display_param.writtenAsOne = 1;
-  g_display_param.displayFlag = GetDisplayFlag();
+  DisplayParamRecord& r = g_display_param;
+  r.colourTableNo = ColourTableNo;
+  r.writtenAsOne = 1;
+  r.displayFlag = GetDisplayFlag();
+  // The settings of the host's display and plot dialogs as they stand.
+  r.displaySize = GetDisplayMode();
+  const i16 options = GetDisplayOptions();
+  r.annotationSwitch = options >> 4;
+  r.annotationVariant = options & 15;
+  r.displayMode = static_cast<i32>(DisplayState.renderModeSetting);
+  r.displayDivisor = DisplaySettings().displayDivisor;
+  r.scaleBarStyle = DisplaySettings().scaleBarStyle;
+  r.fullDisplayOption = DisplaySettings().fullDisplayOption;
+  r.plotWidth = SpecPlot.plotWidth;
+  r.plotHeight = SpecPlot.plotHeight;
+  r.plotLogX = SpecPlot.logX;
+  r.plotLogY = SpecPlot.logY;
+  r.plot16 = SpecPlot.autoScale;
+  r.plot18 = SpecPlot.grid1;
+  r.plot20 = SpecPlot.grid2;
+  r.plot22 = SpecPlot.axisPosition;
+  r.plotXMin = SpecPlot.xMin;
+  r.plotXMax = SpecPlot.xMax;
+  r.plotYMin = SpecPlot.yMin;
+  r.plotYMax = SpecPlot.yMax;
+  r.plotXStep = SpecPlot.xStep;
+  r.plotYStep = SpecPlot.yStep;
   static_assert(sizeof g_display_param.subtractBackground == sizeof(wint_SubtBckgrndParamType));
   std::memcpy(g_display_param.subtractBackground, &SubtBack.Param(),
               sizeof g_display_param.subtractBackground);
@@ -100,8 +146,20 @@ void ApplyDisplayParam() {
   if (r.displayDivisor <= 0) r.displayDivisor = defaults.displayDivisor;
   if (r.displaySize < 0 || r.displaySize > 512) r.displaySize = defaults.displaySize;
   if (r.displayMode < 0 || r.displayMode > 4) r.displayMode = defaults.displayMode;
+  if (r.annotationSwitch < 0 || r.annotationSwitch > 1 || r.annotationVariant < 0 ||
+      r.annotationVariant > 15) {
+    r.annotationSwitch = defaults.annotationSwitch;
+    r.annotationVariant = defaults.annotationVariant;
+  }
   ColourTableNo = r.colourTableNo;
   SetDisplayFlag(r.displayFlag);
+  (void)SetDisplayMode(static_cast<i16>(r.displaySize));
+  SetDisplayOptions(static_cast<i16>((r.annotationSwitch << 4) | r.annotationVariant));
+  (void)SetRenderMode(static_cast<u32>(r.displayMode));
+  (void)SetDisplayDivisor(r.displayDivisor);
+  SetScaleBarStyle(r.scaleBarStyle);
+  SetFullDisplayOption(r.fullDisplayOption);
+  ApplyStoredPlotSettings(r);
   // The subtraction takes its stored parameters through its own limits.
   wint_SubtBckgrndParamType subtract;
   std::memcpy(&subtract, r.subtractBackground, sizeof subtract);

@@ -13,6 +13,7 @@
 #include "display/image_layout.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/pd_adjustment.h"
+#include "scan/engine/window_titles.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/amplifier_unit.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -139,6 +140,18 @@ void dl_FinishAdjustPD(wint_AdjustPDSaveParamType saved) {
   TraceParamExport("dl_FinishAdjustPD");
   if (LockInScanMode(saved.spmScanMode)) stm_setLIASignalOn(1);
   RestorePDAdjustmentADC({saved.gain, saved.offset, static_cast<i16>(saved.oscillator)});
+}
+
+std::int16_t dl_pb_AdjustPID() {
+  constexpr u16 kAllWindows = 0xFFFF;  // -1: every display window
+  constexpr u16 kMeasurementWindow = 5;
+  TraceParamExport("dl_pb_AdjustPID");
+  ap_CloseDisplayWindow(kAllWindows);
+  OpenMeasurementWindow(512, 512, "Adjust Photo Detector Position");
+  (void)AdjustPD(0);
+  ap_CloseDisplayWindow(kMeasurementWindow);
+  ap_CloseDisplayWindow(kAllWindows);
+  return 1;
 }
 
 std::int32_t dl_ArrowIndicator_Callback(ArrowIndicator_CallbackType* indicator, std::int32_t stop) {

@@ -19,6 +19,7 @@
 #include "scan/hardware/scan_offsets.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/interface/calibration_exports.h"
+#include "scan/interface/mesh_overlay.h"
 #include "scan/interface/param_values.h"
 
 namespace {
@@ -93,11 +94,10 @@ void dl_SetSPMCalParam(wint_SPMCalType* r) {
   stm_setfinexy(0.0, 0.0);
 }
 
-// The distance adjustment. Showing and hiding its mesh overlay
-// (ShowMeshOverlay) waits for the scan display's mesh module, listed in
-// base/missing_features.h; the record is kept without it.
-std::int32_t dl_GetSPMCalDistAdjParam(wint_DistAdjType* record, std::int32_t /*mode*/) {
+// The distance adjustment, with its mesh overlay on the scan display.
+std::int32_t dl_GetSPMCalDistAdjParam(wint_DistAdjType* record, std::int32_t mode) {
   if (record) *record = CurrentSPMCal().distAdj;
+  if (mode == 1) ShowMeshOverlay(0);
   return 0;
 }
 
@@ -105,6 +105,7 @@ std::int32_t dl_SetSPMCalDistAdjParam(wint_DistAdjType* record) {
   if (!record) return 0;
   for (f64& factor : record->factor) factor = ClampHostValue(factor, 0.0, 2.0, 0.0);
   CurrentSPMCal().distAdj = *record;
+  ShowMeshOverlay(record->meshFlag);
   return 0;
 }
 

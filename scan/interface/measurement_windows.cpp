@@ -14,6 +14,8 @@
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/signal_sources.h"
+#include "scan/lifecycle/macro_engine.h"
+#include "vorlan/scanlib_display.h"
 
 namespace {
 
@@ -93,3 +95,11 @@ void SetMeasurementPlotSize(u32 width, u32 height) {
 }
 
 void ResetMeasurementWindows() { SetMeasurementPlotSize(512, 256); }
+
+void InstallMeasurementWindowLinks() {
+  MacroLinks links = GetMacroLinks();
+  links.open_multi_vfs_window = [](const wint_SPMParamSourceType* sources, i32 code) {
+    if (sources != nullptr) dl_OpenMultiVFSWindow(*sources, code);
+  };
+  SetMacroLinks(links);
+}

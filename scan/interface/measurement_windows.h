@@ -31,3 +31,7 @@ ImageHeaderType* GetWindowDataItem(u16 window);
 void MeasurementPlotSize(u32* width, u32* height);
 void SetMeasurementPlotSize(u32 width, u32 height);
 void ResetMeasurementWindows();
+
+// Gives the macro engine its data-window link: a macro's scan opens the
+// data windows of its acquisition as the host's scan button does.
+void InstallMeasurementWindowLinks();

@@ -59,6 +59,7 @@
 #include "scan/interface/interface_conversions.h"
 #include "scan/interface/lockin_exports.h"
 #include "scan/interface/measurement_windows.h"
+#include "scan/interface/mesh_overlay.h"
 #include "scan/interface/run_status.h"
 #include "scan/interface/signal_exports.h"
 #include "scan/interface/skpm_param.h"
@@ -141,6 +142,7 @@ void InstallLinks() {
   InstallLiveOscilloscope();
   InstallDriftPoints();
   InstallMacroLinks();
+  InstallMeasurementWindowLinks();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);
 }
@@ -168,6 +170,8 @@ void ResetStateRecords() {
   FreeMemDataList();
   ResetMeasurementWindows();
   ResetDisplayExports();
+  ResetMeshOverlay();
+  ResetDisplayParamExports();
 }
 
 // The pre-scan defaults; the user settings read later replace them when stored.

@@ -11,9 +11,12 @@
 #include "display/board.h"
 #include "display/colour_tables.h"
 #include "display/display_list.h"
+#include "display/display_reset.h"
 #include "platform/profile.h"
 #include "proc/interface/background_dialog.h"
 #include "proc/interface/settings_blocks.h"
+#include "vorlan/display_param.h"
+#include "vorlan/plot_param.h"
 
 namespace profile = vorlan::platform::profile;
 
@@ -183,6 +186,46 @@ TEST_F(Configuration, BadFieldsOfStoredBlocksKeepTheirDefaults) {
   DisplayParam().lightAzimuth = 12.0;
   RetrieveConfigurationFromDisk();
   EXPECT_EQ(DisplayParam().lightAzimuth, 12.0);
+}
+
+// What the display and plot dialogs set is stored with the configuration
+// and comes back at the next start.
+TEST_F(Configuration, DisplayAndPlotSettingsComeBackAtTheNextStart) {
+  ResetDisplay();
+  wint_DisplayParamType display{};
+  dl_GetDisplayParam(&display);
+  display.displaySize = 256;
+  display.textOverlay = 2;
+  display.displayMode = 3;
+  display.shadingDivisor = 8;
+  display.scaleLabelStyle = 2;
+  display.fullDisplay = 1;
+  dl_SetDisplayParam(&display);
+  wint_PlotParamType plot{};
+  dl_GetPlotParam(&plot);
+  plot.plotHeight = 300;
+  plot.logY = 1;
+  plot.xMin = -1, plot.xMax = 2;
+  dl_SetPlotParam(&plot);
+  StoreConfigurationToDisk();
+
+  ResetDisplay();
+  RetrieveConfigurationFromDisk();
+  wint_DisplayParamType d{};
+  dl_GetDisplayParam(&d);
+  EXPECT_EQ(d.displaySize, 256u);
+  EXPECT_EQ(d.textOverlay, 2u);
+  EXPECT_EQ(d.displayMode, 3u);
+  EXPECT_EQ(d.shadingDivisor, 8);
+  EXPECT_EQ(d.scaleLabelStyle, 2u);
+  EXPECT_EQ(d.fullDisplay, 1u);
+  wint_PlotParamType p{};
+  dl_GetPlotParam(&p);
+  EXPECT_EQ(p.plotHeight, 300u);
+  EXPECT_EQ(p.logY, 1u);
+  EXPECT_FLOAT_EQ(p.xMin, -1);
+  EXPECT_FLOAT_EQ(p.xMax, 2);
+  ResetDisplay();
 }
 
 }  // namespace

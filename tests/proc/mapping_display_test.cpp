@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "base/item_services.h"
 #include "display/image_layout.h"
 #include "display/mapping_montage.h"
 #include "display/pick_state.h"
+#include "display/spectrum_plot.h"
 #include "mapping_test_support.h"
 #include "vorlan/pick_callbacks.h"
 #include "vorlan/proclib_mapping.h"
+#include "vorlan/proclib_report.h"
 #include "vorlan/proclib_scroll_bars.h"
 
 namespace {
@@ -193,6 +196,32 @@ TEST_F(MappingDisplay, DisplayParametersRoundTripThroughTheHostRecord) {
   double volts[16] = {};
   EXPECT_EQ(dl_GetCITSCurrentImageVoltages(volts), 10);
   EXPECT_FLOAT_EQ(static_cast<float>(volts[9]), 1.0f);
+}
+
+// The report dialog's settings take the mapping part only while the
+// current item holds a mapping set; the display and plot parts always.
+TEST_F(MappingDisplay, ReportSettingsTakeTheMappingPartOnlyWithASet) {
+  FlatSet(64, 10);
+  auto report = std::make_unique<wint_ReportDisplayParam>();
+  dl_GetReportDisplayParam(report.get());
+  EXPECT_EQ(report->mapping.source, 1u) << "the mapping getter ran";
+  report->mapping.count = 5;
+  report->display.factor = 2.5f;
+  report->plot.xMin = 4, report->plot.xMax = -4;
+  dl_SetReportDisplayParam(report.get());
+  EXPECT_EQ(Set()->Display.Count, 5);
+  EXPECT_FLOAT_EQ(SpecPlot.xMin, -4);
+
+  ImageHeaderType* plain = NewDataItem(GetLastDataItem());
+  InitImageHeader(plain, 8, 8);
+  SetCurrentData(plain);
+  auto other = std::make_unique<wint_ReportDisplayParam>();
+  other->mapping.count = 77;
+  dl_GetReportDisplayParam(other.get());
+  EXPECT_EQ(other->mapping.count, 77u) << "no set: the host's mapping part stays";
+  EXPECT_FLOAT_EQ(other->display.factor, 2.5f);
+  EXPECT_FLOAT_EQ(other->plot.xMax, 4);
+  EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include "base/error_codes.h"
 #include "base/items_test_support.h"
 #include "display/bmp_file.h"
+#include "display/wallpaper.h"
 #include "platform/device_context.h"
 #include "platform/file_dialog.h"
-#include "proc/interface/wallpaper.h"
 #include "vorlan/proclib.h"
-#include "vorlan/proclib_wallpaper.h"
+#include "vorlan/wallpaper.h"
 
 namespace {
 

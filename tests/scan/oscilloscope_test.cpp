@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "board_test_support.h"
@@ -25,6 +26,7 @@
 #include "scan/hardware/stored_blocks.h"
 #include "vorlan/callbacks.h"
 #include "vorlan/scanlib.h"
+#include "vorlan/scanlib_actions.h"
 #include "vorlan/scanlib_oscilloscope.h"
 
 namespace {
@@ -467,6 +469,36 @@ TEST_F(OscilTest, PhotodiodeAdjustmentFollowsTheDetectorWhileItsBoxIsOpen) {
   EXPECT_EQ(AdjustPD(0), 0);
   ol::SetUi(previous);
   EXPECT_EQ(person.texts, std::vector<std::string>{"PD adjustment completed ?"});
+}
+
+// The library's own adjustment from the host's button: the windows are
+// closed, the measurement window opened for it, the box answered, and the
+// windows closed again.
+TEST_F(OscilTest, AdjustButtonRunsTheAdjustmentInItsOwnWindow) {
+  static std::vector<std::string> windows;
+  windows.clear();
+  ApCallbackFunctionTableType table{};
+  table.slot[ApSlot(ap::kOpenDisplayWindow)] =
+      reinterpret_cast<ApCallbackSlot>(+[](u16 w, i32 width, i32 height, const char* title) {
+        windows.push_back("open " + std::to_string(w) + " " + std::to_string(width) + "x" +
+                          std::to_string(height) + " " + title);
+      });
+  table.slot[ApSlot(ap::kCloseDisplayWindow)] = reinterpret_cast<ApCallbackSlot>(
+      +[](u16 w) { windows.push_back("close " + std::to_string(w)); });
+  ApCopyCallbackTable(&table);
+  PersonAtTheBox person;
+  person.during = [] {
+    EXPECT_TRUE(PDAdjustmentInProgress());
+    windows.push_back("box");
+  };
+  ol::UiService* previous = ol::SetUi(&person);
+  EXPECT_EQ(dl_pb_AdjustPID(), 1);
+  ol::SetUi(previous);
+  EXPECT_EQ(person.texts, std::vector<std::string>{"PD adjustment completed ?"});
+  EXPECT_EQ(windows, (std::vector<std::string>{"close 65535",
+                                               "open 5 512x512 Adjust Photo Detector Position",
+                                               "box", "close 5", "close 65535"}));
+  EXPECT_FALSE(PDAdjustmentInProgress());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The wallpaper behind the host's windows.
+// The wallpaper behind the host's windows, in either library.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,13 +9,13 @@
 #include "base/message_boxes.h"
 #include "base/user_settings.h"
 #include "display/bmp_file.h"
+#include "display/wallpaper.h"
 #include "platform/device_context.h"
 #include "platform/file_dialog.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
-#include "proc/interface/wallpaper.h"
-#include "vorlan/proclib_files.h"
-#include "vorlan/proclib_wallpaper.h"
+#include "vorlan/file_checks.h"
+#include "vorlan/wallpaper.h"
 
 namespace {
 

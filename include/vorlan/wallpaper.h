@@ -1,7 +1,7 @@
-// proclib's wallpaper exports: the bitmap the host paints behind its windows
-// (a user's .bmp file copied into the product's wallpaper folder, or one of
-// the library's two built-in pictures), its settings block "Wallpaper" and
-// its painting centred, tiled or stretched.
+// The wallpaper exports of both libraries: the bitmap the host paints
+// behind its windows (a user's .bmp file copied into the product's wallpaper
+// folder, or one of the library's two built-in pictures), its settings block
+// "Wallpaper" and its painting centred, tiled or stretched.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-// The host's plot dialog: the spectrum plot settings and the warnings for
-// logarithmic axes the current spectrum cannot use.
+// The warnings of the host's plot dialog for logarithmic axes the current
+// spectrum cannot use.
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/message_boxes.h"
@@ -39,12 +39,6 @@ void CheckLogAxes(bool checkX, bool checkY) {
 }
 
 }  // namespace
-
-void dl_GetPlotParam(wint_PlotParamType* record) { GetSpecPlotSettings(record); }
-
-void dl_SetPlotParam(const wint_PlotParamType* record) {
-  if (record != nullptr) SetSpecPlotSettings(*record);
-}
 
 void dl_CheckLogAxesX() { CheckLogAxes(true, false); }
 void dl_CheckLogAxesY() { CheckLogAxes(false, true); }

@@ -1,0 +1,9 @@
+// The host's plot dialog in either library: the spectrum plot settings.
+#include "display/spectrum_plot.h"
+#include "vorlan/plot_param.h"
+
+void dl_GetPlotParam(wint_PlotParamType* record) { GetSpecPlotSettings(record); }
+
+void dl_SetPlotParam(const wint_PlotParamType* record) {
+  if (record != nullptr) SetSpecPlotSettings(*record);
+}
