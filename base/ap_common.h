@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/messages.h"
+#include "base/thread_posts.h"
 #include "base/types.h"
 #include "vorlan/callbacks.h"
 
@@ -27,6 +28,9 @@ bool CopyApSlots(const ApCallbackFunctionTableType* table, bool (*copied)(int of
 template <typename Fn, typename... Args>
 auto CallSlot(int offset, Args... args) {
   using Result = std::invoke_result_t<Fn, Args...>;
+  // The host is the user-interface thread's: a worker thread (one with a
+  // post sink) never calls it, and gets the neutral answer.
+  if (CurrentThreadPostSink()) return Result();
   auto fn = reinterpret_cast<Fn>(LibraryApSlots()[ApSlot(offset)]);
   if (!fn) return Result();
   return fn(args...);

@@ -7,6 +7,7 @@
 
 #include "base/error_catalogue.h"
 #include "base/messages.h"
+#include "base/thread_posts.h"
 
 namespace {
 
@@ -52,11 +53,17 @@ QuietErrorScope::QuietErrorScope() { ++g_quiet_errors; }
 QuietErrorScope::~QuietErrorScope() { --g_quiet_errors; }
 
 void DisplayErrorTextV(unsigned code, const char* format, std::va_list args) {
-  if (g_quiet_errors > 0) return;
   namespace et = vorlan::error_text;
   char text[et::kSize];
   et::FormatV(text, format, args);
   if (char* lf = std::strchr(text, '\n')) *lf = '\0';
+  // A worker thread's report is shown and logged by the user-interface
+  // thread.
+  if (ThreadPostSink* sink = CurrentThreadPostSink()) {
+    sink->PostError(code, text);
+    return;
+  }
+  if (g_quiet_errors > 0) return;
 
   if (code != kInternalError || g_suppressed_internal_errors.load() > kSilentInternalErrors) {
     ShowMessageOrTrace(1, nullptr, text, kErrorCaption, kErrorBoxStyle);

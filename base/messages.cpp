@@ -11,6 +11,7 @@
 
 #include "base/flavour.h"
 #include "base/host_services.h"
+#include "base/thread_posts.h"
 #include "platform/ui.h"
 
 std::atomic<std::int16_t> DebugFlag{0};
@@ -114,14 +115,19 @@ void CreateLogMutex() { GetLogMutex().SetCreated(true); }
 void CloseLogMutex() { GetLogMutex().SetCreated(false); }
 
 int TracePrintf(const char* format, ...) {
-  const LogMutexHold hold(GetLogMutex());
-  if (!hold.Held()) return -1;  // busy for the whole wait: the line is dropped
-
   char text[512];
   std::va_list args;
   va_start(args, format);
   FormatText(text, format, args);
   va_end(args);
+  // A worker thread's line is written by the user-interface thread.
+  if (ThreadPostSink* sink = CurrentThreadPostSink()) {
+    sink->PostTrace(text);
+    return 0;
+  }
+
+  const LogMutexHold hold(GetLogMutex());
+  if (!hold.Held()) return -1;  // busy for the whole wait: the line is dropped
   dl_Log2Disk("%s", text);
   if constexpr (vorlan::flavour::kTracesToMessageWindow) vorlan::MessageWindowLine(text);
   return 0;

@@ -7,12 +7,12 @@
 #include "display/display_list.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/kolt_unit.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/device_configuration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace vorlan::fuzz {
 

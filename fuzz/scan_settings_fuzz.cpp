@@ -18,6 +18,7 @@
 #include "fuzz/scan_settings_blocks.h"
 #include "platform/kolt_unit.h"
 #include "platform/profile.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/settings_store.h"
@@ -25,7 +26,6 @@
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/software_configuration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/lockin/lockin_params.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,10 @@
 namespace vorlan::platform {
 
 namespace {
+
+// Time a single-value conversion takes on the clock service (us); 0 unless
+// a test sets it.
+std::atomic<std::uint32_t> g_single_value_us{0};
 
 struct BoardModel {
   std::string name;
@@ -441,6 +446,9 @@ OlStatus olDaGetEncoding(OlHandle ss, std::uint32_t* encoding) {
 }
 
 OlStatus olDaGetSingleValue(OlHandle ss, std::int32_t* value, std::uint32_t channel, double gain) {
+  // A single conversion may take its time on the clock service, so that
+  // loops that read until a time has passed end on a test's manual clock.
+  if (const std::uint32_t us = g_single_value_us.load()) GetClock().BusyWaitUs(us);
   return OnSubsystem(DaqOp::kGetSingle, ss, [&](Board& b, Subsystem& s) -> OlStatus {
     if (s.type != kOlSsAd) return kOlNotSupported;
     if (s.flow != kOlSingleValue) return kOlDataFlowMismatch;
@@ -690,6 +698,7 @@ void DaqService() {
 }
 
 void DaqSimReset() {
+  g_single_value_us = 0;
   Board& b = TheBoard();
   {
     std::lock_guard<std::mutex> hold(b.mutex);
@@ -728,6 +737,8 @@ void DaqSimFail(DaqOp op, OlStatus status, int count, int skip) {
   std::lock_guard<std::mutex> hold(b.mutex);
   b.faults[static_cast<std::size_t>(op)] = {status, count, skip};
 }
+
+void DaqSimSetSingleValueUs(std::uint32_t us) { g_single_value_us = us; }
 
 void DaqSimSetAbortDelayMs(std::uint32_t ms) {
   Board& b = TheBoard();

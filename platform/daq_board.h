@@ -200,6 +200,9 @@ std::string DaqSimBoardName();
 // After `skip` further calls of `op` succeed as usual, the next `count`
 // calls return `status` and do nothing else.
 void DaqSimFail(DaqOp op, OlStatus status, int count = 1, int skip = 0);
+// Each single-value A/D read takes this long on the clock service (0, the
+// default: no time).
+void DaqSimSetSingleValueUs(std::uint32_t us);
 // olDaAbort waits this long on the clock service before it returns.
 void DaqSimSetAbortDelayMs(std::uint32_t ms);
 // The next service of a running A/D posts an over-run and stops it.

@@ -284,7 +284,14 @@ SimProbe SimController::ProbeParked() const {
   const int sx = std::clamp(Register16(42, 43) - 512, 0, 1023);
   const int sy = std::clamp(Register16(44, 45) - 512, 0, 1023);
   SimProbe p = Place(*this, sx / 1023.0 - 0.5, sy / 1023.0 - 0.5, false);
-  if (DistanceSweep(*this) && !LargeSts()) p.z_nm = ZDriveVolts(ZOffsetVolts()) * kSimZNmPerVolt;
+  if (DistanceSweep(*this) && !LargeSts()) {
+    p.z_nm = ZDriveVolts(ZOffsetVolts()) * kSimZNmPerVolt;
+  } else if (LargeSts() && (Register(60) & 0x80)) {
+    // The LMC force curve drives Z from the large-STS output (enabled by
+    // bit 2 of register 3, routed to Z by bit 7 of register 60): positive
+    // volts pull the tip in.
+    p.z_nm = -(Register16(14, 15) / 65535.0 * 20.0 - 10.0) * kSimZNmPerVolt;
+  }
   return p;
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the house checks, builds the project (optimised) and runs every test.
-# The sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1; then
-# each reader's fuzz program runs for a short while (VORLAN_FUZZ_SECONDS, 20
-# by default; 0 skips them).
+# The sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1, and
+# the thread-checker build of the tests that start worker threads unless
+# VORLAN_SKIP_TSAN=1; then each reader's fuzz program runs for a short while
+# (VORLAN_FUZZ_SECONDS, 20 by default; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -26,6 +27,13 @@ if [ "${VORLAN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --preset asan -j "$jobs"
+fi
+
+if [ "${VORLAN_SKIP_TSAN:-0}" != "1" ]; then
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs" --target test_scan_workers
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --preset tsan -j "$jobs" -R '^workers\.'
 fi
 
 fuzz_seconds=${VORLAN_FUZZ_SECONDS:-20}

@@ -77,6 +77,9 @@ VORLAN_EXPORT std::int32_t dl_GetLMCantileverParam(wint_LMCantileverType* record
 // Clamps the host's record in place, keeps it and applies the drive; 0.
 VORLAN_EXPORT std::int32_t dl_SetLMCantileverParam(wint_LMCantileverType* record);
 VORLAN_EXPORT double dl_GetLMCCantiVibSens();
+// Starts the LMC measurement of LMCantileverParam, or resumes a paused one;
+// a running one is reported as "Scan already in progress". 0.
+VORLAN_EXPORT std::int32_t dl_pb_LMCantilever_Start();
 // Non-zero: the LMC soft force-curve dialogue is used. Cleared by the
 // start-up; the host may set it afterwards.
 VORLAN_EXPORT std::int16_t Enable_LMCSoftFC_Dlg;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vorlan/export.h"
+#include "vorlan/host_string.h"
 
 #pragma pack(push, 1)
 
@@ -132,6 +133,22 @@ static_assert(offsetof(wint_SPSParamType, sv) == 3451 && offsetof(wint_SPSParamT
 VORLAN_EXPORT std::int16_t dl_GetSPSParam(wint_SPSParamType* record);
 // The record's values are clamped and stored; 0.
 VORLAN_EXPORT std::int16_t dl_SetSPSParam(const wint_SPSParamType* record);
+
+// The point list of point spectroscopy during a scan (the psps record of
+// the spectroscopy settings), kept sorted by row, then column. With flags
+// bit 0 set, Add appends the pixel (x, y) and answers 1 while the list
+// still has room, Remove takes every point within 8 pixels of it and
+// answers 1 while points remain; a full or empty list or a pixel outside the
+// image is reported as an internal error. RemoveAll empties the list (0), or
+// reports an empty one (1). GetStr gives the pixel's position as lengths of
+// the scan ("Cursor Position ..."); 0.
+VORLAN_EXPORT std::int32_t dl_pb_SPSParam_PSPS_Add(std::uint32_t flags, std::int32_t x,
+                                                   std::int32_t y);
+VORLAN_EXPORT std::int32_t dl_pb_SPSParam_PSPS_Remove(std::uint32_t flags, std::int32_t x,
+                                                      std::int32_t y);
+VORLAN_EXPORT std::int32_t dl_pb_SPSParam_PSPS_RemoveAll();
+VORLAN_EXPORT std::int32_t dl_SPSParam_PSPS_GetStr(std::int32_t x, std::int32_t y,
+                                                   HostString* text);
 
 // Two different records carry the name wint_ParamParamType: scanlib's (518
 // bytes, scan/interface/param_param_exports.h) and proclib's (530 bytes, in

@@ -10,7 +10,9 @@
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/line_acquisition.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/lmc.h"
 #include "scan/engine/noise_analysis.h"
+#include "scan/engine/psps.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
@@ -187,6 +189,7 @@ void EndOfImage(i16 level) {
   ShowScanInfo(0, nullptr, nullptr, nullptr);
   DoEndOfScan(ScanSlotIndex);
   if (ScanSlotIndex > 0 && level == 1) RestoreScanAfterSPS();
+  if (CPSPS* psps = PSPSObject()) psps->RequestFinish();
 }
 
 // The first listed spectroscopy point whose line has been reached, or -1.
@@ -297,7 +300,11 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
       StartGlobalTimer();
       ++MainScanWorkCalls;
       ShowScanInfo(0, nullptr, nullptr, nullptr);
-      if (!MessageBoxShown) Dispatch(level);
+      if (!MessageBoxShown) {
+        if (PSPSObject()) PSPSProcessing();
+        if (LMCObject()) LMCProcessing();
+        Dispatch(level);
+      }
     }
     --ScanNesting;
   }

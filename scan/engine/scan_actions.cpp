@@ -10,7 +10,9 @@
 #include "scan/engine/drift_points.h"
 #include "scan/engine/end_of_scan.h"
 #include "scan/engine/live_display.h"
+#include "scan/engine/lmc.h"
 #include "scan/engine/oscilloscope.h"
+#include "scan/engine/psps.h"
 #include "scan/engine/scan_info.h"
 #include "scan/engine/scan_module.h"
 #include "scan/engine/scan_state.h"
@@ -45,8 +47,7 @@ bool InTick(const char* name) {
 
 void TraceExport(const char* name) { ShowMessageOrTrace(2, nullptr, name, "", 0); }
 
-// Point spectroscopy during a scan (mode 20) runs on its own worker, which
-// this build does not have; such a scan is not started.
+// Point spectroscopy during a scan (mode 20) runs on its own worker.
 constexpr u32 kPointSpectroscopyMode = 20;
 
 // What every start does before StartScan: no spectroscopy points left from
@@ -91,13 +92,11 @@ bool KeepPartialImage() {
   const bool down_half = UpDownScan && done >= half;
   if (down_half) done -= half;
   ImageHeaderType* item = ScanSlots[0];
-  const ScanObjectLinks& objects = GetScanObjectLinks();
-  if (ScanSlotIndex != 0 || objects.psps_points_left || !StopAtEndOfScan || done * 3 <= half ||
-      !item || item->kind != kKindImage || AcqMode.load() == 2)
+  if (ScanSlotIndex != 0 || PSPSObject() || !StopAtEndOfScan || done * 3 <= half || !item ||
+      item->kind != kKindImage || AcqMode.load() == 2)
     return false;
   PauseScan();
-  if (!objects.lmc_points_left && AllInternalFlag.load() == 0)
-    CheckOLError(20, 0, ol::olDaAbort(DAQBoard.ad));
+  if (!LMCObject() && AllInternalFlag.load() == 0) CheckOLError(20, 0, ol::olDaAbort(DAQBoard.ad));
   item->partialRows = static_cast<u16>(down_half ? -(done + 1) : done + 1);
   if (!AskYesNoIcon("Keep partial image?", false, false, 0)) return false;
   // The image ends with the lines taken so far, all of them drawn.
@@ -115,6 +114,10 @@ void PauseScan() {
     stm_setPause(1);
     ScanMode = kScanPaused;
   }
+  // The point-spectroscopy and LMC measurements end their current point and
+  // wait.
+  if (CPSPS* psps = PSPSObject()) psps->SetFinishFlag(1);
+  if (CLMC* lmc = LMCObject()) lmc->SetFinishFlag(1);
 }
 
 void ContinueScan() {
@@ -127,6 +130,14 @@ void ContinueScan() {
 
 void StartOneScan() {
   if (InTick("StartOneScan")) return;
+  if (CPSPS* psps = PSPSObject(); psps && psps->GetFinishFlag()) {
+    psps->SetFinishFlags(0, 0);
+    return;
+  }
+  if (CLMC* lmc = LMCObject(); lmc && lmc->GetFinishFlag()) {
+    lmc->SetFinishFlag(0);
+    return;
+  }
   if (ScanMode.load() == kScanPaused) {
     GrabRepeatCount = 0;
     StopAtEndOfScan = 1;
@@ -135,12 +146,20 @@ void StartOneScan() {
   }
   DriftPointData.Reset();
   CommonStart(1, 0);
-  if (AcqMode.load() == kPointSpectroscopyMode) return;
+  if (AcqMode.load() == kPointSpectroscopyMode) {
+    (void)StartPSPSThread(0);
+    return;
+  }
   StartScan(CurrentSlot(), 0, 0, kStartNormal);
 }
 
 void AT_StartRepeatedScan() {
   if (InTick("AT_StartRepeatedScan")) return;
+  if (CPSPS* psps = PSPSObject(); psps && psps->GetFinishFlag()) {
+    psps->SetFinishFlags(0, 1);
+    return;
+  }
+  if (LMCObject()) return;
   if (ScanMode.load() == kScanPaused) {
     GrabRepeatCount = 0;
     StopAtEndOfScan = 0;
@@ -148,7 +167,10 @@ void AT_StartRepeatedScan() {
     return;
   }
   CommonStart(-1, 0);
-  if (AcqMode.load() == kPointSpectroscopyMode) return;
+  if (AcqMode.load() == kPointSpectroscopyMode) {
+    (void)StartPSPSThread(1);
+    return;
+  }
   StartScan(CurrentSlot(), 1, 0, kStartNormal);
 }
 
@@ -197,6 +219,8 @@ void StopScan() {
 
 void AT_AbortScan() {
   if (InTick("AT_AbortScan")) return;
+  if (CPSPS* psps = PSPSObject(); psps && psps->IsPointsLeft()) psps->Abort();
+  if (CLMC* lmc = LMCObject(); lmc && lmc->IsPointsLeft()) lmc->Abort();
   const i32 state = ScanMode.load();
   if (state == kScanNoise) {
     ScanMode = kScanNoiseAborting;

@@ -77,7 +77,8 @@ const char* SignalTag(u32 source, i32 channel) {
 bool IsImageMode(i32 mode) {
   return (mode >= acq::kLine1024 && mode <= acq::kLine128) || mode == acq::kSpsMapping ||
          mode == acq::kMontage128 || mode == acq::kMontage256 || mode == acq::kPrepareForSps ||
-         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kCoarseStageScan;
+         mode == acq::kMirrorImage512 || mode == acq::kImage1024 || mode == acq::kImage64 ||
+         mode == acq::kCoarseStageScan;
 }
 
 // The channel after which a multi-channel measurement is complete.

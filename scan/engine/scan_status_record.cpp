@@ -1,5 +1,7 @@
 #include "scan/engine/scan_status_record.h"
 
+#include "scan/engine/lmc.h"
+
 #include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
 #include "base/errors.h"
@@ -43,7 +45,9 @@ void FillMainScanDefaults(wint_MainScanFunctionType* r) {
   SetWord(r, 21, scanning && stm_isCurveAcqMode(static_cast<i32>(acq)) ? 2 : 1);
   SetWord(r, 23, 1);
   r->SPMScanModeState = stm_getSPMScanMode() == spmscan::kSkpm ? 1 : 2;
-  const i32 lmc = scanning ? 2 : 1;
+  const CLMC* object = LMCObject();
+  const bool measuring = object && object->IsPointsLeft() && !object->GetFinishFlag();
+  const i32 lmc = scanning || measuring ? 2 : 1;
   for (auto& s : r->LMCState) s = lmc;
 }
 
@@ -125,6 +129,11 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   if (MessageBoxShown) mask = 0xFFFFFFFFu;
   SetWord(r, 18, 3);
   SetWord(r, 19, 1);
+  if (const CLMC* lmc = LMCObject()) {
+    mask |= 0x800014E0u | 0x00032206u | 0x00200100u | 0x70000000u;
+    for (int w : {23, 20, 22, 21}) SetWord(r, w, 2);
+    mask &= lmc->GetFinishFlag() ? ~0x8u : ~0x18u;
+  }
   if (coarse_drive) mask |= 0x00037686u;
 
   f64 reading = 0.0;

@@ -254,6 +254,11 @@ void MappingPath(ImageHeaderType** slot, i16 repeat, i32 type) {
 
 }  // namespace
 
+void PrepareScanPreScan() {
+  (void)PreScanNeeded(1);
+  DoPreScan(1);
+}
+
 void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
   if (Debug())
     TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,

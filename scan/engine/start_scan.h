@@ -29,6 +29,10 @@ extern CSPSParamBlock ScanSPSParam;
 // here unless the type resumes a topography scan). repeat 0: single scan.
 // start_point: raw samples already acquired when a scan resumes part-way.
 void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type);
+// The pre-scan's preparation before a measurement that moves the tip
+// itself (the LMC and point-spectroscopy objects): its check reset, then
+// the pre-scan run 1; skipped while the pre-scan is not linked.
+void PrepareScanPreScan();
 
 // 1 ready, 0 refused.
 i32 InitialiseScanVariables(i32 mode);

@@ -14,13 +14,13 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "platform/kolt_unit.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/clock_table.h"
 #include "scan/hardware/feature_mask.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/stored_blocks.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 using namespace vorlan::scan::settings;
 

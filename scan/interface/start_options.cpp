@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "base/messages.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/feedback.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

@@ -26,10 +26,13 @@
 #include "scan/engine/drift_points.h"
 #include "scan/engine/live_oscilloscope.h"
 #include "scan/engine/live_sliders.h"
+#include "scan/engine/lmc.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/measurement_log.h"
 #include "scan/engine/mem_data_list.h"
 #include "scan/engine/oscilloscope.h"
 #include "scan/engine/pre_scan.h"
+#include "scan/engine/psps.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_area_picks.h"
 #include "scan/engine/scan_info.h"
@@ -64,7 +67,6 @@
 #include "scan/interface/stale_files.h"
 #include "scan/interface/start_options.h"
 #include "scan/interface/test_window.h"
-#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/lifecycle/macro_engine.h"
 #include "scan/procedures/lithography/lithography_state.h"
 #include "scan/procedures/maintenance_scan.h"
@@ -121,7 +123,13 @@ void InstallLinks() {
   controller.active_dialogue = [] { return ParamDialogue.ActiveDialogue.load(); };
   controller.approached = GetApproachedFlag;
   controller.maintenance_mode = MaintenanceCalibrationOn;
+  controller.lmc_mapping_exists = [] {
+    const CLMC* lmc = LMCObject();
+    return lmc && lmc->IsMapping();
+  };
   SetControllerLinks(controller);
+  InstallLMCLinks();
+  InstallPSPSLinks();
   InstallLockInSignalLinks();
   AcquisitionHeaderLinks header;
   header.sub_mode_code = [] { return SubModeToCode(SPMModeSetting.SPMMode); };

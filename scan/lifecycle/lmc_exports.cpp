@@ -1,4 +1,4 @@
-#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/engine/lmc_parameters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +116,9 @@ i32 dl_SetLMCantileverParam(wint_LMCantileverType* r) {
     stm_setCantileverOsc(LMCantileverParam.oscillatorOn);
     stm_setCantileverFreq(LMCantileverParam.driveFrequency);
     const f64 sensitivity = LMCantileverParam.vibrationSensitivity;
-    stm_setCantileverAmp(sensitivity != 0.0 ? LMCantileverParam.driveAmplitude / sensitivity : 0.0);
+    // A sensitivity that is not positive gives no drive, never a division
+    // by zero or a negative drive sent to the amplifier.
+    stm_setCantileverAmp(sensitivity > 0.0 ? LMCantileverParam.driveAmplitude / sensitivity : 0.0);
   }
   ap_KOLTDebugUpdate();
   return 0;

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/bias_sweep.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

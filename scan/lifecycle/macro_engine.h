@@ -14,9 +14,6 @@ struct MacroLinks {
   // dl_OpenMultiVFSWindow); default: the scan goes to the windows the host
   // has open.
   void (*open_multi_vfs_window)(const wint_SPMParamSourceType* sources, i32 acq_code) = nullptr;
-  // Starts an LMC measurement (StartLMCThread); default: the step of an LMC
-  // scan refuses.
-  void (*start_lmc_thread)() = nullptr;
 };
 void SetMacroLinks(const MacroLinks& links);
 const MacroLinks& GetMacroLinks();

@@ -13,8 +13,9 @@
 #include "base/data_sources.h"
 #include "base/errors.h"
 #include "base/messages.h"
-#include "base/missing_features.h"
 #include "base/timers.h"
+#include "scan/engine/lmc.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/adc_channels.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -23,7 +24,6 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/lifecycle/macro_engine.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_macro.h"
@@ -484,12 +484,6 @@ bool CMacro_DataModel::ScanStep(e_control_type type, const std::string& value) {
       scansRemaining = scansInStep = 0;
       return true;
     }
-    if (type == kMapScanMultiple && !GetMacroLinks().start_lmc_thread) {
-      RefuseMissingFeature(MissingFeature::kLMCMapping);
-      multiScanStepEntered = 0;
-      scansRemaining = scansInStep = 0;
-      return true;
-    }
     return false;
   }
   const MacroLinks& links = GetMacroLinks();
@@ -502,7 +496,7 @@ bool CMacro_DataModel::ScanStep(e_control_type type, const std::string& value) {
     dl_GetSPMParam_Scan(&g_scan);
     if (type == kMapScanMultiple) {
       if (links.open_multi_vfs_window) links.open_multi_vfs_window(&g_source, kLmcAcqCode);
-      if (!LinkedLMCMappingExists()) links.start_lmc_thread();
+      if (!LinkedLMCMappingExists()) (void)StartLMCThread();
     } else {
       if (links.open_multi_vfs_window) links.open_multi_vfs_window(&g_source, g_scan.acqMode);
       StartOneScan();

@@ -1,11 +1,15 @@
-#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/engine/lmc_parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "base/value_conversions.h"
 #include "board_test_support.h"
+#include "platform/kolt_unit.h"
+#include "scan/engine/lmc_header.h"
 #include "scan/hardware/feature_mask.h"
+#include "vorlan/image_record.h"
 
 namespace {
 
@@ -121,6 +125,81 @@ TEST_F(LMCExportsTest, SetClampsAndKeepsTheRecord) {
   EXPECT_EQ(r.biasEnd, 10.0);
   EXPECT_EQ(std::memcmp(&r, &LMCantileverParam, sizeof r), 0);
   EXPECT_EQ(dl_GetLMCCantiVibSens(), 0.7);
+}
+
+// A sensitivity that is not positive drives nothing: no division by zero or
+// negative drive reaches the amplifier.
+TEST_F(LMCExportsTest, SensitivityNotPositiveGivesNoDrive) {
+  KOLTParam.passSettings = 1;
+  for (f64 sensitivity : {-0.7, 0.0}) {
+    KOLTParam.SetAmpV(3.0, 0);
+    wint_LMCantileverType r = Get();
+    r.vibrationSensitivity = sensitivity;
+    r.driveAmplitude = 2.0;
+    dl_SetLMCantileverParam(&r);
+    EXPECT_EQ(KOLTParam.GetAmpV(-1, 0), 0.0) << sensitivity;
+  }
+}
+
+}  // namespace
+
+// The three LMC blocks of an image header, read back at their offsets.
+namespace {
+
+template <typename T>
+T At(const ImageHeaderType& h, std::size_t offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const u8*>(&h) + offset, sizeof v);
+  return v;
+}
+
+TEST_F(LMCExportsTest, HeaderCarriesTheParameterThresholdAndAcquisitionBlocks) {
+  wint_LMCantileverType& p = LMCantileverParam;
+  p.oscillatorOn = 1;
+  p.vibrationSensitivity = 0.5;
+  p.factorA = 2.0;
+  p.factorB = 3.0;
+  p.divisorC = 40.0;
+  p.LMCMode = 8;
+  p.driveFrequency = 123.0;
+  p.driveAmplitude = 4.5;
+  p.source1 = 16;
+  p.source2 = 4;
+  p.threshold.enabled1 = 1;
+  p.threshold.threshold1 = 0.25;
+  p.zHalfRange = 50.0;
+  p.zCentre = -5.0;
+  p.imageSize = 32;
+  p.rampDelay = 700;
+  ImageHeaderType h{};
+  StoreLMCParamInHeader(&h);
+  EXPECT_EQ(At<u8>(h, 2972), 1);
+  EXPECT_EQ(At<u8>(h, 2973), 1);
+  EXPECT_EQ(At<f64>(h, 2974), 0.5);
+  EXPECT_EQ(At<f64>(h, 2982), 2.0);
+  EXPECT_EQ(At<f64>(h, 2990), 3.0);
+  EXPECT_EQ(At<f64>(h, 2998), 40.0);
+  EXPECT_EQ(At<f64>(h, 3006), kLMCAmplifierFactor);
+  EXPECT_EQ(At<u32>(h, 3014), 8u);
+  EXPECT_EQ(At<f64>(h, 3018), 123.0);
+  EXPECT_EQ(At<f64>(h, 3026), 4.5);
+  EXPECT_EQ(At<u8>(h, 3246), 1);
+  EXPECT_EQ(At<f64>(h, 3248), 0.25);
+  EXPECT_EQ(At<u32>(h, 3246 + 26), 16u);  // source codes follow the sources
+  EXPECT_EQ(At<u32>(h, 3246 + 30), 4u);
+  EXPECT_EQ(p.threshold.sourceCode2, 4u);
+  EXPECT_EQ(At<u16>(h, 3308), 1);
+  EXPECT_NEAR(At<f32>(h, 3310), 1.0f, 0.001f);
+  EXPECT_NEAR(At<f32>(h, 3314), 0.1f, 0.001f);
+  EXPECT_EQ(At<f32>(h, 3318), 50.0f);
+  EXPECT_EQ(At<f32>(h, 3322), -5.0f);
+  EXPECT_EQ(At<u16>(h, 3326), 32);
+  EXPECT_EQ(At<u32>(h, 3328), 1u);
+  EXPECT_EQ(At<u32>(h, 3332), 700u);
+  // The display's amplitude conversion reads the block as written.
+  EXPECT_DOUBLE_EQ(HeaderScaleToUnits(&h, 1.0),
+                   2.0 * kLMCAmplifierFactor * 0.14142135 * 3.0 / 40.0);
+  EXPECT_DOUBLE_EQ(HeaderCalib0Multiply(&h, 2.0), 1.0);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/controller_port.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

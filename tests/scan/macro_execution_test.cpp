@@ -12,11 +12,11 @@
 #include "base/image_header.h"
 #include "display/scrollable_message_box.h"
 #include "scan/engine/acquisition_header.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/scan_geometry.h"
-#include "scan/lifecycle/lmc_parameters.h"
 #include "scan/lifecycle/macro_engine.h"
 #include "scan_engine_support.h"
 #include "vorlan/scanlib_macro.h"
@@ -356,13 +356,15 @@ TEST_F(MacroRun, CountsThatNeverEndAreRefused) {
   EXPECT_NE(ScanMode.load(), kScanScanning);
   macro_->Stop();
   macro_->DeleteAllRecords();
-  Add(36, "2");  // an LMC scan step, without the LMC object
+  Add(36, "2");  // an LMC scan step: the LMC object refuses a mode it lacks
+  LMCantileverParam.LMCMode = 1;
   Start();
   Tick();
-  EXPECT_EQ(macro_->currentStep, 1);
+  Tick();
   const auto errors = Errors();
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_NE(errors[1].find("Missing feature: LMC mapping"), std::string::npos) << errors[1];
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_NE(errors[1].find("Missing feature: LMC sweeps at one place"), std::string::npos)
+      << errors[1];
 }
 
 }  // namespace

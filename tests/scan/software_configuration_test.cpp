@@ -10,12 +10,12 @@
 #include "display/colour_tables.h"
 #include "display/display_list.h"
 #include "platform/profile.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/spm_condition.h"
 #include "scan/hardware/settings_store.h"
 #include "scan/hardware/stored_blocks.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/software_configuration.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace profile = vorlan::platform::profile;
 

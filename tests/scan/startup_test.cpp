@@ -14,6 +14,7 @@
 #include "board_test_support.h"
 #include "scan/engine/acquisition_buffers.h"
 #include "scan/engine/config_file.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/controller_links.h"
 #include "scan/hardware/device_options.h"
@@ -22,7 +23,6 @@
 #include "scan/interface/run_status.h"
 #include "scan/interface/settings_exports.h"
 #include "scan/interface/start_options.h"
-#include "scan/lifecycle/lmc_parameters.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scan/lifecycle/lmc_parameters.h"
+#include "scan/engine/lmc_parameters.h"
 
 #include <cstring>
 #include <new>
