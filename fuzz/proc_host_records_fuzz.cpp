@@ -11,8 +11,10 @@
 // numbers; the texts stay the host's), the mesh class's parameters as its
 // dialog hands them back before the mesh ends, the 3-D view record (the
 // image ids and the settings block; its texts and data pointers are the
-// library's to fill), and the elastic-modulus parameters over a force-curve
-// mapping image with the stages run after them.
+// library's to fill), the elastic-modulus parameters over a force-curve
+// mapping image with the stages run after them, and the measurement
+// dialog's parameters (their numbers; the marker array is the host's) with
+// a redraw and the table export after them.
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
@@ -30,6 +32,7 @@
 #include "proc/interface/analysis_state.h"
 #include "proc/interface/elastic_modulus_state.h"
 #include "proc/interface/library_records.h"
+#include "proc/interface/measure_internal.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_display.h"
@@ -37,6 +40,7 @@
 #include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_measure.h"
 #include "vorlan/proclib_mesh.h"
 #include "vorlan/proclib_multi_spec.h"
 #include "vorlan/proclib_particles.h"
@@ -354,12 +358,28 @@ void ElasticModulus(const std::uint8_t* data, std::size_t size) {
   ResetElasticModulus();
 }
 
+// The measurement record over the image of MakeItems: the numbers from the
+// input, no markers.
+void MeasureRecord(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  CMeasure& m = *dl_GetMeasureClass();
+  if (m.MeasureInitialise(false, 0) != 0) return;
+  auto record = FillRecord<wint_MeasureParamType>(data, size);
+  record->markers = nullptr;
+  record->average = nullptr;
+  m.CopyMeasureParamFromDlg(record.get());
+  m.CopyMeasureParamToDlg(record.get());
+  (void)m.ExportToTXT(vorlan::fuzz::Env().Write("measure.txt", nullptr, 0).c_str());
+  m.MeasureFinish();
+  ResetMeasure();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 20;
+  const unsigned which = data[0] % 21;
   ++data;
   --size;
   switch (which) {
@@ -393,6 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 17: Mesh(data, size); break;
     case 18: View3D(data, size); break;
     case 19: ElasticModulus(data, size); break;
+    case 20: MeasureRecord(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();

@@ -63,6 +63,37 @@ const CITSHeaderType* CurrentSet() {
   return im != nullptr ? im->mappingSetData : nullptr;
 }
 
+// The current image's set when the stage may run on it: a set and both
+// slopes; otherwise the stage's internal error and null.
+const CITSHeaderType* StageSet(const char* stage, const wint_ElasticModulusType& p) {
+  const CITSHeaderType* set = CurrentSet();
+  if (set == nullptr) {
+    ReportError(kInternalError, "%s not CITS data", stage);
+    return nullptr;
+  }
+  if (!(p.outInSlope > 0) || !(p.inOutSlope > 0)) {
+    ReportError(kInternalError, "%s: both Out->In and In->Out must be > zero!", stage);
+    return nullptr;
+  }
+  return set;
+}
+
+// Both arrays hold at least `values` floats afterwards; false (reported)
+// when memory fails, the arrays then as they were or grown.
+bool GrowPair(f32*& a, f32*& b, std::size_t& held, std::size_t values) {
+  if (values <= held) return true;
+  f32* ga = static_cast<f32*>(erealloc(a, values * sizeof(f32)));
+  if (ga != nullptr) a = ga;
+  f32* gb = ga != nullptr ? static_cast<f32*>(erealloc(b, values * sizeof(f32))) : nullptr;
+  if (gb != nullptr) b = gb;
+  if (ga == nullptr || gb == nullptr) {
+    ReportError(err::kNotEnoughMemory);
+    return false;
+  }
+  held = values;
+  return true;
+}
+
 }  // namespace
 
 ContactCalculator::ContactCalculator(wint_ElasticModulusType* parameters) : params_(parameters) {
@@ -386,15 +417,8 @@ i32 ContactCalculator::ConvertPixel(f32* x, f32* y, ContactResultRecord& r) cons
 }
 
 i32 ContactCalculator::Apply1() {
-  const CITSHeaderType* set = CurrentSet();
-  if (set == nullptr) {
-    ReportError(kInternalError, "Apply1 not CITS data");
-    return -1;
-  }
-  if (!(params_->outInSlope > 0) || !(params_->inOutSlope > 0)) {
-    ReportError(kInternalError, "Apply1: both Out->In and In->Out must be > zero!");
-    return -1;
-  }
+  const CITSHeaderType* set = StageSet("Apply1", *params_);
+  if (set == nullptr) return -1;
   if (!calculated) {
     ReportError(kInternalError, "Apply1: calculations %d", int(calculated));
     return -1;
@@ -411,17 +435,9 @@ i32 ContactCalculator::Apply1() {
     return -1;
   }
   ClearResults(0);
-  if (values > deflecValues_) {
-    f32* gx = static_cast<f32*>(erealloc(xDeflec_, values * sizeof(f32)));
-    if (gx != nullptr) xDeflec_ = gx;
-    f32* gy = gx != nullptr ? static_cast<f32*>(erealloc(yDeflec_, values * sizeof(f32))) : nullptr;
-    if (gy != nullptr) yDeflec_ = gy;
-    if (gx == nullptr || gy == nullptr) {
-      ReportError(err::kNotEnoughMemory);
-      FreeBuffers();
-      return -1;
-    }
-    deflecValues_ = values;
+  if (!GrowPair(xDeflec_, yDeflec_, deflecValues_, values)) {
+    FreeBuffers();
+    return -1;
   }
   FloatBlock work(std::size_t(ni) * 2);
   if (work.p == nullptr) {
@@ -526,15 +542,8 @@ void ReadDeformations(const f32* deform, const f32* force, ContactResultRecord& 
 }  // namespace
 
 i32 ContactCalculator::Apply2() {
-  const CITSHeaderType* set = CurrentSet();
-  if (set == nullptr) {
-    ReportError(kInternalError, "Apply2 not CITS data");
-    return -1;
-  }
-  if (!(params_->outInSlope > 0) || !(params_->inOutSlope > 0)) {
-    ReportError(kInternalError, "Apply2: both Out->In and In->Out must be > zero!");
-    return -1;
-  }
+  const CITSHeaderType* set = StageSet("Apply2", *params_);
+  if (set == nullptr) return -1;
   if (!(params_->springConstant > 0) || !(params_->poissonRatio > 0) || !(params_->tipRadius > 0)) {
     ReportError(kInternalError, "Apply2: Invalid Spring Constant / Poisson Ratio / Tip Radius");
     return -1;
@@ -554,17 +563,9 @@ i32 ContactCalculator::Apply2() {
     ReportError(kInternalError, "Apply2: cx,cy %d %d", cx, cy);
     return -1;
   }
-  if (values > deformValues_) {
-    f32* gx = static_cast<f32*>(erealloc(xDeform_, values * sizeof(f32)));
-    if (gx != nullptr) xDeform_ = gx;
-    f32* gy = gx != nullptr ? static_cast<f32*>(erealloc(yForce_, values * sizeof(f32))) : nullptr;
-    if (gy != nullptr) yForce_ = gy;
-    if (gx == nullptr || gy == nullptr) {
-      ReportError(err::kNotEnoughMemory);
-      ClearResults(2);
-      return -1;
-    }
-    deformValues_ = values;
+  if (!GrowPair(xDeform_, yForce_, deformValues_, values)) {
+    ClearResults(2);
+    return -1;
   }
   ClearResults(2);
   auto curve = [&](i32 x, i32 y) { return (std::size_t(y) * cx + x) * ni; };
@@ -605,15 +606,8 @@ i32 ContactCalculator::Apply2() {
 i32 ContactCalculator::Apply3(ImageHeaderType** made) {
   if (made != nullptr) *made = nullptr;
   ImageHeaderType* image = GetCurrentData();
-  const CITSHeaderType* set = CurrentSet();
-  if (set == nullptr) {
-    ReportError(kInternalError, "Apply3 not CITS data");
-    return -1;
-  }
-  if (!(params_->outInSlope > 0) || !(params_->inOutSlope > 0)) {
-    ReportError(kInternalError, "Apply3: both Out->In and In->Out must be > zero!");
-    return -1;
-  }
+  const CITSHeaderType* set = StageSet("Apply3", *params_);
+  if (set == nullptr) return -1;
   if (!(params_->poissonRatio > 0) || !(params_->tipRadius > 0)) {
     ReportError(kInternalError, "Apply3: Invalid Poisson Ratio / Tip Radius");
     return -1;

@@ -3,9 +3,12 @@
 // the stage chain refuses stages out of order; the parameter record is
 // corrected as the host hands it over; the curve kernels (turn, flat top,
 // halves) on small cases.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/data_items.h"
@@ -14,8 +17,11 @@
 #include "force_curve_map_support.h"
 #include "mapping_test_support.h"
 #include "proc/interface/elastic_modulus_state.h"
+#include "proc/interface/host_services.h"
+#include "proc/interface/measure_internal.h"
 #include "proc/interface/settings_blocks.h"
 #include "vorlan/proclib_elastic_modulus.h"
+#include "vorlan/proclib_measure.h"
 
 namespace {
 
@@ -192,6 +198,83 @@ TEST_F(ElasticModulus, ParameterRecordIsCorrectedAndRefusedWithoutMappingSet) {
   EXPECT_EQ(ElasticModulusParam.tipRadius, 2.0);
   SetCurrentData(nullptr);
   EXPECT_EQ(dl_GetElasticModulusParam(&p), 1);
+}
+
+// The modulus map of a synthetic map measured with markers: each soft dot
+// circled, a line across a dot and a point on the film. The redraw fills
+// the circles in their colours over the map and labels every marker; the
+// circles' statistics read the dots' modulus. With VORLAN_MODULUS_PICTURE
+// naming a file the frame is also written there as a PPM picture.
+TEST_F(ElasticModulus, ModulusMapWithMarkers) {
+  ForceCurveMap map;
+  map.n = 32;
+  map.modulus = [](int x, int y) {
+    const int dx = x % 16 - 8, dy = y % 16 - 8;
+    return dx * dx + dy * dy <= 16 ? 0.08 : 0.2;
+  };
+  Prepare(map);
+  ASSERT_EQ(RunStages(), 0);
+  ImageHeaderType* modulus = GetCurrentData()->next;
+  modulus->scanParamsValid = 1;
+  modulus->scanSizeX = modulus->scanSizeY = 320;
+  SetCurrentData(modulus);
+  // The library's own host services draw into the true-colour frame store.
+  SetTrueColourFlag(true);
+  vorlan::platform::SurfaceWindow window(512, 512);
+  ASSERT_EQ(Open(2, &window), 0);
+  VFS_set_current_vfs(2);
+  InstallProcHostServices();
+  CMeasure& m = *dl_GetMeasureClass();
+  ASSERT_EQ(m.MeasureInitialise(false, 0), 0);
+  auto add = [&](u32 shape, std::vector<POINTs> points) {
+    m.param.markers = static_cast<MeasureMarkerType*>(std::realloc(
+        m.param.markers, sizeof(MeasureMarkerType) * std::size_t(m.param.markerCount + 1)));
+    MeasureMarkerType& k = m.param.markers[m.param.markerCount++];
+    m.InitMeasureMarkerType(&k);
+    k.shape = shape;
+    k.nPoints = int(points.size());
+    k.points = static_cast<POINTs*>(std::malloc(sizeof(POINTs) * points.size()));
+    std::copy(points.begin(), points.end(), k.points);
+    const u32 colours[4] = {0x0000FFu, 0x00FF00u, 0xFFFF00u, 0x00FFFFu};
+    k.colour = colours[m.param.markerCount - 1];
+  };
+  add(kMarkerCircle, {{8, 8}, {11, 8}});
+  add(kMarkerCircle, {{24, 24}, {27, 24}});
+  add(kMarkerLine, {{2, 8}, {14, 8}});
+  add(kMarkerPoint, {{20, 4}});
+  m.DisplayImageWithMarkers();
+  for (int i : {0, 1}) {
+    EXPECT_EQ(m.param.markers[i].statsValid, 1);
+    EXPECT_NEAR(m.param.markers[i].mean, 0.08, 0.008);
+  }
+  EXPECT_NEAR(m.param.markers[3].minimum, 0.2, 0.02);
+  EXPECT_EQ(m.param.count[kCategoryArea], 2u);
+  std::vector<std::string> labels = Texts();
+  for (const char* name : {"1", "2", "3", "4"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << name;
+  // The filled circle shows its colour blended into the map.
+  const int X = (8 * 512) / 32 + 8, Y = (8 * 512) / 32 + 8;
+  const u8* pixel = rgb_.data() + (std::size_t(511 - Y) * 512 + X) * 3;
+  EXPECT_GE(pixel[2], 0xFF / 3);  // blue, green, red: a third of red added
+  if (const char* picture = std::getenv("VORLAN_MODULUS_PICTURE")) {
+    std::vector<u8> rgb(512 * 512 * 3);
+    const u8* frame = rgb_.data();
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x)
+        for (int c = 0; c < 3; ++c)
+          rgb[(std::size_t(y) * 512 + x) * 3 + c] =
+              frame[(std::size_t(511 - y) * 512 + x) * 3 + 2 - c];
+    vorlan::platform::DeviceContext dc(512, 512);
+    ASSERT_TRUE(dc.LoadSurface(rgb));
+    CurrentVFS()->displayList->RedrawVFS({0, 0, 511, 511}, {0, 0, 511, 511}, &dc);
+    std::FILE* out = std::fopen(picture, "wb");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "P6\n512 512\n255\n");
+    std::fwrite(dc.Surface().data(), 1, dc.Surface().size(), out);
+    std::fclose(out);
+  }
+  m.MeasureFinish();
+  ResetMeasure();
 }
 
 TEST(ContactCurves, TurnsFlatTopsAndHalves) {
