@@ -1,8 +1,7 @@
 // What the data items need from the modules above them: the display board,
 // colour tables, information panel, spectrum plot and image display define
 // these; the data items declare them so that base includes nothing of the
-// display. The force-curve calculator is not built yet: its stand-in in
-// missing_features.cpp refuses.
+// display.
 #pragma once
 #include "base/types.h"
 
@@ -31,5 +30,6 @@ void DisplayImageInformation(ImageHeaderType* item);
 // to it.
 void FreeImageCITSDataSet(ImageHeaderType* item);
 // Force curves: true for items the contact calculator accepts as force-curve
-// data (ContactCalculator::FindTurnPointInImage).
+// data (ContactCalculator::FindTurnPointInImage); scanlib, whose item lists
+// offer no force-curve filter, has no such items.
 bool IsForceCurveItem(ImageHeaderType* item);

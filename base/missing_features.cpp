@@ -21,13 +21,3 @@ void RefuseMissingFeature(MissingFeature feature) {
   TracePrintf("Missing feature: %s\n", name);
   ReportError(kInternalError, "Missing feature: %s", name);
 }
-
-// The stand-ins of the modules not built yet that base declares for its
-// callers. Each refuses by name; the module that arrives defines the
-// function and its stand-in goes from here (the linker takes no second
-// definition).
-
-bool IsForceCurveItem(ImageHeaderType*) {
-  RefuseMissingFeature(MissingFeature::kForceCurves);
-  return false;
-}

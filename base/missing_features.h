@@ -21,8 +21,7 @@
     "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")                \
   X(kKfmModeField, "KFM mode field",                                                          \
     "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; " \
-    "SPM scan mode 8 clears nothing")                                                         \
-  X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")
+    "SPM scan mode 8 clears nothing")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

@@ -13,6 +13,7 @@
 #include "display/display_list.h"
 #include "display/frame_memory.h"
 #include "display/frame_store.h"
+#include "display/line_steps.h"
 
 using vorlan::platform::Rect;
 
@@ -52,30 +53,13 @@ void Replay(const Rect& area) {
   if (CVfs* list = CurrentList()) list->RedrawVFS(Rect{0, 0, 511, 511}, area, nullptr);
 }
 
-// The stepping rule of LineToPixels from (x0, y0) towards (x0 + dx, y0 + dy):
-// calls `step` for every pixel after the start.
+// The pixels after the start of a line from (x0, y0) towards (x0 + dx,
+// y0 + dy), by the stepping rule of LineToPixels.
 template <typename Fn>
 void StepLine(int x0, int y0, int dx, int dy, Fn step) {
-  const int adx = std::abs(dx), ady = std::abs(dy);
-  const int n = std::max(adx, ady);
-  const int sx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), sy = dy > 0 ? 1 : (dy < 0 ? -1 : 0);
-  int ex = 0, ey = 0, x = x0, y = y0;
-  for (int i = 0; i <= n; ++i) {
-    ex += adx;
-    ey += ady;
-    bool stepped = false;
-    if (ex > n) {
-      ex -= n;
-      x += sx;
-      stepped = true;
-    }
-    if (ey > n) {
-      ey -= n;
-      y += sy;
-      stepped = true;
-    }
-    if (stepped) step(x, y);
-  }
+  StepLinePixels(x0, y0, dx, dy, [&](int x, int y, bool moved) {
+    if (moved) step(x, y);
+  });
 }
 
 // One save-under pixel at frame point (x, y).

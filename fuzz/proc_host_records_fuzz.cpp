@@ -9,15 +9,19 @@
 // the profile record's settings block handed back by each profile dialog,
 // the particle dialog's and particle statistics' records (their
 // numbers; the texts stay the host's), the mesh class's parameters as its
-// dialog hands them back before the mesh ends, and the 3-D view record (the
+// dialog hands them back before the mesh ends, the 3-D view record (the
 // image ids and the settings block; its texts and data pointers are the
-// library's to fill).
+// library's to fill), the elastic-modulus parameters over a force-curve
+// mapping image with the stages run after them, and the measurement
+// dialog's parameters (their numbers; the marker array is the host's) with
+// a redraw and the table export after them.
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
@@ -26,13 +30,17 @@
 #include "fuzz/fuzz_support.h"
 #include "proc/imaging/fft_mask.h"
 #include "proc/interface/analysis_state.h"
+#include "proc/interface/elastic_modulus_state.h"
 #include "proc/interface/library_records.h"
+#include "proc/interface/measure_internal.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_display.h"
+#include "vorlan/proclib_elastic_modulus.h"
 #include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_measure.h"
 #include "vorlan/proclib_mesh.h"
 #include "vorlan/proclib_multi_spec.h"
 #include "vorlan/proclib_particles.h"
@@ -308,12 +316,70 @@ void View3D(const std::uint8_t* data, std::size_t size) {
   (void)dl_Get3DParam(record.get(), 1, 0);
 }
 
+// The elastic-modulus record over a current 2 x 2 force-curve mapping image
+// (one ramp down and up, 120 positions), then every stage in order.
+void ElasticModulus(const std::uint8_t* data, std::size_t size) {
+  ImageHeaderType* im = NewDataItem(GetLastDataItem());
+  if (im == nullptr) return;
+  InitImageHeader(im, 2, 2);
+  im->kind = kKindImage;
+  if (!AllocImageData(im)) return;
+  CITSHeaderType* set = AllocateCITSDataSet(120, 2, 2);
+  if (set == nullptr) return;
+  for (int i = 0; i < 120; ++i) {
+    CITSRecord(set, i)->Voltage = static_cast<float>(std::abs(i - 60));
+    CITSRecord(set, i)->DataMax = 1.0f;
+    for (int p = 0; p < 4; ++p) GetCITSImagePtr(set, i, 0)[p] = static_cast<std::uint16_t>(i * 97);
+  }
+  SetMappingSet(im, set);
+  SetCurrentData(im);
+  SetAndGet<wint_ElasticModulusType>(dl_SetElasticModulusParam, dl_GetElasticModulusParam, data,
+                                     size);
+  // The reference curve: the same ramp, its deflection from the input's
+  // bytes after the record.
+  ImageHeaderType* sp = NewDataItem(GetLastDataItem());
+  if (sp == nullptr) return;
+  InitImageHeader(sp, 120, 1);
+  sp->kind = kKindCurve;
+  sp->specData = AllocateSpecMem(120);
+  if (sp->specData == nullptr) return;
+  for (std::size_t i = 0; i < 120; ++i) {
+    const std::size_t at = sizeof(wint_ElasticModulusType) + i;
+    sp->specData[i] = at < size ? static_cast<float>(data[at]) : 0.0f;
+    sp->specData[120 + i] = static_cast<float>(std::abs(static_cast<int>(i) - 60));
+  }
+  TheContactCalculator().selectedCurve = static_cast<std::int32_t>(sp->itemId);
+  SetCurrentData(im);
+  (void)dl_ElasticModulus_Calculate();
+  (void)dl_ElasticModulus_Apply1();
+  (void)dl_ElasticModulus_Apply2();
+  (void)dl_ElasticModulus_Apply3();
+  dl_ElasticModulus_CloseDlg();
+  ResetElasticModulus();
+}
+
+// The measurement record over the image of MakeItems: the numbers from the
+// input, no markers.
+void MeasureRecord(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  CMeasure& m = *dl_GetMeasureClass();
+  if (m.MeasureInitialise(false, 0) != 0) return;
+  auto record = FillRecord<wint_MeasureParamType>(data, size);
+  record->markers = nullptr;
+  record->average = nullptr;
+  m.CopyMeasureParamFromDlg(record.get());
+  m.CopyMeasureParamToDlg(record.get());
+  (void)m.ExportToTXT(vorlan::fuzz::Env().Write("measure.txt", nullptr, 0).c_str());
+  m.MeasureFinish();
+  ResetMeasure();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 19;
+  const unsigned which = data[0] % 21;
   ++data;
   --size;
   switch (which) {
@@ -346,6 +412,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 16: Particles(data, size); break;
     case 17: Mesh(data, size); break;
     case 18: View3D(data, size); break;
+    case 19: ElasticModulus(data, size); break;
+    case 20: MeasureRecord(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();

@@ -10,27 +10,9 @@
 
 #include "base/cits_data_set.h"
 #include "base/types.h"
+#include "vorlan/proclib_elastic_modulus.h"
 
-// The elastic-modulus calculator's parameters (312 bytes; "Elastic Modulus").
 #pragma pack(push, 1)
-struct wint_ElasticModulusType {
-  i32 derivativePoints;  // smoothing derivative window: odd, 5 to 25
-  f64 outInSlope;        // V/nm, approach half
-  f64 inOutSlope;        // V/nm, retract half
-  i32 minimumMode;       // 2: midpoint of the descent into the minimum
-  f64 threshold;         // ramp positions above it are trimmed
-  f64 springConstant;
-  f64 tipRadius;
-  f64 poissonRatio;
-  char apply1Text[80];
-  char apply2Text[80];
-  char apply3Text[80];
-  i32 curveStatus;      // 1 reference curve chosen, else 2
-  i32 calculateStatus;  // 1 succeeded, else 2
-  i32 apply1Status;
-  i32 apply2Status;
-};
-
 // The first 126 bytes of the multi-spectra display parameters ("Multi Spec
 // Plot"): everything before the number of spectra.
 struct MultiSpecPlotSettingsType {
@@ -51,21 +33,6 @@ struct MultiSpecPlotSettingsType {
   i16 lockOption;
 };
 #pragma pack(pop)
-static_assert(sizeof(wint_ElasticModulusType) == 312);
-static_assert(offsetof(wint_ElasticModulusType, outInSlope) == 4);
-static_assert(offsetof(wint_ElasticModulusType, inOutSlope) == 12);
-static_assert(offsetof(wint_ElasticModulusType, minimumMode) == 20);
-static_assert(offsetof(wint_ElasticModulusType, threshold) == 24);
-static_assert(offsetof(wint_ElasticModulusType, springConstant) == 32);
-static_assert(offsetof(wint_ElasticModulusType, tipRadius) == 40);
-static_assert(offsetof(wint_ElasticModulusType, poissonRatio) == 48);
-static_assert(offsetof(wint_ElasticModulusType, apply1Text) == 56);
-static_assert(offsetof(wint_ElasticModulusType, apply2Text) == 136);
-static_assert(offsetof(wint_ElasticModulusType, apply3Text) == 216);
-static_assert(offsetof(wint_ElasticModulusType, curveStatus) == 296);
-static_assert(offsetof(wint_ElasticModulusType, calculateStatus) == 300);
-static_assert(offsetof(wint_ElasticModulusType, apply1Status) == 304);
-static_assert(offsetof(wint_ElasticModulusType, apply2Status) == 308);
 static_assert(sizeof(MultiSpecPlotSettingsType) == 126);
 static_assert(offsetof(MultiSpecPlotSettingsType, matchScanMode) == 2);
 static_assert(offsetof(MultiSpecPlotSettingsType, lockGainAndShifts) == 4);

@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "base/image_display_services.h"
-#include "base/image_file_services.h"
-#include "base/item_services.h"
 #include "base/items_test_support.h"
 
 namespace {
 
 using MissingFeatures = ItemsTest;
 
-// A module that is not built refuses by name: its caller gets the refusal's
-// answer and the log names the feature.
-TEST_F(MissingFeatures, StandInsRefuseByName) {
-  EXPECT_FALSE(IsForceCurveItem(Image(nullptr, 4)));
-  EXPECT_EQ(Reports("Missing feature: Force curves"), 1u);
+// A module that is not built refuses by name: the log names the feature.
+TEST_F(MissingFeatures, RefusalNamesTheFeature) {
+  RefuseMissingFeature(MissingFeature::kKfmModeField);
+  EXPECT_EQ(Reports("Missing feature: KFM mode field"), 1u);
 }
 
 }  // namespace
