@@ -19,9 +19,6 @@
   X(kLMCMapping, "LMC mapping",                                                                 \
     "ScanObjectLinks::lmc_points_left, lmc_lines, ControllerLinks::lmc_mapping_exists: no LMC " \
     "object; MacroLinks::start_lmc_thread: a macro's \"MAP: Scan, multiple\" step refuses")     \
-  X(kKfmModeField, "KFM mode field",                                                            \
-    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; "   \
-    "SPM scan mode 8 clears nothing")                                                           \
   X(kForceCurves, "Force curves", "IsForceCurveItem: refuses; no item is force-curve data")
 
 enum class MissingFeature {
