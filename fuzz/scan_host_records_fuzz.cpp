@@ -13,6 +13,7 @@
 #include "base/image_header.h"
 #include "fuzz/drop_support.h"
 #include "fuzz/scan_fuzz_support.h"
+#include "platform/clock.h"
 #include "scan/engine/sps_settings.h"
 #include "scan/hardware/device_options.h"
 #include "scan/hardware/option_flags.h"
@@ -155,8 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // The simulated signal when the mode's low bit says so, else the
       // converter's reading of the record's source.
       IntSkpmFlag = static_cast<i16>(record->mode & 1);
+      // The sweep's waits pass on a clock of its own, so an input runs at
+      // once.
+      static vorlan::platform::ManualClock clock;
+      vorlan::platform::Clock* previous = vorlan::platform::SetClock(&clock);
       f64 bias = 0.0, offset = 0.0, coefficient = 0.0;
       (void)SKPMFVSweep(1.0, record.get(), &bias, &offset, &coefficient);
+      vorlan::platform::SetClock(previous);
       IntSkpmFlag = 0;
       break;
     }
