@@ -13,15 +13,12 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                            \
-  X(kLMCSweeps, "LMC sweeps at one place",                                                    \
-    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) "    \
-    "refuse")                                                                                 \
-  X(kLMCThresholds, "LMC threshold maps",                                                     \
-    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")                \
-  X(kKfmModeField, "KFM mode field",                                                          \
-    "ControllerLinks::clear_kfm_mode_field: the 24-byte KFM record has no field at byte 30; " \
-    "SPM scan mode 8 clears nothing")
+#define VORLAN_MISSING_FEATURES(X)                                                         \
+  X(kLMCSweeps, "LMC sweeps at one place",                                                 \
+    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) " \
+    "refuse")                                                                              \
+  X(kLMCThresholds, "LMC threshold maps",                                                  \
+    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

@@ -43,6 +43,7 @@
 #include "vorlan/scanlib_macro.h"
 #include "vorlan/scanlib_oscilloscope.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_skpm.h"
 #include "vorlan/scanlib_spectroscopy.h"
 #include "vorlan/scanlib_stage.h"
 
@@ -218,6 +219,9 @@ int main(int argc, char** argv) {
   auto pre_scan = std::make_unique<PreScanSettingsType>();
   dl_GetPreScanSettings(pre_scan.get());
   Seed(corpus, "scan_host_records", "pre_scan", HostRecord(19, *pre_scan));
+  wint_SKPMAutotuneParamType skpm{};
+  dl_InitSKPMAutotuneParam(&skpm);
+  Seed(corpus, "scan_host_records", "skpm_autotune", HostRecord(20, skpm));
   // A 4 x 4 image as the library picks it up: its header, then its pixels
   // (four units of 8 bytes).
   if (ImageHeaderType* item = NewDataItem(GetLastDataItem())) {

@@ -4,24 +4,29 @@
 // then its Get, the scan options among them), the KFM record, the lock-in
 // signal control the host edits in place, the active dialogue's three
 // arguments, the current item's parameters, the spectroscopy dialogue's
-// record, an item dropped from a display window and the pre-scan table. The
-// first byte chooses the record, the rest fills it.
+// record, an item dropped from a display window, the pre-scan table and the
+// SKPM autotune record (taken in and given back, then one F-V sweep fitted
+// on it). The first byte chooses the record, the rest fills it.
 #include <cstring>
 
 #include "base/data_items.h"
 #include "base/image_header.h"
 #include "fuzz/drop_support.h"
 #include "fuzz/scan_fuzz_support.h"
+#include "platform/clock.h"
 #include "scan/engine/lmc_parameters.h"
 #include "scan/engine/sps_settings.h"
 #include "scan/hardware/device_options.h"
+#include "scan/hardware/option_flags.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/param_param_exports.h"
+#include "scan/procedures/skpm_autotune.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_params.h"
+#include "vorlan/scanlib_skpm.h"
 #include "vorlan/scanlib_spectroscopy.h"
 
 using vorlan::fuzz::FillRecord;
@@ -55,7 +60,7 @@ struct DialogueArgs {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 20;
+  const unsigned which = data[0] % 21;
   ++data;
   --size;
   switch (which) {
@@ -143,6 +148,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto record = FillRecord<PreScanSettingsType>(data, size);
       dl_SetPreScanSettings(record.get());
       dl_GetPreScanSettings(record.get());
+      break;
+    }
+    case 20: {
+      auto record = FillRecord<wint_SKPMAutotuneParamType>(data, size);
+      dl_SKPMAutotune(record.get(), false);
+      // The simulated signal when the mode's low bit says so, else the
+      // converter's reading of the record's source.
+      IntSkpmFlag = static_cast<i16>(record->mode & 1);
+      // The sweep's waits pass on a clock of its own, so an input runs at
+      // once.
+      static vorlan::platform::ManualClock clock;
+      vorlan::platform::Clock* previous = vorlan::platform::SetClock(&clock);
+      f64 bias = 0.0, offset = 0.0, coefficient = 0.0;
+      (void)SKPMFVSweep(1.0, record.get(), &bias, &offset, &coefficient);
+      vorlan::platform::SetClock(previous);
+      IntSkpmFlag = 0;
       break;
     }
     default: {  // 12

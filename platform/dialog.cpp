@@ -65,6 +65,10 @@ void Dialog::Input(int input) {
   }
 }
 
+void Dialog::Scroll(int id, int code) {
+  if (IsEnabled(id)) OnVScroll(id, code);
+}
+
 bool Dialog::IsEnabled(int id) const {
   const DialogControl* control = Control(id);
   return !control || !(control->style & kControlDisabled);

@@ -34,6 +34,12 @@ enum : int {
   kInputClose = -2,  // the close button of the title bar or the system menu
 };
 
+// The line steps of a vertical scroll bar (the platform's codes).
+enum : int {
+  kScrollLineUp = 0,
+  kScrollLineDown = 1,
+};
+
 class Dialog {
  public:
   explicit Dialog(int template_id) : template_id_(template_id) {}
@@ -69,6 +75,8 @@ class Dialog {
   // other than OK and Cancel goes to OnCommand (a check box toggled first),
   // unless it is disabled.
   void Input(int input);
+  // A step on a scroll-bar control: to OnVScroll unless it is disabled.
+  void Scroll(int id, int code);
   // Typing into an edit control; refused (false) for a read-only or disabled
   // one.
   bool Type(int id, const std::string& text);
@@ -81,6 +89,11 @@ class Dialog {
   virtual void OnClose() { OnCancel(); }
   // Any other button of the template, by its id.
   virtual void OnCommand(int id) { (void)id; }
+  // A scroll bar's step (kScrollLineUp, kScrollLineDown).
+  virtual void OnVScroll(int id, int code) {
+    (void)id;
+    (void)code;
+  }
   // The button a person with no script of their own presses in a shown
   // modeless dialog now (the one that answers what it waits for), 0 for
   // none; the scripted UI presses it at a pump that brings no scheduled

@@ -108,6 +108,11 @@ double SimCantileverVolts(int channel, double bias_v) {
   }
 }
 
+double SimCantileverKelvinVolts(double bias_v) {
+  std::lock_guard<std::mutex> hold(g_mutex);
+  return bias_v - g_params.cpd_volts + Noise();
+}
+
 double SimCantileverResonanceKhz(double bias_v) {
   std::lock_guard<std::mutex> hold(g_mutex);
   return ResonanceKhz(bias_v);

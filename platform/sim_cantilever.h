@@ -18,6 +18,8 @@
 //   phase shifter, the polarity reversal (180) and the unit's own offset,
 //   with 90 degrees read at the resonance when shifter + polarity + offset
 //   make 90.
+// - Kelvin loop output (channel 12): while the controller's KFM loop runs,
+//   the sample bias's distance from the contact potential.
 // Noise from a seeded generator is added to every reading.
 #pragma once
 #include <cstdint>
@@ -58,10 +60,14 @@ SimCantileverDrive SimCantileverDriveNow();
 inline constexpr int kSimAmplitudeChannel = 7;
 inline constexpr int kSimFmDetectorChannel = 8;
 inline constexpr int kSimPhaseChannel = 9;
+inline constexpr int kSimKelvinChannel = 12;
 
 // The volts that A/D channel 7, 8 or 9 reads at a sample bias (0 for any
 // other channel).
 double SimCantileverVolts(int channel, double bias_v);
+
+// The Kelvin loop's output at a sample bias while the loop runs.
+double SimCantileverKelvinVolts(double bias_v);
 
 // The resonance as the cantilever has it at a bias (kHz).
 double SimCantileverResonanceKhz(double bias_v);

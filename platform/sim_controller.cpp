@@ -300,7 +300,8 @@ SimProbe SimController::ProbeParked() const {
 // 1 the sweep monitor (the bias, or a distance sweep's ramp), 2 the tunnel
 // current (1 V per nA), 3 the logarithmic current (4 V per decade, 0 V at 10
 // nA), 4 the cantilever deflection; the topography, current and deflection
-// carry the model's noise. Other channels see ground.
+// carry the model's noise; 7 to 9 and 12 the cantilever's (sim_cantilever.h),
+// 10 the lock-in's output. Other channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
   // Out of the piezo's reach the tip hangs above the surface.
   const auto current = [&p] {
@@ -328,6 +329,9 @@ double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t 
     case kSimAmplitudeChannel:
     case kSimFmDetectorChannel:
     case kSimPhaseChannel: return Clamp10(SimCantileverVolts(channel, p.bias_v));
+    // Register 97 bit 5 runs the KFM loop.
+    case kSimKelvinChannel:
+      return (Register(97) & 0x20) != 0 ? Clamp10(SimCantileverKelvinVolts(p.bias_v)) : 0.0;
     default: return 0.0;
   }
 }

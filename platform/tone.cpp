@@ -9,6 +9,7 @@ namespace {
 struct Journal {
   std::mutex mutex;
   std::vector<ToneRecord> tones;
+  std::vector<std::uint32_t> sounds;
 };
 
 Journal& TheJournal() {
@@ -30,10 +31,23 @@ std::vector<ToneRecord> ToneJournal() {
   return j.tones;
 }
 
+void MessageSound(std::uint32_t type) {
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> lock(j.mutex);
+  j.sounds.push_back(type);
+}
+
+std::vector<std::uint32_t> MessageSoundJournal() {
+  Journal& j = TheJournal();
+  std::lock_guard<std::mutex> lock(j.mutex);
+  return j.sounds;
+}
+
 void ClearToneJournal() {
   Journal& j = TheJournal();
   std::lock_guard<std::mutex> lock(j.mutex);
   j.tones.clear();
+  j.sounds.clear();
 }
 
 }  // namespace vorlan::platform

@@ -41,6 +41,7 @@ enum : int {
   kIdIgnore = 5,
   kIdYes = 6,
   kIdNo = 7,
+  kIdHelp = 57670,  // a dialog's Help command
 };
 
 // A dialog as it was last shown: its texts when it closed and its result

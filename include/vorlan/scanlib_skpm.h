@@ -1,8 +1,10 @@
 // The Kelvin-probe (SKPM) autotune's parameter record, the host's and the
-// library's copy of it.
+// library's copy of it, and the SKPM exports.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "vorlan/export.h"
 
 #pragma pack(push, 1)
 struct wint_SKPMAutotuneParamType {
@@ -32,3 +34,14 @@ static_assert(offsetof(wint_SKPMAutotuneParamType, kfmFilter) == 2 &&
               offsetof(wint_SKPMAutotuneParamType, levelFactor1) == 34 &&
               offsetof(wint_SKPMAutotuneParamType, levelFactor2) == 38 &&
               offsetof(wint_SKPMAutotuneParamType, sweepCentre) == 42);
+
+// Fills the record with the defaults (and the library's copy with them).
+VORLAN_EXPORT void dl_InitSKPMAutotuneParam(wint_SKPMAutotuneParamType* record);
+// Copies the record into the library; with run, runs the SKPM autotune in
+// its measurement window; then copies the library's record back (the bias
+// found as the sweep centre, the voltage width).
+VORLAN_EXPORT void dl_SKPMAutotune(wint_SKPMAutotuneParamType* record, bool run);
+// 1 in the Kelvin-probe SPM scan mode, else 0.
+VORLAN_EXPORT std::int32_t dl_IsSKPMMode();
+// 0 in STM; in AFM 1 for the AC mode, 2 for the NC mode, 0 for the others.
+VORLAN_EXPORT std::int16_t dl_GetAFMModeForSKPM();

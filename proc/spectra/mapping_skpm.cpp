@@ -13,6 +13,7 @@
 #include "base/data_items.h"
 #include "base/data_sources.h"
 #include "base/errors.h"
+#include "base/golden_section.h"
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "display/image_layout.h"
@@ -149,47 +150,11 @@ f64 EvalPoly5(f64 x) {
 }
 
 f64 GoldenSectionSearch(f64 a, f64 b, bool wantValue, i32* status) {
-  constexpr f64 r = 0.618;
-  f64 d = (b - a) * r;
-  f64 x1 = b - d, x2 = a + d;
-  f64 f1 = EvalPoly5(x1), f2 = EvalPoly5(x2);
-  bool converged = false;
-  f64 x = 0, f = 0;
-  for (int step = 0; step < 100 && !converged; ++step) {
-    const bool small = std::fabs(b - a) < 1e-10 && std::fabs(b - a) < 1e-10 * std::fabs(b);
-    if (f2 > f1) {
-      if (small) {
-        converged = true;
-        x = x1;
-        f = f1;
-      } else {
-        b = x2;
-        x2 = x1;
-        f2 = f1;
-        x1 = a + (1 - r) * (b - a);
-        f1 = EvalPoly5(x1);
-      }
-    } else if (small) {
-      converged = true;
-      x = x2;
-      f = f2;
-    } else {
-      a = x1;
-      x1 = x2;
-      f1 = f2;
-      x2 = b - (1 - r) * (b - a);
-      f2 = EvalPoly5(x2);
-    }
-  }
-  if (status) *status = converged ? 0 : -1;
-  if (converged) {
-    const f64 e = EvalPoly5(a) > EvalPoly5(b) ? b : a;
-    if (f > EvalPoly5(e)) {
-      x = e;
-      f = EvalPoly5(e);
-    }
-  }
-  return wantValue ? f : x;
+  i32 found = 0;
+  const f64 x = GoldenSectionMin(EvalPoly5, a, b, &found);
+  if (status) *status = found;
+  if (found != 0) return 0.0;
+  return wantValue ? EvalPoly5(x) : x;
 }
 
 i32 FitAllPointSpectra(i16 degree, f64* coefficients, u8 flag) {

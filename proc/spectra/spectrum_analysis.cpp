@@ -29,6 +29,7 @@
 #include "display/point_pick.h"
 #include "display/primitives.h"
 #include "display/selection_outline.h"
+#include "display/spectrum_fit.h"
 #include "display/spectrum_plot.h"
 #include "proc/spectra/spectrum_kernels.h"
 #include "proc/spectra/spectrum_processing.h"
@@ -36,8 +37,7 @@
 namespace {
 
 constexpr u8 kCodeZoom = 54, kCodeSeparateRamp = 71;
-constexpr i16 kFitColour = 21, kFftColour = 26;
-constexpr i16 kMaxFitDegree = 19;
+constexpr i16 kFftColour = 26;
 constexpr i16 kPanelRight = 767, kPanelBottom = 511, kPanelPen = 5;
 
 // The two picked screen positions of the zoom.
@@ -188,33 +188,11 @@ i32 FitPolySpecData(i16 degree, f64* coefficients, f64* standardDeviation, f64* 
                     u8 show) {
   ImageHeaderType* cur = CurrentSpectrumOrReport();
   if (cur == nullptr) return 1;
-  // The caller's array holds degree + 1 coefficients: never more are written.
-  if (degree < 0 || coefficients == nullptr) {
-    ReportError(err::kInvalidDataEntry);
+  if (FitSpectrumPolynomial(cur, degree, coefficients, standardDeviation, correlation, show) != 0)
     return 1;
-  }
-  degree = std::min(degree, kMaxFitDegree);
-  const i32 n = cur->nx;
-  std::vector<f32> y(std::size_t(n), 0.0f), fittedF(std::size_t(n), 0.0f);
-  std::vector<f64> fitted(static_cast<std::size_t>(n)), residuals(fitted.size()),
-      errors(std::size_t(degree + 1));
-  for (i32 i = 0; i < n; ++i) y[std::size_t(i)] = f32(ConvertPhysicalUnits(cur, YOf(cur)[i], 0));
-  if (show) {
-    ClearDisplayWindow();
-    ShowSpectrum(cur);
-  }
-  f64 sd = 0, rSquared = 0, r = 0;
-  i16 singular = 0;
-  PolyFitFloat(XOf(cur), y.data(), i16(n), degree, coefficients, fitted.data(), residuals.data(),
-               &sd, errors.data(), &rSquared, &r, &singular);
-  if (standardDeviation) *standardDeviation = sd;
-  if (correlation) *correlation = r;
-  if (show) {
-    for (i32 i = 0; i < n; ++i) fittedF[std::size_t(i)] = f32(fitted[std::size_t(i)]);
-    DrawSpecCurve(cur, XOf(cur), fittedF.data(), i16(n), 0, 1, kFitColour);
-  }
   char title[41];
-  TracePrintf("Fit poly degree %d to '%s'.\n", degree, SpectrumTitle(cur, title));
+  TracePrintf("Fit poly degree %d to '%s'.\n", std::min(degree, kMaxSpectrumFitDegree),
+              SpectrumTitle(cur, title));
   return 0;
 }
 

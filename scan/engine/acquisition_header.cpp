@@ -1,6 +1,8 @@
 #include "scan/engine/acquisition_header.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "base/acquisition_modes.h"
@@ -84,6 +86,14 @@ f32 ClockPeriod(i32 mode, i32 nx) {
   }
 }
 
+// A unit's value in a 16-bit header field: truncated and held to the
+// field's range (a value that is no number reads 0), as a cast of a value
+// out of range is undefined.
+i16 HeaderWord(f64 v) {
+  if (!(v == v)) return 0;
+  return static_cast<i16>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
 void PutKoltState(ImageHeaderType* im) {
   KOLTControl& k = KOLTParam;
   const bool second = SecondGenerationKolt();
@@ -98,8 +108,8 @@ void PutKoltState(ImageHeaderType* im) {
   im->phaseShift = k.GetPhaseShift(-1);
   if (!second) {
     im->phasePolarity = k.GetPhasePolRev(-1);
-    im->pllExcitation = static_cast<i16>(k.GetPLLExcitation());
-    im->beatNoise = static_cast<i16>(k.GetPLLBeatNoise());
+    im->pllExcitation = HeaderWord(k.GetPLLExcitation());
+    im->beatNoise = HeaderWord(k.GetPLLBeatNoise());
     im->lowPassFilter = k.GetLPFrequency(-1);
     im->highPassFilter = k.GetHPFrequency(-1);
     im->pllLoopGain = k.GetPLLLoopGain(-1);
@@ -117,8 +127,8 @@ void PutKoltState(ImageHeaderType* im) {
   Put<i16>(im, 3092, k.GetAFMSigRev(-1));
   Put<i16>(im, 3094, k.GetBPF(-1));
   Put<i16>(im, 3096, k.GetNWA());
-  Put<i16>(im, 3098, static_cast<i16>(k.GetBrownian()));
-  Put<i16>(im, 3100, static_cast<i16>(k.GetFrictionRMS()));
+  Put<i16>(im, 3098, HeaderWord(k.GetBrownian()));
+  Put<i16>(im, 3100, HeaderWord(k.GetFrictionRMS()));
   Put<i16>(im, 3102, k.GetPLL(-1));
   Put<i16>(im, 3104, k.GetPLLAGC(-1));
   Put<i16>(im, 3106, k.GetPLLLLF(-1));
@@ -128,7 +138,7 @@ void PutKoltState(ImageHeaderType* im) {
   im->pllRangeCode = k.GetPLLPGain(-1);
   im->phaseDetectorGain = k.GetPDGain(-1);
   im->agcReference = static_cast<f64>(k.GetPLLRef(-1));
-  im->agcGain = static_cast<i16>(k.GetPLLAGCGain());
+  im->agcGain = HeaderWord(k.GetPLLAGCGain());
   im->pllFilter = k.GetPLLLLFilter(-1);
 }
 
@@ -342,7 +352,12 @@ i16 InitialiseRawDataBuffer(ImageHeaderType** slot, i32 mode) {
   TipVelocity(mode, ScanClockTable.GetClock_ms(static_cast<i32>(qvSTM.clockIndex)), qvSTM.scanSize,
               static_cast<i16>(GetSPSModeSetting(mode)), &seconds, scan_nx);
   im->acqStart = start;
-  im->acqEnd = start + static_cast<u64>(seconds * 10000000.0);
+  // A scan time from settings that make no sense (negative, no number)
+  // adds nothing; a huge one is held to a century of 100 ns ticks.
+  f64 ticks = seconds * 10000000.0;
+  if (!(ticks >= 0.0)) ticks = 0.0;
+  ticks = std::min(ticks, 3.2e16);
+  im->acqEnd = start + static_cast<u64>(ticks);
   RegisterLiveDisplayItem(im);
   if (g_links.macro_fields) g_links.macro_fields(im);
   return 0;

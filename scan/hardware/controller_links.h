@@ -1,7 +1,7 @@
 // What the controller setters read of modules above the hardware layer or
 // not built yet: the maintenance calibration mode, the host's active
 // dialogue, the approach state, the oscilloscope, the LMC mapping object,
-// the KFM parameter record and the lock-in signal control. Each owner
+// the KFM parameter copy and the lock-in signal control. Each owner
 // installs its answer at start-up; until then the stated default holds. The
 // links of modules not built yet are listed by name in
 // base/missing_features.h. What the hardware layer owns itself (the scanner
@@ -21,8 +21,6 @@ struct ControllerLinks {
   bool (*oscilloscope_acquiring)() = nullptr;
   // An LMC mapping-scan object exists (default: no).
   bool (*lmc_mapping_exists)() = nullptr;
-  // Clears the 32-bit field at byte 30 of the KFM parameter record.
-  void (*clear_kfm_mode_field)() = nullptr;
   // dl_SetLIASignalControl of an SPM scan mode.
   void (*set_lia_signal_control)(u32 spm_scan_mode) = nullptr;
   // dl_GetKFMParam into the library's KFM parameter copy.

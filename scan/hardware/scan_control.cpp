@@ -125,8 +125,9 @@ void stm_setSPMScanMode(u32 mode) {
   for (u8 reg : {kRegZcontIGain, kRegScanMode, kRegMfmData})
     stm_setreg(reg, ControllerRegisterShadow[reg]);
   g_spm_scan_mode = mode;
+  // The Kelvin-probe mode leaves the KFM parameter copy alone: the record
+  // is 24 bytes, and a write at its byte 30 would land beyond it.
   const ControllerLinks& links = GetControllerLinks();
-  if (mode == 8 && links.clear_kfm_mode_field) links.clear_kfm_mode_field();
   if (links.set_lia_signal_control) links.set_lia_signal_control(mode);
 }
 

@@ -11,6 +11,7 @@
 #include "scan/hardware/register_fields.h"
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
+#include "scan/procedures/frequency_sweep.h"
 
 namespace {
 constexpr u8 kRegOutSrc = 60;  // output-source selector; bit 7 its flag
@@ -28,10 +29,12 @@ f64 dl_CalcV2Force(f64 volts) {
   return cal.springConstant * cal.deflectionSensitivity * (volts - cal.zeroDeflectionVoltage);
 }
 
-i16 dl_CanCalcRMS2Force() { return KOLTParam.Ymax != 0.0 && KOLTParam.Q != 0.0 ? 1 : 0; }
+i16 dl_CanCalcRMS2Force() {
+  return AutotuneForceRecord.freeAmplitude != 0.0 && AutotuneForceRecord.q != 0.0 ? 1 : 0;
+}
 
 f64 dl_CalcRMS2Force(f64 rms) {
-  const f64 q = KOLTParam.Q, a0_rms = KOLTParam.Ymax;
+  const f64 q = AutotuneForceRecord.q, a0_rms = AutotuneForceRecord.freeAmplitude;
   if (rms == 0.0 || q == 0.0 || a0_rms == 0.0) return 0.0;
   const f64 a0 = dl_CalcRMS2Amplitude(a0_rms);
   const f64 a = dl_CalcRMS2Amplitude(rms);

@@ -7,7 +7,9 @@
 #include "base/timers.h"
 #include "platform/clock.h"
 #include "platform/kolt_unit.h"
+#include "platform/tone.h"
 #include "platform/ui.h"
+#include "scan/engine/context_help.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/register_fields.h"
@@ -29,21 +31,14 @@ constexpr u32 kCloseDelayMs = 200;
 
 }  // namespace
 
-AutotuneProgressDlg::AutotuneProgressDlg(int template_id) : Dialog(template_id) {
-  AddControl(kResult, "");
-  AddControl(kStatus, "");
-  AddControl(kProgress, "0");
-  AddControl(kTitleLabel, "Enter Title :");
-  AddControl(kTitleEdit, "");
-  AddControl(kMainButton, "Stop");
-  AddControl(kSecondButton, "Cancel");
-}
+AutotuneWorkerDlg::AutotuneWorkerDlg(int template_id, int main_button)
+    : Dialog(template_id), main_button_(main_button) {}
 
-AutotuneProgressDlg::~AutotuneProgressDlg() {
+AutotuneWorkerDlg::~AutotuneWorkerDlg() {
   if (worker_.joinable()) worker_.join();
 }
 
-int AutotuneProgressDlg::DoModal() {
+int AutotuneWorkerDlg::DoModal() {
   ui::UiService& service = ui::GetUi();
   if (service.OpenModeless(*this) == 0) return -1;
   ui::Clock& clock = ui::GetClock();
@@ -64,15 +59,15 @@ int AutotuneProgressDlg::DoModal() {
   return Result();
 }
 
-void AutotuneProgressDlg::OnInitDialog() {
+void AutotuneWorkerDlg::OnInitDialog() {
   ap_InitDialog(this);
-  ApplyUiState(kUiRunning);
+  ShowUiState(kUiRunning);
   SetTimer(kStartDelayMs);
 }
 
-void AutotuneProgressDlg::SetTimer(u32 ms) { timer_due_ = ui::GetClock().Milliseconds() + ms; }
+void AutotuneWorkerDlg::SetTimer(u32 ms) { timer_due_ = ui::GetClock().Milliseconds() + ms; }
 
-void AutotuneProgressDlg::OnTimer(int id) {
+void AutotuneWorkerDlg::OnTimer(int id) {
   if (id != kTimer) return;
   if (started_.load()) {
     EndDialog(0);
@@ -90,7 +85,57 @@ void AutotuneProgressDlg::OnTimer(int id) {
   }
 }
 
-void AutotuneProgressDlg::ApplyUiState(i16 state) {
+void AutotuneWorkerDlg::OnCommand(int id) {
+  if (id == ui::kIdHelp)
+    ShowContextHelp(HelpTopic());
+  else
+    OnButton(id);
+}
+
+void AutotuneWorkerDlg::EnterUiState(i16 state) {
+  ShowUiState(state);
+  ui_state_.store(state);
+  if (state != kUiRunning) ui::MessageSound(ui::kSoundInformation);
+}
+
+void AutotuneWorkerDlg::SetUiState(i16 state) {
+  // The state changes on the host's thread after the texts posted before
+  // it, so that the person answers what the dialog shows.
+  PostToHostThread([this, state] { EnterUiState(state); });
+}
+
+i16 AutotuneWorkerDlg::AskAndWait(i16 state, const std::function<void()>& prepare) {
+  // The question is put on the host's thread, answer cleared and state
+  // entered at once, so that no answer to an earlier question counts.
+  OnHostThread([this, state, &prepare] {
+    if (prepare) prepare();
+    answer_.store(0);
+    EnterUiState(state);
+  });
+  i16 answer = 0;
+  // The host's thread writes the answer; it is read afresh on every pass.
+  while ((answer = answer_.load()) == 0) std::this_thread::yield();
+  return answer;
+}
+
+bool AutotuneWorkerDlg::AwaitsAnswer() const {
+  return ui_state_.load() != kUiRunning && answer_.load() == 0;
+}
+
+int AutotuneWorkerDlg::DefaultInput() const { return AwaitsAnswer() ? main_button_ : 0; }
+
+AutotuneProgressDlg::AutotuneProgressDlg(int template_id)
+    : AutotuneWorkerDlg(template_id, kMainButton) {
+  AddControl(kResult, "");
+  AddControl(kStatus, "");
+  AddControl(kProgress, "0");
+  AddControl(kTitleLabel, "Enter Title :");
+  AddControl(kTitleEdit, "");
+  AddControl(kMainButton, "Stop");
+  AddControl(kSecondButton, "Cancel");
+}
+
+void AutotuneProgressDlg::ShowUiState(i16 state) {
   SetControlText(kMainButton, state == kUiRunning ? "Stop" : "OK");
 }
 
@@ -102,28 +147,8 @@ void AutotuneProgressDlg::SetProgress(i32 pos) {
   PostToHostThread([this, pos] { SetControlText(kProgress, std::to_string(pos)); });
 }
 
-void AutotuneProgressDlg::SetUiState(i16 state) {
-  // The state changes on the host's thread after the texts posted before
-  // it, so that the person answers what the dialog shows.
-  PostToHostThread([this, state] {
-    ApplyUiState(state);
-    ui_state_.store(state);
-  });
-}
-
 i16 AutotuneProgressDlg::AskAndWait(i16 state, ImageHeaderType* item) {
-  // The question is put on the host's thread, answer cleared and state
-  // entered at once, so that no answer to an earlier question counts.
-  OnHostThread([this, state, item] {
-    pending_item_.store(item);
-    answer_.store(0);
-    ApplyUiState(state);
-    ui_state_.store(state);
-  });
-  i16 answer = 0;
-  // The host's thread writes the answer; it is read afresh on every pass.
-  while ((answer = answer_.load()) == 0) std::this_thread::yield();
-  return answer;
+  return AutotuneWorkerDlg::AskAndWait(state, [this, item] { pending_item_.store(item); });
 }
 
 void AutotuneProgressDlg::WaitForUserInput(ImageHeaderType* item, i16* answer) {
@@ -132,31 +157,24 @@ void AutotuneProgressDlg::WaitForUserInput(ImageHeaderType* item, i16* answer) {
   if (answer) *answer = a;
 }
 
-void AutotuneProgressDlg::OnCommand(int id) {
+void AutotuneProgressDlg::OnButton(int id) {
   if (id == kSecondButton) {
-    answer_.store(2);
+    Answer(2);
     return;
   }
   if (id != kMainButton) return;
-  switch (ui_state_.load()) {
+  switch (UiState()) {
     case kUiRunning: EscapeThread = 1; break;
     case kUiInput:
       // The worker waits for this answer and does not touch the item now.
       if (ImageHeaderType* item = pending_item_.load())
         strncpy0(item->title, ControlText(kTitleEdit).c_str(),
                  static_cast<int>(sizeof item->title));
-      answer_.store(1);
+      Answer(1);
       break;
-    default: answer_.store(1);
+    default: Answer(1);
   }
 }
-
-bool AutotuneProgressDlg::AwaitsAnswer() const {
-  const i16 state = ui_state_.load();
-  return (state == kUiInput || state == kUiFinished) && answer_.load() == 0;
-}
-
-int AutotuneProgressDlg::DefaultInput() const { return AwaitsAnswer() ? kMainButton : 0; }
 
 AutotuneCantiDlg::AutotuneCantiDlg() : AutotuneProgressDlg(kTemplate) {}
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,54 +36,85 @@ inline constexpr i16 kUiRunning = 0;
 inline constexpr i16 kUiInput = 1;
 inline constexpr i16 kUiFinished = 2;
 
-class AutotuneProgressDlg : public vorlan::platform::Dialog {
+// What every autotune dialog shares: the modal loop, the one-shot timer
+// that starts the worker and closes the dialog after it, the UI state the
+// worker enters and the answer the buttons give. A state other than
+// running sounds the information beep.
+class AutotuneWorkerDlg : public vorlan::platform::Dialog {
  public:
-  explicit AutotuneProgressDlg(int template_id);
-  ~AutotuneProgressDlg() override;
+  AutotuneWorkerDlg(int template_id, int main_button);
+  ~AutotuneWorkerDlg() override;
 
   // Shows the dialog modally: its timer starts the worker, the loop pumps
   // the host's input and the worker's posted calls until the dialog ends.
   int DoModal();
 
-  // Worker side: post to the dialog.
-  void SetStatusText(const char* text);
-  void SetProgress(i32 pos);
+  // Worker side: enters the state after the texts posted before it.
   void SetUiState(i16 state);
-  // Enters state 1 for the item's title and waits for the answer (1 OK,
-  // 2 Cancel).
-  void WaitForUserInput(ImageHeaderType* item, i16* answer);
 
   i16 UiState() const { return ui_state_.load(); }
-  // The worker waits for the person's answer (state 1 or 2, none given).
+  // The worker waits for the person's answer (a state other than running,
+  // none given).
   bool AwaitsAnswer() const;
   bool Started() const { return started_.load(); }
 
-  // Handlers (host's thread).
+  // Handlers (host's thread). Enter and Escape do nothing.
   void OnInitDialog() override;
   void OnOK() override {}
   void OnCancel() override {}
-  void OnCommand(int id) override;
   int DefaultInput() const override;
   void OnTimer(int id);
+  // The Help command opens the dialog's help topic; other buttons go to
+  // OnButton.
+  void OnCommand(int id) final;
 
  protected:
   // The procedure; runs on the worker.
   virtual void RunWorker() = 0;
-  // Enters the state (1 or 2) with the item whose title may be typed and
-  // waits (spinning) for the person's answer.
-  i16 AskAndWait(i16 state, ImageHeaderType* item);
+  virtual void OnButton(int id) = 0;
+  virtual i32 HelpTopic() const = 0;
+  // Shows the controls of a state (host's thread).
+  virtual void ShowUiState(i16 state) = 0;
+  // Runs `prepare` on the host's thread, clears the answer, enters the
+  // state and waits (spinning) for the person's answer.
+  i16 AskAndWait(i16 state, const std::function<void()>& prepare = {});
+  // A button's answer (host's thread).
+  void Answer(i16 answer) { answer_.store(answer); }
   void MarkStarted() { started_.store(true); }
 
  private:
-  void ApplyUiState(i16 state);
+  void EnterUiState(i16 state);
   void SetTimer(u32 ms);
 
+  int main_button_;
   std::atomic<i16> answer_{0};
   std::atomic<i16> ui_state_{kUiRunning};
   std::atomic<bool> started_{false};
-  std::atomic<ImageHeaderType*> pending_item_{nullptr};
   std::optional<std::uint64_t> timer_due_;  // host's thread only
   std::thread worker_;
+};
+
+// The progress dialogs of the cantilever and lock-in sweeps.
+class AutotuneProgressDlg : public AutotuneWorkerDlg {
+ public:
+  explicit AutotuneProgressDlg(int template_id);
+
+  // Worker side: post to the dialog.
+  void SetStatusText(const char* text);
+  void SetProgress(i32 pos);
+  // Enters state 1 for the item's title and waits for the answer (1 OK,
+  // 2 Cancel).
+  void WaitForUserInput(ImageHeaderType* item, i16* answer);
+
+ protected:
+  void OnButton(int id) override;
+  void ShowUiState(i16 state) override;
+  // Enters the state (1 or 2) with the item whose title may be typed and
+  // waits for the person's answer.
+  i16 AskAndWait(i16 state, ImageHeaderType* item);
+
+ private:
+  std::atomic<ImageHeaderType*> pending_item_{nullptr};
 };
 
 // The cantilever autotune and sweep dialog (template 1012).
@@ -106,6 +138,7 @@ class AutotuneCantiDlg : public AutotuneProgressDlg {
 
  protected:
   void RunWorker() override;
+  i32 HelpTopic() const override { return 111; }
 
  private:
   i32 param_ = 2147483647;
@@ -127,6 +160,7 @@ class AutotuneLIAFreqDlg : public AutotuneProgressDlg, public LiaSweepDialog {
 
  protected:
   void RunWorker() override;
+  i32 HelpTopic() const override { return 110; }
 
  private:
   f64* result_;

@@ -1,5 +1,6 @@
 #include "scan/procedures/autotune_setup_dialogs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "base/message_boxes.h"
 #include "platform/kolt_unit.h"
 #include "platform/ui.h"
+#include "scan/engine/context_help.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/device_options.h"
@@ -22,6 +24,8 @@ f64 ApproachSetPoint = 0.0;
 namespace {
 
 constexpr int kStaticText = -1;  // the templates' unnamed texts
+// Help topics: the approach condition, the two autotune set-ups.
+constexpr i32 kApproachHelpTopic = 107, kAutotuneHelpTopic = 108;
 
 // A value as the dialogs show it ("%.3f"; "%.3lf" reads the same).
 std::string Fixed3(f64 value) {
@@ -63,6 +67,10 @@ void AC_AutotuneDlg::OnInitDialog() {
 }
 
 void AC_AutotuneDlg::OnCommand(int id) {
+  if (id == ui::kIdHelp) {
+    ShowContextHelp(kAutotuneHelpTopic);
+    return;
+  }
   if (id == 1036) {
     SetCheck(1036, !IsChecked(1036));
     ReconfirmApproach = IsChecked(1036) ? 1 : 0;
@@ -123,6 +131,10 @@ void AC_ApproachConditionDlg::LeaveEdit() {
 }
 
 void AC_ApproachConditionDlg::OnCommand(int id) {
+  if (id == ui::kIdHelp) {
+    ShowContextHelp(kApproachHelpTopic);
+    return;
+  }
   LeaveEdit();
   for (const FactorChoice& c : kFactors) {
     if (c.id != id) continue;
@@ -173,6 +185,7 @@ constexpr int kRangeIds[] = {1021, 1022, 1020, 1023};
 constexpr int kRmsEdit = 1035, kDfEdit = 1039, kDfLimits = 1068;
 constexpr int kAgc = 1065, kLagLead = 1066, kNegative = 1071, kPositive = 1072;
 constexpr int kRmsDcCombo = 1310, kAbCombo = 1196;
+constexpr int kRmsDcScroll = 1309, kAbScroll = 1197;
 constexpr u16 kRmsDcGains[] = {1, 10, 50, 100};
 constexpr u16 kAbGains[] = {5, 10, 50, 100};
 
@@ -198,6 +211,8 @@ FM_AutotuneDlg::FM_AutotuneDlg()
     AddControl(kPositive, "Pisitive FMD");
     AddControl(kRmsDcCombo, "0");
     AddControl(kAbCombo, "0");
+    AddControl(kRmsDcScroll, "");
+    AddControl(kAbScroll, "");
   }
 }
 
@@ -246,6 +261,10 @@ void FM_AutotuneDlg::CheckRange(int id) {
 }
 
 void FM_AutotuneDlg::OnCommand(int id) {
+  if (id == ui::kIdHelp) {
+    ShowContextHelp(kAutotuneHelpTopic);
+    return;
+  }
   for (int range : kRangeIds)
     if (range == id) CheckRange(id);
   if (second_) {
@@ -256,6 +275,16 @@ void FM_AutotuneDlg::OnCommand(int id) {
     }
   }
   LeaveEdits();
+}
+
+void FM_AutotuneDlg::OnVScroll(int id, int code) {
+  if (!second_) return;
+  const int combo = id == kRmsDcScroll ? kRmsDcCombo : id == kAbScroll ? kAbCombo : 0;
+  if (combo == 0) return;
+  // Up lowers the index, as the platform's up-down buttons do.
+  const int step = code == ui::kScrollLineUp ? -1 : code == ui::kScrollLineDown ? 1 : 0;
+  const int index = std::atoi(ControlText(combo).c_str()) + step;
+  SetControlText(combo, FormatInt(std::clamp(index, 0, 3)));
 }
 
 void FM_AutotuneDlg::OnOK() {

@@ -51,6 +51,8 @@ class FM_AutotuneDlg : public vorlan::platform::Dialog {
   void OnOK() override;
   void OnCancel() override;
   void OnCommand(int id) override;
+  // The scroll bars beside the two gain combo boxes step their selection.
+  void OnVScroll(int id, int code) override;
 
  private:
   void LeaveEdits();

@@ -38,6 +38,7 @@
 
 SweepChannelType SweepChannels[2] = {{src::kAmplitude, 1}, {src::kPhase, 1}};
 f64 PeakSearchSpan = 0.0;
+ForceConversionRecord AutotuneForceRecord;
 
 namespace {
 
@@ -646,6 +647,8 @@ void ShowAutotuneResult(i16 failed, i16 nc_mode) {
   f32 f0 = 0.0f, q = 0.0f;
   OnHostThread([&] {
     SetCurrentData(item);
+    if (KOLTParam.IsFMMode() == 0) AutotuneForceRecord.freeAmplitude = KOLTParam.Ymax;
+    AutotuneForceRecord.q = KOLTParam.Q;
     for (int i = 0; i < 5; ++i)
       strncpy0(item->comment[i], lines[i], static_cast<int>(sizeof item->comment[i]));
     f0 = item->cantileverPeakFreq;

@@ -19,6 +19,16 @@ struct SweepChannelType {
 extern SweepChannelType SweepChannels[2];
 inline constexpr int kSweepPoints = 1024;
 
+// What the force conversion (dl_CalcRMS2Force) reads of the last autotune,
+// recorded with its result: the free amplitude (the sweep's peak; an FM-mode
+// autotune keeps the one before) and the Q factor (0 while an NC autotune
+// runs). Host's thread.
+struct ForceConversionRecord {
+  f64 freeAmplitude = 0.0;
+  f64 q = 0.0;
+};
+extern ForceConversionRecord AutotuneForceRecord;
+
 // Half-width (kHz) of the window around f0 that the last peak search used.
 extern f64 PeakSearchSpan;
 

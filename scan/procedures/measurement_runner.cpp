@@ -3,17 +3,30 @@
 #include "base/afm_modes.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/hardware/feedback.h"
+#include "scan/lockin/lockin_params.h"
 #include "scan/procedures/autotune_dialogs.h"
+#include "scan/procedures/skpm_autotune_dialog.h"
+#include "vorlan/scanlib_params.h"
 
 namespace {
 LiaSweepRequest g_lia;
+wint_SKPMAutotuneParamType* g_skpm = nullptr;
 }  // namespace
 
 void SetLiaSweepRequest(const LiaSweepRequest& request) { g_lia = request; }
+void SetSKPMAutotuneRecord(wint_SKPMAutotuneParamType* record) { g_skpm = record; }
 
 void PrepareMeasurement(i32 request) {
   EscapeThread = 0;
-  if (request == 6) {
+  if (request == 5) {
+    if (LIAOptions.lockIn[0].enabled == 0) {
+      LIAOptions.lockIn[0].enabled = 1;
+      wint_SPMParamScanOptionType options = LIAOptions;
+      dl_SetSPMParam_ScanOption(&options);
+    }
+    AutotuneSKPMDlg dialog;
+    dialog.DoAutotune(g_skpm);
+  } else if (request == 6) {
     AutotuneLIAFreqDlg dialog(g_lia.result, g_lia.start, g_lia.end, g_lia.option, g_lia.value);
     dialog.DoModal();
   } else {

@@ -47,7 +47,7 @@ f64 WrapPhase(f64 phase) {
 void StartNCAutotune() {
   KOLTParam.StoreCurrentParam();
   KOLTParam.StoreCurrentParamAC();
-  KOLTParam.Q = 0.0;
+  OnHostThread([] { AutotuneForceRecord.q = 0.0; });
   SaveAutotuneState();
 }
 

@@ -10,8 +10,8 @@ using MissingFeatures = ItemsTest;
 
 // A module that is not built refuses by name: the log names the feature.
 TEST_F(MissingFeatures, RefusalNamesTheFeature) {
-  RefuseMissingFeature(MissingFeature::kKfmModeField);
-  EXPECT_EQ(Reports("Missing feature: KFM mode field"), 1u);
+  RefuseMissingFeature(MissingFeature::kLMCSweeps);
+  EXPECT_EQ(Reports("Missing feature: LMC sweeps at one place"), 1u);
 }
 
 }  // namespace

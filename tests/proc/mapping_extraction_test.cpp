@@ -252,8 +252,10 @@ TEST_F(MappingExtraction, GoldenSectionSearchEdgeCases) {
   EXPECT_NEAR(x, 2.0, 1e-6) << "the end of lower value";
   const f64 falling[6] = {0, -1, 0, 0, 0, 0};  // its minimum at the upper end, 0
   SetSearchPolynomial(falling);
-  (void)GoldenSectionSearch(-1.0, 0.0, false, &status);
-  EXPECT_EQ(status, -1) << "an interval that never shrinks below 1e-10 |b|";
+  // A minimum at 0 converges: the interval is small against 1 there, not
+  // against its own end.
+  EXPECT_NEAR(GoldenSectionSearch(-1.0, 0.0, false, &status), 0.0, 1e-6);
+  EXPECT_EQ(status, 0);
 }
 
 // Cancelling the VFM extraction leaves no new items and says why.

@@ -30,6 +30,7 @@
 #include "scan/hardware/signal_sources.h"
 #include "scan/hardware/spm_calibration.h"
 #include "scan/interface/afm_calculators.h"
+#include "scan/procedures/frequency_sweep.h"
 #include "support/product_folder.h"
 #include "vorlan/scanlib_settings.h"
 
@@ -43,16 +44,14 @@ class CalculatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (int i = 0; i < kScannerCount; ++i) kept_[i] = SPMCalParam[i];
-    ymax_ = KOLTParam.Ymax;
-    q_ = KOLTParam.Q;
+    kept_force_ = AutotuneForceRecord;
     range_ = KOLTParam.GetPLLDynamicRange(-1);
     for (auto& r : SPMCalParam) r = wint_SPMCalType{};
     SPMCalParam[0].currentScanner = 2;  // the current scanner's record is the third
   }
   void TearDown() override {
     for (int i = 0; i < kScannerCount; ++i) SPMCalParam[i] = kept_[i];
-    KOLTParam.Ymax = ymax_;
-    KOLTParam.Q = q_;
+    AutotuneForceRecord = kept_force_;
     KOLTParam.SetPLLDynamicRange(range_);
   }
   static wint_SPMCalType& Cal() { return SPMCalParam[2]; }
@@ -66,13 +65,13 @@ class CalculatorTest : public ::testing::Test {
   }
 
   wint_SPMCalType kept_[kScannerCount];
-  f64 ymax_ = 0, q_ = 0;
+  ForceConversionRecord kept_force_;
   i16 range_ = 0;
 };
 
 TEST_F(CalculatorTest, ConvertWithTheCurrentScannersCalibration) {
-  KOLTParam.Ymax = 0.5;  // A0: 10 nm
-  KOLTParam.Q = 100.0;
+  AutotuneForceRecord.freeAmplitude = 0.5;  // A0: 10 nm
+  AutotuneForceRecord.q = 100.0;
   KOLTParam.SetPLLDynamicRange(152);
   struct Row {
     u16 valid;
@@ -116,8 +115,8 @@ TEST_F(CalculatorTest, ForceFromRMSNeedsTheSweepsA0AndQ) {
     i16 can;
   } rows[] = {{0.5, 100.0, 1}, {0.0, 100.0, 0}, {0.5, 0.0, 0}, {0.0, 0.0, 0}};
   for (const Row& r : rows) {
-    KOLTParam.Ymax = r.a0;
-    KOLTParam.Q = r.q;
+    AutotuneForceRecord.freeAmplitude = r.a0;
+    AutotuneForceRecord.q = r.q;
     EXPECT_EQ(dl_CanCalcRMS2Force(), r.can) << r.a0 << " " << r.q;
     EXPECT_EQ(dl_CalcRMS2Force(0.25) != 0.0, r.can == 1) << r.a0 << " " << r.q;
   }
@@ -230,8 +229,8 @@ class AFMProcessTest : public CalculatorTest {
 
 TEST_F(AFMProcessTest, ProcessedAFMImagesCarryForceAndAmplitudeAtTheSetPoint) {
   Calibrate(1);
-  KOLTParam.Ymax = 0.5;
-  KOLTParam.Q = 100.0;
+  AutotuneForceRecord.freeAmplitude = 0.5;
+  AutotuneForceRecord.q = 100.0;
   struct Row {
     u32 afm_mode;
     f32 set_point;

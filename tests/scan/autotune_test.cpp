@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/afm_modes.h"
 #include "base/data_items.h"
 #include "board_test_support.h"
+#include "platform/pdf_reader.h"
 #include "platform/sim_cantilever.h"
+#include "platform/tone.h"
 #include "platform/ui.h"
+#include "scan/engine/context_help.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_process.h"
 #include "scan/hardware/device_options.h"
@@ -23,6 +27,7 @@
 #include "scan/procedures/autotune_dialogs.h"
 #include "scan/procedures/autotune_setup_dialogs.h"
 #include "scan/procedures/frequency_sweep.h"
+#include "scan/procedures/skpm_autotune_dialog.h"
 #include "vorlan/image_record.h"
 #include "vorlan/scanlib.h"
 #include "vorlan/scanlib_autotune.h"
@@ -172,6 +177,9 @@ TEST_F(AutotuneTest, ACAutotuneFindsResonanceAndQOfEachCantilever) {
     EXPECT_LT(KOLTParam.GetFrequency(-1), c.f0_khz);  // detuned downward to 70 %
     EXPECT_NEAR(stm_getCurrent(), 0.7 * 0.7 * -8.0, 0.4);
     EXPECT_EQ(KOLTParam.IsStoreCurrentParam(), 0);
+    // The force conversion keeps the result's free amplitude and Q.
+    EXPECT_DOUBLE_EQ(AutotuneForceRecord.freeAmplitude, KOLTParam.Ymax);
+    EXPECT_DOUBLE_EQ(AutotuneForceRecord.q, KOLTParam.Q);
   }
 }
 
@@ -182,9 +190,14 @@ TEST_F(AutotuneTest, FMAutotuneFindsResonanceAndSetsTheDetectorOrigin) {
     KOLTParam.ResetUnit();
     stm_setAFMMode(static_cast<i32>(afm::kNcAfm));
     person_.results.clear();
+    AutotuneForceRecord = {1.25, 0.0};
 
     dl_pb_FMAutoTune();
 
+    // The self-excited lever has no free amplitude: the force conversion
+    // keeps the one before, with the new Q.
+    EXPECT_DOUBLE_EQ(AutotuneForceRecord.freeAmplitude, 1.25);
+    EXPECT_DOUBLE_EQ(AutotuneForceRecord.q, KOLTParam.Q);
     EXPECT_NEAR(KOLTParam.f0, c.f0_khz, PeakTolerance());
     EXPECT_NEAR(KOLTParam.Q, c.q, 0.05 * c.q);
     ASSERT_EQ(person_.results.size(), 1u);
@@ -255,9 +268,13 @@ TEST_F(AutotuneTest, SweepTheUnitAlsoShowsThePeakAndIsDiscardedOnCancel) {
   KOLTParam.SetOSC(1);
   KOLTParam.SetSweepRange(148.0, 152.0);
   person_.keep = false;
+  AutotuneForceRecord = {0.5, 77.0};
 
   dl_pb_DDSScan();
 
+  // A sweep is no autotune: the force conversion's values stay.
+  EXPECT_DOUBLE_EQ(AutotuneForceRecord.freeAmplitude, 0.5);
+  EXPECT_DOUBLE_EQ(AutotuneForceRecord.q, 77.0);
   EXPECT_NEAR(KOLTParam.f0, 150.0, 4.0 / kSweepPoints + 1e-6);
   EXPECT_NEAR(KOLTParam.Q, 400.0, 20.0);
   char text[32];
@@ -387,6 +404,58 @@ TEST_F(AutotuneTest, FMAutotuneDialogHoldsTheShiftToTheDetectorRange) {
   EXPECT_EQ(KOLTParam.GetPLLLoopGain(-1), 30);
   EXPECT_EQ(AutotuneSetting.approachShift, 76);
   EXPECT_DOUBLE_EQ(AutotuneSetting.ncTargetRms, -5.0);
+}
+
+TEST_F(AutotuneTest, SecondGenerationGainsStepWithTheirScrollBars) {
+  Kolt2Flag = 1;
+  AutotuneSetting.rmsDcGain = 10;
+  AutotuneSetting.abGain = 100;
+  FM_AutotuneDlg dialog;
+  dialog.OnInitDialog();
+  EXPECT_EQ(dialog.ControlText(1310), "1");
+  EXPECT_EQ(dialog.ControlText(1196), "3");
+  // Up lowers the index, down raises it, both within the four gains.
+  for (int code : {ui::kScrollLineUp, ui::kScrollLineUp}) dialog.Scroll(1309, code);
+  EXPECT_EQ(dialog.ControlText(1310), "0");
+  dialog.Scroll(1197, ui::kScrollLineDown);
+  EXPECT_EQ(dialog.ControlText(1196), "3");
+  for (int code : {ui::kScrollLineDown, ui::kScrollLineDown}) dialog.Scroll(1309, code);
+  dialog.Scroll(1197, ui::kScrollLineUp);
+  dialog.Input(ui::kIdOk);
+  EXPECT_EQ(AutotuneSetting.rmsDcGain, 50);
+  EXPECT_EQ(AutotuneSetting.abGain, 50);
+  Kolt2Flag = 0;
+}
+
+TEST_F(AutotuneTest, EachDialogsHelpOpensItsTopic) {
+  ui::SimPdfReader reader;
+  ui::PdfReader* previous = ui::SetPdfReader(&reader);
+  AC_AutotuneDlg ac;
+  AC_ApproachConditionDlg approach;
+  FM_AutotuneDlg fm;
+  AutotuneCantiDlg canti;
+  AutotuneLIAFreqDlg lia(nullptr, 0.0, 0.0, 0, 0);
+  AutotuneSKPMDlg skpm;
+  const std::pair<ui::Dialog*, int> rows[] = {{&approach, 107}, {&ac, 108},  {&fm, 108},
+                                              {&skpm, 109},     {&lia, 110}, {&canti, 111}};
+  for (const auto& [dialog, topic] : rows) {
+    dialog->Input(ui::kIdHelp);
+    ASSERT_FALSE(reader.shown.empty()) << topic;
+    const std::string& shown = reader.shown.back();
+    EXPECT_EQ(shown.substr(shown.rfind('#') + 1), std::to_string(GetHelpTopicPage(topic) - 1))
+        << topic;
+  }
+  EXPECT_EQ(reader.shown.size(), 6u);
+  ui::SetPdfReader(previous);
+}
+
+TEST_F(AutotuneTest, QuestionsAndResultsSoundTheInformationBeep) {
+  ui::ClearToneJournal();
+  stm_setAFMMode(static_cast<i32>(afm::kAc));
+  dl_pb_AutoTune();
+  // The title question and the result.
+  EXPECT_EQ(ui::MessageSoundJournal(),
+            (std::vector<std::uint32_t>{ui::kSoundInformation, ui::kSoundInformation}));
 }
 
 TEST_F(AutotuneTest, LockInSweepWithNothingToSweepClosesAtOnce) {

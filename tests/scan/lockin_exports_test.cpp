@@ -3,6 +3,7 @@
 // steps, the lock-in signal control per SPM scan mode with the switch that
 // drives the oscillator level, the presence check, the COM-port search of
 // the device-options dialogue and the KFM parameter record.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,24 @@ TEST_F(KfmExportsTest, RecordReadsAndWritesTheKfmFields) {
   dl_GetKFMParam(&back);
   EXPECT_EQ(back.polarityState, 3u);
   EXPECT_EQ(back.polarity, 0);
+}
+
+TEST_F(KfmExportsTest, KelvinScanModeLeavesTheKfmCopyWhole) {
+  // The copy is 24 bytes; switching to the Kelvin-probe mode writes nothing
+  // into it (nor beyond it, which the address sanitizer would see).
+  wint_KFMParamType r{};
+  r.kfmOn = 1;
+  r.filter = 2;
+  r.gain = 4;
+  r.offset = 5.0f;
+  r.biasSourceMode = 2;
+  dl_SetKFMParam(&r);
+  const wint_KFMParamType before = KFMParam;
+  stm_setSPMScanMode(spmscan::kNormal);
+  stm_setSPMScanMode(spmscan::kSkpm);
+  EXPECT_EQ(stm_getSPMScanMode(), spmscan::kSkpm);
+  EXPECT_EQ(std::memcmp(&KFMParam, &before, sizeof before), 0);
+  stm_setSPMScanMode(spmscan::kNormal);
 }
 
 TEST_F(KfmExportsTest, CheckDecidesWhetherTheKelvinEntryIsWrittenAgain) {

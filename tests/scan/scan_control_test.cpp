@@ -76,20 +76,17 @@ TEST_F(ControllerTest, SingleBitSwitches) {
 }
 
 namespace {
-int g_kfm_cleared = 0;
 std::vector<u32> g_lia_control;
 }  // namespace
 
 TEST_F(ControllerTest, SPMScanModeSwitchesItsRegisters) {
   ControllerLinks links;
-  links.clear_kfm_mode_field = [] { ++g_kfm_cleared; };
   links.set_lia_signal_control = [](u32 mode) { g_lia_control.push_back(mode); };
   SetControllerLinks(links);
   stm_setSPMScanMode(spmscan::kNormal);
   stm_setreg8_and_store(57, 0x07);
   stm_setreg8_and_store(46, 0x04);
   stm_setreg8_and_store(126, 0x01);
-  g_kfm_cleared = 0;
   g_lia_control.clear();
   Clear();
   stm_setSPMScanMode(spmscan::kMfmLL);
@@ -108,7 +105,6 @@ TEST_F(ControllerTest, SPMScanModeSwitchesItsRegisters) {
   EXPECT_EQ(Reg(126), 0x01);
   stm_setSPMScanMode(spmscan::kSkpm);
   EXPECT_EQ(Reg(57), 0x87);
-  EXPECT_EQ(g_kfm_cleared, 1);
   stm_setSPMScanMode(32);
   EXPECT_EQ(Reported("stm_setSPMScanMode 32"), 1u);
   EXPECT_EQ(stm_getSPMScanMode(), spmscan::kNormal);
