@@ -1,7 +1,11 @@
 #include "base/strings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/errors.h"
 
@@ -117,4 +121,18 @@ std::uint32_t HexStr2Int(const char* text) {
     value += static_cast<std::uint32_t>(digit) * weight;
   }
   return value;
+}
+
+void FormatFixedField(char* field, std::size_t size, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::vector<char> text(static_cast<std::size_t>(std::max(length, 0)) + 1);
+  std::vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size() - 1, size));
 }

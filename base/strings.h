@@ -1,5 +1,6 @@
 // Bounded copies and small in-place edits of zero-terminated byte texts.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Copies at most n bytes of `src`, zero-fills the rest of the n bytes and
@@ -35,3 +36,9 @@ bool IsBlankString(const char* text);
 // Value of a hexadecimal text of up to 8 digits (no prefix). 0 for no text,
 // an empty text, more than 8 digits or a character that is not a hex digit.
 std::uint32_t HexStr2Int(const char* text);
+
+// Formats into a fixed text field of `size` bytes, as the data headers hold
+// their titles and comments: a shorter text is zero-filled to the field's
+// end; a longer one fills the whole field, without a terminator.
+void FormatFixedField(char* field, std::size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

@@ -15,6 +15,7 @@
 #include "base/image_header.h"
 #include "base/memory.h"
 #include "base/physical_values.h"
+#include "base/strings.h"
 #include "display/colour_tables.h"
 #include "display/frame_store.h"
 #include "display/spec_axis_titles.h"
@@ -215,8 +216,8 @@ void CMeasure::ExtractLine(int marker) {
   std::memset(item->comment, 0, sizeof item->comment);
   std::snprintf(item->comment[0], sizeof item->comment[0], "%.*s", int(sizeof image->title),
                 image->title);
-  std::snprintf(item->comment[1], sizeof item->comment[1], "Extracted profile (%d,%d)-(%d,%d)", x0,
-                y0, x1, y1);
+  FormatFixedField(item->comment[1], sizeof item->comment[1], "Extracted profile (%d,%d)-(%d,%d)",
+                   x0, y0, x1, y1);
   item->scanSizeX = item->scanSizeY = 0;
   item->dataAtRaw0 = item->dataAtRaw65535 = 0;
   std::memset(item->path, 0, sizeof item->path);

@@ -16,6 +16,7 @@
 #include "base/image_size_conversion.h"
 #include "base/messages.h"
 #include "base/physical_values.h"
+#include "base/strings.h"
 #include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
@@ -240,14 +241,8 @@ void CrossSectionDisplay(ImageHeaderType* image, i32 event, i32 xA, i32 yA, i32 
   res->kind = kKindImage;
   res->adcRawAtData0 = static_cast<u16>(first->AdcLow);
   res->adcRawAtData65535 = static_cast<u16>(first->AdcHigh);
-  // The comment is a fixed 40-character field: long coordinates fill it to
-  // its end, without a terminator, like the other fixed texts of the header.
-  char text[64];
-  const int length =
-      std::snprintf(text, sizeof text, "Cross Section Display (%d,%d) - (%d,%d)", xA, yA, xB, yB);
-  std::memset(res->comment[0], 0, sizeof res->comment[0]);
-  std::memcpy(res->comment[0], text,
-              std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof res->comment[0]));
+  FormatFixedField(res->comment[0], sizeof res->comment[0],
+                   "Cross Section Display (%d,%d) - (%d,%d)", xA, yA, xB, yB);
   StampNow(res, true);
 
   std::vector<i32> step(static_cast<std::size_t>(S)), lift(static_cast<std::size_t>(L), 0),
