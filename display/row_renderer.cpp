@@ -273,7 +273,13 @@ void DisplayImageDataTypeLine1(i32 row, const u16* p, i32 xs, i32 n, i16 vertica
   const i32 q = std::max<i32>(st.zoomY, 1);
   if (row % q != q - 1) return;
   const i32 y = row / q;
-  for (i32 k = 0; k < n; ++k) g_level[k] = std::clamp((g_sum[k] >> 8) >> g_renderer.shift, 0, 255);
+  // A zoom the renderer does not support (its square not a power of two)
+  // has a negative bit index for a shift and left the sums as they were:
+  // nothing to average, and no shift by a negative count.
+  const i32 shift = g_renderer.shift;
+  const bool averaged = shift >= 0 && shift < 31;
+  for (i32 k = 0; k < n; ++k)
+    g_level[k] = averaged ? std::clamp((g_sum[k] >> 8) >> shift, 0, 255) : 0;
   if (y == 0 || y == height - 1) {
     if (mode == 0)
       FillRow(0, n, ox + xs, oy + y);

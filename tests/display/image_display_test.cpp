@@ -62,6 +62,21 @@ TEST_F(ImageDisplay, LargeImageIsReducedByBlockMeans) {
   }
 }
 
+// A display size that gives a reduction the renderer does not support
+// (1024 pixels in 341: 3 a point) is reported once and draws level 0; the
+// averaging shift of such a zoom (the bit index of 9) is never applied.
+TEST_F(ImageDisplay, UnsupportedReductionIsReportedAndDrawsNothing) {
+  ASSERT_TRUE(SetDisplayMode(341));
+  ImageHeaderType* im =
+      Item(1024, 1024, [](int x, int y) { return u16((x * 64 + y * 7) & 0xFFFF); });
+  ASSERT_EQ(DisplayImageInWindow(im, 1, 0), 0);
+  ASSERT_EQ(DisplayState.zoomX, 3);
+  EXPECT_LT(GetAveragingShift(), 0);
+  for (int y = 1; y < 340; y += 29)
+    for (int x = 0; x < 341; x += 17) ASSERT_EQ(Pixel(x, y), Grey(0)) << x << "," << y;
+  ASSERT_TRUE(SetDisplayMode(int(vorlan::flavour::kFixedDisplaySize)));
+}
+
 TEST_F(ImageDisplay, ParametersThatWouldBreakTheRendererAreRefused) {
   EXPECT_FALSE(SetDisplayDivisor(0));
   EXPECT_EQ(DisplaySettings().displayDivisor, 16);
