@@ -14,7 +14,9 @@
 // library's to fill), the elastic-modulus parameters over a force-curve
 // mapping image with the stages run after them, and the measurement
 // dialog's parameters (their numbers; the marker array is the host's) with
-// a redraw and the table export after them.
+// a redraw and the table export after them, and the mapping display,
+// spectrum extraction and spectra-to-files records over a current mapping
+// image.
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
@@ -40,6 +42,7 @@
 #include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_filters.h"
 #include "vorlan/proclib_levelling.h"
+#include "vorlan/proclib_mapping.h"
 #include "vorlan/proclib_measure.h"
 #include "vorlan/proclib_mesh.h"
 #include "vorlan/proclib_multi_spec.h"
@@ -374,12 +377,43 @@ void MeasureRecord(const std::uint8_t* data, std::size_t size) {
   ResetMeasure();
 }
 
+// The mapping records over a current 4 x 4 image with a set of 8 planes:
+// the display record, the extraction record and the spectra-to-files
+// record, each taken in and given back.
+void MappingRecords(const std::uint8_t* data, std::size_t size) {
+  ImageHeaderType* im = NewDataItem(GetLastDataItem());
+  if (im == nullptr) return;
+  InitImageHeader(im, 4, 4);
+  im->kind = kKindImage;
+  if (!AllocImageData(im)) return;
+  CITSHeaderType* set = AllocateCITSDataSet(8, 4, 4);
+  if (set == nullptr) return;
+  for (int i = 0; i < 8; ++i) {
+    CITSRecord(set, i)->Voltage = 0.1f * static_cast<float>(i);
+    CITSRecord(set, i)->DataMax = 1.0f;
+  }
+  SetMappingSet(im, set);
+  SetCurrentData(im);
+  if (size == 0) return;
+  const unsigned which = data[0] % 3;
+  ++data;
+  --size;
+  if (which == 0)
+    SetAndGet<wint_CITSDispParamType>(dl_SetCITSDispParam, dl_GetCITSDispParam, data, size);
+  else if (which == 1)
+    SetAndGet<wint_CITSExtractSpecParamType>(dl_SetCITSExtractSpecParam, dl_GetCITSExtractSpecParam,
+                                             data, size);
+  else
+    SetAndGet<wint_ExtractSpectraToFilesType>(dl_SetExtractSpectraToFilesParam,
+                                              dl_GetExtractSpectraToFilesParam, data, size);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 21;
+  const unsigned which = data[0] % 22;
   ++data;
   --size;
   switch (which) {
@@ -414,6 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 18: View3D(data, size); break;
     case 19: ElasticModulus(data, size); break;
     case 20: MeasureRecord(data, size); break;
+    case 21: MappingRecords(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();
