@@ -35,8 +35,12 @@
 #include "scan/interface/cantilever_exports.h"
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/param_param_exports.h"
+#include "vorlan/colour_records.h"
+#include "vorlan/display_param.h"
 #include "vorlan/drag_drop.h"
+#include "vorlan/plot_param.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_display.h"
 #include "vorlan/scanlib_lithography.h"
 #include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
@@ -222,6 +226,18 @@ int main(int argc, char** argv) {
   wint_SKPMAutotuneParamType skpm{};
   dl_InitSKPMAutotuneParam(&skpm);
   Seed(corpus, "scan_host_records", "skpm_autotune", HostRecord(20, skpm));
+  wint_DisplayParamType display{};
+  dl_GetDisplayParam(&display);
+  Seed(corpus, "scan_host_records", "display", HostRecord(21, display));
+  wint_PlotParamType plot{};
+  dl_GetPlotParam(&plot);
+  Seed(corpus, "scan_host_records", "plot", HostRecord(22, plot));
+  Seed(corpus, "scan_host_records", "colour", HostRecord(23, wint_ColourParamType{3, 2, 0, 2, 2}));
+  wint_SPMParamDisplayType spm_display{};
+  dl_GetSPMParamDisplay(&spm_display);
+  Seed(corpus, "scan_host_records", "spm_display", HostRecord(24, spm_display));
+  MeshInfoType mesh{0.0, 90.0, 128, 128, 32.0, 32.0, 0, 0};
+  Seed(corpus, "scan_host_records", "mesh", HostRecord(25, mesh));
   // A 4 x 4 image as the library picks it up: its header, then its pixels
   // (four units of 8 bytes).
   if (ImageHeaderType* item = NewDataItem(GetLastDataItem())) {

@@ -14,9 +14,9 @@
 // library's to fill), the elastic-modulus parameters over a force-curve
 // mapping image with the stages run after them, and the measurement
 // dialog's parameters (their numbers; the marker array is the host's) with
-// a redraw and the table export after them, and the mapping display,
+// a redraw and the table export after them, the mapping display,
 // spectrum extraction and spectra-to-files records over a current mapping
-// image.
+// image, and the display dialog's and report dialog's display records.
 // The first byte chooses the record, the rest fills it.
 #include <algorithm>
 #include <cstring>
@@ -35,6 +35,7 @@
 #include "proc/interface/elastic_modulus_state.h"
 #include "proc/interface/library_records.h"
 #include "proc/interface/measure_internal.h"
+#include "vorlan/display_param.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_colour.h"
 #include "vorlan/proclib_display.h"
@@ -49,6 +50,7 @@
 #include "vorlan/proclib_particles.h"
 #include "vorlan/proclib_plot.h"
 #include "vorlan/proclib_profiles.h"
+#include "vorlan/proclib_report.h"
 #include "vorlan/proclib_select_items.h"
 #include "vorlan/proclib_spectra.h"
 #include "vorlan/proclib_view3d.h"
@@ -174,6 +176,16 @@ void MultiSpecRecord(const std::uint8_t* data, std::size_t size) {
 
 // The FFT window's parameters on a 16 x 16 FFT item with a mask: the record
 // set and read back, then a ring added as it says and the mask applied.
+// The report dialog's display settings over an image that holds a mapping
+// set, so the mapping part is taken too.
+void ReportDisplay(const std::uint8_t* data, std::size_t size) {
+  MakeItems();
+  ImageHeaderType* im = GetCurrentData();
+  if (im != nullptr) SetMappingSet(im, AllocateCITSDataSet(3, 8, 8));
+  SetAndGet<wint_ReportDisplayParam>(dl_SetReportDisplayParam, dl_GetReportDisplayParam, data,
+                                     size);
+}
+
 void FftWindow(const std::uint8_t* data, std::size_t size) {
   ImageHeaderType* im = NewDataItem(nullptr);
   if (im == nullptr) return;
@@ -413,7 +425,7 @@ void MappingRecords(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto& env = vorlan::fuzz::Env();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 22;
+  const unsigned which = data[0] % 24;
   ++data;
   --size;
   switch (which) {
@@ -449,6 +461,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 19: ElasticModulus(data, size); break;
     case 20: MeasureRecord(data, size); break;
     case 21: MappingRecords(data, size); break;
+    case 22:
+      SetAndGet<wint_DisplayParamType>(dl_SetDisplayParam, dl_GetDisplayParam, data, size);
+      break;
+    case 23: ReportDisplay(data, size); break;
     default: vorlan::fuzz::Drop(data, size); break;
   }
   env.Reset();

@@ -4,9 +4,10 @@
 // then its Get, the scan options among them), the KFM record, the lock-in
 // signal control the host edits in place, the active dialogue's three
 // arguments, the current item's parameters, the spectroscopy dialogue's
-// record, an item dropped from a display window, the pre-scan table and the
+// record, an item dropped from a display window, the pre-scan table, the
 // SKPM autotune record (taken in and given back, then one F-V sweep fitted
-// on it). The first byte chooses the record, the rest fills it.
+// on it), the display, plot, colour and SPM display records and the mesh
+// geometry. The first byte chooses the record, the rest fills it.
 #include <cstring>
 
 #include "base/data_items.h"
@@ -22,7 +23,11 @@
 #include "scan/interface/device_configuration.h"
 #include "scan/interface/param_param_exports.h"
 #include "scan/procedures/skpm_autotune.h"
+#include "vorlan/colour_records.h"
+#include "vorlan/display_param.h"
+#include "vorlan/plot_param.h"
 #include "vorlan/scanlib_calibration.h"
+#include "vorlan/scanlib_display.h"
 #include "vorlan/scanlib_live.h"
 #include "vorlan/scanlib_lockin.h"
 #include "vorlan/scanlib_params.h"
@@ -60,7 +65,7 @@ struct DialogueArgs {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vorlan::fuzz::StartScanLibrary();
   if (size == 0) return 0;
-  const unsigned which = data[0] % 21;
+  const unsigned which = data[0] % 26;
   ++data;
   --size;
   switch (which) {
@@ -164,6 +169,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)SKPMFVSweep(1.0, record.get(), &bias, &offset, &coefficient);
       vorlan::platform::SetClock(previous);
       IntSkpmFlag = 0;
+      break;
+    }
+    case 21: {
+      auto record = FillRecord<wint_DisplayParamType>(data, size);
+      dl_SetDisplayParam(record.get());
+      dl_GetDisplayParam(record.get());
+      break;
+    }
+    case 22: {
+      auto record = FillRecord<wint_PlotParamType>(data, size);
+      dl_SetPlotParam(record.get());
+      dl_GetPlotParam(record.get());
+      break;
+    }
+    case 23: dl_SetColourParam(FillRecord<wint_ColourParamType>(data, size).get()); break;
+    case 24: SetThenGet(data, size, &dl_SetSPMParamDisplay, &dl_GetSPMParamDisplay); break;
+    case 25: {
+      // The host's mesh geometry, then the distance adjustment showing it.
+      auto record = FillRecord<MeshInfoType>(data, size);
+      dl_ApMeshInfo(record.get(), 0);
+      wint_DistAdjType adjust{};
+      adjust.meshFlag = 1;
+      (void)dl_SetSPMCalDistAdjParam(&adjust);
+      (void)dl_GetSPMCalDistAdjParam(&adjust, 1);
       break;
     }
     default: {  // 12
