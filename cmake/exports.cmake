@@ -16,7 +16,8 @@
 #     everything else local);
 #   cmake -DMODE=check -DLIB=scanlib -DSOURCE_DIR=... -DNM=nm -DLIBRARY=file -P exports.cmake
 #     fails unless the library's defined dynamic symbols are exactly its
-#     declared names and no marker stands outside include/vorlan/.
+#     declared names, every name its host calls (cmake/LIB_host_calls.txt)
+#     is among them, and no marker stands outside include/vorlan/.
 cmake_minimum_required(VERSION 3.25)
 
 # The declared C names and exported classes of LIB, sorted.
@@ -137,6 +138,15 @@ elseif(MODE STREQUAL "check")
       list(APPEND failures "declared but not exported: ${name}")
     endif()
   endforeach()
+  # The host's list: a name missing here is a call the host makes into
+  # nothing.
+  file(STRINGS ${SOURCE_DIR}/cmake/${LIB}_host_calls.txt host_calls REGEX "^[A-Za-z_]")
+  foreach(name IN LISTS host_calls)
+    list(FIND seen ${name} at)
+    if(at EQUAL -1)
+      list(APPEND failures "called by the host but not exported: ${name}")
+    endif()
+  endforeach()
   foreach(class IN LISTS classes)
     list(FIND seen_classes ${class} at)
     if(at EQUAL -1)
@@ -149,7 +159,9 @@ elseif(MODE STREQUAL "check")
   endif()
   list(LENGTH names count)
   list(JOIN classes ", " class_text)
-  message(STATUS "lib${LIB}.so exports exactly its ${count} declared names; classes: ${class_text}")
+  list(LENGTH host_calls call_count)
+  message(STATUS "lib${LIB}.so exports exactly its ${count} declared names, the host's "
+                 "${call_count} among them; classes: ${class_text}")
 else()
   message(FATAL_ERROR "MODE must be map or check")
 endif()
