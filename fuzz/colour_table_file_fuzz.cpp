@@ -3,10 +3,11 @@
 // saved again.
 #include "display/colour_tables.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/proc_start.h"
 #include "vorlan/proclib_colour.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto& env = vorlan::fuzz::Env();
+  auto& env = vorlan::fuzz::StartedEnv();
   static const bool tables = [] {
     InitialiseColourTables();
     return true;

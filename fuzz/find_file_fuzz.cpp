@@ -12,11 +12,12 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/proc_start.h"
 #include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto& env = vorlan::fuzz::Env();
+  auto& env = vorlan::fuzz::StartedEnv();
   if (size < 2) return 0;
   const std::uint8_t flags = data[0];
   const std::size_t pattern_size = std::min<std::size_t>(data[1], size - 2);

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/multi_spec_support.h"
 #include "fuzz/proc_settings_blocks.h"
+#include "fuzz/proc_start.h"
 #include "fuzz/seed_support.h"
 #include "platform/profile.h"
 #include "proc/imaging/fft_data.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path corpus = fs::absolute(argv[1]);
-  auto& env = vorlan::fuzz::Env();
+  auto& env = vorlan::fuzz::StartedEnv();
   const fs::path& home = env.Home();
 
   PatternImage(64);

@@ -5,10 +5,11 @@
 // default (OK), so reading goes on to the end.
 #include "fuzz/fuzz_support.h"
 #include "fuzz/multi_spec_support.h"
+#include "fuzz/proc_start.h"
 #include "vorlan/proclib_multi_spec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto& env = vorlan::fuzz::Env();
+  auto& env = vorlan::fuzz::StartedEnv();
   static const bool planted = [&] {
     vorlan::fuzz::PlantMultiSpecSpectra();
     env.Reset();

@@ -30,6 +30,7 @@
 #include "base/memory.h"
 #include "fuzz/drop_support.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/proc_start.h"
 #include "proc/imaging/fft_mask.h"
 #include "proc/interface/analysis_state.h"
 #include "proc/interface/elastic_modulus_state.h"
@@ -423,7 +424,7 @@ void MappingRecords(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto& env = vorlan::fuzz::Env();
+  auto& env = vorlan::fuzz::StartedEnv();
   if (size == 0) return 0;
   const unsigned which = data[0] % 24;
   ++data;

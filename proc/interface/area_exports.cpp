@@ -7,16 +7,19 @@
 using vorlan::proc::TraceExport;
 
 void dl_LatticeAverage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_LatticeAverage ");
   PickLatticeCell();
 }
 
 void dl_ExtractArea() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_ExtractArea ");
   PickExtractArea();
 }
 
 void dl_ReplaceArea() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_ReplaceArea ");
   ReplaceArea();
 }

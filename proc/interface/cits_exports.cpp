@@ -58,22 +58,26 @@ u32 MappingMode() {
 }  // namespace
 
 void dl_pb_CITSNext() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSNext            ");
   NextCITSImage();
 }
 
 void dl_pb_CITSPrevious() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSPrevious        ");
   PreviousCITSImage();
 }
 
 void dl_pb_CITSSetCurrent(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSSetCurrent      ");
   if (CITSHeaderType* set = CurrentSet()) set->CurrentImage = static_cast<i16>(n - 1);
   DisplayCurrentCITSImage();
 }
 
 void dl_pb_CITSCloseCurrent(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSCloseCurrent    ");
   CITSHeaderType* set = CurrentSet();
   const i32 index = n - 1;
@@ -84,6 +88,7 @@ void dl_pb_CITSCloseCurrent(std::int16_t n) {
 }
 
 void dl_pb_CITSEditTitle(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSEditTitle       ");
   CITSHeaderType* set = CurrentSet();
   if (set == nullptr) return;
@@ -94,41 +99,49 @@ void dl_pb_CITSEditTitle(std::int16_t n) {
 }
 
 void dl_pb_CITSCopyImage(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSCopyImage       ");
   if (CurrentSet() != nullptr) CopyCITSImage(n - 1);
 }
 
 void dl_CITSReplaceImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSReplaceImage       ");
   (void)ReplaceCITSImage();
 }
 
 void dl_CITSInsertImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSInsertImage        ");
   (void)InsertCITSImage();
 }
 
 void dl_CITSSplitImages() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSSplitImages        ");
   SplitCITSImages();
 }
 
 void dl_CITSImageOverTopog() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSImageOverTopog     ");
   (void)CITSImageOverTopog();
 }
 
 void dl_CITSExtractTopoImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSExtractTopoImage        ");
   ExtractCITSTopoImage();
 }
 
 void dl_CITSDuplicateDataSet() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSDuplicateDataSet   ");
   DuplicateCITSDataSet();
 }
 
 void dl_CITSAverageImages() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSAverageImages      ");
   const i32 images = AverageCITSImagesLimit();
   if (images < 0) return;
@@ -140,11 +153,13 @@ void dl_CITSAverageImages() {
 }
 
 void dl_CITSDisplayXxY(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSDisplayXxY       ");
   CITSDisplayXxY(n);
 }
 
 void dl_CITSRapidReplay() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSRapidReplay        ");
   if (const SliderBlock* block = CITSRapidReplay()) {
     SliderBlock copy = *block;
@@ -153,22 +168,26 @@ void dl_CITSRapidReplay() {
 }
 
 void dl_CITSSelect() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSSelect             ");
   ap_SetCITSMode(kCITSModeSelect);
 }
 
 void dl_CITSEdit() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSEdit               ");
   ap_SetCITSMode(kCITSModeEdit);
 }
 
 void dl_pb_CITSDisplay() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSDisplay       ");
   ClearDisplayWindow();
   DisplayCurrentData();
 }
 
 void dl_pb_CITSDispParamSetV(std::int16_t n) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSDispParamSetV ");
   i32 slot = n - 1;
   if (slot < 0 || slot > 15) {
@@ -186,6 +205,7 @@ void dl_pb_CITSDispParamSetV(std::int16_t n) {
 }
 
 void dl_GetCITSDispParam(wint_CITSDispParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetCITSDispParam     ");
   if (record == nullptr) return;
   record->source = 1;
@@ -205,6 +225,7 @@ void dl_GetCITSDispParam(wint_CITSDispParamType* record) {
 }
 
 void dl_SetCITSDispParam(wint_CITSDispParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetCITSDispParam     ");
   if (record == nullptr) return;
   const CITSHeaderType* set = CurrentImageSetOrReport("dl_SetCITSDispParam");
@@ -225,6 +246,7 @@ void dl_SetCITSDispParam(wint_CITSDispParamType* record) {
 }
 
 std::int16_t dl_GetCITSCurrentImageVoltages(double* out) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_GetCITSCurrentImageVoltages");
   const CITSHeaderType* set = CurrentSet();
   if (set == nullptr || out == nullptr) return 0;
@@ -233,6 +255,7 @@ std::int16_t dl_GetCITSCurrentImageVoltages(double* out) {
 }
 
 std::int16_t dl_CITSGetDesc(std::int16_t n, HostString* text) {
+  if (!vorlan::proc::LibraryReady()) return 4;
   TraceExport("dl_CITSGetDesc", 0);
   const ImageHeaderType* im = GetCurrentData();
   if (im == nullptr) {
@@ -253,20 +276,24 @@ std::int16_t dl_CITSGetDesc(std::int16_t n, HostString* text) {
 }
 
 std::int16_t dl_IsFCMappingData() {
+  if (!vorlan::proc::LibraryReady()) return 0;
   const u32 mode = MappingMode();
   return GetCurrentData() != nullptr && (mode == acq::kForceCurve || mode == acq::kLmc) ? 1 : 0;
 }
 
 std::int16_t dl_IsFVMappingData() {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return GetCurrentData() != nullptr && MappingMode() == acq::kFVCurve ? 1 : 0;
 }
 
 void dl_pb_CITSExtractSelect(std::int16_t shape) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_CITSExtractSelect");
   CITSExtractSelect(shape);
 }
 
 void dl_GetCITSExtractSpecParam(wint_CITSExtractSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetCITSExtractSpecParam");
   if (record == nullptr) return;
   *record = CITSExtractSpecParam();
@@ -275,47 +302,56 @@ void dl_GetCITSExtractSpecParam(wint_CITSExtractSpecParamType* record) {
 }
 
 void dl_SetCITSExtractSpecParam(wint_CITSExtractSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetCITSExtractSpecParam");
   if (record != nullptr) CITSExtractSpecParam() = *record;
 }
 
 void dl_Display_CITSExtractSpectrum() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_Display_CITSExtractSpectrum");
   if (ImageHeaderType* kept = KeptCITSSpectrum()) SetCurrentData(kept);
   DisplayCurrentData();
 }
 
 void dl_Clear_CITSExtractSpectrum() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_Clear_CITSExtractSpectrum");
   ForgetKeptCITSSpectrum();
 }
 
 void dl_GetExtractSpectraToFilesParam(wint_ExtractSpectraToFilesType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetExtractSpectraToFilesParam");
   if (record != nullptr) *record = ExtractSpectraToFilesParam();
 }
 
 void dl_SetExtractSpectraToFilesParam(wint_ExtractSpectraToFilesType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetExtractSpectraToFilesParam");
   if (record != nullptr) ExtractSpectraToFilesParam() = *record;
 }
 
 void dl_pb_ExtractSpectraToFiles() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ExtractSpectraToFiles");
   ExtractSpectraToFiles();
 }
 
 void dl_CITSExtractSKPM() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSExtractSKPM");
   CITSExtractSKPM();
 }
 
 void dl_CITSExtractVFM() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CITSExtractVFM");
   CITSExtractVFM();
 }
 
 void dl_CrossSectionDisplay_X() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CrossSectionDisplay_X");
   if (const SliderBlock* block = CrossSectionSlider(true)) {
     SliderBlock copy = *block;
@@ -324,6 +360,7 @@ void dl_CrossSectionDisplay_X() {
 }
 
 void dl_CrossSectionDisplay_Y() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CrossSectionDisplay_Y");
   if (const SliderBlock* block = CrossSectionSlider(false)) {
     SliderBlock copy = *block;
@@ -332,6 +369,7 @@ void dl_CrossSectionDisplay_Y() {
 }
 
 void dl_CrossSectionDisplay_AB() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CrossSectionDisplay_AB");
   CrossSectionDisplayAB();
 }

@@ -28,11 +28,13 @@ i16 OverlayEntry() { return GetColurLUTIndex(static_cast<i16>(ColourParam().over
 }  // namespace
 
 i16 dl_pb_ColourNew() {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_pb_ColourNew     ");
   return DefineLUT(1);
 }
 
 void dl_pb_ColourEdit() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ColourEdit    ");
   (void)DefineLUT(0);
 }
@@ -43,12 +45,14 @@ void dl_pb_ColourOpen(const char* fileName) {
 }
 
 void dl_pb_ColourSave(const char* fileName) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ColourSave    ");
   if (!ColourPathFits(fileName)) return;
   SaveLUT(fileName);
 }
 
 void dl_pb_ColourDefine(u16 red, u16 green, u16 blue) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ColourDefine  ");
   const i16 entry = OverlayEntry();
   const i16 table = CurrentColourTable();
@@ -63,6 +67,7 @@ void dl_pb_ColourDefine(u16 red, u16 green, u16 blue) {
 }
 
 void dl_pb_ColourSet(u16 red, u16 green, u16 blue) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ColourSet     ");
   const i16 table = CurrentColourTable();
   if (SetOutputLUTEntry(table, kMarkerEntry, red, green, blue) == 0) {
@@ -75,6 +80,7 @@ void dl_pb_ColourSet(u16 red, u16 green, u16 blue) {
 }
 
 void dl_pb_Colour_CopyToImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_Colour_CopyToImage ");
   ImageHeaderType* item = GetCurrentData();
   if (item == nullptr) {
@@ -91,6 +97,7 @@ void dl_pb_Colour_CopyToImage() {
 }
 
 void dl_GetColourParam(wint_ColourParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetColourParam   ");
   wint_ColourParamType& param = ColourParam();
   param.colourTable = static_cast<u16>(ColourTableNo);

@@ -50,6 +50,7 @@ void ResetDisplayedArea() {
 // Opening and saving -----------------------------------------------------------
 
 std::int32_t dl_OpenSTMData(int type, const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (path == nullptr) path = "";
   char trace[261];
   std::snprintf(trace, sizeof trace, "dl_OpenSTMData: %d '%.32s'", type, path);
@@ -60,6 +61,7 @@ std::int32_t dl_OpenSTMData(int type, const char* path) {
 }
 
 std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (path == nullptr) path = "";
   // The name is checked whole, with the extension the type adds: a name
   // cut to fit would save one file and report another.
@@ -84,6 +86,7 @@ std::int32_t dl_SaveData(int type, const char* path, char mark, bool ask) {
 }
 
 std::int32_t dl_pb_SaveDataAndRepeat(int type, const char* text, char mark) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_pb_SaveDataAndRepeat");
   // The library's code page has single-byte characters only, so no byte
   // starts a two-byte character: only letters, digits and "_" are kept.
@@ -100,6 +103,7 @@ std::int32_t dl_pb_SaveDataAndRepeat(int type, const char* text, char mark) {
 }
 
 std::int32_t dl_SelectDataForSaving() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   TraceExport("dl_SelectDataForSaving");
   const i32 index = ap_SelectDataItem(0, kItemsSameClass);
   if (index < 0) return index;
@@ -112,11 +116,18 @@ int dl_CanOpenFile(const char* path, int existing) { return CanOpenFile(path, ex
 
 // The current item ---------------------------------------------------------------
 
-ImageHeaderType* dl_GetCurrentImagePtr() { return GetCurrentData(); }
+ImageHeaderType* dl_GetCurrentImagePtr() {
+  if (!vorlan::proc::LibraryReady()) return nullptr;
+  return GetCurrentData();
+}
 
-void dl_SetCurrentImagePtr(ImageHeaderType* item) { SetCurrentData(item); }
+void dl_SetCurrentImagePtr(ImageHeaderType* item) {
+  if (!vorlan::proc::LibraryReady()) return;
+  SetCurrentData(item);
+}
 
 void dl_SetDataItem(std::int16_t index) {
+  if (!vorlan::proc::LibraryReady()) return;
   char trace[80];
   std::snprintf(trace, sizeof trace, "SetDataItem %d", index);
   TraceExport(trace);
@@ -124,31 +135,48 @@ void dl_SetDataItem(std::int16_t index) {
 }
 
 std::int32_t dl_IsCurrentDataTypeImage() {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_IsCurrentDataTypeImage", 0);
   return static_cast<std::int32_t>(GetCurrentDataFlags());
 }
 
-void dl_NextData1() { NextData(); }
-void dl_PreviousData1() { PreviousData(); }
-void dl_NextDataType1() { NextDataType(); }
-void dl_PreviousDataType1() { PreviousDataType(); }
+void dl_NextData1() {
+  if (!vorlan::proc::LibraryReady()) return;
+  NextData();
+}
+void dl_PreviousData1() {
+  if (!vorlan::proc::LibraryReady()) return;
+  PreviousData();
+}
+void dl_NextDataType1() {
+  if (!vorlan::proc::LibraryReady()) return;
+  NextDataType();
+}
+void dl_PreviousDataType1() {
+  if (!vorlan::proc::LibraryReady()) return;
+  PreviousDataType();
+}
 
 void dl_EraseDataNext() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_EraseDataNext");
   EraseDataNext();
 }
 
 void dl_EraseDataPrevious() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_EraseDataPrevious ");
   EraseDataPrevious();
 }
 
 void dl_EraseAllData() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_EraseAllData");
   EraseAllData();
 }
 
 void dl_EraseAllDataExceptCurrent() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_EraseAllDataExceptCurrent");
   EraseAllDataExceptCurrent();
 }
@@ -157,6 +185,7 @@ void dl_EraseAllDataExceptCurrent() {
 
 std::int16_t dl_GetDataDescriptor(std::int16_t index, HostString* text, std::int16_t sizeFilter,
                                   std::int16_t kind) {
+  if (!vorlan::proc::LibraryReady()) return 4;
   std::string description;
   const int result = GetDataDescriptor(&description, index, sizeFilter != 0, kind);
   if (text != nullptr) text->Assign(description.c_str());
@@ -169,6 +198,7 @@ std::int16_t dl_GetDataDescriptor(std::int16_t index, HostString* text, std::int
 
 void dl_GetImageFileName(ImageHeaderType* item, HostString* text, bool stripFolder,
                          bool stripExtension) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (item == nullptr) item = GetCurrentData();
   std::string name;
   if (item != nullptr) name.assign(item->path, strnlen(item->path, sizeof item->path));
@@ -184,17 +214,22 @@ void dl_GetImageFileName(ImageHeaderType* item, HostString* text, bool stripFold
 }
 
 const char* dl_AreaUnits() {
+  if (!vorlan::proc::LibraryReady()) return "";
   const i32 language = GetLanguageCode();
   if (language == 1 || (language >= 5 && language <= 15)) return "\xB2";
   if (language == 3) return "\xA9\xF7";
   return "^2";
 }
 
-void dl_SetLoadReportFlag(int flag) { SetLoadReportFlag(flag); }
+void dl_SetLoadReportFlag(int flag) {
+  if (!vorlan::proc::LibraryReady()) return;
+  SetLoadReportFlag(flag);
+}
 
 // Replay of a numbered series ------------------------------------------------------
 
 int dl_ReplayInitialise(const char* firstPath) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   ClearDisplayWindow();
   g_replayCount = FindNextSeqFile(DataFileName(), firstPath ? firstPath : "");
   if (g_replayCount < 1) {
@@ -205,6 +240,7 @@ int dl_ReplayInitialise(const char* firstPath) {
 }
 
 FileTimeType dl_ReplayDisplay(int index) {
+  if (!vorlan::proc::LibraryReady()) return FileTimeType{};
   ResetDisplayedArea();
   FileTimeType stamp{0, 0};
   if (index < 0 || static_cast<u32>(index) >= g_replayCount) return stamp;

@@ -12,6 +12,7 @@
 #include "display/display_settings.h"
 #include "display/mode_texts.h"
 #include "proc/imaging/operation_frame.h"
+#include "proc/interface/proc_frame.h"
 #include "proc/interface/report_lines.h"
 #include "vorlan/image_record.h"
 #include "vorlan/proclib_profiles.h"
@@ -279,6 +280,7 @@ void ScanParameterLines(wint_ReportSPMParam* rep, const ImageHeaderType* h) {
 }  // namespace
 
 void dl_GetReport(ImageHeaderType* item, wint_ReportSPMParam* rep, wint_ProfileType* profile) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (item != nullptr) SetCurrentData(item);
   ImageHeaderType* h = GetCurrentData();
   if (h == nullptr || rep == nullptr) return;

@@ -52,11 +52,13 @@ int SaveCurrentAsTiff(const char* fileName) {
 }  // namespace
 
 void dl_pb_DisplayImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_DisplayImage");
   DisplayCurrentData();
 }
 
 void dl_DisplayData() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DisplayData");
   vorlan::platform::Clock& clock = vorlan::platform::GetClock();
   const std::uint64_t start = clock.Milliseconds();
@@ -65,6 +67,7 @@ void dl_DisplayData() {
 }
 
 void dl_FullDisplay() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_FullDisplay");
   if (GetDisplayFlag() == 1)
     RedisplayCurrentImage();
@@ -73,11 +76,13 @@ void dl_FullDisplay() {
 }
 
 void dl_ClearFrameStore() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ClearFrameStore");
   ClearDisplayWindow();
 }
 
 void dl_LoadFrame(std::uint16_t number) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_LoadFrame");
   // Every number above 6 stays outside 1 to 6 as an i16 (large ones turn
   // negative).
@@ -85,12 +90,14 @@ void dl_LoadFrame(std::uint16_t number) {
 }
 
 void dl_SetWindow() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetWindow");
   SetThresholdWindow();
 }
 
 int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, int /*unused*/,
                   SaveWindowType kind) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_SaveWindow");
   if (kind == kSaveWindowTiff) return SaveCurrentAsTiff(fileName);
   if (kind != kSaveWindowBitmap) {
@@ -115,6 +122,7 @@ int dl_SaveWindow(const char* fileName, const void* bitmap, int /*pixelBits*/, i
 
 void dl_clip_line_cohen_sutherlandI(int* x0, int* y0, int* x1, int* y1,
                                     const vorlan::platform::Rect* rect) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (!x0 || !y0 || !x1 || !y1 || !rect) return;
   ClipLineInt(x0, y0, x1, y1, rect->left, rect->top, rect->right, rect->bottom);
 }

@@ -30,6 +30,7 @@ void dl_SetDisplayParam(const wint_DisplayParamType* record) {
 }
 
 void dl_GetReportDisplayParam(wint_ReportDisplayParam* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (record == nullptr) return;
   dl_GetDisplayParam(&record->display);
   dl_GetPlotParam(&record->plot);
@@ -37,6 +38,7 @@ void dl_GetReportDisplayParam(wint_ReportDisplayParam* record) {
 }
 
 void dl_SetReportDisplayParam(wint_ReportDisplayParam* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (record == nullptr) return;
   dl_SetDisplayParam(&record->display);
   dl_SetPlotParam(&record->plot);

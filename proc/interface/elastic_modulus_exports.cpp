@@ -63,6 +63,7 @@ void ResetElasticModulus() {
 }
 
 std::int32_t dl_ElasticModulus_SelectFC(HostString* title) {
+  if (!vorlan::proc::LibraryReady()) return -1;
   TraceExport("dl_ElasticModulus_SelectFC");
   ContactCalculator& c = TheContactCalculator();
   i32 id = -1;
@@ -89,6 +90,7 @@ std::int32_t dl_ElasticModulus_SelectFC(HostString* title) {
 }
 
 std::int32_t dl_ElasticModulus_Calculate() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   ContactCalculator& c = TheContactCalculator();
   ClearStages(c);
   const i32 result = c.Calculate();
@@ -97,6 +99,7 @@ std::int32_t dl_ElasticModulus_Calculate() {
 }
 
 std::int32_t dl_ElasticModulus_Apply1() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   ContactCalculator& c = TheContactCalculator();
   if (!c.calculated) return -1;
   ClearApplied(c);
@@ -106,6 +109,7 @@ std::int32_t dl_ElasticModulus_Apply1() {
 }
 
 std::int32_t dl_ElasticModulus_Apply2() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   ContactCalculator& c = TheContactCalculator();
   if (!c.calculated || !c.applied1) return -1;
   c.applied2 = c.applied3 = false;
@@ -115,6 +119,7 @@ std::int32_t dl_ElasticModulus_Apply2() {
 }
 
 std::int32_t dl_ElasticModulus_Apply3() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   ContactCalculator& c = TheContactCalculator();
   if (!c.calculated || !c.applied1 || !c.applied2) return -1;
   c.applied3 = false;
@@ -126,6 +131,7 @@ std::int32_t dl_ElasticModulus_Apply3() {
 }
 
 void dl_ElasticModulus_CloseDlg() {
+  if (!vorlan::proc::LibraryReady()) return;
   ContactCalculator& c = TheContactCalculator();
   c.FreeBuffers();
   c.ClearResults(0);
@@ -133,6 +139,7 @@ void dl_ElasticModulus_CloseDlg() {
 }
 
 std::int32_t dl_GetElasticModulusParam(wint_ElasticModulusType* rec) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_GetElasticModulusParam");
   const ImageHeaderType* im = GetCurrentData();
   if (im == nullptr || !CheckHeaderIsImageType(im)) {
@@ -163,6 +170,7 @@ std::int32_t dl_GetElasticModulusParam(wint_ElasticModulusType* rec) {
 }
 
 std::int32_t dl_SetElasticModulusParam(wint_ElasticModulusType* rec) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_SetElasticModulusParam");
   const ImageHeaderType* im = GetCurrentData();
   if (im == nullptr || !CheckHeaderIsImageType(im)) {

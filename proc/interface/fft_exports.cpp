@@ -46,11 +46,13 @@ void LimitRing(const ImageHeaderType* im, i32 units, double* inner, double* oute
 }  // namespace
 
 void dl_ForwardFFT() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ForwardFFT             ");
   ForwardFFT();
 }
 
 void dl_InverseFFT() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_InverseFFT             ");
   if (!HasFFTData(GetCurrentData())) return;
   if (IsMaskAllocated()) ApplyFFTMask();
@@ -58,51 +60,61 @@ void dl_InverseFFT() {
 }
 
 void dl_DisplayFFTImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DisplayFFTImage        ");
   DisplayFFTImage();
 }
 
 void dl_EnhanceFFTContrast() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_EnhanceFFTContrast     ");
   EnhanceFFTContrast();
 }
 
 void dl_CloseFFTData1() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_CloseFFTData1          ");
   CloseFFTData();
 }
 
 void dl_pb_FFTWin_New() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_New   ");
   NewFFTWindow();
 }
 
 void dl_pb_FFTWin_Add() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_Add   ");
   FFTWinAdd();
 }
 
 void dl_pb_FFTWin_Apply() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_Apply ");
   ApplyFFTMask();
 }
 
 void dl_pb_FFTWin_Open(const char* path) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_Open  ");
   if (PathFits(path)) OpenFFTWindow(path);
 }
 
 void dl_pb_FFTWin_Save(const char* path) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_Save  ");
   if (PathFits(path)) SaveFFTWindow(path);
 }
 
 void dl_pb_FFTWin_Close() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_pb_FFTWin_Close ");
   CloseFFTWindow();
 }
 
 void dl_GetFFTWinParam(wint_FFTWinParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_GetFFTWinParam  ");
   wint_FFTWinParamType& held = FFTWinParam();
   const ImageHeaderType* im = GetCurrentData();
@@ -125,6 +137,7 @@ void dl_GetFFTWinParam(wint_FFTWinParamType* record) {
 }
 
 void dl_SetFFTWinParam(const wint_FFTWinParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_SetFFTWinParam  ");
   if (record == nullptr) return;
   wint_FFTWinParamType& held = FFTWinParam();

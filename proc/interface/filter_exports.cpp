@@ -57,16 +57,19 @@ void TraceKind(const char* name, std::uint16_t kind) {
 }  // namespace
 
 void dl_ImageMedianFilter5() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_ImageMedianFilter5");
   MedianFilter5();
 }
 
 void dl_ImageMedianFilter9() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_ImageMedianFilter9");
   MedianFilter9();
 }
 
 void dl_DifferentiateImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_DifferentiateImage");
   if (CheckedCurrentImage(false) == nullptr) return;
   i32 angle = 0;
@@ -75,41 +78,49 @@ void dl_DifferentiateImage() {
 }
 
 void dl_Convolve3x3(std::uint16_t kind) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceKind("dl_Convolve3x3", kind);
   Convolve3x3(static_cast<i16>(kind), UserKernels.k3x3);
 }
 
 void dl_Convolve5x5(std::uint16_t kind) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceKind("dl_Convolve5x5", kind);
   Convolve5x5(static_cast<i16>(kind), UserKernels.k5x5);
 }
 
 void dl_EdgeEnhance3x3(std::uint16_t kind) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceKind("dl_EdgeEnhance3x3", kind);
   EdgeEnhance3x3(static_cast<i16>(kind));
 }
 
 void dl_Get3x3KernelParam(std::uint16_t kind, std::int16_t* values) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("Get3x3KernelParam");
   CopyKernelOut(static_cast<i16>(kind), kKernels3x3, UserKernels.k3x3, "GetKernelParam3x3", values);
 }
 
 void dl_Set3x3KernelParam(std::uint16_t kind, const std::int16_t* values) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("Set3x3KernelParam");
   StoreUserKernel(static_cast<i16>(kind), values, UserKernels.k3x3, "SetKernelParam3x3");
 }
 
 void dl_Get5x5KernelParam(std::uint16_t kind, std::int16_t* values) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("Get5x5KernelParam");
   CopyKernelOut(static_cast<i16>(kind), kKernels5x5, UserKernels.k5x5, "GetKernelParam5x5", values);
 }
 
 void dl_Set5x5KernelParam(std::uint16_t kind, const std::int16_t* values) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("Set5x5KernelParam");
   StoreUserKernel(static_cast<i16>(kind), values, UserKernels.k5x5, "SetKernelParam5x5");
 }
 
 void dl_GetEE3x3KernelParam(std::uint16_t kind, std::int16_t* values) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("GetEEKernelParam");
   const i16 k = static_cast<i16>(kind);
   if (k < 1 || k > kBuiltInKernelKinds)

@@ -46,6 +46,7 @@ std::uint32_t PageFlag(const FileListNodeType* node) {
 }  // namespace
 
 void dl_GetFindFileParam(wint_FindFileParamType* param) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetFindFileParam");
   char folder[kMaxPathChars + 1];
   std::snprintf(folder, sizeof folder, "%s", dl_GetDataDirectoryName(0, true));
@@ -66,11 +67,13 @@ void dl_GetFindFileParam(wint_FindFileParamType* param) {
 }
 
 void dl_SetFindFileParam(const wint_FindFileParamType* param) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetFindFileParam");
   if (param) std::memcpy(&FindFileSettings(), param, sizeof *param);
 }
 
 void dl_pb_FindFileBuild() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_FindFileBuild");
   if (!OpenCancelDialog("Now searching...")) return;
   FreeFileList();
@@ -81,6 +84,7 @@ void dl_pb_FindFileBuild() {
 }
 
 void dl_FindFileFinish() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_FindFileFinish");
   FreeFileList();
   ErasePageItems();
@@ -90,6 +94,7 @@ void dl_FindFileFinish() {
 }
 
 bool dl_pb_FindFileNext() {
+  if (!vorlan::proc::LibraryReady()) return false;
   TraceExport("dl_pb_FindFileNext");
   const int next = LastShownEntry() + 1;
   if (GetFileListNode(next)) ShowFileListEntry(next, true);
@@ -98,6 +103,7 @@ bool dl_pb_FindFileNext() {
 }
 
 int dl_pb_FindFilePrev() {
+  if (!vorlan::proc::LibraryReady()) return -1;
   TraceExport("dl_pb_FindFilePrev");
   int first = FirstShownEntry();
   if (first < 0) first = FileListLength();
@@ -107,11 +113,13 @@ int dl_pb_FindFilePrev() {
 }
 
 void dl_FindFileSetCurrent(std::uint32_t entry, bool reload) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_FindFileSetCurrent");
   ShowFileListEntry(static_cast<int>(entry), reload);
 }
 
 std::int16_t dl_FindFileGetDesc(int entry, char* text) {
+  if (!vorlan::proc::LibraryReady()) return 4;
   TraceExport("dl_FindFileGetDesc");
   const FileListNodeType* node = GetFileListNode(entry);
   if (!node || !text) return kNodeTail;
@@ -121,11 +129,18 @@ std::int16_t dl_FindFileGetDesc(int entry, char* text) {
   return static_cast<std::int16_t>(node->state);
 }
 
-int dl_GetCurrentFileListNum() { return CurrentFileListNum(); }
+int dl_GetCurrentFileListNum() {
+  if (!vorlan::proc::LibraryReady()) return -1;
+  return CurrentFileListNum();
+}
 
-ImageHeaderType* dl_GetFindFileImagePtr(std::int16_t cell) { return FindFilePageItem(cell); }
+ImageHeaderType* dl_GetFindFileImagePtr(std::int16_t cell) {
+  if (!vorlan::proc::LibraryReady()) return nullptr;
+  return FindFilePageItem(cell);
+}
 
 int dl_FindFile_VFS(std::int16_t x, std::int16_t y, std::int16_t buttons) {
+  if (!vorlan::proc::LibraryReady()) return -1;
   TraceExport("dl_FindFile_VFS");
   const int span = kCellSize * kPageColumns;
   const int cell = x < 0 || y < 0 || x >= span || y >= span

@@ -10,6 +10,7 @@
 #include "base/image_header.h"
 #include "base/physical_values.h"
 #include "display/mode_texts.h"
+#include "proc/interface/proc_frame.h"
 #include "proc/interface/report_lines.h"
 #include "vorlan/image_record.h"
 #include "vorlan/proclib_report.h"
@@ -25,6 +26,7 @@ bool HasCantileverLines(const ImageHeaderType* h) {
 }  // namespace
 
 void dl_GetFindFileReport(ImageHeaderType* item, wint_ReportSPMParam* rep) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (item) SetCurrentData(item);
   ImageHeaderType* h = GetCurrentData();
   if (!h || !rep) return;

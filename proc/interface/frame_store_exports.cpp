@@ -15,6 +15,7 @@ using vorlan::proc::TraceExport;
 
 std::int16_t dl_VFS_open_vfs(const VFSBufferPairType* buffers, std::int16_t number,
                              std::uint32_t window) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   char text[100];
   std::snprintf(text, sizeof text, "dl_VFS_open_vfs (%d, %p)", number,
                 static_cast<const void*>(buffers));
@@ -37,6 +38,7 @@ std::int16_t dl_VFS_open_vfs(const VFSBufferPairType* buffers, std::int16_t numb
 }
 
 void dl_VFS_close_vfs(std::int16_t number) {
+  if (!vorlan::proc::LibraryReady()) return;
   char text[100];
   std::snprintf(text, sizeof text, "dl_VFS_close_vfs (%d)", number);
   TraceExport(text);
@@ -44,6 +46,7 @@ void dl_VFS_close_vfs(std::int16_t number) {
 }
 
 void dl_VFS_set_current_vfs(std::int16_t number) {
+  if (!vorlan::proc::LibraryReady()) return;
   char text[100];
   std::snprintf(text, sizeof text, "dl_VFS_set_current_vfs (%d)", number);
   TraceExport(text);
@@ -54,6 +57,7 @@ void dl_VFS_set_current_vfs(std::int16_t number) {
 // context and neither records nor touches the current frame store, so the
 // current one is the same before and after the call.
 void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc, int number) {
+  if (!vorlan::proc::LibraryReady()) return;
   VFSType* record =
       number >= INT16_MIN && number <= INT16_MAX ? FindVFS(static_cast<i16>(number)) : nullptr;
   if (record == nullptr || record->displayList == nullptr) {
@@ -68,6 +72,7 @@ void dl_RedrawVFS(const VFSRectType* rect, vorlan::platform::DeviceContext* dc, 
 // The frame store is read only while the current item's mapping set is
 // shown (its display record is then the set's own).
 void dl_SelectImageFromFS(std::uint16_t x, std::uint16_t y, std::uint16_t buttons) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SelectImageFromFS");
   const ImageHeaderType* cur = GetCurrentData();
   if (cur == nullptr || cur->mappingSetData == nullptr) return;

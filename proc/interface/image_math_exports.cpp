@@ -10,6 +10,7 @@
 using vorlan::proc::TraceExport;
 
 void dl_SingleImageMath(std::uint16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_SingleImageMath");
   const i16 operation = static_cast<i16>(op);
   if (CheckedCurrentImage(false) == nullptr) return;
@@ -28,16 +29,19 @@ void dl_SingleImageMath(std::uint16_t op) {
 }
 
 void dl_DoubleImageMath(std::uint16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_DoubleImageMath");
   DoubleImageMath(static_cast<i16>(op));
 }
 
 void dl_NormaliseImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_NormaliseImage ");
   NormaliseImage();
 }
 
 void dl_NormaliseSD() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_NormaliseSD ");
   f64 mean = 0.0, sd = 0.0, k = 0.0;
   if (!NormaliseSDPlot(&mean, &sd)) return;

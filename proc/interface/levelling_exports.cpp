@@ -9,6 +9,7 @@
 using vorlan::proc::TraceExport;
 
 void dl_GetSubtBckgrndParam(wint_SubtBckgrndParamType* record, std::int32_t action) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetSubtBckgrndParam");
   if (!SubtBack.IsActive()) SubtBack.Initialise(GetCurrentData());
   if (action != 0)
@@ -18,6 +19,7 @@ void dl_GetSubtBckgrndParam(wint_SubtBckgrndParamType* record, std::int32_t acti
 }
 
 std::int32_t dl_SetSubtBckgrndParam(const wint_SubtBckgrndParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_SetSubtBckgrndParam");
   if (!SubtBack.IsActive()) {
     ReportError(kInternalError, "dl_SetSubtBckgrndParam not initialised");
@@ -28,8 +30,12 @@ std::int32_t dl_SetSubtBckgrndParam(const wint_SubtBckgrndParamType* record) {
 }
 
 void dl_SubtBackUpdateImageDisplay(std::int32_t flags) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (flags & 1) SubtBack.UpdateDisplay();
   if (flags & 2) SubtBack.Compute();
 }
 
-void dl_pb_SubtBckgrnd() { TraceExport("dl_pb_SubtBckgrnd"); }
+void dl_pb_SubtBckgrnd() {
+  if (!vorlan::proc::LibraryReady()) return;
+  TraceExport("dl_pb_SubtBckgrnd");
+}

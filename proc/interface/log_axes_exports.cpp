@@ -4,6 +4,7 @@
 #include "base/image_header.h"
 #include "base/message_boxes.h"
 #include "display/spectrum_plot.h"
+#include "proc/interface/proc_frame.h"
 #include "vorlan/proclib_plot.h"
 
 namespace {
@@ -40,6 +41,15 @@ void CheckLogAxes(bool checkX, bool checkY) {
 
 }  // namespace
 
-void dl_CheckLogAxesX() { CheckLogAxes(true, false); }
-void dl_CheckLogAxesY() { CheckLogAxes(false, true); }
-void dl_CheckLogAxesXY() { CheckLogAxes(true, true); }
+void dl_CheckLogAxesX() {
+  if (!vorlan::proc::LibraryReady()) return;
+  CheckLogAxes(true, false);
+}
+void dl_CheckLogAxesY() {
+  if (!vorlan::proc::LibraryReady()) return;
+  CheckLogAxes(false, true);
+}
+void dl_CheckLogAxesXY() {
+  if (!vorlan::proc::LibraryReady()) return;
+  CheckLogAxes(true, true);
+}

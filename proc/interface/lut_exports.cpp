@@ -11,21 +11,25 @@
 using vorlan::proc::TraceExport;
 
 void dl_AdjustLUT() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_AdjustLUT  ");
   ShowLUTSliders();
 }
 
 void dl_DisplayImageLUT() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DisplayImageLUT        ");
   DisplayLUT();
 }
 
 void dl_LineariseImageLUT() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_LineariseImageLUT      ");
   LineariseLUT();
 }
 
 void dl_MathLUT(std::uint16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_MathLUT                ");
   const i16 operation = static_cast<i16>(op);
   if (CheckedCurrentImage(false) == nullptr) return;
@@ -41,11 +45,13 @@ void dl_MathLUT(std::uint16_t op) {
 }
 
 void dl_HistEqualise() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_HistEqualise           ");
   HistogramEqualise();
 }
 
 void dl_DisplayHistogram() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DisplayHistogram       ");
   DisplayHistogram();
 }

@@ -22,6 +22,7 @@
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/code_conversions.h"
 #include "proc/interface/measure_internal.h"
+#include "proc/interface/proc_frame.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ void ResetMeasure() {
   Construct(g_measure);
 }
 
-CMeasure* dl_GetMeasureClass() { return &g_measure; }
+CMeasure* dl_GetMeasureClass() {
+  if (!vorlan::proc::LibraryReady()) return nullptr;
+  return &g_measure;
+}
 
 CITSHeaderType* MeasureSet(const CMeasure& m) {
   return m.spectroscopy != 0 && m.image != nullptr ? m.image->mappingSetData : nullptr;

@@ -9,6 +9,7 @@
 #include "proc/imaging/image_operations.h"
 #include "proc/imaging/lattice_average.h"
 #include "proc/imaging/magnify_trim.h"
+#include "proc/interface/proc_frame.h"
 #include "vorlan/image_record.h"
 #include "vorlan/proclib_mesh.h"
 
@@ -33,6 +34,7 @@ bool IsAxisParallelRectangle(const wint_MeshParamType& p) {
 }  // namespace
 
 CMesh* dl_GetMeshClass(MeshHandleType kind) {
+  if (!vorlan::proc::LibraryReady()) return nullptr;
   g_mesh.param.kind = kind;
   return &g_mesh;
 }

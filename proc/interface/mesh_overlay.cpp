@@ -7,6 +7,7 @@
 #include "display/colour_tables.h"
 #include "display/frame_store.h"
 #include "proc/interface/ap_wrappers.h"
+#include "proc/interface/proc_frame.h"
 #include "vorlan/proclib_display.h"
 
 MeshInfoType MeshInfo = DefaultMeshInfo();
@@ -80,6 +81,7 @@ i32 ShowMeshOverlay(u32 kind, u32 show, u8 openWindow, u8 rightAngle, u8 equalSp
 }
 
 void dl_ApMeshInfo(MeshInfoType* record, std::int16_t /*unused*/) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (record == nullptr) return;
   std::memcpy(&MeshInfo, record, sizeof MeshInfo);
   if (g_text_window != 0) {

@@ -30,6 +30,7 @@
 #include "display/spectrum_plot.h"
 #include "proc/interface/ap_wrappers.h"
 #include "proc/interface/code_conversions.h"
+#include "proc/interface/proc_frame.h"
 #include "proc/interface/settings_blocks.h"
 #include "proc/spectra/spectrum_analysis.h"
 
@@ -157,7 +158,10 @@ MultiSpecParam_ItemType* NewMultiSpecItems(int n) {
   return items;
 }
 
-CMultiSpecDisp* dl_GetMultiSpecDisp() { return &g_display; }
+CMultiSpecDisp* dl_GetMultiSpecDisp() {
+  if (!vorlan::proc::LibraryReady()) return nullptr;
+  return &g_display;
+}
 
 CMultiSpecDisp::CMultiSpecDisp()
     : keptItems(nullptr), keptCount(0), plotWindow(-1), displaying(false) {

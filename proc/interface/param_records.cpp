@@ -97,6 +97,7 @@ void TextToHost(char* record, char* header) {
 }  // namespace
 
 void dl_GetParamParam(wint_ParamParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_GetParamParam");
   ImageHeaderType* item = GetCurrentData();
   if (item == nullptr || record == nullptr) return;
@@ -154,6 +155,7 @@ void dl_GetParamParam(wint_ParamParamType* record) {
 }
 
 void dl_SetParamParam(const wint_ParamParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_SetParamParam");
   ImageHeaderType* item = GetCurrentData();
   if (item == nullptr || record == nullptr) return;
@@ -197,6 +199,7 @@ void dl_SetParamParam(const wint_ParamParamType* record) {
 }
 
 int dl_SetDefaultCantiParam(wint_CantileverParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (record == nullptr) return 0;
   std::memset(record, 0, offsetof(wint_CantileverParamType, unused364));
   strncpy0(record->name, "No Name", sizeof record->name);
@@ -217,6 +220,7 @@ int dl_SetDefaultCantiParam(wint_CantileverParamType* record) {
 }
 
 void dl_GetCantiParam(wint_CantileverParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_GetCantiParam");
   if (record == nullptr) return;
   if (ReadSettingStruct(false, kCantileverKey, record, sizeof *record))
@@ -226,6 +230,7 @@ void dl_GetCantiParam(wint_CantileverParamType* record) {
 }
 
 void dl_SetCantiParam(const wint_CantileverParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_GetCantiParam");
   if (record == nullptr) return;
   WriteSettingStruct(false, kCantileverKey, record, sizeof *record);
@@ -233,16 +238,19 @@ void dl_SetCantiParam(const wint_CantileverParamType* record) {
 }
 
 void dl_GetSPMCalParam(wint_SPMCalType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_GetSPMCalParam");
   if (record) *record = ConversionCalibration();
 }
 
 void dl_SetSPMCalParam(const wint_SPMCalType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_SetSPMCalParam");
   if (record) SetConversionCalibration(*record);
 }
 
 int dl_GetLMCantileverParam(LMCantileverImageParam* record) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   const ImageHeaderType* item = GetCurrentData();
   if (item == nullptr || record == nullptr || item->lmSubMode == 0 ||
       item->source != srcid::kAux1 || item->twistForceFlag1 == 0)
@@ -253,6 +261,7 @@ int dl_GetLMCantileverParam(LMCantileverImageParam* record) {
 }
 
 void dl_SetLMCantileverParam(const LMCantileverImageParam* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   ImageHeaderType* item = GetCurrentData();
   if (item == nullptr || record == nullptr) return;
   std::memcpy(reinterpret_cast<u8*>(item) + kLMCantileverOffset, record->bytes,

@@ -128,16 +128,19 @@ void ResetParticleAnalysis() {
 }
 
 void dl_ErodeBilevelImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ErodeBilevelImage      ");
   ErodeBilevelImage(ParticleImage());
 }
 
 void dl_DilateBilevelImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DilateBilevelImage     ");
   DilateBilevelImage(ParticleImage());
 }
 
 void dl_IsolateBilevelImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_IsolateBilevelImage    ");
   ImageHeaderType* item = ParticleImage();
   IsolateParticles(item, [](i32* pixels) {
@@ -147,11 +150,13 @@ void dl_IsolateBilevelImage() {
 }
 
 void dl_ShootObjects() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ShootObjects           ");
   if (CheckParticleImage(ParticleImage())) ap_ParticleDisplay(kShootMode, kPointerMode);
 }
 
 void dl_pb_ParticleSttsChoose() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ParticleSttsChoose");
   ImageHeaderType* item = ParticleImage();
   if (!CheckParticleImage(item)) return;
@@ -160,16 +165,19 @@ void dl_pb_ParticleSttsChoose() {
 }
 
 void dl_ToggleConnectivity() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ToggleConnectivity     ");
   ToggleConnectivity();
 }
 
 std::int16_t dl_GetConnectivity() {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_GetConnectivity        ");
   return static_cast<std::int16_t>(GetConnectivity());
 }
 
 std::int32_t dl_WriteObjectStatistics(const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_WriteObjectStatistics  ");
   // A path longer than the library keeps is refused, never cut.
   if (path == nullptr || !PathFits(path)) {
@@ -180,16 +188,27 @@ std::int32_t dl_WriteObjectStatistics(const char* path) {
 }
 
 void dl_pb_DisplayParticleHist() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_DisplayParticeHist");
   StatisticsHistogram(ParticleImage(), &ParticleParam);
 }
 
-void dl_GetObjectStatistics() { TraceExport("dl_GetObjectStatistics    ", 1); }
-void dl_CompileObjectStatistics() { TraceExport("dl_CompileObjectStatistics", 1); }
-void dl_StatisticsHistogram() { TraceExport("dl_StatisticsHistogram    ", 1); }
+void dl_GetObjectStatistics() {
+  if (!vorlan::proc::LibraryReady()) return;
+  TraceExport("dl_GetObjectStatistics    ", 1);
+}
+void dl_CompileObjectStatistics() {
+  if (!vorlan::proc::LibraryReady()) return;
+  TraceExport("dl_CompileObjectStatistics", 1);
+}
+void dl_StatisticsHistogram() {
+  if (!vorlan::proc::LibraryReady()) return;
+  TraceExport("dl_StatisticsHistogram    ", 1);
+}
 
 std::int32_t dl_ParticlePointer_Callback(std::int16_t mode, std::int16_t x, std::int16_t y,
                                          std::int16_t buttons) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   // An answer arriving while the last is still handled is dropped.
   if (g_particles.pointerDepth > 0) return 1;
   ++g_particles.pointerDepth;
@@ -205,6 +224,7 @@ std::int32_t dl_ParticlePointer_Callback(std::int16_t mode, std::int16_t x, std:
 }
 
 void dl_GetParticleParam(wint_ParticleParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetParticleParam");
   if (record == nullptr) return;
   if (record->initialise != 0) {
@@ -236,6 +256,7 @@ void dl_GetParticleParam(wint_ParticleParamType* record) {
 }
 
 void dl_SetParticleParam(wint_ParticleParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetParticleParam");
   if (record == nullptr) return;
   record->histogramBins = std::clamp(record->histogramBins, kMinBins, kMaxBins);
@@ -245,6 +266,7 @@ void dl_SetParticleParam(wint_ParticleParamType* record) {
 
 void dl_GetParticleSttsParam(wint_ParticleSttsParamType* record, std::int16_t init,
                              std::int16_t fin) {
+  if (!vorlan::proc::LibraryReady()) return;
   char trace[80];
   std::snprintf(trace, sizeof trace, "dl_GetParticleSttsParam init=%d fin=%d", init, fin);
   TraceExport(trace);
@@ -278,6 +300,7 @@ void dl_GetParticleSttsParam(wint_ParticleSttsParamType* record, std::int16_t in
 }
 
 void dl_SetParticleSttsParam(wint_ParticleSttsParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_SetParticleSttsParam");
   if (record == nullptr) return;
   ImageHeaderType* particles = ParticleImage();
@@ -294,6 +317,7 @@ void dl_SetParticleSttsParam(wint_ParticleSttsParamType* record) {
 }
 
 std::int16_t dl_ParticleSttsGetDesc(std::int16_t row, HostString* columns) {
+  if (!vorlan::proc::LibraryReady()) return 4;
   std::string texts[5];
   if (ParticleSttsDesc(row - 1, texts) == 4) return 4;
   if (columns != nullptr)
@@ -304,6 +328,7 @@ std::int16_t dl_ParticleSttsGetDesc(std::int16_t row, HostString* columns) {
 }
 
 void dl_GenerateBilevelImage() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GenerateBilevelImage   ");
   ReportError(kInternalError, "Should not execute dl_GenerateBilevelImage()");
 }

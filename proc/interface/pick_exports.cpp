@@ -68,6 +68,7 @@ std::int16_t dl_Horz_Scroll_Bar2_Callback(std::int16_t id, std::int16_t state, f
 
 std::int16_t dl_Horz_Scroll_Bar3_Callback(std::int16_t id, std::int16_t state, float brightness,
                                           float contrast, float gamma) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_Horz_Scroll_Bar3_Callback ", 0);
   if (id == kSliderContrast)
     return static_cast<std::int16_t>(
@@ -91,6 +92,7 @@ std::int16_t dl_Horz2_Vert_Scroll_Bar1_Callback(std::int16_t, std::int16_t, floa
 
 std::int16_t dl_Horz_Vert_Scroll_Bar_Callback(std::int16_t id, std::int16_t state, float x1,
                                               float x2) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("DLL_Horz_Vert_Scroll_Bar_Callback ");
   ReportError(kInternalError, "dl_Horz_Vert_Scroll_Bar_Callback (%d,%d,%f,%f)", id, state, D(x2),
               D(x1));

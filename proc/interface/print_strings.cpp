@@ -17,6 +17,7 @@
 #include "proc/imaging/analysis_text.h"
 #include "proc/interface/analysis_state.h"
 #include "proc/interface/library_records.h"
+#include "proc/interface/proc_frame.h"
 #include "proc/interface/report_lines.h"
 #include "vorlan/image_record.h"
 #include "vorlan/proclib_display.h"
@@ -79,6 +80,7 @@ std::string HeightText(const ImageHeaderType* h) {
 }  // namespace
 
 void dl_GetVFSPrintStrings(wint_VFSPrintStringType* lines, std::int16_t frame) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (lines == nullptr) return;
   std::memset(lines, 0, kPrintStringLines * sizeof *lines);
   const ImageHeaderType* h = FirstShownItem(frame);
@@ -114,6 +116,7 @@ void dl_GetVFSPrintStrings(wint_VFSPrintStringType* lines, std::int16_t frame) {
 }
 
 std::int32_t dl_GetPrintEditItem(wint_SelectItemCol* record, std::int32_t type) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   ImageHeaderType* current = GetCurrentData();
   if (current == nullptr) {
     ReportError(vorlan::err::kNoImages);
@@ -150,6 +153,7 @@ std::int32_t dl_GetPrintEditItem(wint_SelectItemCol* record, std::int32_t type) 
 }
 
 void dl_PrintEditUpdateVFS(ImageHeaderType* item, std::int32_t redraw) {
+  if (!vorlan::proc::LibraryReady()) return;
   const i16 displaySize = GetDisplayMode();
   const i32 plotWidth = SpecPlot.plotWidth, plotHeight = SpecPlot.plotHeight;
   (void)SetDisplayMode(512);

@@ -17,6 +17,14 @@ void TraceExport(const char* text, i16 level = 2);
 
 // Set once the start-up routine has run (whatever its outcome).
 bool LibraryStarted();
+// Set while the host may call the exports: dl_Initialise returned 0 and
+// dl_Finish has not let the host leave. Every export the host must not call
+// before the start begins with
+//   if (!vorlan::proc::LibraryReady()) return <its failure value>;
+// (Part 9.101: until then the host's callbacks are null). Only the start
+// and log exports, the identity exports, the login's user exports and the
+// settings-file upgrade run without it.
+bool LibraryReady();
 // proclib's copy of the first 1032 bytes of the host's start-up record
 // (zero before dl_Initialise).
 const wint_DLLInitialiseType& StartUpRecord();

@@ -14,6 +14,7 @@
 #include "proc/imaging/profile_files.h"
 #include "proc/imaging/profiles.h"
 #include "proc/interface/analysis_state.h"
+#include "proc/interface/proc_frame.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_profiles.h"
 
@@ -173,6 +174,7 @@ void ResetProfileDialogs() {
 }
 
 std::int32_t dl_GetSingleProfile(wint_ProfileType* record, std::int16_t init) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   return GetProfile(
       record, init, kProfileSingle,
       [](ProfileSettingsType& s, const ImageHeaderType*) {
@@ -187,6 +189,7 @@ std::int32_t dl_GetSingleProfile(wint_ProfileType* record, std::int16_t init) {
 }
 
 std::int32_t dl_GetMultiProfile(wint_ProfileType* record, std::int16_t init) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   return GetProfile(
       record, init, kProfileMulti,
       [](ProfileSettingsType& s, const ImageHeaderType*) {
@@ -201,6 +204,7 @@ std::int32_t dl_GetMultiProfile(wint_ProfileType* record, std::int16_t init) {
 }
 
 std::int32_t dl_GetExtraProfile(wint_ProfileType* record, std::int16_t init) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   return GetProfile(
       record, init, kProfileExtra,
       [](ProfileSettingsType& s, const ImageHeaderType*) {
@@ -211,6 +215,7 @@ std::int32_t dl_GetExtraProfile(wint_ProfileType* record, std::int16_t init) {
 }
 
 std::int32_t dl_GetRoughnessProfile(wint_ProfileType* record, std::int16_t init) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   return GetProfile(
       record, init, kProfileArea,
       [](ProfileSettingsType& s, const ImageHeaderType* image) {
@@ -237,6 +242,7 @@ std::int32_t dl_GetRoughnessProfile(wint_ProfileType* record, std::int16_t init)
 }
 
 void dl_SetSingleProfile(wint_ProfileType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   SetProfile(record, "dl_SetSingleProfile %p %p", nullptr, [](ProfileSettingsType& s) {
     s.singleLine = s.lines[0];
     s.singleWidth = s.width[0];
@@ -246,6 +252,7 @@ void dl_SetSingleProfile(wint_ProfileType* record) {
 }
 
 void dl_SetMultiProfile(wint_ProfileType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   SetProfile(record, "dl_SetMultiProfile %p %p", nullptr, [](ProfileSettingsType& s) {
     std::copy(std::begin(s.lineShown), std::end(s.lineShown), s.multiLineShown);
     std::copy(std::begin(s.width), std::end(s.width), s.multiWidth);
@@ -255,6 +262,7 @@ void dl_SetMultiProfile(wint_ProfileType* record) {
 }
 
 void dl_SetExtraProfile(wint_ProfileType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   SetProfile(
       record, "dl_SetExtraProfile %p %p",
       [](wint_ProfileType& r, const ImageHeaderType* image) {
@@ -268,6 +276,7 @@ void dl_SetExtraProfile(wint_ProfileType* record) {
 }
 
 void dl_SetRoughnessProfile(wint_ProfileType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   SetProfile(
       record, "dl_SetRoughnessProfile %p %p",
       [](wint_ProfileType& r, const ImageHeaderType* image) {
@@ -281,23 +290,28 @@ void dl_SetRoughnessProfile(wint_ProfileType* record) {
 }
 
 std::int32_t dl_cm_SaveSingleProfileData(const wint_ProfileType* record, const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return record != nullptr ? SaveSingleProfileData(ProfileImage(), record, path) : 0;
 }
 
 std::int32_t dl_cm_SaveMultiProfileData(const wint_ProfileType* record, const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return record != nullptr ? SaveMultiProfileData(ProfileImage(), record, path, dl_AreaUnits()) : 0;
 }
 
 std::int32_t dl_cm_SaveExtraProfileData(const wint_ProfileType* record, const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return record != nullptr ? SaveExtraProfileData(ProfileImage(), record, path) : 0;
 }
 
 std::int32_t dl_cm_SaveRoughnessProfileData(const wint_ProfileType* record, const char* path) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return record != nullptr ? SaveRoughnessProfileData(ProfileImage(), record, path, dl_AreaUnits())
                            : 0;
 }
 
 void dl_SetMarkerNx(std::int16_t pair, std::int16_t end, std::int16_t marker) {
+  if (!vorlan::proc::LibraryReady()) return;
   // The table has three pairs of two ends; anything else is a program error.
   if (pair < 0 || pair >= kProfileMarkerPairs || end < 0 || end > 1) {
     ReportError(kInternalError, "dl_SetMarkerNx %d %d", pair, end);

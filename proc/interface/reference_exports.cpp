@@ -8,6 +8,7 @@
 #include "vorlan/proclib_spectra.h"
 
 void dl_ShowSPSSpectrum() {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("DLL_ShowSPSSpectrum ");
   const ImageHeaderType* cur = GetCurrentData();
   if (cur == nullptr || cur->spsRefData == nullptr) return;

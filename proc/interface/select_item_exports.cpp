@@ -137,6 +137,7 @@ void Apply(wint_SelectItemCol* record, bool fromFill) {
 }  // namespace
 
 int dl_GetSelectItemCol(wint_SelectItemCol* record, int reset, int apply) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (GetCurrentData() == nullptr || record == nullptr) {
     ReportError(err::kNoImages);
     return 1;
@@ -187,6 +188,7 @@ int dl_GetSelectItemCol(wint_SelectItemCol* record, int reset, int apply) {
 }
 
 int dl_pb_SelectItemCol_Add(wint_SelectItemCol* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (record == nullptr) return 0;
   ClampSelectItemIndex(*record);
   // Nothing to add to an empty list.
@@ -220,6 +222,7 @@ int dl_pb_SelectItemCol_Add(wint_SelectItemCol* record) {
 }
 
 int dl_pb_SelectItemCol_Remove(wint_SelectItemCol* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (record == nullptr) return 0;
   ClampSelectItemIndex(*record);
   if (Rows(*record) == 0) return 0;
@@ -235,6 +238,7 @@ int dl_pb_SelectItemCol_Remove(wint_SelectItemCol* record) {
 }
 
 int dl_SetSelectItemCol(wint_SelectItemCol* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (GetCurrentData() == nullptr || record == nullptr) {
     ReportError(kInternalError, "dl_SetSelectItemCol %p %p", static_cast<void*>(GetCurrentData()),
                 static_cast<void*>(record));
@@ -248,18 +252,21 @@ int dl_SetSelectItemCol(wint_SelectItemCol* record) {
 }
 
 void dl_GroupSpecPlot() {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_GroupSpecPlot          ");
   ap_OpenGraphWindow(768, 512, "Group Plot");
   OpenItemDialog(kSelectGroupPlot);
 }
 
 void dl_FixImageZScale() {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("dl_FixImageZScale         ");
   if (GetCurrentData() == nullptr) return;
   OpenItemDialog(kSelectZScale);
 }
 
 int dl_pb_SelectItemCol_Pickup(const wint_SelectItemCol* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   if (record == nullptr || ItemSelectionRequest.kind != kSelectReferenceSpectra) return 0;
   const std::int32_t row = record->selectionIndex;
   // The host's index is used only inside the rows it lists.

@@ -52,6 +52,7 @@ void dl_SaveSystemString(int selector, const char* key, const char* value) {
 }
 
 unsigned long dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t size) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   return ReadSettingStruct(false, key, buffer, size) ? 1 : 0;
 }
 
@@ -60,15 +61,18 @@ void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t siz
 }
 
 int dl_LoadSettingString(const char* key, char* buffer, std::uint32_t size, const char* fallback) {
+  if (!vorlan::proc::LibraryReady()) return -1;
   return ReadSettingString(false, key, buffer, size, fallback);
 }
 
 void dl_SaveSettingString(const char* key, const char* value) {
+  if (!vorlan::proc::LibraryReady()) return;
   WriteSettingString(false, key, value);
 }
 
 unsigned long dl_LoadWindowPosition(const char* key, WindowPlacementType* placement,
                                     bool keepSavedSize) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   if (placement == nullptr) return 0;
   WindowPlacementType stored;
   if (!ReadSettingStruct(true, key, &stored, sizeof stored)) return 0;
@@ -83,6 +87,7 @@ unsigned long dl_LoadWindowPosition(const char* key, WindowPlacementType* placem
 }
 
 void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (placement == nullptr) return;
   placement->showCmd = kShowWindow;
   WriteSettingStruct(true, key, placement, sizeof *placement);
@@ -93,6 +98,7 @@ void dl_GetInitFileName(char* buffer) {
 }
 
 void dl_GetUserFileName(char* buffer) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (buffer) GetUserIniFileName(0, buffer);
 }
 
@@ -155,6 +161,7 @@ void dl_InitializeDataDirectoryName(char* buffer) {
 }
 
 void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t which, bool store) {
+  if (!vorlan::proc::LibraryReady()) return;
   char folder[1024];
   strncpy0(folder, path ? path : "", sizeof folder);
   if (remove && remove[0]) RemoveSubString(folder, remove);
@@ -191,6 +198,7 @@ void dl_SetDataDirectoryName(const char* path, const char* remove, std::int16_t 
 }
 
 const char* dl_GetDataDirectoryName(std::int16_t which, bool reread) {
+  if (!vorlan::proc::LibraryReady()) return "";
   char* folder = which == 0 ? g_load_folder : which == 1 ? g_save_folder : g_data_folder;
   if (reread) {
     const char* key = which == 0 ? "Load Data Path" : which == 1 ? "Save Data Path" : "Data Path";
@@ -200,15 +208,20 @@ const char* dl_GetDataDirectoryName(std::int16_t which, bool reread) {
   return folder;
 }
 
-const char* dl_GetColorDataDirectoryName() { return GetColourDirectory(); }
+const char* dl_GetColorDataDirectoryName() {
+  if (!vorlan::proc::LibraryReady()) return "";
+  return GetColourDirectory();
+}
 
 void dl_GetCantiDataDirectoryName(char* buffer) {
+  if (!vorlan::proc::LibraryReady()) return;
   const char* folder = "c:\\Vorlan\\Cantilevers";
   PrepareDataDirectory(folder);
   if (buffer) BuildPath(buffer, kMaxPathChars, {folder, "\\"});
 }
 
 void dl_GetDataLogFileName(char* buffer, std::uint32_t size) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (buffer == nullptr || size == 0) return;
   BuildPath(buffer, size, {kProductFolder, "vorlan_datalist.dat"});
 }

@@ -116,6 +116,7 @@ void FitPoly2Spec() {
 }  // namespace
 
 void dl_SmoothSpec() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_SmoothSpec ");
   const std::int16_t points = static_cast<std::int16_t>(g_params.smooth.points);
   switch (g_params.smooth.mode) {  // not an acquisition mode
@@ -127,11 +128,13 @@ void dl_SmoothSpec() {
 }
 
 void dl_GetSmoothSpecParam(wint_SmoothSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_GetSmoothSpecParam ");
   if (record != nullptr) *record = g_params.smooth;
 }
 
 void dl_SetSmoothSpecParam(wint_SmoothSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_SetSmoothSpecParam ");
   if (record == nullptr) return;
   record->points = OddWithin(record->points, kSmoothMin, kSmoothMax);
@@ -139,6 +142,7 @@ void dl_SetSmoothSpecParam(wint_SmoothSpecParamType* record) {
 }
 
 void dl_DiffSpec() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_DiffSpec ");
   const std::int16_t window = static_cast<std::int16_t>(g_params.diff.points);
   switch (g_params.diff.mode) {  // not an acquisition mode
@@ -151,12 +155,14 @@ void dl_DiffSpec() {
 }
 
 void dl_GetDiffSpecParam(wint_DiffSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_GetDiffSpecParam ");
   g_params.diff.points = OddWithin(g_params.diff.points, kDiffMin, kDiffMax);
   if (record != nullptr) *record = g_params.diff;
 }
 
 void dl_SetDiffSpecParam(wint_DiffSpecParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("DLL_SetDiffSpecParam ");
   if (record == nullptr) return;
   record->points = OddWithin(record->points, kDiffMin, kDiffMax);
@@ -164,53 +170,66 @@ void dl_SetDiffSpecParam(wint_DiffSpecParamType* record) {
 }
 
 void dl_SpecMathX(std::int16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SpecMathX   ");
   SpecMath(0, op);
 }
 
 void dl_SpecMathY(std::int16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SpecMathY   ");
   SpecMath(1, op);
 }
 
 void dl_DoubleSpecMath(std::int16_t op) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_DoubleSpecMath         ");
   DoubleSpecMath(op);
 }
 
 void dl_RemoveDCBias() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_RemoveDCBias           ");
   RemoveDCBias();
 }
 
 void dl_ZoomSpec() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ZoomSpec               ");
   ZoomSpec();
 }
 
 void dl_FitPoly2Spec() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_FitPoly2Spec           ");
   FitPoly2Spec();
 }
 
 void dl_ShowSpecFFT(std::int16_t window) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_ShowSpecFFT            ");
   ShowSpecFFT(window);
 }
 
 void dl_SeparateRampDirections() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SeparateRampDirections          ");
   SeparateRampDirections();
 }
 
 void dl_pb_DisplaySpec() {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_DisplaySpec");
   DisplayCurrentData();
 }
 
-std::int32_t dl_IsLapSpec() { return IsLapSpectrumItem(GetCurrentData()) ? 1 : 0; }
+std::int32_t dl_IsLapSpec() {
+  if (!vorlan::proc::LibraryReady()) return 0;
+  return IsLapSpectrumItem(GetCurrentData()) ? 1 : 0;
+}
 
 void dl_SpecMeasure(std::int32_t flag) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SpecMeasure            ");
   ImageHeaderType* cur = CurrentSpectrumOrReport();
   if (cur == nullptr) return;

@@ -32,6 +32,7 @@ bool IsImage(const ImageHeaderType* im) { return im != nullptr && CheckHeaderIsI
 }  // namespace
 
 std::int32_t dl_3D_SelectImage(C3DParam* record, HostString* title) {
+  if (!vorlan::proc::LibraryReady()) return -1;
   TraceExport("dl_3D_SelecIimage");
   i32 id = -1;
   if (const ImageHeaderType* im = SelectDataItemFromHost(true, kItemsSameSourceImages)) {
@@ -49,6 +50,7 @@ std::int32_t dl_3D_SelectImage(C3DParam* record, HostString* title) {
 }
 
 std::int32_t dl_Get3DParam(C3DParam* record, std::int32_t open, std::int32_t close) {
+  if (!vorlan::proc::LibraryReady()) return 0;
   TraceExport("dl_pb_Get3DParam");
   ImageHeaderType* im = nullptr;
   if (open == 0) {
@@ -81,6 +83,7 @@ std::int32_t dl_Get3DParam(C3DParam* record, std::int32_t open, std::int32_t clo
 }
 
 std::int32_t dl_Set3DParam(const C3DParam* record) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("dl_pb_Set3DParam");
   if (record == nullptr) {
     ReportError(kInternalError, "%s", "dl_Set3DPAram p=null");

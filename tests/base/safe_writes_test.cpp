@@ -17,6 +17,9 @@
 #include "display/colour_tables.h"
 #include "platform/file_fault_support.h"
 #include "vorlan/proclib_display.h"
+#if !defined(VORLAN_SCANLIB)
+#include "support/started_proclib.h"
+#endif
 
 namespace {
 
@@ -42,6 +45,10 @@ class SafeWrites : public ImageFileTest {
 };
 
 TEST_F(SafeWrites, EveryWriterKeepsTheOldFileUnderEveryFault) {
+#if !defined(VORLAN_SCANLIB)
+  // proclib's export runs in a started library only.
+  ASSERT_TRUE(StartProclibOnce());
+#endif
   ImageHeaderType* image = PatternImage(128);
   ImageHeaderType* spectrum = Spectrum(image, 64);
   auto save = [this](ImageHeaderType* item, i32 type, const std::string& name) {

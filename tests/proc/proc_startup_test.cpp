@@ -20,6 +20,10 @@ class ProcStartup : public ItemsTest {
   void SetUp() override {
     ItemsTest::SetUp();
     fs::SetCurrentDirectory("C:\\Vorlan");
+    // The library was started before the first test (the exports need it),
+    // so the configuration section is already named and this test's fresh
+    // product folder gets its settings folder as a start makes it.
+    SetConfigurationSection();
   }
   void TearDown() override {
     fs::SetCurrentDirectory("C:\\Vorlan");
