@@ -13,12 +13,7 @@
 #pragma once
 
 // X(enumerator, name, hooks standing for it)
-#define VORLAN_MISSING_FEATURES(X)                                                         \
-  X(kLMCSweeps, "LMC sweeps at one place",                                                 \
-    "StartLMCThread: the LMC force curve, frequency and amplitude sweeps (modes 1, 2, 4) " \
-    "refuse")                                                                              \
-  X(kLMCThresholds, "LMC threshold maps",                                                  \
-    "StartLMCThread: a force-curve map with threshold 1 or 2 enabled refuses")
+#define VORLAN_MISSING_FEATURES(X)
 
 enum class MissingFeature {
 #define VORLAN_MISSING_ENUM(id, name, hooks) id,

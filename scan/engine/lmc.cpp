@@ -16,7 +16,6 @@
 #include "base/memory.h"
 #include "base/message_boxes.h"
 #include "base/messages.h"
-#include "base/missing_features.h"
 #include "base/timers.h"
 #include "platform/clock.h"
 #include "platform/kolt_unit.h"
@@ -61,7 +60,10 @@ bool Debug() { return DebugFlag.load() != 0; }
 // Ramps that run from the end value to the start value, and those that run
 // there and back.
 bool Reversing(u32 ramp) { return (ramp & (2 | 16 | 32 | 128 | 512)) != 0; }
-bool ThereAndBack(u32 ramp) { return (ramp & (32 | 64 | 512 | 1024)) != 0; }
+
+// The data source of a threshold image: the sweep value (a length) at which
+// a threshold was hit.
+constexpr u32 kThresholdSource = 26;
 
 bool CurrentSource(i32 source) {
   return source == src::kLinearCurrent || source == src::kLogCurrent;
@@ -89,22 +91,41 @@ bool CLMC::SetUp() {
   for (ScanChannelType& c : ScanChannels) c = {0, 0};
   ScanChannels[0].direction = ScanChannels[1].direction = 1;
   i32 acq_mode = acq::kLmc;
-  const i32 points = static_cast<i32>(std::max<u32>(param_.pointsPerSweep, 1));
-  if (mode != kLMCMapping) return false;
-  acq_mode = acq::kSpsMapping;
-  nx = ny = std::max<i32>(param_.imageSize, 1);
-  planes_ = std::min({points, (512 / nx) * 512 / nx, 1024});
-  hmask = param_.hmask;
-  vmask = param_.vmask;
-  ScanChannels[0].source = src::kTopography;
-  ScanChannels[1].source = static_cast<i32>(param_.source1);
-  if (param_.threshold.enabled2) ScanChannels[2] = {static_cast<i32>(param_.source2), 1};
-  ScanChannels[3].source = static_cast<i32>(param_.source1);
+  const i32 points = SweepPoints();
+  const i32 sweeps = static_cast<i32>(std::clamp<u32>(param_.sweepsToAverage, 1, 32767));
+  if (mode != kLMCForceCurve && mode != kLMCFrequencySweep && mode != kLMCAmplitudeSweep &&
+      mode != kLMCMapping) {
+    ReportError(kInternalError, "CLMC::CLMC  Mode = %d", static_cast<int>(mode));
+    LMCantileverParam.LMCMode = param_.LMCMode = mode = kLMCAmplitudeSweep;
+  }
+  if (mode == kLMCMapping) {
+    acq_mode = acq::kSpsMapping;
+    nx = ny = std::max<i32>(param_.imageSize, 1);
+    channels_ = points;
+    planes_ = std::min({points, (512 / nx) * 512 / nx, 1024});
+    hmask = param_.hmask;
+    vmask = param_.vmask;
+    ScanChannels[0].source = src::kTopography;
+    ScanChannels[1].source = static_cast<i32>(param_.source1);
+    if (param_.threshold.enabled2) ScanChannels[2] = {static_cast<i32>(param_.source2), 1};
+    ScanChannels[3].source = static_cast<i32>(param_.source1);
+    scan_pl = static_cast<i16>(nx * (points + 1));
+    ScanPlanes = static_cast<i16>(planes_);
+  } else {
+    // Each sweep is one row: the channels' sweeps side by side.
+    channels_ = mode == kLMCForceCurve ? 3 : 1;
+    nx = channels_ * points;
+    ny = sweeps;
+    ScanChannels[0].source = static_cast<i32>(param_.source1);
+    if (mode == kLMCForceCurve) {
+      ScanChannels[1].source = static_cast<i32>(param_.source2);
+      ScanChannels[2].source = static_cast<i32>(param_.source3);
+    }
+    scan_pl = static_cast<i16>(nx);
+  }
   scan_pa = 1;
   scan_nx = static_cast<i16>(nx);
   scan_ny = static_cast<i16>(ny);
-  scan_pl = static_cast<i16>(nx * (points + 1));
-  ScanPlanes = static_cast<i16>(planes_);
   ScanCondition = condition;
   ScanCondition.acqMode = static_cast<u32>(acq_mode);
 
@@ -117,7 +138,7 @@ bool CLMC::SetUp() {
   }
   direction0_ = ScanChannels[0].direction;
   ResetRawValueTrackers();
-  InitialiseDisplay(acq_mode);
+  if (IsMapping()) InitialiseDisplay(acq_mode);
   CurBufRecv = CurPointRecv = CurLineProc = 0;
 
   if (InitialiseRawDataBuffer(&image, acq::kLmc) != 0 || !image) {
@@ -125,15 +146,38 @@ bool CLMC::SetUp() {
     image = nullptr;
     return false;
   }
-  CITSHeaderType* set = image->mappingSetData;
-  if (set) {
-    for (i32 i = 0; i < set->ImageCount; ++i)
-      CITSRecord(set, i)->Voltage = static_cast<f32>(GetXAxis(i, points));
+  const bool thresholds = param_.threshold.enabled1 || param_.threshold.enabled2;
+  if (IsMapping()) {
+    CITSHeaderType* set = image->mappingSetData;
+    if (set) {
+      for (i32 i = 0; i < set->ImageCount; ++i)
+        CITSRecord(set, i)->Voltage = static_cast<f32>(GetXAxis(i, points));
+    }
+    // A map without its hit records would lose what the thresholds found.
+    if (thresholds && AllocateHeaderMemory_LMCThresholdHitDataPtr(image, nx, ny) != 0) {
+      FreeScanImage(&image);
+      return false;
+    }
+    image->mappingMode = acq::kLmc;
   }
-  image->mappingMode = acq::kLmc;
   StoreLMCParamInHeader(image);
+  if (HasThresholdImage(image)) {
+    // The map of the sweep values at which a threshold was hit.
+    f64 lo = GetXAxis(0, points), hi = lo;
+    for (i32 i = 1; i < points; ++i) {
+      lo = std::min(lo, GetXAxis(i, points));
+      hi = std::max(hi, GetXAxis(i, points));
+    }
+    image->source = kThresholdSource;
+    image->dataAtRaw0 = static_cast<f32>(lo);
+    image->dataAtRaw65535 = static_cast<f32>(hi);
+  }
   image->mode = acq::kLmc;
   return true;
+}
+
+i32 CLMC::SweepPoints() const {
+  return static_cast<i32>(std::clamp<u32>(param_.pointsPerSweep, 1, 2048));
 }
 
 CLMC::~CLMC() {
@@ -167,7 +211,7 @@ f64 CLMC::GetXAxis(i32 i, i32 n) const {
       f64 start = z ? p.zCentre - p.zHalfRange : p.biasStart;
       f64 end = z ? p.zCentre + p.zHalfRange : p.biasEnd;
       if (Reversing(p.rampCode)) std::swap(start, end);
-      if (ThereAndBack(p.rampCode) && n >= 4) {
+      if (ThereAndBackRamp() && n >= 4) {
         const f64 step = (end - start) / (n / 2 - 1);
         return i < n / 2 ? start + i * step : end - (i - n / 2) * step;
       }
@@ -186,8 +230,8 @@ f64 CLMC::GetXAxis(i32 i, i32 n) const {
   }
 }
 
-void CLMC::SetXAxis(f64 value) {
-  switch (mode) {
+void CLMC::SetXAxis(u32 kind, f64 value) {
+  switch (kind) {
     case kLMCForceCurve:
     case kLMCMapping:
       if (param_.spsAcqMode == 1) {
@@ -203,7 +247,8 @@ void CLMC::SetXAxis(f64 value) {
                     static_cast<int>(param_.spsAcqMode));
       }
       break;
-    case kLMCFrequencySweep: stm_setCantileverFreq(value); break;
+    // The record holds kHz; the controller's setter takes Hz.
+    case kLMCFrequencySweep: stm_setCantileverFreq(value * 1000.0); break;
     case kLMCAmplitudeSweep: {
       if (!softDialog_) {
         // A sensitivity that is not positive gives no drive rather than a
@@ -214,7 +259,7 @@ void CLMC::SetXAxis(f64 value) {
       stm_setCantileverAmp(value);
       break;
     }
-    default: ReportError(kInternalError, "CLMC::SetXAxis   lmc_mode=%d", static_cast<int>(mode));
+    default: ReportError(kInternalError, "CLMC::SetXAxis   lmc_mode=%d", static_cast<int>(kind));
   }
 }
 
@@ -263,8 +308,8 @@ bool CLMC::ZeroDeflectionSearch(const std::stop_token& stop) {
     sum += v;
   }
   zBase_ = sum / 10.0 / 250.0;
-  const f64 x0 = GetXAxis(0, static_cast<i32>(param_.pointsPerSweep));
-  SetXAxis(x0);
+  const f64 x0 = GetXAxis(0, SweepPoints());
+  SetXAxis(mode, x0);
   stm_setOutSrcBit7(1);
   stm_setZscan_ofsV(19, std::numeric_limits<f32>::max());
   stm_setLSTSEnable(1);
@@ -281,14 +326,37 @@ bool CLMC::ZeroDeflectionSearch(const std::stop_token& stop) {
   for (i32 step = 0; e >= 0.01 || e <= -0.01; ++step) {
     if (step >= kZeroDeflectionSteps || Stopped(stop)) return false;
     k += e > 0.0 ? -1 : 1;
-    SetXAxis(x0 - k);
+    SetXAxis(mode, x0 - k);
     e = error();
   }
   stm_setMisc1Bit0(1);
-  SetXAxis(x0);
+  SetXAxis(mode, x0);
   stm_setMisc1Bit7(1);
   WaitUs(static_cast<i64>(lmcPeriod));
   return true;
+}
+
+i32 CLMC::ThresholdHit(const i32* values) const {
+  const LMCThresholdType& t = param_.threshold;
+  const auto crosses = [](u32 comparison, f64 threshold, f64 value) {
+    return (comparison == 3 && threshold > value) || (comparison == 1 && value > threshold);
+  };
+  const i32 g1 = IsMapping() ? gain[1] : gain[0], o1 = IsMapping() ? offset[1] : offset[0];
+  if (t.enabled1 &&
+      crosses(t.comparison1, t.threshold1, ADC2Volts(static_cast<u32>(values[0]), g1, o1)))
+    return 1;
+  if (!t.enabled2) return 0;
+  i32 second = values[1];
+  if (IsMapping()) {
+    // The second threshold's signal is read once at the point.
+    ReadADCSingle(static_cast<u16>(adc_[2]), 1, &second);
+    if (CurrentSource(source_[2])) second = ~second;
+  }
+  const i32 c = IsMapping() ? 2 : 1;
+  return crosses(t.comparison2, t.threshold2,
+                 ADC2Volts(static_cast<u32>(second), gain[c], offset[c]))
+             ? 2
+             : 0;
 }
 
 bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool store) {
@@ -296,26 +364,34 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
   const i32 bias = stm_getbias();
   const i16 sample_hold = stm_getMainSampleHold();
   const i16 bit2 = stm_getBiasControlBit2();
+  const f64 unit_khz = KOLTParam.GetFrequency(0);
+  const f64 unit_volts = KOLTParam.GetAmpV(0, 0);
   if (store && (x < 0 || x >= nx || y < 0 || y >= ny)) {
     ReportError(kInternalError, "DoSPSScan xmi=%d, ymi=%d", static_cast<int>(x),
                 static_cast<int>(y));
     x = y = 0;
   }
-  const i32 np = static_cast<i32>(std::max<u32>(param_.pointsPerSweep, 1));
-  const bool soft = param_.softForceCurve && !softDialog_;
+  const bool mapping = IsMapping();
+  const bool curves = mapping || mode == kLMCForceCurve;
+  const i32 np = mapping ? SweepPoints() : nx / channels_;
+  const i32 rows = mapping ? 1 : ny;
+  const bool soft = curves && param_.softForceCurve && !softDialog_;
 
-  stm_setMisc1Bit1(0);
   bool curve = true;
-  if (soft) {
+  if (!curves) {
+    stm_setMisc1Bit7(1);
+  } else if (soft) {
+    stm_setMisc1Bit1(0);
     curve = ZeroDeflectionSearch(stop);
     // A search that gives up skips the curve: its error goes to the
     // user-interface side.
     if (!curve) errors.Post(4);
   } else if (param_.spsAcqMode == 1) {
+    stm_setMisc1Bit1(0);
     zBase_ = 0.0;
     stm_setMainSampleHold(1);
     WaitUs(static_cast<i64>(topoPeriod));
-    SetXAxis(GetXAxis(0, np));
+    SetXAxis(mode, GetXAxis(0, np));
     stm_setOutSrcBit7(1);
     stm_setZscan_ofsV(19, std::numeric_limits<f32>::max());
     stm_setLSTSEnable(1);
@@ -324,11 +400,13 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
     stm_setMisc1Bit7(1);
     WaitUs(1000);
   } else if (param_.spsAcqMode == 2) {
+    stm_setMisc1Bit1(0);
     stm_setMainSampleHold(1);
     WaitUs(static_cast<i64>(topoPeriod));
-    SetXAxis(GetXAxis(0, np));
+    SetXAxis(mode, GetXAxis(0, np));
     WaitUs(static_cast<i64>(lmcPeriod));
   } else {
+    stm_setMisc1Bit1(0);
     ReportError(kInternalError, "DoSPSScan LMCantileverParam.wint_LMCSPSAcqMode = %d",
                 static_cast<int>(param_.spsAcqMode));
   }
@@ -336,23 +414,62 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
   vorlan::platform::Clock& clock = vorlan::platform::GetClock();
   const bool locked = curve && LockADC() == 0;
   CITSHeaderType* set = image ? image->mappingSetData : nullptr;
-  if (curve) WaitUs(static_cast<i64>(lmcPeriod));
-  const u64 sweep_start = clock.Microseconds();
-  i64 t = 0;
-  for (i32 i = 0; curve && i < np && !Stopped(stop); ++i) {
-    SetXAxis(GetXAxis(i, np));
-    if (i == 0 || (ThereAndBack(param_.rampCode) && i == np / 2)) {
-      WaitUs(param_.rampDelay);
-      t += param_.rampDelay;
+  u8* hits = store && image ? image->lmcThresholdHitData : nullptr;
+  const bool there_and_back = ThereAndBackRamp();
+  // The value of channel c at point i of the row (sweeps at one place) or
+  // of plane i at the pixel (a stored mapping curve).
+  const auto cell = [&](i32 r, i32 c, i32 i) -> u16* {
+    if (!mapping) return &image->pixelData[static_cast<std::size_t>(r) * nx + c * np + i];
+    if (!store || !set || i >= planes_) return nullptr;
+    u16* row = GetCITSImagePtr(set, i, y);
+    return row ? row + x : nullptr;
+  };
+  for (i32 r = 0; curve && r < rows && !Stopped(stop); ++r) {
+    i32 hit = 0;
+    WaitUs(static_cast<i64>(lmcPeriod));
+    const u64 sweep_start = clock.Microseconds();
+    i64 t = 0;
+    for (i32 i = 0; i < np && !Stopped(stop); ++i) {
+      SetXAxis(mode, GetXAxis(i, np));
+      if (i == 0 || (there_and_back && i == np / 2)) {
+        WaitUs(param_.rampDelay);
+        t += param_.rampDelay;
+      }
+      t += static_cast<i64>(lmcPeriod);
+      const i64 reading =
+          std::max<i64>(t - static_cast<i64>(clock.Microseconds() - sweep_start), 0);
+      i32 values[4] = {};
+      const i32 read = mapping ? 1 : channels_;
+      for (i32 c = 0; c < read; ++c) {
+        values[c] = locked ? ReadADCAverage(mapping ? 1 : c, reading) : 0;
+        if (u16* v = cell(r, c, i)) *v = static_cast<u16>(values[c]);
+      }
+      if (hit || param_.rampCode != 32 || i >= np / 2 - 1) continue;
+      hit = ThresholdHit(values);
+      if (!hit) continue;
+      // The tip goes no further: the rest of the way out and the same way
+      // back keep the values of the point of the hit, and the sweep goes on
+      // from the mirrored point of the return.
+      for (i32 j = i + 1; j <= np - i - 2; ++j) {
+        for (i32 c = 0; c < read; ++c) {
+          if (u16* v = cell(r, c, j)) *v = static_cast<u16>(values[c]);
+        }
+      }
+      if (mapping && hits) {
+        u8* record = hits + (static_cast<std::size_t>(y) * nx + x) * kLMCHitRecordBytes;
+        const u16 state = static_cast<u16>(hit);
+        const u32 code = hit == 1 ? param_.source1 : param_.source2;
+        const f32 value = static_cast<f32>(GetXAxis(i, np));
+        std::memcpy(record, &state, sizeof state);
+        std::memcpy(record + 2, &code, sizeof code);
+        std::memcpy(record + 6, &value, sizeof value);
+      }
+      i = np - i - 2;
     }
-    t += static_cast<i64>(lmcPeriod);
-    const i64 reading = std::max<i64>(t - static_cast<i64>(clock.Microseconds() - sweep_start), 0);
-    const i32 value = locked ? ReadADCAverage(1, reading) : 0;
-    if (store && set && i < planes_) {
-      if (u16* row = GetCITSImagePtr(set, i, y)) row[x] = static_cast<u16>(value);
-    }
+    if (!mapping && !Stopped(stop))
+      pointsDone_.fetch_add(channels_ * np, std::memory_order_acq_rel);
+    WaitUs(param_.rampDelay);
   }
-  if (curve) WaitUs(param_.rampDelay);
   if (locked) UnlockADC();
 
   if (soft) {
@@ -360,12 +477,16 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
     stm_setMisc1Bit0(0);
   }
   stm_setMisc1Bit7(0);
-  if (param_.spsAcqMode == 1) {
+  if (curves && param_.spsAcqMode == 1) {
     stm_setOutSrcBit7(0);
     if (hold) stm_setLSTSEnable(bit2);
   }
   stm_setbias(bias);
   stm_setMisc1Bit1(misc1);
+  if (!softDialog_) {
+    stm_setCantileverFreq(unit_khz * 1000.0);
+    stm_setCantileverAmp(unit_volts);
+  }
   WaitUs(static_cast<i64>(topoPeriod));
   stm_setMainSampleHold(static_cast<u32>(sample_hold));
   return curve;
@@ -374,12 +495,26 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
 void CLMC::DoLMCScan(std::stop_token stop) {
   vorlan::platform::Clock& clock = vorlan::platform::GetClock();
   const u64 begin = clock.Milliseconds();
-  SlowSetSpot(0, 0, static_cast<i64>(topoPeriod), 1, 0);
+  if (IsMapping()) SlowSetSpot(0, 0, static_cast<i64>(topoPeriod), 1, 0);
   stm_setScanEnable(1);
   biasFactor_ = stm_getHighBias() ? 20 : 1;
   conversions_ = 0;
+  SetXAxis(kLMCFrequencySweep,
+           mode == kLMCFrequencySweep ? param_.freqSweepStart : param_.driveFrequency);
+  SetXAxis(kLMCAmplitudeSweep,
+           mode == kLMCAmplitudeSweep ? param_.ampSweepStart : param_.driveAmplitude);
   clock.SleepMs(10);
+  if (IsMapping())
+    MapRows(stop);
+  else
+    DoSPSScan(stop, -1, -1, 1, false);
+  durationMs = static_cast<u32>(clock.Milliseconds() - begin);
+  conversionsPerPixel = nx * ny > 0 ? static_cast<f64>(conversions_) / (nx * ny) : 0.0;
+  if (IsMapping()) SlowSetSpot(0, 0, static_cast<i64>(topoPeriod), 1, 0);
+}
 
+void CLMC::MapRows(const std::stop_token& stop) {
+  vorlan::platform::Clock& clock = vorlan::platform::GetClock();
   const u16 hold = LMCAcquisitionOf(image).hold;
   const i16 main_hold = stm_getMainSampleHold();
   const i16 bit2 = stm_getBiasControlBit2();
@@ -440,10 +575,6 @@ void CLMC::DoLMCScan(std::stop_token stop) {
   }
   if (!hold) stm_setLSTSEnable(bit2);
   stm_setMainSampleHold(static_cast<u32>(main_hold));
-
-  durationMs = static_cast<u32>(clock.Milliseconds() - begin);
-  conversionsPerPixel = nx * ny > 0 ? static_cast<f64>(conversions_) / (nx * ny) : 0.0;
-  SlowSetSpot(0, 0, static_cast<i64>(topoPeriod), 1, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,85 +595,24 @@ void CLMC::MainProcessing() {
 }
 
 void CLMC::ProcessNewLines() {
-  while (nx > 0 && PointsDone() >= (linesShown + 1) * nx) {
+  while (image && nx > 0 && PointsDone() >= (linesShown + 1) * nx) {
     CurPointRecv += nx;
-    DisplayNewScanLine(image);
+    if (IsMapping()) {
+      DisplayNewScanLine(image);
+    } else {
+      // Each channel's part of the new sweep widens its raw range.
+      const i16* row = reinterpret_cast<const i16*>(image->pixelData) +
+                       static_cast<std::size_t>(linesShown) * nx;
+      const i32 np = nx / channels_;
+      for (i32 c = 0; c < channels_ && c < kScanChannelCount; ++c) {
+        const auto [lo, hi] = std::minmax_element(row + c * np, row + (c + 1) * np);
+        ScanRawMin2[c] = std::min(ScanRawMin2[c], *lo);
+        ScanRawMax2[c] = std::max(ScanRawMax2[c], *hi);
+      }
+    }
     ++linesShown;
     ShowScanInfo(0, nullptr, nullptr, nullptr);
   }
-}
-
-void CLMC::PostLMCScanProcessing() {
-  postProcessed = 1;
-  if (!image) {
-    ReportError(kInternalError, "%s", "CLMC::PostLMCScanProcessing LMCImagePtr is NULL");
-    return;
-  }
-  ProcessNewLines();
-  const i32 done = PointsDone();
-  i32 rows = ny;
-  if (done < nx * ny) {
-    if (done > nx * ny / 3 && AskYesNo("Keep partial image?", true, false)) {
-      rows = done / nx;
-      image->partialRows = static_cast<u16>(rows + 1);
-    } else {
-      FreeScanImage(&image);
-      return;
-    }
-  }
-  ShowScanInfo(0, nullptr, nullptr, nullptr);
-  StoreLMCParamInHeader(image);
-  GetDataWindowTitle(image, image->title, sizeof image->title, 1);
-  if (!qvSTM.AutoTitle && EnterTitle(image, "LMC Mapping Scan", nullptr) == 0) {
-    FreeScanImage(&image);
-    return;
-  }
-  image->scanSizeX = static_cast<f32>(condition.scanSize * nx / (nx + hmask));
-  image->scanSizeY = static_cast<f32>(condition.scanSize * ny / (ny + vmask));
-
-  // Topography: scaled, its range from the channel's ADC; force planes: each
-  // with its sweep value and range.
-  const i32 amp = getHAgain();
-  i32 mn = 0, mx = 0;
-  f64 coefficients[3] = {};
-  if (ScaleScanImage(image, acq::kSpsMapping, 0, rows, src::kTopography, 0, &mn, &mx,
-                     coefficients)) {
-    image->adcRawAtData0 = static_cast<u16>(mn);
-    image->adcRawAtData65535 = static_cast<u16>(mx);
-    image->dataAtRaw0 = ADC2real(static_cast<u32>(mn), src::kTopography, gain[0], offset[0], amp);
-    image->dataAtRaw65535 =
-        ADC2real(static_cast<u32>(mx), src::kTopography, gain[0], offset[0], amp) -
-        image->dataAtRaw0;
-    image->dataAtRaw0 = 0.0f;
-  }
-  if (CITSHeaderType* set = image->mappingSetData) {
-    const i32 points = static_cast<i32>(std::max<u32>(param_.pointsPerSweep, 1));
-    for (i32 i = 0; i < set->ImageCount; ++i) {
-      CITSImageRecordType* record = CITSRecord(set, i);
-      record->Voltage = static_cast<f32>(GetXAxis(i, points));
-      if (!ScaleScanImage(image, acq::kSpsMapping, 0, rows, source_[1], static_cast<i16>(i + 1),
-                          &mn, &mx, coefficients))
-        continue;
-      record->AdcLow = static_cast<i16>(mn);
-      record->AdcHigh = static_cast<i16>(mx);
-      record->DataMin = ADC2real(static_cast<u32>(mn), source_[1], gain[1], offset[1], amp);
-      record->DataMax = ADC2real(static_cast<u32>(mx), source_[1], gain[1], offset[1], amp);
-    }
-  }
-
-  SetCurrentData(GetLastDataItem());
-  ImageHeaderType* item = CopyDataItem(image, GetLastDataItem());
-  if (!item) {
-    FreeScanImage(&image);
-    return;
-  }
-  FreeHeader(image);
-  image = nullptr;
-  SetCurrentData(item);
-  ap_AnnounceDataItem(item, 0);
-  ap_ShowDisplayWindow(0, 1);
-  DisplayCurrentData();
-  DumpImageToTempDirectory(item, acq::kLmc, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -570,14 +640,6 @@ i32 StartLMCThread() {
         static_cast<int>(p.LMCMode), static_cast<int>(p.spsAcqMode), p.threshold.enabled1,
         p.threshold.enabled2, p.hmask, p.vmask, static_cast<int>(p.rampCode),
         static_cast<int>(p.source1), static_cast<int>(p.source2));
-  if (p.LMCMode != kLMCMapping) {
-    RefuseMissingFeature(MissingFeature::kLMCSweeps);
-    return 1;
-  }
-  if (p.threshold.enabled1 || p.threshold.enabled2) {
-    RefuseMissingFeature(MissingFeature::kLMCThresholds);
-    return 1;
-  }
   // The unit's drive as the measurement starts; with the soft force-curve
   // dialogue the record follows the unit.
   if (Enable_LMCSoftFC_Dlg) {
@@ -615,15 +677,17 @@ i32 LMCProcessing() {
   if (!LMCThread_StillActive() && g_tip_status) ShowTipReturning(false, &g_tip_status);
   lmc->MainProcessing();
   if (g_thread.Exists()) {
-    if (ReleaseEndedWorker("CLMC", g_thread, lmc->posts, 10, lmc->durationMs,
-                           lmc->conversionsPerPixel)) {
+    // A worker that ended after this step looked at it is post-processed on
+    // the next tick, before the object goes.
+    if (lmc->postProcessed && ReleaseEndedWorker("CLMC", g_thread, lmc->posts, 10, lmc->durationMs,
+                                                 lmc->conversionsPerPixel)) {
       // The unit's drive back as it was, unless the dialogue owns it.
       if (!Enable_LMCSoftFC_Dlg) {
-        stm_setCantileverFreq(lmc->savedFrequency);
+        stm_setCantileverFreq(lmc->savedFrequency * 1000.0);
         stm_setCantileverAmp(lmc->savedAmplitude);
       }
       g_lmc.reset();
-    } else if (!g_tip_status && lmc->PointsDone() >= lmc->nx * lmc->ny) {
+    } else if (!g_tip_status && LMCThread_StillActive() && lmc->PointsDone() >= lmc->nx * lmc->ny) {
       ShowTipReturning(true, &g_tip_status);
     }
   }

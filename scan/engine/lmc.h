@@ -1,9 +1,11 @@
-// The LMC mapping object: force curves measured at every pixel of a square
-// image by a worker thread that moves the tip itself, point by point. The
-// worker does all hardware work of the measurement; the user-interface side
-// (LMCProcessing, on every scan tick) shows the finished lines, reports the
-// worker's queued errors, notices the end of the worker, makes the result a
-// data item and deletes the object. The worker shares with the
+// The LMC object: repeated sweeps at one place (a force curve, a frequency
+// or an amplitude sweep of the cantilever drive; each sweep one row, the
+// rows averaged into spectra at the end), or force curves measured at every
+// pixel of a square image by a worker thread that moves the tip itself,
+// point by point. The worker does all hardware work of the measurement; the
+// user-interface side (LMCProcessing, on every scan tick) shows the finished
+// lines, reports the worker's queued errors, notices the end of the worker,
+// makes the result data items and deletes the object. The worker shares with the
 // user-interface thread only the atomics, the two queues and the image rows
 // below points done / nx (complete before points done says so); everything
 // else it reads is copied into the object before it starts.
@@ -61,6 +63,10 @@ class CLMC {
 
   // Sweep value of point i of n (nm, V, kHz or nm of drive by mode).
   f64 GetXAxis(i32 i, i32 n) const;
+  // Points per sweep.
+  i32 SweepPoints() const;
+  // The ramp runs out and back (the first half of the points out).
+  bool ThereAndBackRamp() const { return (param_.rampCode & (32 | 64 | 512 | 1024)) != 0; }
 
   i32 nx = 0, ny = 0;
   i32 hmask = 0, vmask = 0;
@@ -76,7 +82,7 @@ class CLMC {
   WorkerPostQueue posts;
 
   // The unit's drive before the measurement.
-  f64 savedAmplitude = 0.0, savedFrequency = 0.0;
+  f64 savedAmplitude = 0.0, savedFrequency = 0.0;  // V, kHz
   // Filled by the worker when it ends (read after its end).
   u32 durationMs = 0;
   f64 conversionsPerPixel = 0.0;
@@ -84,11 +90,22 @@ class CLMC {
  private:
   void ProcessNewLines();
   void PostLMCScanProcessing();
+  // The results: one spectrum per channel of the averaged sweeps, or the
+  // map (its threshold image made from the hit records first).
+  void PostSweeps();
+  void PostMapping(i32 rows);
+  void MakeThresholdImage(i32 rows);
   bool Stopped(const std::stop_token& stop) const { return stop.stop_requested(); }
   // Worker pieces.
   bool DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool store);
   bool ZeroDeflectionSearch(const std::stop_token& stop);
-  void SetXAxis(f64 value);
+  // Applies a sweep value: kinds 1 and 8 the Z drive or the bias, 2 the
+  // drive frequency (kHz), 4 the drive amplitude (nm).
+  void SetXAxis(u32 kind, f64 value);
+  // The threshold hit (1 or 2) of a sweep point's values, 0 for none;
+  // `values` are the channels' readings (mapping: the deflection).
+  i32 ThresholdHit(const i32* values) const;
+  void MapRows(const std::stop_token& stop);
   i32 ReadADCAverage(i32 channel, i64 period_us);
   i32 GetADCAverage(i32 channel, i64 period_us);
   void WaitUs(i64 us);
@@ -100,7 +117,8 @@ class CLMC {
   i32 adc_[4] = {};                // A/D channel of each scan channel's source
   i32 source_[4] = {};
   i32 direction0_ = 1;
-  i32 planes_ = 0;  // mapping planes filled (at most the points per sweep)
+  i32 channels_ = 1;  // channels read per sweep point; mapping: the points per sweep
+  i32 planes_ = 0;    // mapping planes filled (at most the points per sweep)
   f64 zBase_ = 0.0;
   i32 biasFactor_ = 1;
   u64 conversions_ = 0;

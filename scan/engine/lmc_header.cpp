@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/value_conversions.h"
 #include "scan/engine/lmc_parameters.h"
 #include "vorlan/image_record.h"
 
@@ -53,3 +54,8 @@ LMCAcquisitionBlock LMCAcquisitionOf(const ImageHeaderType* im) {
   if (im) std::memcpy(&a, im->lmcSettings, sizeof a);
   return a;
 }
+
+f64 LMC_AmpVolt2nm(const ImageHeaderType* im, f64 v) { return HeaderScaleToUnits(im, v); }
+f64 LMC_Signal2Force(const ImageHeaderType* im, f64 v) { return HeaderUnitsToScale(im, v); }
+f64 LMC_nm2Volt(const ImageHeaderType* im, f64 v) { return HeaderCalib0Divide(im, v); }
+f64 LMC_Volt2nm(const ImageHeaderType* im, f64 v) { return HeaderCalib0Multiply(im, v); }

@@ -30,3 +30,14 @@ static_assert(sizeof(LMCAcquisitionBlock) == 28);
 void StoreLMCParamInHeader(ImageHeaderType* im);
 // The acquisition block of a header.
 LMCAcquisitionBlock LMCAcquisitionOf(const ImageHeaderType* im);
+
+// The conversions of LMC data values by the header's LMC parameter block
+// (P the vibration sensitivity, A and B the factors, C the divisor, D the
+// amplifier factor): the drive in volts to the amplitude in nm,
+// A x v x D x 0.14142135 x B / C; the signal to the force, its inverse, with
+// each of A, D and B that is not positive counting as 1; nm to volts of
+// drive, v / P, and back, v x P.
+f64 LMC_AmpVolt2nm(const ImageHeaderType* im, f64 v);
+f64 LMC_Signal2Force(const ImageHeaderType* im, f64 v);
+f64 LMC_nm2Volt(const ImageHeaderType* im, f64 v);
+f64 LMC_Volt2nm(const ImageHeaderType* im, f64 v);

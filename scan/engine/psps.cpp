@@ -313,6 +313,14 @@ void CPSPS::EndTheSPSScan() {
   ADCChannels = savedAdc_;
   qvSTM.acqMode = savedAcqMode_;
   setAcqMode(savedAcqMode_);
+  // The spectrum of this point is drawn in the spectrum window.
+  ImageHeaderType* newest = GetLastDataItem();
+  if (newest && newest->stsPointX == x_.load(std::memory_order_relaxed) &&
+      static_cast<u16>(newest->stsPointY) == y_.load(std::memory_order_relaxed)) {
+    ap_SelectDisplayWindow(4);
+    ShowSpectrum(newest);
+    ap_SelectDisplayWindow(0);
+  }
   ClearPointFlag();
 }
 
@@ -348,17 +356,7 @@ void CPSPS::PostTopoScanProcessing() {
       CorrectXYCalibration(image, coefficients);
     }
     const u32 old_id = image->itemId;
-    ImageHeaderType* item = CopyDataItem(image, GetLastDataItem());
-    if (!item) {
-      FreeScanImage(&image);
-    } else {
-      FreeHeader(image);
-      image = nullptr;
-      SetCurrentData(item);
-      ap_AnnounceDataItem(item, 0);
-      ap_ShowDisplayWindow(0, 1);
-      DisplayCurrentData();
-      DumpImageToTempDirectory(item, static_cast<i32>(acqMode), -1);
+    if (ImageHeaderType* item = HandOverWorkerImage(&image, static_cast<i32>(acqMode))) {
       // The spectra follow the image under its identifier in the list.
       for (ImageHeaderType* im = GetDataListHead(); im; im = im->next)
         if (im != item && im->groupId == static_cast<i32>(old_id))
@@ -412,12 +410,15 @@ i32 PSPSProcessing() {
   }
   psps->MainProcessing();
   if (g_thread.Exists()) {
-    if (ReleaseEndedWorker("CPSPS", g_thread, psps->posts, 25, psps->durationMs,
-                           psps->conversionsPerPixel)) {
+    // A worker that ended after this step looked at it is post-processed on
+    // the next tick, before the object goes.
+    if (psps->postProcessed && ReleaseEndedWorker("CPSPS", g_thread, psps->posts, 25,
+                                                  psps->durationMs, psps->conversionsPerPixel)) {
       g_psps.reset();
       if (g_tip_status) ShowTipReturning(false, &g_tip_status);
       if (g_repeat) (void)StartPSPSThread(1);
-    } else if (!g_tip_status && psps->PointsDone() >= psps->nx * psps->ny) {
+    } else if (!g_tip_status && PSPSThread_StillActive() &&
+               psps->PointsDone() >= psps->nx * psps->ny) {
       ShowTipReturning(true, &g_tip_status);
     }
   }

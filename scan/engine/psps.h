@@ -40,6 +40,10 @@ class CPSPS {
   i32 PointsDone() const { return pointsDone_.load(std::memory_order_acquire); }
   // The worker waits at a listed point.
   bool AtPoint() const { return pointFlag_.load(std::memory_order_acquire) != 0; }
+  // The grab button's toggle while the scan runs (user-interface thread
+  // only): the host's button shows it.
+  void ToggleGrab() { grab_ = grab_ ? 0 : 1; }
+  bool GrabToggled() const { return grab_ != 0; }
 
   // Stops the worker: waits up to 30 s, else queues error 3.
   void Abort();
@@ -73,6 +77,7 @@ class CPSPS {
   i32 ReadADCAverage(i64 period_us);
 
   CSPSDisplay points_{};  // the sorted point list at the start
+  u8 grab_ = 0;
   i32 adc_ = 0;
   i32 source_ = 0;
   i32 direction0_ = 1;

@@ -257,6 +257,7 @@ void StopAtEndOfScanOn() { SetStopAtEndOfScan(1); }
 void ToggleGrabFrame() {
   if (InTick("ToggleGrabFrame")) return;
   SetStopAtEndOfScan(StopAtEndOfScan ? 0 : 1);
+  if (CPSPS* psps = PSPSObject()) psps->ToggleGrab();
 }
 
 extern "C" {

@@ -798,16 +798,6 @@ f64 CurveY(i32 mode, i32 i, i32 n, i32 average, bool pre_scan, i32 source, i32 g
   return stm_getHighBias() ? -20.0 * y : y;
 }
 
-// The spectrum taken at a point of the last image is linked to that image
-// and placed on it.
-void LinkToLastImage(ImageHeaderType* item) {
-  const ImageHeaderType* image = GetDataItemFromId(static_cast<u32>(LastImageId));
-  const i32 w = image ? image->nx : 0;
-  item->groupId = LastImageId;
-  item->stsPointX = static_cast<i16>(static_cast<i32>(stm_getspotx()) * w / 1024);
-  item->stsPointY = static_cast<i16>(static_cast<i32>(stm_getspoty()) * w / 1024);
-}
-
 void ShowCurve(ImageHeaderType* item, u16 window) {
   SetDisplayOffset(0, 0);
   ap_AnnounceDataItem(item, window);
@@ -918,8 +908,7 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
     return;
   }
   HighBiasScale(item);
-  const bool on_image = LastImageId != -1 && GetDataItemFromId(static_cast<u32>(LastImageId)) &&
-                        (stm_getspotx() != 0 || stm_getspoty() != 0);
+  const bool on_image = SpotOnLastImage();
   if (on_image) {
     ap_ShowDisplayWindow(4, 1);
     LinkToLastImage(item);
@@ -938,6 +927,21 @@ void ProcessCurves(ImageHeaderType** slot, i32 mode, i16 primary) {
 }  // namespace
 
 void SetAFMSignalLinks(const AFMSignalLinks& links) { g_afm = links; }
+
+bool SpotOnLastImage() {
+  return LastImageId != -1 && GetDataItemFromId(static_cast<u32>(LastImageId)) &&
+         (stm_getspotx() != 0 || stm_getspoty() != 0);
+}
+
+// The spectrum taken at a point of the last image is linked to that image
+// and placed on it.
+void LinkToLastImage(ImageHeaderType* item) {
+  const ImageHeaderType* image = GetDataItemFromId(static_cast<u32>(LastImageId));
+  const i32 w = image ? image->nx : 0;
+  item->groupId = LastImageId;
+  item->stsPointX = static_cast<i16>(static_cast<i32>(stm_getspotx()) * w / 1024);
+  item->stsPointY = static_cast<i16>(static_cast<i32>(stm_getspoty()) * w / 1024);
+}
 
 f64 CurrentSignalValue(i32 source, f64 filter_hz, i32 count) {
   return g_afm.signal_value ? g_afm.signal_value(source, filter_hz, count) : 0.0;

@@ -41,6 +41,13 @@ f64 CurrentSignalValue(i32 source, f64 filter_hz, i32 count);
 // engine is idle (ScanMode 2) from the start of the processing on.
 void Process(ImageHeaderType** slot, i32 mode, i16 primary);
 
+// The spot lies on the last image taken (it exists and the spot is not at
+// the origin): a spectrum taken now belongs to it.
+bool SpotOnLastImage();
+// The spectrum taken at a point of the last image is linked to that image
+// and placed on it.
+void LinkToLastImage(ImageHeaderType* item);
+
 // Scales the rows first..last of the item (lines 0: all rows; an up-down
 // image keeping its second half: the last `lines` rows) from signed raw
 // values to 0..65535 and fills the other rows with the minimum. Levelling 1

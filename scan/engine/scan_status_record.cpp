@@ -1,6 +1,7 @@
 #include "scan/engine/scan_status_record.h"
 
 #include "scan/engine/lmc.h"
+#include "scan/engine/psps.h"
 
 #include "base/acquisition_modes.h"
 #include "base/afm_modes.h"
@@ -129,6 +130,19 @@ u32 FillMainScanRecord(wint_MainScanFunctionType* r) {
   if (MessageBoxShown) mask = 0xFFFFFFFFu;
   SetWord(r, 18, 3);
   SetWord(r, 19, 1);
+  if (const CPSPS* psps = PSPSObject()) {
+    mask |= 0x800014E0u | 0x00032200u | 0x00200100u;
+    if (!psps->GrabToggled()) mask |= 0x800u;
+    for (int w : {23, 20, 22, 21}) SetWord(r, w, 2);
+    if (psps->AtPoint()) {
+      mask |= 0x17u;
+    } else if (psps->GetFinishFlag()) {
+      mask &= ~0x0Eu;
+    } else {
+      mask |= 0x6u;
+      mask &= ~0x19u;
+    }
+  }
   if (const CLMC* lmc = LMCObject()) {
     mask |= 0x800014E0u | 0x00032206u | 0x00200100u | 0x70000000u;
     for (int w : {23, 20, 22, 21}) SetWord(r, w, 2);

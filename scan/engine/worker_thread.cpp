@@ -9,9 +9,15 @@
 #include <system_error>
 #include <utility>
 
+#include "base/data_items.h"
 #include "base/errors.h"
+#include "base/item_services.h"
+#include "base/memory.h"
 #include "base/messages.h"
 #include "platform/clock.h"
+#include "scan/engine/scan_save.h"
+#include "scan/engine/start_scan.h"
+#include "scan/hardware/ap_wrappers.h"
 
 void WorkerErrorQueue::Post(i32 error) {
   {
@@ -197,3 +203,20 @@ bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueu
 }
 
 void ReportStartFailure(const char* failure) { ReportError(kInternalError, "%s", failure); }
+
+ImageHeaderType* HandOverWorkerImage(ImageHeaderType** image, i32 mode) {
+  SetCurrentData(GetLastDataItem());
+  ImageHeaderType* item = CopyDataItem(*image, GetLastDataItem());
+  if (!item) {
+    FreeScanImage(image);
+    return nullptr;
+  }
+  FreeHeader(*image);
+  *image = nullptr;
+  SetCurrentData(item);
+  ap_AnnounceDataItem(item, 0);
+  ap_ShowDisplayWindow(0, 1);
+  DisplayCurrentData();
+  DumpImageToTempDirectory(item, mode, -1);
+  return item;
+}

@@ -18,6 +18,8 @@
 #include "base/thread_posts.h"
 #include "base/types.h"
 
+struct ImageHeaderType;
+
 // The errors a worker queues for the user-interface side: 256 entries,
 // oldest first, under a lock. A full queue drops the error and traces
 // "CSPS:: Error queue full\n" (through the worker's post queue when a
@@ -128,6 +130,12 @@ void AbortWorker(WorkerThread& thread, WorkerErrorQueue& errors, bool* tip_shown
 // False (nothing done) while it runs.
 bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueue& posts,
                         u32 settle_ms, u32 duration_ms, f64 conversions_per_pixel);
+
+// The finished image of a worker becomes the newest data item: current,
+// announced, shown in window 0 and saved with the acquisition mode. The
+// image pointer is cleared; null (the image freed) when no item could be
+// made.
+ImageHeaderType* HandOverWorkerImage(ImageHeaderType** image, i32 mode);
 
 // The internal error of a worker that could not start.
 void ReportStartFailure(const char* failure);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "base/value_conversions.h"
 #include "board_test_support.h"
 #include "platform/kolt_unit.h"
 #include "scan/engine/lmc_header.h"
@@ -197,9 +196,46 @@ TEST_F(LMCExportsTest, HeaderCarriesTheParameterThresholdAndAcquisitionBlocks) {
   EXPECT_EQ(At<u32>(h, 3328), 1u);
   EXPECT_EQ(At<u32>(h, 3332), 700u);
   // The display's amplitude conversion reads the block as written.
-  EXPECT_DOUBLE_EQ(HeaderScaleToUnits(&h, 1.0),
-                   2.0 * kLMCAmplifierFactor * 0.14142135 * 3.0 / 40.0);
-  EXPECT_DOUBLE_EQ(HeaderCalib0Multiply(&h, 2.0), 1.0);
+  EXPECT_DOUBLE_EQ(LMC_AmpVolt2nm(&h, 1.0), 2.0 * kLMCAmplifierFactor * 0.14142135 * 3.0 / 40.0);
+  EXPECT_DOUBLE_EQ(LMC_Volt2nm(&h, 2.0), 1.0);
+}
+
+// The LMC unit conversions by the header's LMC parameter block: P the
+// vibration sensitivity, A, B the factors, C the divisor, D the amplifier
+// factor; the force's A, D and B count as 1 where not positive.
+TEST(LMCConversions, FromTheHeadersParameterBlock) {
+  struct Case {
+    f64 p, a, b, c, d, v;
+    f64 amp_nm, force, nm2volt, volt2nm;
+  };
+  const f64 r = 0.14142135;
+  const Case cases[] = {
+      {0.7, 1.0, 1.0, 40.0, 1.0, 2.0, 2.0 * r / 40.0, 2.0 / r * 40.0, 2.0 / 0.7, 1.4},
+      {0.5, 2.0, 3.0, 40.0, 1.0, 1.0, 2.0 * r * 3.0 / 40.0, 1.0 / 2.0 / r / 3.0 * 40.0, 2.0, 0.5},
+      {2.0, 2.0, 3.0, 10.0, 4.0, -1.5, -2.0 * 1.5 * 4.0 * r * 3.0 / 10.0,
+       -1.5 / 2.0 / 4.0 / r / 3.0 * 10.0, -0.75, -3.0},
+      // Factors that are not positive: the amplitude takes them as they
+      // are, the force as 1.
+      {1.0, 0.0, -2.0, 40.0, 0.0, 1.0, 0.0, 1.0 / r * 40.0, 1.0, 1.0},
+      {1.0, -1.0, 2.0, 20.0, 1.0, 3.0, -3.0 * r * 2.0 / 20.0, 3.0 / r / 2.0 * 20.0, 3.0, 3.0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "A=" << k.a << " B=" << k.b << " D=" << k.d);
+    ImageHeaderType h{};
+    h.calib0 = k.p;
+    h.calib1 = k.a;
+    h.calib2 = k.b;
+    h.calib3 = k.c;
+    h.calib4 = k.d;
+    EXPECT_NEAR(LMC_AmpVolt2nm(&h, k.v), k.amp_nm, 1e-12);
+    EXPECT_NEAR(LMC_Signal2Force(&h, k.v), k.force, 1e-9);
+    EXPECT_NEAR(LMC_nm2Volt(&h, k.v), k.nm2volt, 1e-12);
+    EXPECT_NEAR(LMC_Volt2nm(&h, k.v), k.volt2nm, 1e-12);
+    // The force undoes the amplitude where every factor is positive.
+    if (k.a > 0 && k.b > 0 && k.d > 0) {
+      EXPECT_NEAR(LMC_Signal2Force(&h, LMC_AmpVolt2nm(&h, k.v)), k.v, 1e-12);
+    }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/image_header.h"
 #include "display/scrollable_message_box.h"
 #include "scan/engine/acquisition_header.h"
+#include "scan/engine/lmc.h"
 #include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/ap_slots.h"
 #include "scan/hardware/ap_wrappers.h"
@@ -356,15 +357,18 @@ TEST_F(MacroRun, CountsThatNeverEndAreRefused) {
   EXPECT_NE(ScanMode.load(), kScanScanning);
   macro_->Stop();
   macro_->DeleteAllRecords();
-  Add(36, "2");  // an LMC scan step: the LMC object refuses a mode it lacks
+  Add(36, "2");  // an LMC scan step starts the LMC measurement itself
+  InitLMCantileverDefaults(&LMCantileverParam);
   LMCantileverParam.LMCMode = 1;
+  LMCantileverParam.pointsPerSweep = 16;
   Start();
   Tick();
   Tick();
-  const auto errors = Errors();
-  ASSERT_GE(errors.size(), 2u);
-  EXPECT_NE(errors[1].find("Missing feature: LMC sweeps at one place"), std::string::npos)
-      << errors[1];
+  ASSERT_NE(LMCObject(), nullptr);
+  macro_->Stop();
+  LMCObject()->Abort();
+  for (int i = 0; i < 100 && LMCObject(); ++i) Tick();
+  EXPECT_EQ(LMCObject(), nullptr);
 }
 
 }  // namespace

@@ -8,20 +8,28 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "base/image_header.h"
 #include "base/mapping_file_section.h"
 #include "platform/daq_board.h"
 #include "platform/files.h"
+#include "platform/kolt_unit.h"
+#include "platform/sim_cantilever.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/lmc_parameters.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/hardware/adc_channels.h"
+#include "scan/hardware/feedback.h"
+#include "scan/hardware/kfm_lockin_switches.h"
 #include "scan/hardware/raw_conversion.h"
 #include "scan/scan_engine_support.h"
 #include "vorlan/scanlib_calibration.h"
@@ -256,16 +264,185 @@ TEST_F(LMCMapping, WorkerThatDoesNotStopTimesOutAfterThirtySeconds) {
   EXPECT_FALSE(LoggedInternal(Errors(), "CLMC:: timeout occured during abort").empty());
 }
 
-TEST_F(LMCMapping, SweepsAtOnePlaceAndThresholdMapsAreRefused) {
-  LMCantileverParam.LMCMode = kLMCForceCurve;
-  EXPECT_EQ(StartLMCThread(), 1);
-  EXPECT_EQ(LMCObject(), nullptr);
-  EXPECT_FALSE(LoggedInternal(Errors(), "LMC sweeps at one place").empty());
-  LMCantileverParam.LMCMode = kLMCMapping;
-  LMCantileverParam.threshold.enabled2 = 1;
-  EXPECT_EQ(StartLMCThread(), 1);
-  EXPECT_EQ(LMCObject(), nullptr);
-  EXPECT_FALSE(LoggedInternal(Errors(), "LMC threshold maps").empty());
+// The items the measurement left, oldest first.
+std::vector<ImageHeaderType*> Items() {
+  std::vector<ImageHeaderType*> items;
+  for (ImageHeaderType* im = GetDataListHead(); im; im = im->next) items.push_back(im);
+  return items;
+}
+
+// Physical units per volt of a source's readings: the conversion of the
+// spectra is linear in the A/D volts.
+f64 UnitsPerVolt(i32 source) {
+  u32 g = 1;
+  i32 o = 0;
+  ADCChannels.GetGainOffset(&g, &o, source);
+  const i32 amp = getHAgain();
+  const auto y = [&](u32 code) { return ADC2real(code, source, static_cast<i32>(g), o, amp); };
+  const auto v = [&](u32 code) { return ADC2Volts(code, static_cast<i32>(g), o); };
+  return (y(2000) - y(1000)) / (v(2000) - v(1000));
+}
+
+// Three force curves at one place, averaged: three spectra (deflection and
+// the two further sources), saved, whose X runs out and back and whose
+// deflection gives the sample's modulus.
+TEST_F(LMCMapping, ForceCurvesAtOnePlaceAverageIntoThreeSpectra) {
+  ol::SimSample().modulus_gpa = 0.8;
+  wint_LMCantileverType& p = LMCantileverParam;
+  p.LMCMode = kLMCForceCurve;
+  p.pointsPerSweep = 32;
+  p.sweepsToAverage = 3;
+  ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<ImageHeaderType*> items = Items();
+  ASSERT_EQ(items.size(), 3u);
+  for (std::size_t c = 0; c < 3; ++c) {
+    const ImageHeaderType* item = items[c];
+    EXPECT_EQ(item->kind, 2u);
+    EXPECT_EQ(item->nx, 32);
+    EXPECT_EQ(item->lmSubMode, kLMCForceCurve);
+    const std::string path = item->path;
+    EXPECT_NE(path.find("LMC-Spec"), std::string::npos) << path;
+    EXPECT_NE(path.find(std::string(1, static_cast<char>('A' + c)) + ".spc"), std::string::npos)
+        << path;
+    EXPECT_TRUE(ol::PathExists(path)) << path;
+  }
+  // X: +5 nm to -5 nm in 16 points, then back.
+  const f32* y = items[0]->specData;
+  const f32* x = y + 32;
+  EXPECT_NEAR(x[0], 5.0f, 1e-4f);
+  EXPECT_NEAR(x[15], -5.0f, 1e-4f);
+  EXPECT_NEAR(x[16], -5.0f, 1e-4f);
+  EXPECT_NEAR(x[31], 5.0f, 1e-4f);
+  // The modulus from two indentations of the averaged deflection.
+  const f64 per_volt = UnitsPerVolt(src::kForce);
+  const f64 d1 = -x[13], d2 = -x[15];
+  const f64 dv = (y[15] - y[13]) / per_volt;
+  const f64 modulus =
+      dv / 0.05 / (4.0 / 3.0 * std::sqrt(10.0) * (std::pow(d2, 1.5) - std::pow(d1, 1.5)));
+  EXPECT_NEAR(modulus, 0.8, 0.02);
+  EXPECT_NEAR(y[0], y[31], std::fabs(per_volt) * 0.002);
+  EXPECT_FALSE(LMCThread_StillActive());
+}
+
+// The drive sweeps at one place: the frequency sweep finds the resonance of
+// the simulated cantilever, the amplitude sweep's signal follows the drive;
+// afterwards the unit drives as before.
+TEST_F(LMCMapping, DriveSweepsGiveTheCantileverResponse) {
+  ol::SimCantileverParams lever;
+  lever.response = 0.5;
+  lever.noise_volts = 0.0;
+  ol::SimCantileverReset(lever);
+  stm_setCantileverOsc(1);
+  KOLTParam.SetFrequency(120.0);
+  KOLTParam.SetAmpV(0.3, 0);
+  struct Case {
+    u32 mode;
+    f64 start, end;
+  };
+  for (const Case& k :
+       {Case{kLMCFrequencySweep, 140.0, 160.0}, Case{kLMCAmplitudeSweep, 0.7, 7.0}}) {
+    SCOPED_TRACE(k.mode);
+    wint_LMCantileverType& p = LMCantileverParam;
+    p.LMCMode = k.mode;
+    p.source1 = src::kAmplitude;
+    p.pointsPerSweep = 101;
+    p.sweepsToAverage = 2;
+    p.vibrationSensitivity = 0.7;
+    p.driveFrequency = 150.0;  // at the resonance for the amplitude sweep
+    p.driveAmplitude = 2.1;    // 3 V of drive for the frequency sweep
+    p.freqSweepStart = p.ampSweepStart = k.start;
+    p.freqSweepEnd = p.ampSweepEnd = k.end;
+    ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
+    ASSERT_TRUE(RunToEnd());
+    const std::vector<ImageHeaderType*> items = Items();
+    ASSERT_EQ(items.size(), 1u);
+    const ImageHeaderType* item = items[0];
+    ASSERT_EQ(item->nx, 101);
+    EXPECT_TRUE(ol::PathExists(item->path)) << item->path;
+    const f32* y = item->specData;
+    const f32* x = y + 101;
+    EXPECT_NEAR(x[0], k.start, 1e-4);
+    EXPECT_NEAR(x[100], k.end, 1e-4);
+    if (k.mode == kLMCFrequencySweep) {
+      i32 peak = 0;
+      for (i32 i = 1; i < 101; ++i)
+        if (std::fabs(y[i]) > std::fabs(y[peak])) peak = i;
+      EXPECT_NEAR(x[peak], 150.0, 0.2);
+      EXPECT_GT(std::fabs(y[peak]), 10.0 * std::fabs(y[0]));
+    } else {
+      // Linear in the drive: the middle point halfway.
+      EXPECT_NEAR((y[50] - y[0]) / (y[100] - y[0]), 0.5, 0.01);
+      EXPECT_GT(std::fabs(y[100] - y[0]), 0.5 * std::fabs(UnitsPerVolt(src::kAmplitude)));
+    }
+    EXPECT_DOUBLE_EQ(KOLTParam.GetFrequency(-1), 120.0);
+    EXPECT_DOUBLE_EQ(KOLTParam.GetAmpV(-1, 0), 0.3);
+    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
+  }
+  ol::SimCantileverReset();
+}
+
+// A threshold map: each curve turns back where the deflection first rises
+// above the threshold; the rest of the way out and back keeps that point's
+// value, each pixel's record names the hit and the image shows its Z.
+TEST_F(LMCMapping, ThresholdMapTurnsEachCurveBackWhereItHits) {
+  wint_LMCantileverType& p = LMCantileverParam;
+  p.imageSize = 16;
+  p.pointsPerSweep = 40;
+  p.holdFlag = 0;
+  p.threshold.enabled1 = 1;
+  p.threshold.comparison1 = 1;  // a hit when the deflection rises above
+  p.threshold.threshold1 = 0.1;
+  // The first point of the way out whose deflection passes the threshold.
+  const auto z = [](i32 i) { return 5.0 - i * 10.0 / 19.0; };
+  i32 hit = 0;
+  while (hit < 18 && ol::DeflectionVolts(z(hit)) <= 0.1) ++hit;
+  ASSERT_LT(hit, 18);
+  ASSERT_GT(ol::DeflectionVolts(z(hit)), 0.11);
+  ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
+  ASSERT_TRUE(RunToEnd());
+
+  ImageHeaderType* item = GetCurrentData();
+  for (const std::string& e : Errors()) ADD_FAILURE() << e;
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(ol::PathExists(item->path)) << item->path;
+  EXPECT_EQ(item->source, 26u);
+  CITSHeaderType* set = item->mappingSetData;
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->ImageCount, 40);
+  const auto volts = [&](int plane, int x, int y) {
+    const CITSImageRecordType* r = CITSRecord(set, plane);
+    const u16 v = GetCITSImagePtr(set, plane, y)[x];
+    const f64 raw = r->AdcLow + v / 65535.0 * (r->AdcHigh - r->AdcLow);
+    return static_cast<f64>(ADC2Volts(static_cast<u32>(std::lround(raw)), 1, 0));
+  };
+  const u8* records = item->lmcThresholdHitData;
+  ASSERT_NE(records, nullptr);
+  for (auto [x, y] : {std::pair{0, 0}, {5, 3}, {15, 15}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    for (i32 j = hit + 1; j <= 40 - hit - 2; ++j)
+      EXPECT_NEAR(volts(j, x, y), volts(hit, x, y), 1e-3);
+    EXPECT_NEAR(volts(hit, x, y), ol::DeflectionVolts(z(hit)), 0.01);
+    EXPECT_NEAR(volts(40 - hit - 1, x, y), volts(hit, x, y), 0.01);  // the mirrored point
+    EXPECT_NEAR(volts(hit - 1, x, y), ol::DeflectionVolts(z(hit - 1)), 0.01);
+    const u8* record = records + (static_cast<std::size_t>(y) * 16 + x) * 74;
+    u16 state = 0;
+    u32 code = 0;
+    f32 value = 0.0f;
+    std::memcpy(&state, record, 2);
+    std::memcpy(&code, record + 2, 4);
+    std::memcpy(&value, record + 6, 4);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(code, 16u);
+    EXPECT_NEAR(value, z(hit), 1e-4);
+    // Every curve hit at the same Z: the image holds it between the range
+    // of the sweep.
+    const f64 pixel = item->pixelData[y * 16 + x];
+    EXPECT_NEAR(item->dataAtRaw0 + pixel / 65535.0 * (item->dataAtRaw65535 - item->dataAtRaw0),
+                z(hit), 1e-3);
+  }
+  EXPECT_FLOAT_EQ(item->dataAtRaw0, -5.0f);
+  EXPECT_FLOAT_EQ(item->dataAtRaw65535, 5.0f);
 }
 
 }  // namespace

@@ -19,7 +19,10 @@
 #include "platform/files.h"
 #include "platform/sim_sample.h"
 #include "scan/engine/scan_actions.h"
+#include "scan/engine/scan_status_record.h"
 #include "scan/engine/spm_condition.h"
+#include "scan/hardware/ap_slots.h"
+#include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/controller_defaults.h"
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/spm_calibration.h"
@@ -29,6 +32,7 @@
 #include "vorlan/scanlib_spectroscopy.h"
 
 namespace ol = vorlan::platform;
+namespace ap = vorlan::scan::ap;
 
 namespace {
 
@@ -165,6 +169,78 @@ TEST_F(PointSpectroscopy, AbortDropsTheShortImageAndReleasesItsCurves) {
   EXPECT_FALSE(Logged(Errors(), "timeout"));
   // A new scan may start.
   EXPECT_EQ(StartPSPSThread(0), 0);
+}
+
+// The display windows the library selected, in order (user-interface
+// thread only).
+std::vector<u32>& Selected() {
+  static std::vector<u32> windows;
+  return windows;
+}
+
+// A spectrum that has not ended 10 s after the worker stopped at its point:
+// the worker goes on (here into a pause, so that its image cannot end
+// first) and the time-out is reported; the spectrum's own end is still
+// handled when it comes: the scan's state is restored, the spectrum drawn
+// in the spectrum window, and the image saved with it. The grab button
+// toggles while the scan runs.
+TEST_F(PointSpectroscopy, SpectrumNotEndedInTenSecondsLetsTheWorkerGoOn) {
+  ApCallbackFunctionTableType table{};
+  table.slot[ApSlot(ap::kSelectDisplayWindow)] =
+      reinterpret_cast<ApCallbackSlot>(+[](u32 window) { Selected().push_back(window); });
+  ApCopyCallbackTable(&table);
+  Selected().clear();
+  AddPoints({{3, 0}});
+  qvSTM.AutoTitle = 0;  // the spectrum sets it for itself and puts it back
+  StartOneScan();
+  CPSPS* psps = PSPSObject();
+  ASSERT_NE(psps, nullptr);
+  const auto until = [](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    return done();
+  };
+  ASSERT_TRUE(until([psps] { return psps->AtPoint(); }));
+
+  // The host's buttons: the grab button shows the toggle.
+  ASSERT_EQ(StopAtEndOfScan, 0);
+  wint_MainScanFunctionType record{};
+  const u32 waiting = FillMainScanRecord(&record);
+  EXPECT_EQ(waiting & 0x17u, 0x17u);
+  EXPECT_NE(waiting & 0x800u, 0u);
+  dl_pb_Grab();
+  EXPECT_TRUE(psps->GrabToggled());
+  EXPECT_EQ(FillMainScanRecord(&record) & 0x800u, 0u);
+
+  const u32 topography_mode = stm_getAcqMode();
+  Tick();  // starts the spectrum
+  ASSERT_NE(ScanSlots[ScanSlotIndex], nullptr);
+  EXPECT_EQ(qvSTM.AutoTitle, 1);
+  psps->SetFinishFlag(1);
+  clock_.AdvanceMs(10000);
+  ASSERT_TRUE(until([psps] { return !psps->AtPoint(); }));
+  const i32 done = psps->PointsDone();
+  EXPECT_EQ(done, 4);  // at the point, not further: the worker pauses
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Items(kKindCurve).empty() || ScanSlots[ScanSlotIndex] || qvSTM.AutoTitle != 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), end);
+    Tick();
+  }
+  EXPECT_TRUE(Logged(Errors(), "CPSPS::MainProcessing.  TEC_SPS_TIMEOUT"));
+  EXPECT_EQ(stm_getAcqMode(), topography_mode);
+  // Drawn in the spectrum window, then back to the first.
+  ASSERT_GE(Selected().size(), 2u);
+  EXPECT_EQ(Selected()[Selected().size() - 2], 4u);
+  EXPECT_EQ(Selected().back(), 0u);
+
+  psps->SetFinishFlag(0);
+  ASSERT_TRUE(RunToEnd());
+  ApCopyCallbackTable(nullptr);
+  ASSERT_EQ(Items(kKindImage).size(), 1u);
+  ASSERT_EQ(Items(kKindCurve).size(), 1u);
+  EXPECT_EQ(Items(kKindCurve)[0]->groupId, static_cast<i32>(Items(kKindImage)[0]->itemId));
+  EXPECT_EQ(Items(kKindCurve)[0]->stsPointX, 3);
 }
 
 }  // namespace
