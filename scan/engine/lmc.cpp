@@ -483,10 +483,11 @@ bool CLMC::DoSPSScan(const std::stop_token& stop, i32 x, i32 y, u16 hold, bool s
   }
   stm_setbias(bias);
   stm_setMisc1Bit1(misc1);
-  if (!softDialog_) {
+  // Only a drive the sweep changed is written back: a map's curves leave it
+  // alone, and the controller's port stays free for the scan tick.
+  if (!softDialog_ && KOLTParam.GetFrequency(0) != unit_khz)
     stm_setCantileverFreq(unit_khz * 1000.0);
-    stm_setCantileverAmp(unit_volts);
-  }
+  if (!softDialog_ && KOLTParam.GetAmpV(0, 0) != unit_volts) stm_setCantileverAmp(unit_volts);
   WaitUs(static_cast<i64>(topoPeriod));
   stm_setMainSampleHold(static_cast<u32>(sample_hold));
   return curve;
