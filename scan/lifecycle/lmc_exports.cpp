@@ -114,7 +114,7 @@ i32 dl_SetLMCantileverParam(wint_LMCantileverType* r) {
   std::memcpy(static_cast<void*>(&LMCantileverParam), r, sizeof *r);
   if (!Enable_LMCSoftFC_Dlg) {
     stm_setCantileverOsc(LMCantileverParam.oscillatorOn);
-    stm_setCantileverFreq(LMCantileverParam.driveFrequency);
+    stm_setCantileverFreq(LMCantileverParam.driveFrequency * 1000.0);  // kHz to the setter's Hz
     const f64 sensitivity = LMCantileverParam.vibrationSensitivity;
     // A sensitivity that is not positive gives no drive, never a division
     // by zero or a negative drive sent to the amplifier.

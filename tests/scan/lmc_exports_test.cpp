@@ -124,6 +124,11 @@ TEST_F(LMCExportsTest, SetClampsAndKeepsTheRecord) {
   EXPECT_EQ(r.biasEnd, 10.0);
   EXPECT_EQ(std::memcmp(&r, &LMCantileverParam, sizeof r), 0);
   EXPECT_EQ(dl_GetLMCCantiVibSens(), 0.7);
+  // The unit drives at the record's frequency (kHz).
+  KOLTParam.passSettings = 1;
+  r.driveFrequency = 150.0;
+  dl_SetLMCantileverParam(&r);
+  EXPECT_DOUBLE_EQ(KOLTParam.GetFrequency(-1), 150.0);
 }
 
 // A sensitivity that is not positive drives nothing: no division by zero or
