@@ -20,6 +20,8 @@ namespace {
 // Time a single-value conversion takes on the clock service (us); 0 unless
 // a test sets it.
 std::atomic<std::uint32_t> g_single_value_us{0};
+// Single-value conversions so far: each draws its own noise of the sample.
+std::atomic<std::uint64_t> g_single_conversions{0};
 
 struct BoardModel {
   std::string name;
@@ -455,7 +457,14 @@ OlStatus olDaGetSingleValue(OlHandle ss, std::int32_t* value, std::uint32_t chan
     if (!s.configured) return kOlNotConfigured;
     if (channel > 15) return kOlBadChannel;
     const SimController& c = SimControllerInstance();
-    const std::uint16_t code = Code(s, InputVolts(b, channel, 0, c.ProbeParked()) * gain);
+    // A test's signal sees conversion 0; the sample's noise differs from
+    // one conversion to the next.
+    const auto it = b.inputs.find(channel);
+    const double volts =
+        it != b.inputs.end()
+            ? it->second(0)
+            : c.SignalVolts(static_cast<int>(channel), c.ProbeParked(), ++g_single_conversions);
+    const std::uint16_t code = Code(s, volts * gain);
     // Two's-complement codes come back sign-extended, offset-binary ones not.
     if (value)
       *value = s.encoding == kOlTwosComplement ? static_cast<std::int16_t>(code)
@@ -699,6 +708,7 @@ void DaqService() {
 
 void DaqSimReset() {
   g_single_value_us = 0;
+  g_single_conversions = 0;
   Board& b = TheBoard();
   {
     std::lock_guard<std::mutex> hold(b.mutex);

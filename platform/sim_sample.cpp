@@ -1,6 +1,7 @@
 #include "platform/sim_sample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +11,67 @@ namespace vorlan::platform {
 
 namespace {
 SimSampleParams g_params;
+// Whether the JKR tip is in contact after the last deflection asked for.
+std::atomic<bool> g_jkr_touching{false};
+
+// The JKR contact of radius a: force, indentation and the cantilever base
+// height (relative to the surface) that holds it, K = 4/3 E* and the work
+// of adhesion from the pull-off force 3/2 pi w R.
+struct JkrContact {
+  double K, W, R, k;
+  explicit JkrContact(const SimSampleParams& p)
+      : K(4.0 / 3.0 * p.modulus_gpa),
+        W(2.0 * std::max(p.adhesion_nn, 0.0) / (3.0 * M_PI * p.tip_radius_nm)),
+        R(p.tip_radius_nm),
+        k(p.spring_n_per_m) {}
+  double Force(double a) const {
+    return K * a * a * a / R - std::sqrt(6 * M_PI * W * K * a * a * a);
+  }
+  double Indentation(double a) const { return a * a / R - std::sqrt(8 * M_PI * W * a / (3 * K)); }
+  double Base(double a) const { return -Indentation(a) - Force(a) / k; }
+  // The contact radius where the stable branch ends: the base is highest.
+  double BranchEnd() const {
+    const double a0 = std::cbrt(6 * M_PI * W * R * R / K);
+    double lo = 0.0, hi = 4 * a0;
+    for (int i = 0; i < 200 && hi > lo; ++i) {
+      const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+      if (Base(m1) < Base(m2))
+        lo = m1;
+      else
+        hi = m2;
+    }
+    return (lo + hi) / 2;
+  }
+  // The force on the stable branch with the base at z (below its end).
+  double BranchForce(double z, double a_end) const {
+    double lo = a_end, hi = std::max(2 * a_end, R * 1e-3);
+    for (int i = 0; i < 200 && Base(hi) > z; ++i) hi *= 2;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = (lo + hi) / 2;
+      (Base(mid) > z ? lo : hi) = mid;
+    }
+    return Force((lo + hi) / 2);
+  }
+};
+
+double JkrForceNn(double z_nm) {
+  const SimSampleParams& p = g_params;
+  if (!(p.modulus_gpa > 0.0) || !(p.tip_radius_nm > 0.0)) return 0.0;
+  const JkrContact jkr(p);
+  // The branch's end is found once for each contact (a map reads it at
+  // every point).
+  thread_local double held[5] = {}, a_end = 0.0, z_end = 0.0;
+  const double key[5] = {jkr.K, jkr.W, jkr.R, jkr.k, 1.0};
+  if (!std::equal(key, key + 5, held)) {
+    std::copy(key, key + 5, held);
+    a_end = jkr.BranchEnd();
+    z_end = jkr.Base(a_end);
+  }
+  const double z = z_nm - p.contact_nm;
+  const bool touching = z <= 0.0 || (g_jkr_touching.load() && z <= z_end);
+  g_jkr_touching.store(touching);
+  return touching ? jkr.BranchForce(z, a_end) : 0.0;
+}
 
 // A hash of the position on a 0.01 nm grid, mapped to -1..1.
 double PositionNoise(double x_nm, double y_nm) {
@@ -25,7 +87,10 @@ double PositionNoise(double x_nm, double y_nm) {
 }  // namespace
 
 SimSampleParams& SimSample() { return g_params; }
-void ResetSimSample() { g_params = SimSampleParams{}; }
+void ResetSimSample() {
+  g_params = SimSampleParams{};
+  g_jkr_touching.store(false);
+}
 
 double SampleHeightNm(double x_nm, double y_nm) {
   const SimSampleParams& p = g_params;
@@ -88,7 +153,8 @@ double TipForceNn(double z_nm) {
 double DeflectionVolts(double z_nm) {
   const SimSampleParams& p = g_params;
   if (p.spring_n_per_m <= 0.0) return 0.0;
-  return TipForceNn(z_nm) / p.spring_n_per_m * p.sensitivity_v_per_nm;
+  return (p.jkr_contact ? JkrForceNn(z_nm) : TipForceNn(z_nm)) / p.spring_n_per_m *
+         p.sensitivity_v_per_nm;
 }
 
 double SignalNoiseVolts(int channel, std::uint64_t conversion) {

@@ -50,6 +50,15 @@ struct SimSampleParams {
   double attract_range_nm = 1.0;
   double spring_n_per_m = 1.0;
   double sensitivity_v_per_nm = 0.05;
+  // With jkr_contact the contact is JKR's instead (a sphere of
+  // tip_radius_nm on a flat of reduced modulus modulus_gpa whose pull-off
+  // force is adhesion_nn, no force out of contact), seen through the
+  // cantilever: z is then the cantilever's base and the tip sits where the
+  // base and the bending put it. The approach snaps into contact where the
+  // tip reaches the surface; the retract holds on until the stable branch
+  // ends and snaps off. The contact so depends on the way z came (a state
+  // that ResetSimSample clears).
+  bool jkr_contact = false;
   // Gaussian noise (volts, one standard deviation) on the current and
   // deflection signals, a deterministic function of noise_seed, the channel
   // and the conversion number.
@@ -74,7 +83,8 @@ double FeedbackGapNm(double bias_v, double set_bias_v);
 // Force on the tip in nN at a tip height z (nm; negative pushes in; positive
 // repels).
 double TipForceNn(double z_nm);
-// Deflection signal in volts at a tip height z.
+// Deflection signal in volts at a tip height z (with jkr_contact at a base
+// height z, after the ones before it).
 double DeflectionVolts(double z_nm);
 // The noise of conversion `conversion` of a channel (volts).
 double SignalNoiseVolts(int channel, std::uint64_t conversion);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -457,5 +458,31 @@ TEST(SimSampleModel, KnownPhysics) {
               (4.0 / 3.0 * std::sqrt(10.0) * std::pow(2.0, 1.5) - 1.0) * 0.05, 1e-12);
   EXPECT_NEAR(DeflectionVolts(0.0), -0.05, 1e-12) << "adhesion at contact";
   EXPECT_LT(DeflectionVolts(0.5), 0.0);
+  ResetSimSample();
+}
+
+// The JKR contact through the cantilever: free until the surface, snapped
+// in there, held on the way back above it until the branch ends; the
+// lowest force on the way back is the pull-off force.
+TEST(SimSampleModel, JkrContactSnapsInAndHoldsOnUntilPullOff) {
+  ResetSimSample();
+  SimSampleParams& p = SimSample();
+  p.jkr_contact = true;
+  p.modulus_gpa = 0.11;
+  p.tip_radius_nm = 20.0;
+  p.adhesion_nn = 5.0;
+  EXPECT_EQ(DeflectionVolts(1.0), 0.0);
+  EXPECT_LT(DeflectionVolts(0.0), 0.0);
+  double lowest = 0.0, held_at_2nm = 0.0;
+  for (int i = 0; i <= 2000; ++i) DeflectionVolts(-i * 0.005);
+  for (int i = 0; i <= 4000; ++i) {
+    const double z = -10.0 + i * 0.005, v = DeflectionVolts(z);
+    lowest = std::min(lowest, v);
+    if (std::fabs(z - 2.0) < 1e-9) held_at_2nm = v;
+  }
+  EXPECT_NEAR(lowest, -5.0 * 0.05, 1e-4);
+  EXPECT_LT(held_at_2nm, -0.1);
+  EXPECT_EQ(DeflectionVolts(10.0), 0.0) << "pulled off";
+  EXPECT_EQ(DeflectionVolts(2.0), 0.0) << "free again on the next approach";
   ResetSimSample();
 }
