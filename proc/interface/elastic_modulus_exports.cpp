@@ -52,6 +52,8 @@ void ShowModulusImage(ImageHeaderType* im) {
 
 ContactCalculator& TheContactCalculator() {
   static ContactCalculator calculator(&ElasticModulusParam);
+  static const bool plots = (InstallElasticModulusDebugPlot(calculator), true);
+  (void)plots;
   return calculator;
 }
 
@@ -95,6 +97,7 @@ std::int32_t dl_ElasticModulus_Calculate() {
   ClearStages(c);
   const i32 result = c.Calculate();
   c.calculated = result == 0;
+  if (result == 0) DebugSlopePlot(c, ElasticModulusParam);
   return result;
 }
 

@@ -12,11 +12,13 @@
 #include "base/cits_data_set.h"
 #include "base/host_services.h"
 #include "display/display_list.h"
+#include "display/display_settings.h"
 #include "display/frame_memory.h"
 #include "display/frame_store.h"
 #include "display/image_layout.h"
 #include "display/line_clip.h"
 #include "display/line_steps.h"
+#include "display/primitives.h"
 #include "platform/daq_board.h"
 #include "platform/ui.h"
 #include "proc/imaging/particle_kernels.h"
@@ -125,6 +127,7 @@ void CMeasure::DisplayImageWithMarkers() {
   vorlan::platform::UiService& ui = vorlan::platform::GetUi();
   const int cursor = ui.CurrentCursor();
   const i16 mode = GetDisplayMode();
+  const i32 style = DisplaySettings().scaleBarStyle;
   MeasureRunState run = 0;
   const Frame f{nx, ny};
 
@@ -134,7 +137,10 @@ void CMeasure::DisplayImageWithMarkers() {
                                            kMeasureRedrawMessage, &message, &wparam, &lparam)) {
   }
   (void)SetDisplayMode(512);
+  // The image is drawn without its axis labels: the markers cover it.
+  SetScaleBarStyle(8);
   (void)BeginFrameDrawing();
+  (void)SetViewportRect(0, 0, kFrame - 1, kFrame - 1);
   overlap = 0;
   const std::size_t cells = std::size_t(nx) * std::size_t(ny);
   std::fill(markerMap, markerMap + cells, u16{0});
@@ -268,6 +274,7 @@ void CMeasure::DisplayImageWithMarkers() {
   ShowMarkerIDs(markerMap);
   if (EndFrameDrawing() == 0) HostUpdateRect(0, 0, kFrame - 1, kFrame - 1);
   (void)SetDisplayMode(mode);
+  SetScaleBarStyle(style);
   if (spectroscopy != 0 && DisplaySpectra(&run, spectroFrame, nullptr, false) > 0)
     vorlan::platform::PostHostMessage(param.window, kMeasureRedrawMessage, 0, 0);
   (void)ui.SetCursor(cursor);
@@ -277,6 +284,10 @@ void CMeasure::DisplayImageWithMarkers() {
 void CMeasure::ShowMarkerIDs(std::uint16_t* map) {
   CVfs* list = DisplayList();
   if (map == nullptr || list == nullptr) return;
+  // Labels may stand anywhere in the window, the viewport as it was after.
+  vorlan::platform::Rect viewport;
+  GetViewportRect(&viewport);
+  (void)SetViewportRect(0, 0, list->WindowWidth() - 1, list->WindowHeight() - 1);
   const Frame f{nx, ny};
   wint_MeasureParamType& p = param;
   const int count = p.markers != nullptr ? p.markerCount : 0;
@@ -345,25 +356,34 @@ void CMeasure::ShowMarkerIDs(std::uint16_t* map) {
           map[std::size_t(std::min(ny - 1, (Y * ny) / kFrame)) * nx +
               std::min(nx - 1, (X * nx) / kFrame)] |= kTaken;
     }
+  (void)SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);
 }
 
 void CMeasure::DisplayIDlist() {
   CVfs* list = DisplayList();
   if (list == nullptr || list->WindowWidth() < 768 || param.markers == nullptr) return;
+  // The list stands right of the frame: the viewport covers the window.
+  vorlan::platform::Rect viewport;
+  GetViewportRect(&viewport);
+  (void)SetViewportRect(0, 0, 767, 511);
   (void)BeginFrameDrawing();
   list->PrepareForDrawing();
   int line = 0;
   const u8 align[3] = {0, 0, 1};
+  // Each ID in its marker's colour: the legend font takes the colour given.
+  DisplayFontType font = DisplayFonts[kLegendFont];
+  font.useGivenColour = 1;
   for (int i = 0; i < param.markerCount; ++i) {
     const MeasureMarkerType& k = param.markers[i];
     if (k.imageId != imageId || k.pixelCount == 0) continue;
     char text[64];
     std::snprintf(text, sizeof text, "ID%d:  %.40s", i + 1, k.name);
     ++line;
-    (void)list->DrawText(list->FrameWidth() + 10, 20 * line, DisplayFonts[kLegendFont], nullptr,
-                         text, align, k.colour, 0);
+    (void)list->DrawText(list->FrameWidth() + 10, 20 * line, font, nullptr, text, align, k.colour,
+                         0);
   }
   list->FinishDrawing();
   if (EndFrameDrawing() == 0)
     HostUpdateRect(0, 0, list->FrameWidth() + 255, list->FrameHeight() - 1);
+  (void)SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);
 }

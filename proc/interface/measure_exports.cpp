@@ -25,6 +25,7 @@
 #include "platform/safe_file.h"
 #include "proc/interface/measure_internal.h"
 #include "vorlan/image_record.h"
+#include "vorlan/proclib.h"
 
 namespace {
 
@@ -237,8 +238,13 @@ void CMeasure::ExportSpectra(wint_MeasureParamType* record) {
   int filter = 1;
   if (!vorlan::platform::GetFileDialogs().ChooseFileToSave(request, &chosen, &filter)) return;
   if (CanOpenFile(chosen.c_str(), 0, true) == 0) return;
+  const std::size_t cut = chosen.find_last_of("\\/");
+  // The folder of the chosen file becomes the save folder of this session
+  // (not stored with the settings). The name is cut off here rather than
+  // removed as a text, which could also match inside the folder.
+  if (cut != std::string::npos)
+    dl_SetDataDirectoryName(chosen.substr(0, cut).c_str(), "", 1, false);
   std::string prefix = chosen;
-  const std::size_t cut = prefix.find_last_of("\\/");
   const std::size_t dot = prefix.find_last_of('.');
   if (dot != std::string::npos && (cut == std::string::npos || dot > cut)) prefix.erase(dot);
   while (!prefix.empty() && prefix.back() == '.') prefix.pop_back();

@@ -26,6 +26,7 @@
 #include "display/graphics.h"
 #include "display/image_layout.h"
 #include "display/mode_texts.h"
+#include "display/primitives.h"
 #include "display/spec_axis_titles.h"
 #include "display/spectrum_plot.h"
 #include "proc/interface/ap_wrappers.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr i32 kPlotSize = 512;
 constexpr i32 kLegendWindow = 768;
+constexpr int kLegendFont = 5;
 constexpr i16 kItemColour = 35;
 constexpr std::size_t kSettingsBytes = 126;
 constexpr int kTitleBytes = 200;
@@ -508,14 +510,28 @@ void CMultiSpecDisp::DrawLegends() {
   if (vfs == nullptr || vfs->displayList == nullptr ||
       vfs->displayList->WindowWidth() < kLegendWindow)
     return;
+  CVfs* list = vfs->displayList;
+  // The legends stand right of the plot frame: the viewport covers the
+  // window while they are written.
+  vorlan::platform::Rect viewport;
+  GetViewportRect(&viewport);
+  (void)SetViewportRect(0, 0, kLegendWindow - 1, kPlotSize - 1);
   const i32 left = CurrentFrameWidth() + 10;
+  // Lines from the top down, each in its own colour (the legend font then
+  // takes the colour given), the text above its anchor.
+  DisplayFontType font = DisplayFonts[kLegendFont];
+  font.useGivenColour = 1;
+  const u8 align[3] = {0, 0, 1};
+  BeginFrameDrawing();
+  list->PrepareForDrawing();
+  auto write = [&](i32 line, const std::string& text, u32 colour) {
+    (void)list->DrawText(left, 20 * line, font, nullptr, text.c_str(), align, colour, 0);
+  };
   i32 line = 1;
   for (i32 i = 0; i < params.numberOfSpectra; ++i) {
     const MultiSpecParam_ItemType& item = params.items[i];
     if (!SelectedForDisplay(&item)) continue;
-    const std::string text = "Plot" + std::to_string(i + 1) + ":  " + item.title.c_str();
-    SetItemColour(item.colour);
-    WriteGraphText(left, 20 * line++, text.c_str(), kItemColour, 0);
+    write(line++, "Plot" + std::to_string(i + 1) + ":  " + item.title.c_str(), item.colour);
   }
   ++line;
   for (int j = 0; j < 4; ++j) {
@@ -523,13 +539,14 @@ void CMultiSpecDisp::DrawLegends() {
     const bool vertical = j < 2;
     const f32 at = f32(params.markerPosition[j]);
     const f64 value = vertical ? ScreenToWorldX(at) : ScreenToWorldY(at);
-    const std::string text = std::string("Marker Position ") + (vertical ? 'Y' : 'X') +
-                             std::to_string(j % 2 + 1) + ": " + (vertical ? 'X' : 'Y') + "=" +
-                             Double2Str(value);
-    SetItemColour(params.markerColour[j]);
-    WriteGraphText(left, 20 * line++, text.c_str(), kItemColour, 0);
+    write(line++,
+          std::string("Marker Position ") + (vertical ? 'Y' : 'X') + std::to_string(j % 2 + 1) +
+              ": " + (vertical ? 'X' : 'Y') + "=" + Double2Str(value),
+          params.markerColour[j]);
   }
-  FrameUpdateRect(0, 0, kPlotSize + 255, kPlotSize - 1);
+  list->FinishDrawing();
+  if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, kPlotSize + 255, kPlotSize - 1);
+  (void)SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);
 }
 
 void CMultiSpecDisp::UpdateLineMarkerData() {

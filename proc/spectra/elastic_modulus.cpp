@@ -15,6 +15,8 @@
 #include "base/image_header.h"
 #include "base/item_services.h"
 #include "base/memory.h"
+#include "base/message_boxes.h"
+#include "base/messages.h"
 #include "proc/imaging/fit_kernels.h"
 #include "proc/spectra/spectrum_kernels.h"
 
@@ -190,6 +192,8 @@ i32 ContactCalculator::CalculateContactPoint(f32* x, f32* y, i32 n, u8 direction
 
 i32 ContactCalculator::CalculateSlope(f32* x, f32* y, i32 n, u8 direction, f32* slopeX, f32* slopeY,
                                       f64* slope) const {
+  f32 rangeX[2] = {0, 0}, lineY[2] = {0, 0};
+  f64 found = 0;
   if (slopeX != nullptr) slopeX[0] = slopeX[1] = 0;
   if (slopeY != nullptr) slopeY[0] = slopeY[1] = 0;
   if (slope != nullptr) *slope = 0;
@@ -197,6 +201,25 @@ i32 ContactCalculator::CalculateSlope(f32* x, f32* y, i32 n, u8 direction, f32* 
     ReportError(kInternalError, "CalculateSlope xi yi xo yo");
     return -1;
   }
+  const i32 result = FitSlope(x, y, n, direction, rangeX, lineY, &found);
+  if (DebugFlag.load() != 0) {
+    const char* half = direction == 0 ? "Out->In" : "In->Out";
+    TracePrintf(
+        "Slope calculation X: %s. ret=%d. slope_x[0]=%12.5f. slopy_x[1]=%12.5f. "
+        "slope=%12.5f\n",
+        half, int(result), f64(rangeX[0]), f64(rangeX[1]), found);
+    TracePrintf("Slope calculation Y: %s. ret=%d. slope_y[0]=%12.5f. slopy_y[1]=%12.5f.\n", half,
+                int(result), f64(lineY[0]), f64(lineY[1]));
+  }
+  if (result != 0) return result;
+  if (slopeX != nullptr) std::copy(rangeX, rangeX + 2, slopeX);
+  if (slopeY != nullptr) std::copy(lineY, lineY + 2, slopeY);
+  if (slope != nullptr) *slope = found;
+  return 0;
+}
+
+i32 ContactCalculator::FitSlope(f32* x, f32* y, i32 n, u8 direction, f32* slopeX, f32* slopeY,
+                                f64* slope) const {
   f32 *hx = nullptr, *hy = nullptr;
   i32 hn = 0;
   if (SelectCurveHalf(x, y, n, direction, f32(params_->threshold), &hx, &hy, &hn) != 0) return -1;
@@ -226,12 +249,10 @@ i32 ContactCalculator::CalculateSlope(f32* x, f32* y, i32 n, u8 direction, f32* 
   while (k > 0 && dy[k] > first) --k;
   if (k < kMinSlopePoints) return 2;
   const f64 second = mean(k);
-  if (slope != nullptr) *slope = -second;
-  if (slopeX != nullptr) {
-    slopeX[0] = dx[0];
-    slopeX[1] = dx[k - 1];
-  }
-  if (slopeY != nullptr) slopeY[0] = slopeY[1] = f32(second);
+  *slope = -second;
+  slopeX[0] = dx[0];
+  slopeX[1] = dx[k - 1];
+  slopeY[0] = slopeY[1] = f32(second);
   return 0;
 }
 
@@ -313,12 +334,12 @@ i32 ContactCalculator::Calculate() {
   const i32 n = curve->nx;
   f32* y = curve->specData;
   f32* x = curve->specData + n;
-  i32 result = CalculateSlope(x, y, n, 0, nullptr, nullptr, &params_->outInSlope);
+  i32 result = CalculateSlope(x, y, n, 0, slopeRangeX[0], slopeLineY[0], &params_->outInSlope);
   if (result != 0) {
     ReportError(err::kElasticSlopeOutIn);
     return result;
   }
-  result = CalculateSlope(x, y, n, 1, nullptr, nullptr, &params_->inOutSlope);
+  result = CalculateSlope(x, y, n, 1, slopeRangeX[1], slopeLineY[1], &params_->inOutSlope);
   if (result != 0) ReportError(err::kElasticSlopeInOut);
   return result;
 }
@@ -480,6 +501,8 @@ i32 ContactCalculator::Apply1() {
   if (result != 0) {
     ClearResults(0);
     FreeBuffers();
+  } else {
+    DebugPlot("DEBUG: Results of Apply 1 (converted to deflection/nm", 0);
   }
   return result;
 }
@@ -578,6 +601,7 @@ i32 ContactCalculator::Apply2() {
     }
     HostShowProgress("Calculate deformation data", y * 100 / std::max(1, cy - 1));
   }
+  DebugPlot("DEBUG: Apply2 : Deformation data before sort.", 1);
   std::vector<i32> order;
   std::vector<f32> scratch;
   for (i32 y = 0; y < cy; ++y) {
@@ -600,6 +624,7 @@ i32 ContactCalculator::Apply2() {
                      y * 100 / std::max(1, cy - 1));
   }
   HostCloseProgress();
+  DebugPlot("DEBUG: Apply2 : Deformation data after sort.", 1);
   return 0;
 }
 
@@ -639,6 +664,10 @@ i32 ContactCalculator::Apply3(ImageHeaderType** made) {
       sum += r.modulus;
       ++valid;
     }
+  if (DebugFlag.load() != 0) {
+    WriteDebugLog(cx, cy);
+    HostCloseProgress();
+  }
   if (valid == 0) lo = hi = 0;
   modulusMin_ = lo;
   modulusMax_ = hi;
@@ -679,6 +708,32 @@ i32 ContactCalculator::Apply3(ImageHeaderType** made) {
     }
   if (made != nullptr) *made = im;
   return 0;
+}
+
+void ContactCalculator::DebugPlot(const char* title, i32 set) const {
+  if (DebugFlag.load() != 0 && debugPlot != nullptr) debugPlot(title, set);
+}
+
+void ContactCalculator::WriteDebugLog(i32 cx, i32 cy) const {
+  for (i32 y = 0; y < cy; ++y) {
+    for (i32 x = 0; x < cx; ++x) {
+      const ContactResultRecord& r = Result(x, y);
+      TracePrintf(
+          "(%3d,%3d) n/n1/n_deform=%4d/%4d/%4d. %s %s ret=%d Z0=%12.5f Fv0=%12.5f Zc=%12.5f  "
+          "Fv1=%12.5f Def0=%12.5f Zc_io=%12.5f  m=%12.5f  c=%12.5f. Z_contact io/oi=%12.5f "
+          "%12.5f.  (d0,0)=(%12.5f,0).  (d1,F1)=(%12.5f,%12.5f).  ElasticMod=%12.5f\n",
+          int(y), int(x), int(r.points), int(r.retractPoints), int(r.deformPoints),
+          r.valid1 != 0 ? "VALID1  " : "INVALID1", r.valid2 != 0 ? "VALID2  " : "INVALID2", -1,
+          f64(r.baselineX), f64(r.baselineY), f64(r.minimumX), f64(r.minimumY),
+          f64(r.minimumDeflection), f64(r.retractCrossingX), f64(r.baselineSlope),
+          f64(r.baselineIntercept), f64(r.contactIO), f64(r.contactOI), f64(r.deform0),
+          f64(r.deform1), f64(r.fmin), f64(r.modulus));
+    }
+    if (!RowDone("Write data to log file", y * 100 / std::max(1, cy - 1))) {
+      (void)MessageOK("Continue?", false);
+      return;
+    }
+  }
 }
 
 // The data-item filter of force curves: spectra whose ramp turns once.

@@ -111,6 +111,12 @@ class ContactCalculator {
   // Stage flags and the reference curve (item id, -1 none).
   bool calculated = false, applied1 = false, applied2 = false, applied3 = false;
   i32 selectedCurve = -1;
+  // Calculate's fit of each half (0 Out->In, 1 In->Out): its X range and
+  // the derivative it averaged.
+  f32 slopeRangeX[2][2] = {}, slopeLineY[2][2] = {};
+  // Under the debug option Apply1 and Apply2 show their curves through
+  // this (a window title, the curve set: 0 deflection, 1 deformation).
+  void (*debugPlot)(const char* title, i32 set) = nullptr;
 
  private:
   ContactResultRecord& At(i32 x, i32 y) {
@@ -119,6 +125,12 @@ class ContactCalculator {
   // The smoothed first derivative of the half into dx, dy; false after a
   // failure (reported by the derivative).
   bool Derivative(const f32* x, const f32* y, i32 n, f32* dx, f32* dy) const;
+  // CalculateSlope's fit into the three outputs (all given).
+  i32 FitSlope(f32* x, f32* y, i32 n, u8 direction, f32* slopeX, f32* slopeY, f64* slope) const;
+  // The stage's curves in the debug plot, under the debug option.
+  void DebugPlot(const char* title, i32 set) const;
+  // The debug log of Apply3: one line a pixel, until cancelled.
+  void WriteDebugLog(i32 cx, i32 cy) const;
   void RearrangePixel(f32* x, f32* y, i32 ni, f32* work, ContactResultRecord& r) const;
   i32 ConvertPixel(f32* x, f32* y, ContactResultRecord& r) const;
   void DeformPixel(f32* x, f32* y, f32* deform, f32* force, ContactResultRecord& r) const;

@@ -14,6 +14,7 @@
 #include "base/data_items.h"
 #include "base/host_services.h"
 #include "base/item_services.h"
+#include "base/messages.h"
 #include "force_curve_map_support.h"
 #include "mapping_test_support.h"
 #include "proc/interface/elastic_modulus_state.h"
@@ -167,6 +168,40 @@ TEST_F(ElasticModulus, CurvesWithoutContactOrDeformationAreInvalid) {
   r.fmin = -5;
   r.deform0 = r.deform1 = 1.5f;
   EXPECT_EQ(TheContactCalculator().CalcModulusJKR(r), 0.0f);
+}
+
+// Under the debug option the slopes and every pixel's results go to the
+// log, and the stages show their curves: the reference with its fits after
+// Calculate, then a pixel the user names after Apply1 and Apply2 until the
+// user escapes.
+TEST_F(ElasticModulus, DebugOptionPlotsAndLogsTheStages) {
+  ForceCurveMap map;
+  map.n = 2;
+  Prepare(map);
+  DebugFlag = 1;
+  ASSERT_EQ(dl_ElasticModulus_Calculate(), 0);
+  std::vector<std::string> texts = Texts();
+  Answers().numbers = {1, 0};  // Apply1: pixel (1, 0), then Escape
+  ASSERT_EQ(dl_ElasticModulus_Apply1(), 0);
+  for (const std::string& text : Texts()) texts.push_back(text);
+  ASSERT_EQ(dl_ElasticModulus_Apply2(), 0);
+  ASSERT_EQ(dl_ElasticModulus_Apply3(), 0);
+  DebugFlag = 0;
+  const std::vector<std::string>& prompts = Answers().prompts;
+  EXPECT_EQ(std::count(prompts.begin(), prompts.end(), "X coordinate (ESC to exit):"), 4)
+      << "twice after Apply1, once each before and after Apply2's sort";
+  const ContactResultRecord& r = TheContactCalculator().Result(1, 0);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "n=%d, n1=%d, n_deform %d", int(r.points),
+                int(r.retractPoints), 0);
+  for (const char* text :
+       {"Out->In:", "In->Out:", "Data width = 9", static_cast<const char*>(expected)})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+  const std::string log = ReadFile("VorlanProc310.log");
+  EXPECT_NE(log.find("Slope calculation X: Out->In. ret=0."), std::string::npos);
+  EXPECT_NE(log.find("Slope calculation Y: In->Out. ret=0."), std::string::npos);
+  EXPECT_NE(log.find("(  0,  1) n/n1/n_deform="), std::string::npos);
+  EXPECT_NE(log.find("VALID1   VALID2   ret=-1"), std::string::npos);
 }
 
 TEST_F(ElasticModulus, ParameterRecordIsCorrectedAndRefusedWithoutMappingSet) {

@@ -2,6 +2,7 @@
 // in the parameter record, the redraw with its statistics, the record
 // exchange, the unit conversions, the spectra under the markers of a
 // mapping image and the two exports.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -13,10 +14,13 @@
 
 #include "base/data_items.h"
 #include "base/data_sources.h"
+#include "display/display_settings.h"
+#include "display/primitives.h"
 #include "mapping_test_support.h"
 #include "platform/file_dialog.h"
 #include "platform/files.h"
 #include "proc/interface/measure_internal.h"
+#include "vorlan/proclib.h"
 #include "vorlan/proclib_measure.h"
 
 namespace {
@@ -300,6 +304,28 @@ TEST_F(Measure, SpectrumExportNamesAndQuestion) {
   EXPECT_TRUE(vorlan::platform::PathExists("C:\\Vorlan\\run1_Point(1,2).spc"));
   EXPECT_TRUE(vorlan::platform::PathExists("C:\\Vorlan\\run1_Polygon(1,1)(6,1)(6,6).spc"));
   EXPECT_FALSE(vorlan::platform::PathExists("C:\\Vorlan\\run1_Average.spc"));
+  // The chosen folder is the save folder from now on.
+  EXPECT_STREQ(dl_GetDataDirectoryName(1, false), "C:\\Vorlan");
+}
+
+// The markers cover the image: the redraw shows it without its scale bar,
+// and the frame style is the user's again afterwards.
+TEST_F(Measure, RedrawShowsNoScaleBarAndKeepsTheFrameStyle) {
+  Flat(8, 1000);
+  ASSERT_EQ(M().MeasureInitialise(false, 0), 0);
+  Add(kMarkerPoint, {{3, 3}});
+  SetScaleBarStyle(0);
+  (void)SetViewportRect(10, 10, 100, 100);
+  M().DisplayImageWithMarkers();
+  std::vector<std::string> texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "1"), texts.end());
+  for (const std::string& text : texts) EXPECT_EQ(text.find(" nm"), std::string::npos) << text;
+  EXPECT_EQ(DisplaySettings().scaleBarStyle, 0);
+  vorlan::platform::Rect viewport;
+  GetViewportRect(&viewport);
+  EXPECT_EQ(viewport.left, 0);
+  EXPECT_EQ(viewport.right, 511);
+  EXPECT_EQ(viewport.bottom, 511);
 }
 
 TEST_F(Measure, ExtractLineOfTwoPixelsGivesFourPoints) {

@@ -15,6 +15,7 @@
 #include "base/spectrum_file.h"
 #include "display/display_test_support.h"
 #include "display/graphics.h"
+#include "display/primitives.h"
 #include "platform/safe_file.h"
 #include "platform/ui.h"
 #include "proc/interface/ap_slots.h"
@@ -157,6 +158,13 @@ TEST_F(MultiSpec, HostEditsAreCheckedAndReplotted) {
   EXPECT_FALSE(display_->SelectedForDisplay(&Item(1)));
   EXPECT_EQ(Texts("Plot2:  b"), 0);
   EXPECT_EQ(Texts("Plot1:  a"), 1);
+  // The legends are written whatever the viewport; it is as it was after.
+  (void)SetViewportRect(5, 5, 50, 50);
+  display_->DrawLegends();
+  EXPECT_EQ(Texts("Plot1:  a"), 2);
+  vorlan::platform::Rect viewport;
+  GetViewportRect(&viewport);
+  EXPECT_EQ(viewport.right, 50);
 
   // A count the host's array cannot hold is refused.
   host->numberOfSpectra = host->allocatedItems + 1;
