@@ -75,5 +75,11 @@ open scan 3
 process GroupSpecPlot
 item-dialog select all
 snapshot proclib 1 proc-group-plot.png
+# The same curves in the multi-spectra display: its own window, wide enough
+# for the legend of the curves and the line markers beside the plot.
+multi-spec plot 8
+snapshot proclib 8 proc-multi-spec.png
+multi-spec finish
+window proclib close 8
 window proclib close 1
 finish proclib

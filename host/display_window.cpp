@@ -35,8 +35,14 @@ void DisplayWindow::Register(std::uint32_t handle) {
   platform::RegisterWindow(handle_, surface_.get());
 }
 
+std::uint8_t* DisplayWindow::IndexBuffer() {
+  if (width_ == kSize && height_ == kSize) return pixels_.data();
+  if (frame_.empty()) frame_.assign(std::size_t(kSize) * kSize, 0);
+  return frame_.data();
+}
+
 std::uint8_t* DisplayWindow::RgbBuffer() {
-  if (rgb_.empty()) rgb_.assign(pixels_.size() * 3, 0);
+  if (rgb_.empty()) rgb_.assign(std::size_t(kSize) * kSize * 3, 0);
   return rgb_.data();
 }
 
@@ -63,11 +69,14 @@ void DisplayWindow::GetLine(std::uint8_t* pixels, int count, int x, int y) const
 
 std::uint8_t DisplayWindow::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  if (!frame_.empty() && x < kSize && y < kSize)
+    return frame_[std::size_t(kSize - 1 - y) * kSize + std::size_t(x)];
   return pixels_[Offset(x, y)];
 }
 
 void DisplayWindow::Clear() {
   std::fill(pixels_.begin(), pixels_.end(), 0);
+  std::fill(frame_.begin(), frame_.end(), 0);
   overlay_.clear();
 }
 
@@ -75,11 +84,11 @@ std::vector<std::uint8_t> DisplayWindow::Rgb(const Palette& palette) const {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(pixels_.size() * 3);
   for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* row = &pixels_[Offset(0, y)];
     for (int x = 0; x < width_; ++x) {
-      rgb.push_back(static_cast<std::uint8_t>(palette.red[row[x]]));
-      rgb.push_back(static_cast<std::uint8_t>(palette.green[row[x]]));
-      rgb.push_back(static_cast<std::uint8_t>(palette.blue[row[x]]));
+      const std::uint8_t v = Pixel(x, y);
+      rgb.push_back(static_cast<std::uint8_t>(palette.red[v]));
+      rgb.push_back(static_cast<std::uint8_t>(palette.green[v]));
+      rgb.push_back(static_cast<std::uint8_t>(palette.blue[v]));
     }
   }
   return rgb;
@@ -108,7 +117,7 @@ int OpenFrameStore(Session& session, const Library& library, std::uint32_t id, b
   const auto select = library.Bind<NumberFn>("dl_VFS_set_current_vfs");
   if (!open || !select || id > kMaxFrameStoreNumber) return -1;
   DisplayWindow& window = session.EnsureWindow(id);
-  if (window.Width() != DisplayWindow::kSize || window.Height() != DisplayWindow::kSize) return -1;
+  if (window.Width() < DisplayWindow::kSize || window.Height() != DisplayWindow::kSize) return -1;
   window.Register(WindowHandle(session.GetFlavour(), id));
   const VFSBufferPairType buffers{window.IndexBuffer(), true_colour ? window.RgbBuffer() : nullptr};
   const int answer = open(&buffers, static_cast<std::int16_t>(id), window.Handle());
@@ -139,7 +148,10 @@ std::unique_ptr<platform::DeviceContext> RepaintWindow(Session& session, const L
   if (!redraw || !window || id > kMaxFrameStoreNumber) return nullptr;
   auto dc = std::make_unique<platform::DeviceContext>(window->Width(), window->Height());
   dc->LoadSurface(window->Rgb(session.GetPalette()));
-  const VFSRectType rect{0, 0, window->Width() - 1, window->Height() - 1};
+  // The frame is replayed at its own size; a wider window shows what the
+  // library drew beside it (legends) unscaled.
+  const VFSRectType rect{0, 0, std::min(window->Width(), DisplayWindow::kSize) - 1,
+                         std::min(window->Height(), DisplayWindow::kSize) - 1};
   redraw(&rect, dc.get(), static_cast<int>(id));
   return dc;
 }

@@ -66,8 +66,11 @@ class DisplayWindow {
   void Clear();
 
   // The pixel memory a library's frame store draws into: the frame itself,
-  // and a 24-bit buffer (blue, green, red, bottom-up) made on first use.
-  std::uint8_t* IndexBuffer() { return pixels_.data(); }
+  // and a 24-bit buffer (blue, green, red, bottom-up) made on first use. A
+  // window of another size (a graph window with room for legends right of
+  // the plot) lends a 512 x 512 frame of its own, shown in its top left
+  // corner.
+  std::uint8_t* IndexBuffer();
   std::uint8_t* RgbBuffer();
   // The window as the libraries' drawing sees it: its client size and a
   // scratch surface for immediate drawing, registered under `handle` in the
@@ -103,6 +106,7 @@ class DisplayWindow {
   }
 
   std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t> frame_;  // the lent frame of a window not 512 x 512
   std::vector<std::uint8_t> rgb_;
   std::unique_ptr<platform::SurfaceWindow> surface_;
   std::uint32_t handle_ = 0;
@@ -119,8 +123,9 @@ std::uint32_t WindowHandle(Flavour flavour, std::uint32_t id);
 // Frame stores on the host's windows, through the library's exports. The
 // frame-store number is the window id (at most 32767).
 //
-// Opens window `id` (512 x 512, made when missing; a window of another size
-// is refused) as a frame store of the session's library and makes it the
+// Opens window `id` (512 x 512 made when missing; a window 512 high and
+// wider takes the frame in its left part; another is refused) as a frame
+// store of the session's library and makes it the
 // library's current frame store. The window's frame and, in true colour, its
 // 24-bit buffer are lent to the library until CloseFrameStore. Returns the
 // export's answer (0 opened), or -1 when the window or the exports are

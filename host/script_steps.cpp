@@ -713,6 +713,7 @@ std::vector<ScriptStep> MakeSteps() {
   for (ScriptStep& step : ScanPanelSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : MacroSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : ItemDialogSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : MultiSpecSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

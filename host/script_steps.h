@@ -122,6 +122,8 @@ std::vector<ScriptStep> MacroSteps();
 
 // The step that plays proclib's item dialog (script_item_steps.cpp).
 std::vector<ScriptStep> ItemDialogSteps();
+// The steps that play the multi-spectra dialog (script_multi_spec_steps.cpp).
+std::vector<ScriptStep> MultiSpecSteps();
 
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();

@@ -2,6 +2,9 @@
 // instrument saved by scanlib, opened, levelled and rotated by proclib, and
 // what each step leaves on disk.
 #include <gtest/gtest.h>
+#if defined(VORLAN_HAVE_PNG)
+#include <png.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +151,44 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
     EXPECT_TRUE(rises == 0 || falls == 0) << k << ": " << rises << " up, " << falls << " down";
   }
 }
+
+#if defined(VORLAN_HAVE_PNG)
+// The multi-spectra display of the three curves: a 768 x 512 window whose
+// strip right of the plot holds the legend, one line in each curve's colour.
+TEST_F(Demo, MultiSpectraPlotShowsTheCurvesWithTheirLegend) {
+  ASSERT_TRUE(R().ok) << R().failure;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string path = (*out_ / "proc-multi-spec.png").string();
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(image.width, 768u);
+  ASSERT_EQ(image.height, 512u);
+  auto colour = [&](int x, int y) {
+    const std::uint8_t* p = rgb.data() + (std::size_t(y) * 768 + x) * 3;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+  };
+  const std::uint32_t background = colour(767, 511);
+  // The legend's first three lines (20 pixels apart from y = 20).
+  std::vector<std::uint32_t> inks;
+  for (int line = 1; line <= 3; ++line) {
+    std::uint32_t ink = background;
+    for (int y = 20 * line - 14; y < 20 * line + 6 && ink == background; ++y)
+      for (int x = 522; x < 768 && ink == background; ++x) ink = colour(x, y);
+    EXPECT_NE(ink, background) << "legend line " << line;
+    inks.push_back(ink);
+  }
+  std::sort(inks.begin(), inks.end());
+  EXPECT_EQ(std::unique(inks.begin(), inks.end()), inks.end()) << "a colour for each curve";
+  // The curves themselves inside the plot.
+  int drawn = 0;
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) drawn += colour(x, y) == inks[0];
+  EXPECT_GT(drawn, 20);
+}
+#endif
 
 TEST_F(Demo, BothLogsOpenWithTheirHeaderAndEndNormally) {
   ASSERT_TRUE(R().ok) << R().failure;

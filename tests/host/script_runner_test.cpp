@@ -28,7 +28,7 @@ const BadLine kBadLines[] = {
     {"presss scanlib SingleScan",
      "\"presss scanlib SingleScan\": no step \"presss\" (steps: start set press tick answer "
      "scan-window window open process save snapshot finish pick slider cancel oscilloscope "
-     "macro item-dialog say)"},
+     "macro item-dialog multi-spec say)"},
     {"start",
      "\"start\": too few words; usage: start LIB [options \"TEXT\"] [user NAME] [true-colour]"},
     {"start scanlibb", "\"start scanlibb\": \"scanlibb\" is not a library (scanlib or proclib)"},
