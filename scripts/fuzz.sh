@@ -20,11 +20,15 @@ if [ ! -f "fuzz/${target}_fuzz.cpp" ]; then
   echo "no fuzz target '$target' (have: $(cd fuzz && ls *_fuzz.cpp | sed 's/_fuzz.cpp//' | tr '\n' ' '))" >&2
   exit 2
 fi
-bash scripts/deps.sh clang-14 libclang-rt-14-dev >&2
-if [ ! -f build/fuzz/build.ninja ]; then
-  cmake --preset fuzz >/dev/null
+# VORLAN_FUZZ_BUILT=1: the caller built every program already (several runs
+# at once must not share one build).
+if [ "${VORLAN_FUZZ_BUILT:-0}" != "1" ]; then
+  bash scripts/deps.sh clang-14 libclang-rt-14-dev >&2
+  if [ ! -f build/fuzz/build.ninja ]; then
+    cmake --preset fuzz >/dev/null
+  fi
+  cmake --build --preset fuzz --target "fuzz_$target" -j "$(nproc)" >&2
 fi
-cmake --build --preset fuzz --target "fuzz_$target" -j "$(nproc)" >&2
 
 work=build/fuzz/corpus/$target
 findings=build/fuzz/findings

@@ -38,15 +38,24 @@ fi
 
 fuzz_seconds=${VORLAN_FUZZ_SECONDS:-20}
 if [ "$fuzz_seconds" != "0" ]; then
-  for src in fuzz/*_fuzz.cpp; do
-    target=$(basename "$src" _fuzz.cpp)
-    echo "== fuzz $target for ${fuzz_seconds}s"
-    mkdir -p build/fuzz
-    log=build/fuzz/$target.log
-    if ! bash scripts/fuzz.sh "$target" "$fuzz_seconds" >"$log" 2>&1; then
+  # Every program is built once, then as many run at a time as there are
+  # cores (each run is one process).
+  bash scripts/deps.sh clang-14 libclang-rt-14-dev
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j "$jobs"
+  mkdir -p build/fuzz
+  fuzz_one() {
+    local target=$1 log=build/fuzz/$1.log
+    if VORLAN_FUZZ_BUILT=1 bash scripts/fuzz.sh "$target" "$fuzz_seconds" >"$log" 2>&1; then
+      echo "== fuzz $target for ${fuzz_seconds}s: $(grep -E '^stat::number_of_executed' "$log" || true)"
+    else
+      echo "== fuzz $target for ${fuzz_seconds}s FAILED"
       tail -n 80 "$log"
-      exit 1
+      return 1
     fi
-    grep -E "^stat::number_of_executed_runs" "$log" || true
-  done
+  }
+  export -f fuzz_one
+  export fuzz_seconds
+  ls fuzz/*_fuzz.cpp | sed 's|fuzz/||; s|_fuzz.cpp$||' |
+    xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
 fi
