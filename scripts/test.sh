@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the house checks, builds the project (optimised) and runs every test.
-# The sanitizer build runs after the normal one unless VORLAN_SKIP_ASAN=1, and
-# the thread-checker build of the tests that start worker threads unless
+# Runs the house checks, builds the libraries and the host optimised, then
+# builds everything with the address and undefined-behaviour sanitizers and
+# runs every test there (VORLAN_SKIP_ASAN=1: on the optimised build instead);
+# then the thread-checker build of the tests that start worker threads unless
 # VORLAN_SKIP_TSAN=1; then each reader's fuzz program runs for a short while
 # (VORLAN_FUZZ_SECONDS, 20 by default; 0 skips them).
 set -euo pipefail
@@ -16,17 +17,22 @@ bash scripts/check_layers.sh
 bash scripts/check_codes.sh
 
 # The optimised build is the one the demo runs, and only the optimiser sees
-# some faults (clobbered locals, truncated formats): the first suite runs on
-# it. The sanitizer build below is a debug build, with its assertions.
+# some faults (clobbered locals, truncated formats): the libraries and the
+# host are built optimised first, with warnings as errors. The tests run once,
+# on the sanitizer build below (a debug build, with its assertions): running
+# them again on this build took a third of the time on two cores.
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
+cmake --build --preset release -j "$jobs" --target scanlib proclib vorlan-host
 
+# A suite that hangs fails after 20 minutes instead of holding the run.
 if [ "${VORLAN_SKIP_ASAN:-0}" != "1" ]; then
   cmake --preset asan >/dev/null
   cmake --build --preset asan -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs" --timeout 1200
+else
+  cmake --build --preset release -j "$jobs"
+  ctest --preset release -j "$jobs" --timeout 1200
 fi
 
 if [ "${VORLAN_SKIP_TSAN:-0}" != "1" ]; then

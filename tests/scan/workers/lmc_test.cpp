@@ -151,19 +151,22 @@ TEST_F(LMCMapping, MapOf32By32CurvesIsSavedAndShowsTheModulus) {
 struct Gate {
   std::mutex mutex;
   std::condition_variable cv;
-  bool stuck = false, open = false, entered = false;
+  bool open = false, entered = false;
 };
 
-// Holds the worker inside its next deflection reading until Release.
-Gate& HoldNextReading() {
+// Holds the worker inside its first deflection reading once it has done
+// from_point points, until Release. The worker holds itself: on a loaded
+// machine it can finish the whole map before the test's thread asks.
+Gate& HoldReadingFromPoint(i32 from_point) {
   static Gate gate;
   {
     std::lock_guard<std::mutex> lock(gate.mutex);
-    gate.stuck = gate.open = gate.entered = false;
+    gate.open = gate.entered = false;
   }
-  ol::DaqSimSetInput(4, [](std::uint64_t) {
+  ol::DaqSimSetInput(4, [from_point](std::uint64_t) {
     std::unique_lock<std::mutex> lock(gate.mutex);
-    if (gate.stuck) {
+    const CLMC* lmc = LMCObject();
+    if (!gate.open && lmc != nullptr && lmc->PointsDone() >= from_point) {
       gate.entered = true;
       gate.cv.notify_all();
       gate.cv.wait(lock, [] { return gate.open; });
@@ -173,17 +176,17 @@ Gate& HoldNextReading() {
   return gate;
 }
 
-void WaitUntilHeld(Gate& gate) {
+// The worker holds the board while it is held, so the test does not tick
+// meanwhile: it waits for the hold alone.
+bool WaitUntilHeld(Gate& gate) {
   std::unique_lock<std::mutex> lock(gate.mutex);
-  gate.stuck = true;
-  gate.cv.wait(lock, [&gate] { return gate.entered; });
+  return gate.cv.wait_for(lock, std::chrono::seconds(60), [&gate] { return gate.entered; });
 }
 
 void Release(Gate& gate) {
   {
     std::lock_guard<std::mutex> lock(gate.mutex);
     gate.open = true;
-    gate.stuck = false;
   }
   gate.cv.notify_all();
 }
@@ -192,10 +195,10 @@ void Release(Gate& gate) {
 // point, then only sleeps. A minute of its clock (far more than the whole
 // map takes) passes with nothing more measured; the start button resumes.
 TEST_F(LMCMapping, PauseHoldsTheWorkerAndTheStartButtonResumes) {
-  Gate& gate = HoldNextReading();
+  Gate& gate = HoldReadingFromPoint(3);
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
-  ASSERT_TRUE(TickUntilPoints(3));
-  WaitUntilHeld(gate);
+  ASSERT_TRUE(WaitUntilHeld(gate));
+  ASSERT_GE(LMCObject()->PointsDone(), 3);
   PauseScan();
   CLMC* lmc = LMCObject();
   ASSERT_NE(lmc, nullptr);
@@ -227,12 +230,12 @@ TEST_F(LMCMapping, PauseHoldsTheWorkerAndTheStartButtonResumes) {
 // An abort stops the worker at its next point; a third of the map not
 // reached, no data remain and the object goes.
 TEST_F(LMCMapping, AbortEndsTheWorkerAndDropsAShortMap) {
-  Gate& gate = HoldNextReading();
+  Gate& gate = HoldReadingFromPoint(2);
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
-  ASSERT_TRUE(TickUntilPoints(2));
   // Paused inside a reading first, so that the map stays well short of a
   // third when aborted.
-  WaitUntilHeld(gate);
+  ASSERT_TRUE(WaitUntilHeld(gate));
+  ASSERT_GE(LMCObject()->PointsDone(), 2);
   PauseScan();
   ASSERT_LT(LMCObject()->PointsDone() + 1, 32 * 32 / 3);
   Release(gate);
@@ -249,10 +252,10 @@ TEST_F(LMCMapping, AbortEndsTheWorkerAndDropsAShortMap) {
 // the object and reports the time-out on the next tick; when the worker
 // comes back it ends and the object goes.
 TEST_F(LMCMapping, WorkerThatDoesNotStopTimesOutAfterThirtySeconds) {
-  Gate& gate = HoldNextReading();
+  Gate& gate = HoldReadingFromPoint(1);
   ASSERT_EQ(dl_pb_LMCantilever_Start(), 0);
-  ASSERT_TRUE(TickUntilPoints(1));
-  WaitUntilHeld(gate);
+  ASSERT_TRUE(WaitUntilHeld(gate));
+  ASSERT_GE(LMCObject()->PointsDone(), 1);
   CLMC* lmc = LMCObject();
   const std::uint64_t before = clock_.Milliseconds();
   lmc->Abort();
