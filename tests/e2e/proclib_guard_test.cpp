@@ -176,7 +176,9 @@ class ProclibGuard : public HostRunTest<Flavour::kProc> {
                   text.Empty();
          }},
         {"elastic modulus",
-         [&] { return CALL(dl_ElasticModulus_Apply1) == -1 && CALL(dl_ElasticModulus_Calculate) != 0; }},
+         [&] {
+           return CALL(dl_ElasticModulus_Apply1) == -1 && CALL(dl_ElasticModulus_Calculate) != 0;
+         }},
         {"profiles",
          [&] {
            auto record = std::make_unique<wint_ProfileType>();
@@ -220,7 +222,8 @@ class ProclibGuard : public HostRunTest<Flavour::kProc> {
                   CALL(dl_GetMultiSpecDisp) == nullptr;
          }},
         {"scroll bars", [&] { return CALL(dl_Horz_Scroll_Bar3_Callback, 500, 1, 0, 1, 1) == 1; }},
-        {"print", [&] {
+        {"print",
+         [&] {
            auto record = std::make_unique<wint_SelectItemCol>();
            return CALL(dl_GetPrintEditItem, record.get(), 0) == 1;
          }},

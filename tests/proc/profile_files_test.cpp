@@ -171,8 +171,8 @@ class ProfileFiles : public ImageOpsTest {
 };
 
 TEST_F(ProfileFiles, SingleProfileWithLinesOneAndThree) {
-  const std::string expected = Lines(std::string(kProfileInformation) + kMarkerInformation +
-                                     ZProfile(true) + kHistogram);
+  const std::string expected =
+      Lines(std::string(kProfileInformation) + kMarkerInformation + ZProfile(true) + kHistogram);
   EXPECT_EQ(Written([&](const char* p) { return SaveSingleProfileData(image_, record_.get(), p); }),
             expected);
 }
@@ -183,10 +183,9 @@ TEST_F(ProfileFiles, MultipleProfileWithoutAShownLine) {
                                      "Profile Information\nRa[nm]\t\nRzjis[nm]\t\nRq[nm]\t\n"
                                      "Rz[nm]\t\nLen[nm]\t\n" +
                                      ZProfile(false));
-  EXPECT_EQ(Written([&](const char* p) {
-              return SaveMultiProfileData(image_, record_.get(), p, "^2");
-            }),
-            expected);
+  EXPECT_EQ(
+      Written([&](const char* p) { return SaveMultiProfileData(image_, record_.get(), p, "^2"); }),
+      expected);
 }
 
 TEST_F(ProfileFiles, ExtraProfileWithAndWithoutItsPowerSpectrum) {
