@@ -157,7 +157,8 @@ TEST_F(LmcModulus, ModulusOfAScannedForceCurveMapIsTheSamples) {
                                "finish scanlib\n"
                                "start proclib\n"
                                "window proclib open 1\n"
-                               "open \"" + maps_.at(0) + "\"\n"))
+                               "open \"" +
+                                   maps_.at(0) + "\"\n"))
         << runner.Error();
     vp::ResetSimSample();
 
