@@ -59,8 +59,8 @@ bool MultiSpec(ScriptContext& c, const MultiSpecArgs& a, std::string& why) {
       Flavour::kProc,
       "_ZN14CMultiSpecDisp24CopyParamsAndAllocateMemEP23wint_MultiSpecParamTypePKS0_", why);
   auto hand_back = c.Bind<HandBackFn>(
-      Flavour::kProc, "_ZN14CMultiSpecDisp35CopyParams2DLLAndAllocateMemAndPlotEP23wint_MultiSpecParamType",
-      why);
+      Flavour::kProc,
+      "_ZN14CMultiSpecDisp35CopyParams2DLLAndAllocateMemAndPlotEP23wint_MultiSpecParamType", why);
   if (!initialise || !copy_out || !hand_back) return false;
   Session& session = c.GetHost().Proc();
   const auto id = static_cast<std::uint32_t>(a.window);

@@ -12,8 +12,8 @@
 
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
-#include "base/image_header.h"
 #include "base/host_services.h"
+#include "base/image_header.h"
 #include "base/messages.h"
 #include "display/frame_store.h"
 #include "display/graphics.h"
