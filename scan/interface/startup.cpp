@@ -142,6 +142,11 @@ void InstallLinks() {
   InstallLiveOscilloscope();
   InstallDriftPoints();
   InstallMacroLinks();
+  MacroLinks macro = GetMacroLinks();
+  macro.valid_acq_modes = GetValidAcqModes;
+  macro.valid_sub_modes = GetValidSubModes;
+  macro.sub_mode_code = SubModeToCode;
+  SetMacroLinks(macro);
   InstallMeasurementWindowLinks();
   ScanHostWindow = g_record.hostWindow;
   SetTrueColourFlag(g_record.trueColour != 0);

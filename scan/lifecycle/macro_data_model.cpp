@@ -10,8 +10,10 @@
 
 #include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/bias_sweep.h"
+#include "scan/hardware/feature_mask.h"
 #include "scan/hardware/scan_geometry.h"
 #include "scan/hardware/spm_calibration.h"
+#include "scan/lifecycle/macro_engine.h"
 
 namespace {
 
@@ -41,6 +43,61 @@ const List kISRamps = {"In->Out", "Out->In"};
 const List kForceRamps = {"In->Out->In", "Out->In->Out"};
 const List kFrictionRamps = {"Right->Left", "Left->Right"};
 
+// The controls applied by their position in a list. Each list holds one
+// name per position, every name once, so that the name a user picks from
+// the offered (filtered) list gives back its own position in the full one.
+//
+// The host's acquisition codes 0 to 31 (also the SPS codes): the name of the
+// acquisition mode each code stands for. Of two codes for one mode the code
+// the SPM dialogue offers keeps the plain name; code 24 stands for no mode.
+const List kAcquisitionCodes = {"VE-AFM",
+                                "LM-FFM",
+                                "SKPM",
+                                "MFM(P-P)",
+                                "Image(512) [4]",
+                                "Image(1024)",
+                                "Image(512)",
+                                "Image(256)",
+                                "Image(128)",
+                                "Mirror Image",
+                                "I-V Curve",
+                                "S-V Curve",
+                                "I-S Curve",
+                                "FFM",
+                                "Friction Force Curve",
+                                "Force Curve",
+                                "SPS Mapping [16]",
+                                "2 Inputs(512)",
+                                "2 Inputs",
+                                "4 Inputs",
+                                "Line(128)",
+                                "Line(256)",
+                                "Line(512)",
+                                "Line(1024)",
+                                "Code 24",
+                                "Prepare for SPS",
+                                "LMC",
+                                "SPS",
+                                "SPS Mapping",
+                                "Frequency Sweep",
+                                "SCFM",
+                                "MFM(L-L)"};
+// The data-source bits 2^0 to 2^22, by the signal each carries.
+const List kSources = {"Topography",     "Bias Voltage", "Linear Current", "Log Current", "Force",
+                       "Friction Force", "ADC 6",        "Amplitude",      "Frequency",   "Phase",
+                       "LIA1(Aux1)",     "LIA2(Aux2)",   "CPD(Aux3)",      "ADC 13",      "ADC 14",
+                       "ADC 15",         "ADC 4",        "Force(2)",       "Pre-scan",    "Bit 19",
+                       "ADC 5",          "No Signal",    "Dissipation"};
+// The SPM scan-mode words 2^0 to 2^8.
+const List kScanModes = {"Normal",  "VE-AFM",   "LM-FFM",   "SKPM", "Mode 16",
+                         "Mode 32", "MFM(P-P)", "MFM(L-L)", "SCFM"};
+// STM, then the AFM modes 2^0 to 2^4.
+const List kStmAfm = {"STM", "AFM Contact", "AFM AC", "NC-AFM", "AFM FMS", "AFM Phase"};
+// The LM-cantilever's SPS acquisition modes 1 (Z) and 2 (bias).
+const List kLmcSpsModes = {"Z", "Bias"};
+// The SPM mode setting whose sub-modes the macro offers.
+constexpr i16 kMacroSpmModeSetting = 3;
+
 List MontageCounts() {
   List out;
   for (int i = 1; i <= 20; ++i) out.push_back(std::to_string(i));
@@ -57,7 +114,7 @@ std::vector<CMacro_DataModel::ControlEntry> BuildTable() {
   static const List montage = MontageCounts();
   const Row rows[kControlTypeCount] = {
       {"", "", nullptr},
-      {"Acquisition", "", nullptr},
+      {"Acquisition", "", &kAcquisitionCodes},
       {"ADC Gain Z", "", &kGains},
       {"Bias", "V", nullptr},
       {"Clock", "us", &kClocks},
@@ -71,27 +128,27 @@ std::vector<CMacro_DataModel::ControlEntry> BuildTable() {
       {"Scan Angle", "degrees", nullptr},
       {"Scan, multiple", "", nullptr},
       {"Scan Size", "nm", nullptr},
-      {"Source 1", "", nullptr},
-      {"Source 2", "", nullptr},
-      {"Source 3", "", nullptr},
-      {"Source 4", "", nullptr},
-      {"SPM Scan Mode", "", nullptr},
-      {"STM/AFM", "", nullptr},
+      {"Source 1", "", &kSources},
+      {"Source 2", "", &kSources},
+      {"Source 3", "", &kSources},
+      {"Source 4", "", &kSources},
+      {"SPM Scan Mode", "", &kScanModes},
+      {"STM/AFM", "", &kStmAfm},
       {"Tip Retract", "", &kOnOff},
       {"MAP: Mode", "", &kMapModes},
       {"MAP: Clock/Topo", "us", &kMapClocks},
       {"MAP: Image Size", "", &kImageSizes},
       {"MAP: SPS Clock", "us", &kMapClocks},
-      {"MAP: SPS Mode", "", nullptr},
+      {"MAP: SPS Mode", "", &kLmcSpsModes},
       {"MAP: Low Voltage", "V", nullptr},
       {"MAP: High Voltage", "V", nullptr},
       {"MAP: Tip Displacement", "nm", nullptr},
       {"MAP: Tip Offset", "nm", nullptr},
       {"MAP: No of points", "", &kMapPoints},
       {"MAP: No to average", "", &kAverages},
-      {"MAP: Source 1", "", nullptr},
-      {"MAP: Source 2", "", nullptr},
-      {"MAP: Source 3", "", nullptr},
+      {"MAP: Source 1", "", &kSources},
+      {"MAP: Source 2", "", &kSources},
+      {"MAP: Source 3", "", &kSources},
       {"MAP: Scan, multiple", "", nullptr},
       {"Montage: Shift X", "nm", nullptr},
       {"Montage: Shift Y", "nm", nullptr},
@@ -104,37 +161,37 @@ std::vector<CMacro_DataModel::ControlEntry> BuildTable() {
       {"SPS IV: No to average", "", &kAverages},
       {"SPS IV: No of points", "", &kSpsPoints},
       {"SPS IV: Ramp direction", "", &kUpDownRamps},
-      {"SPS IV: Source", "", nullptr},
+      {"SPS IV: Source", "", &kSources},
       {"SPS IV: Clock", "us", &kClocks},
       {"SPS SV: Low Voltage", "V", nullptr},
       {"SPS SV: High Voltage", "V", nullptr},
       {"SPS SV: No to average", "", &kAverages},
       {"SPS SV: No of points", "", &kSpsPoints},
       {"SPS SV: Ramp direction", "", &kUpDownRamps},
-      {"SPS SV: Source", "", nullptr},
+      {"SPS SV: Source", "", &kSources},
       {"SPS SV: Clock", "us", &kClocks},
       {"SPS IS: Dip Displacement", "nm", nullptr},
       {"SPS IS: Tip Offset", "nm", nullptr},
       {"SPS IS: No to average", "", &kAverages},
       {"SPS IS: No of points", "", &kSpsPoints},
       {"SPS IS: Ramp direction", "", &kISRamps},
-      {"SPS IS: Source", "", nullptr},
+      {"SPS IS: Source", "", &kSources},
       {"SPS IS: Clock", "us", &kClocks},
       {"SPS FC: Dip Displacement", "nm", nullptr},
       {"SPS FC: Tip Offset", "nm", nullptr},
       {"SPS FC: No to average", "", &kAverages},
       {"SPS FC: No of points", "", &kSpsPoints},
       {"SPS FC: Ramp direction", "", &kForceRamps},
-      {"SPS FC: Source", "", nullptr},
+      {"SPS FC: Source", "", &kSources},
       {"SPS FC: Clock", "us", &kClocks},
       {"SPS FFC: Dip Displacement", "nm", nullptr},
       {"SPS FFC: Tip Offset", "nm", nullptr},
       {"SPS FFC: No to average", "", &kAverages},
       {"SPS FFC: No of points", "", &kSpsPoints},
       {"SPS FFC: Ramp direction", "", &kFrictionRamps},
-      {"SPS FFC: Source", "", nullptr},
+      {"SPS FFC: Source", "", &kSources},
       {"SPS FFC: Clock", "us", &kClocks},
-      {"SPS: SPS Mode", "", nullptr},
+      {"SPS: SPS Mode", "", &kAcquisitionCodes},
   };
   std::vector<CMacro_DataModel::ControlEntry> table(kControlTypeCount);
   for (e_control_type t = 0; t < kControlTypeCount; ++t) {
@@ -263,7 +320,25 @@ std::string CMacro_DataModel::GetUnitsFromControlStr(const std::string& name) co
 }
 
 bool CMacro_DataModel::FilterMask(e_control_type type, u32* mask) const {
+  const MacroLinks& links = GetMacroLinks();
   switch (type) {
+    case 1: *mask = links.valid_acq_modes ? links.valid_acq_modes(1, 0) : 0xFFFFFFFFu; return true;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 48:
+    case 55:
+    case 62:
+    case 69:
+    case 76: *mask = GetFeatureMask(); return true;
+    case 19:
+      *mask = links.valid_sub_modes ? links.valid_sub_modes(kMacroSpmModeSetting) : 0xFFFFFFFFu;
+      return true;
+    case 20:
+      // STM always; then bit i + 1 for the AFM mode of bit i.
+      *mask = links.sub_mode_code ? 2 * links.sub_mode_code(kMacroSpmModeSetting) + 1 : 0xFFFFFFFFu;
+      return true;
     case 26: *mask = LMCantileverParam.spsAcqModeMask; return true;
     case 33:
     case 34:

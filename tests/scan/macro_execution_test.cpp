@@ -18,6 +18,7 @@
 #include "scan/hardware/ap_wrappers.h"
 #include "scan/hardware/param_dialogue.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/interface/interface_conversions.h"
 #include "scan/lifecycle/macro_engine.h"
 #include "scan_engine_support.h"
 #include "vorlan/scanlib_macro.h"
@@ -49,6 +50,12 @@ class MacroRun : public ScanEngineTest {
         table, ap::kCloseStatusMessage, +[] { g_status.push_back("closed"); });
     ASSERT_TRUE(ApCopyCallbackTable(&table));
     InstallMacroLinks();
+    saved_links_ = GetMacroLinks();
+    MacroLinks links = saved_links_;
+    links.valid_acq_modes = GetValidAcqModes;
+    links.valid_sub_modes = GetValidSubModes;
+    links.sub_mode_code = SubModeToCode;
+    SetMacroLinks(links);
     macro_ = dl_GetMacroDataModel();
     macro_->DeleteAllRecords();
   }
@@ -59,6 +66,7 @@ class MacroRun : public ScanEngineTest {
     SetScanObjectLinks({});
     SetAcquisitionHeaderLinks({});
     SetTitleFromMacro(nullptr);
+    SetMacroLinks(saved_links_);
     ParamDialogue.ActiveDialogue = -1;
     (void)ApCopyCallbackTable(nullptr);
     ScanEngineTest::TearDown();
@@ -95,6 +103,7 @@ class MacroRun : public ScanEngineTest {
   }
 
   CMacro_DataModel* macro_ = nullptr;
+  MacroLinks saved_links_;
 };
 
 TEST_F(MacroRun, EmptyMacroStopsOnItsFirstTick) {
@@ -174,10 +183,11 @@ TEST_F(MacroRun, ListValuesAndTheirFallbacks) {
 TEST_F(MacroRun, RecordThatWouldSendAFieldFromMinusOneIsSkipped) {
   wint_SPMParamSourceType before{};
   dl_GetSPMParamSource(&before, nullptr);
-  macro_->InsertRecord(0, 18);  // Source 4: its list is empty, so no value has an index
-  macro_->SetCellText(0, 1, "Topography");
+  // Values stored without their checks, outside the lists.
+  macro_->InsertRecord(0, 18);  // Source 4
+  macro_->SetCellText(0, 1, "Topography and more");
   macro_->InsertRecord(1, 1);  // Acquisition
-  macro_->SetCellText(1, 1, "Image(512)");
+  macro_->SetCellText(1, 1, "Image(513)");
   Start();
   Tick();
   Tick();
@@ -189,6 +199,46 @@ TEST_F(MacroRun, RecordThatWouldSendAFieldFromMinusOneIsSkipped) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("CMacro_DataModel::MainProcessing index -1"), std::string::npos)
       << errors[0];
+}
+
+TEST_F(MacroRun, ListPositionsSetTheirCodesAndBits) {
+  wint_SPMParamSourceType before{};
+  dl_GetSPMParamSource(&before, nullptr);
+  Add(18, "LIA1(Aux1)");   // Source 4: bit 2^10
+  Add(78, "S-V Curve");    // SPS: SPS Mode: code 11
+  Add(1, "Image(256)");    // Acquisition: code 7
+  Add(20, "AFM AC");       // STM/AFM: AFM mode 2
+  Add(62, "Log Current");  // SPS IS: Source: bit 2^3
+  Start();
+  TickToEnd(10);
+  wint_SPMParamSourceType after{};
+  dl_GetSPMParamSource(&after, nullptr);
+  EXPECT_EQ(after.source[3], 1024);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(after.source[c], before.source[c]) << c;
+  wint_SPSParamType sps{};
+  dl_GetSPSParam(&sps);
+  EXPECT_EQ(sps.SPSAcqMode, 11u);
+  EXPECT_EQ(sps.is.dataSource, 8u);
+  wint_SPMParamScanType scan{};
+  dl_GetSPMParam_Scan(&scan);
+  EXPECT_EQ(scan.acqMode, 7);
+  EXPECT_EQ(scan.afmMode, 2);
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(MacroRun, ChangeOfSTMAndAFMIsRefusedOutsideTheSPMDialogue) {
+  Add(20, "NC-AFM");
+  ParamDialogue.ActiveDialogue = 2;
+  EXPECT_EQ(macro_->Run(), 0);
+  EXPECT_EQ(macro_->running, 0u);
+  const auto boxes = ui::DefaultUi().Journal();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text,
+            "It is not possible to change STM/AFM mode unless 'All SPM Mode' has been selected "
+            "from the Devices dialog.\n\nPlease rerun the macro in 'All SPM Mode (for "
+            "Professional Users)'");
+  ParamDialogue.ActiveDialogue = 1;
+  Start();
 }
 
 TEST_F(MacroRun, TimedDelays) {

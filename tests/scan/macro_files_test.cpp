@@ -9,6 +9,7 @@
 #include "base/log_test_support.h"
 #include "platform/safe_file.h"
 #include "platform/ui.h"
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/scan_geometry.h"
 #include "vorlan/scanlib_macro.h"
 
@@ -86,11 +87,17 @@ TEST_F(MacroFiles, SavedMacroComesBackEqual) {
 
 TEST_F(MacroFiles, ValuesPassTheirChecksOnLoading) {
   Write("v.mac", kHead +
-                     "Clock\t3,333\tus\t\r\nClock\t3333\tus\t\r\nAcquisition\tImage(512)\t\t\r\n"
-                     "Bias\t12.5\tmV\tunits come from the table\r\n");
+                     "Clock\t3,333\tus\t\r\nClock\t3333\tus\t\r\nAcquisition\tline(128)\t\t\r\n"
+                     "Bias\t12.5\tmV\tunits come from the table\r\n"
+                     "Source 1\tBias Voltage\t\t\r\nMAP: SPS Mode\tBias\t\t\r\n");
   CMacro_DataModel m;
+  LMCantileverParam.spsAcqModeMask = 0;  // the LM cantilever offers no mode
   ASSERT_EQ(m.LoadMacroFile(Path("v.mac")), 0);
-  EXPECT_EQ(Column(m, 1), (std::vector<std::string>{"3,333", "10.0", "", "10.000"}));
+  LMCantileverParam.spsAcqModeMask = 3;
+  // A name of a list comes back as the list has it; one the instrument does
+  // not offer becomes the first offered, and none offered leaves no value.
+  EXPECT_EQ(Column(m, 1),
+            (std::vector<std::string>{"3,333", "10.0", "Line(128)", "10.000", "Topography", ""}));
   EXPECT_EQ(m.GetCellText(3, 2), "V");
 }
 
