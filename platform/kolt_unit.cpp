@@ -132,6 +132,8 @@ void Publish(KoltUnitState& u) {
   d.pol_rev = s.pol_rev != 0;
   d.mode = u.mode;
   d.pll_range_hz = s.pll_range;
+  d.pll = s.pll != 0;
+  d.second_generation = u.second_generation != 0;
   vorlan::platform::SimCantileverSetDrive(d);
 }
 

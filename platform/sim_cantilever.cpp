@@ -70,7 +70,12 @@ double PhaseDegrees(double bias_v) {
 }
 
 double FmDetectorVolts(double bias_v) {
-  if (g_drive.mode != 4 || g_drive.pll_range_hz <= 0) return 0.0;  // not an acquisition mode
+  if (g_drive.mode != 4) return 0.0;  // not an acquisition mode
+  if (g_drive.second_generation && !g_drive.pll) {
+    const double e = WrapDegrees(PhaseDegrees(bias_v) - 90.0) * kPi / 180.0;
+    return 5.0 + 5.0 * std::sin(e);
+  }
+  if (g_drive.pll_range_hz <= 0) return 0.0;
   return (ResonanceKhz(bias_v) - g_drive.freq_khz) * 1000.0 * 10.0 / g_drive.pll_range_hz;
 }
 

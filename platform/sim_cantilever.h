@@ -11,7 +11,10 @@
 //   potential lowers it: factor 1 - es x (bias - cpd)^2.
 // - FM detector (channel 8): 10 V per PLL dynamic range of the cantilever's
 //   frequency above the oscillator, in FM mode only; the tip-sample force
-//   and the electrostatic force shift the resonance.
+//   and the electrostatic force shift the resonance. The second-generation
+//   unit's channel 8 is its phase detector while its PLL is open: 5 V plus
+//   5 V x the sine of the response phase's distance from the right loop
+//   phase (0 there, rising as the phase shifter turns up).
 // - Phase (channel 9, first-generation unit, -18 degrees per volt): the
 //   response's phase (0 far below, 90 at, 180 far above the resonance,
 //   45 and 135 at the half-power points) plus the
@@ -53,6 +56,8 @@ struct SimCantileverDrive {
   bool pol_rev = false;
   int mode = 1;
   int pll_range_hz = 152;
+  bool pll = false;
+  bool second_generation = false;
 };
 void SimCantileverSetDrive(const SimCantileverDrive& drive);
 SimCantileverDrive SimCantileverDriveNow();

@@ -10,11 +10,11 @@
 
 #include "base/afm_modes.h"
 #include "base/data_items.h"
-#include "board_test_support.h"
 #include "platform/clock.h"
 #include "platform/sim_cantilever.h"
 #include "platform/tone.h"
 #include "platform/ui.h"
+#include "scan/board_test_support.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_process.h"
 #include "scan/hardware/bias_sweep.h"

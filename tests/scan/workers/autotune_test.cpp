@@ -12,11 +12,11 @@
 
 #include "base/afm_modes.h"
 #include "base/data_items.h"
-#include "board_test_support.h"
 #include "platform/pdf_reader.h"
 #include "platform/sim_cantilever.h"
 #include "platform/tone.h"
 #include "platform/ui.h"
+#include "scan/board_test_support.h"
 #include "scan/engine/context_help.h"
 #include "scan/engine/scan_actions.h"
 #include "scan/engine/scan_process.h"
@@ -211,6 +211,63 @@ TEST_F(AutotuneTest, FMAutotuneFindsResonanceAndSetsTheDetectorOrigin) {
     EXPECT_EQ(KOLTParam.IsFMMode(), 1);
     EXPECT_EQ(KOLTParam.IsStoreCurrentParam(), 0);
   }
+}
+
+// The second-generation unit locks its PLL at the phase where its phase
+// detector crosses the detector threshold, then turns the shifter within
+// 90 degrees of it to the largest amplitude: the loop phase of the lever.
+TEST_F(AutotuneTest, SecondGenerationFMAutotuneLocksTheLoopPhaseOfEachLever) {
+  const double offsets[] = {30.0, 200.0, -75.0};  // the lever's own phase, one per lever
+  Kolt2Flag = 1;
+  for (int k = 0; k < 3; ++k) {
+    const Cantilever& c = kCantilevers[k];
+    SCOPED_TRACE(c.name);
+    SimCantileverParams p;
+    p.f0_khz = c.f0_khz;
+    p.q = c.q;
+    p.phase_offset_deg = offsets[k];
+    vorlan::platform::SimCantileverReset(p);
+    KOLTParam.ResetUnit();
+    KOLTParam.InitKOLTControl(1, nullptr, 0, 0);  // as the start with "/KOLT2" makes it
+    ASSERT_EQ(KOLTParam.SecondGeneration(), 1);
+    stm_setAFMMode(static_cast<i32>(afm::kNcAfm));
+    person_.results.clear();
+
+    dl_pb_FMAutoTune();
+
+    EXPECT_NEAR(KOLTParam.f0, c.f0_khz, PeakTolerance());
+    EXPECT_NEAR(KOLTParam.Q, c.q, 0.05 * c.q);
+    ASSERT_EQ(person_.results.size(), 1u);
+    EXPECT_EQ(person_.results[0], PeakText());
+    // The phase the PLL was closed at: the detector reads 5 V + 5 V x sin of
+    // the distance from the loop phase, so the threshold of 8 V lies
+    // asin(0.6) beyond it (within a step of the 360-degree scan).
+    const std::vector<std::string> calls = KOLTParam.Calls();
+    const auto closed = std::find(calls.rbegin(), calls.rend(), "SetPLL 1");
+    ASSERT_NE(closed, calls.rend());
+    ASSERT_EQ(std::next(closed)->rfind("SetPhaseShift ", 0), 0u) << *std::next(closed);
+    const double locked = std::stod(std::next(closed)->substr(14));
+    const double beyond = std::asin(0.6) * 180.0 / 3.141592653589793;
+    EXPECT_NEAR(std::remainder(locked + offsets[k] - 90.0 - beyond, 360.0), 0.0, 1.5);
+    // The largest amplitude puts the loop phase at 90 degrees.
+    const double loop = KOLTParam.GetPhaseShift(-1) + offsets[k];
+    EXPECT_NEAR(std::remainder(loop - 90.0, 360.0), 0.0, 1.5);
+    EXPECT_EQ(KOLTParam.GetPhasePolRev(-1), 0);
+    // The PLL runs with the gains of range code 42 and the lag/lead filter,
+    // its amplitude held at the target.
+    EXPECT_EQ(KOLTParam.GetPLL(-1), 1);
+    EXPECT_FLOAT_EQ(KOLTParam.GetPDGain(-1), 10.8f);
+    EXPECT_EQ(KOLTParam.GetPLLAGC(-1), 1);
+    EXPECT_DOUBLE_EQ(KOLTParam.GetPLLAGCRef(-1), 2.0);
+    EXPECT_EQ(KOLTParam.IsFMMode(), 1);
+    // The closed PLL reads the found frequency's distance from the lever's
+    // (10 V per 152 Hz, inverted): the origin. The set-point lies the
+    // approach shift beyond it, within the NC mode's limit of 0 V.
+    const double origin = CurrentSPMCal().fmdOrigin;
+    EXPECT_NEAR(origin, (KOLTParam.f0 - c.f0_khz) * 1000.0 * 10.0 / 152, 0.1);
+    EXPECT_NEAR(stm_getCurrent(), std::min(0.0, origin + 15 * 10.0 / 152), 0.01);
+  }
+  Kolt2Flag = 0;
 }
 
 TEST_F(AutotuneTest, StopRestoresTheUnitsSettings) {
