@@ -249,6 +249,18 @@ bool DistanceSweep(const SimController& c) {
 }
 }  // namespace
 
+// The friction-force sweep moves the tip sideways by minus its ramp signal
+// (the curve's X reads the ramp negated): +1 while a point moves it on in
+// that direction, -1 while it comes back, 0 where the ramp stands still.
+// The first point of a curve takes the direction of its next.
+int SimController::SlideDirection(std::uint64_t point) const {
+  const auto n = static_cast<std::uint64_t>(LargeSts() ? CurvePoints() : SweepPoints());
+  const bool first = n == 0 || point % n == 0;
+  const double from = ZRampVolts(SweepLevel(first ? point : point - 1));
+  const double to = ZRampVolts(SweepLevel(first ? point + 1 : point));
+  return to < from ? 1 : to > from ? -1 : 0;
+}
+
 SimProbe SimController::ProbeAt(std::uint64_t point) const {
   if (SweepCode()) {
     SimProbe p = ProbeParked();
@@ -266,6 +278,7 @@ SimProbe SimController::ProbeAt(std::uint64_t point) const {
       return p;
     }
     p.z_nm = ZDriveVolts(level) * kSimZNmPerVolt;
+    if (SweepCode() == 128) p.friction_v = FrictionVolts(SlideDirection(point));
     // The force sweeps' monitor is wired inverted (the library negates its
     // reading of it).
     const bool force = SweepCode() == 1 || (Register(2) & 0x40);
@@ -299,7 +312,10 @@ SimProbe SimController::ProbeParked() const {
 // topography (Z follows the surface, and the current during an S-V sweep),
 // 1 the sweep monitor (the bias, or a distance sweep's ramp), 2 the tunnel
 // current (1 V per nA), 3 the logarithmic current (4 V per decade, 0 V at 10
-// nA), 4 the cantilever deflection; the topography, current and deflection
+// nA), 4 the cantilever deflection, 5 the lateral (friction) signal during
+// the friction-force sweep; the current amplifier inverts, so 2 and 3
+// read minus those volts (the library complements every current sample it
+// takes in); the topography, current and deflection
 // carry the model's noise; 7 to 9 and 12 the cantilever's (sim_cantilever.h),
 // 10 the lock-in's output. Other channels see ground.
 double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t conversion) const {
@@ -317,14 +333,16 @@ double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t 
                      SignalNoiseVolts(0, conversion));
     }
     case 1: return Clamp10(p.monitor_v);
-    case 2: return Clamp10(current() + SignalNoiseVolts(2, conversion));
+    case 2: return -Clamp10(current() + SignalNoiseVolts(2, conversion));
     case 3: {
       const double i = std::fabs(current());
-      return Clamp10(i > 0.0 ? 4.0 * (std::log10(i) - 1.0) : -10.0);
+      return -Clamp10(i > 0.0 ? 4.0 * (std::log10(i) - 1.0) : -10.0);
     }
     case 4:
       return Clamp10(DeflectionVolts(p.z_nm + SimApproachOutOfReachNm()) +
                      SignalNoiseVolts(4, conversion));
+    case 5:
+      return Clamp10(p.friction_v + (p.friction_v != 0.0 ? SignalNoiseVolts(5, conversion) : 0.0));
     case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
     case kSimAmplitudeChannel:
     case kSimFmDetectorChannel:

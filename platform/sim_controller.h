@@ -31,6 +31,9 @@ struct SimProbe {
   // What the sweep monitor (A/D channel 1) sees: the bias, or during a
   // distance sweep its ramp signal.
   double monitor_v = 0.0;
+  // The lateral (friction) signal of A/D channel 5 while the friction-force
+  // sweep slides the tip sideways.
+  double friction_v = 0.0;
 };
 
 // The scanner head mounted on the simulated instrument: its lateral
@@ -117,6 +120,8 @@ class SimController {
   // sample, register 57 bit 5) the feedback keeps the current at its set
   // value and Z follows.
   bool FeedbackFollowsSweep() const;
+  // The friction-force sweep's direction of slide at a point: +1, -1 or 0.
+  int SlideDirection(std::uint64_t point) const;
 
   // Where the probe is at point `point` of a running acquisition: on the
   // raster unless the spot mode holds it at the spot; during a sweep the

@@ -157,6 +157,11 @@ double DeflectionVolts(double z_nm) {
          p.sensitivity_v_per_nm;
 }
 
+double FrictionVolts(int direction) {
+  const SimSampleParams& p = g_params;
+  return direction * p.friction_coefficient * (p.load_nn + p.adhesion_nn) * p.friction_v_per_nn;
+}
+
 double SignalNoiseVolts(int channel, std::uint64_t conversion) {
   const SimSampleParams& p = g_params;
   if (p.signal_noise_v == 0.0) return 0.0;

@@ -59,6 +59,13 @@ struct SimSampleParams {
   // ends and snaps off. The contact so depends on the way z came (a state
   // that ResetSimSample clears).
   bool jkr_contact = false;
+  // Friction: sliding sideways in contact under the load load_nn, the tip
+  // feels friction_coefficient x (load + adhesion) against its motion
+  // (Coulomb friction, no stick), read as friction_v_per_nn volts per nN of
+  // lateral force.
+  double friction_coefficient = 0.3;
+  double load_nn = 5.0;
+  double friction_v_per_nn = 0.1;
   // Gaussian noise (volts, one standard deviation) on the current and
   // deflection signals, a deterministic function of noise_seed, the channel
   // and the conversion number.
@@ -86,6 +93,9 @@ double TipForceNn(double z_nm);
 // Deflection signal in volts at a tip height z (with jkr_contact at a base
 // height z, after the ones before it).
 double DeflectionVolts(double z_nm);
+// Lateral (friction) signal in volts of a tip sliding in `direction` (+1,
+// -1; 0 at rest).
+double FrictionVolts(int direction);
 // The noise of conversion `conversion` of a channel (volts).
 double SignalNoiseVolts(int channel, std::uint64_t conversion);
 

@@ -148,7 +148,7 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
       const double d = c.y[order[i + 1]] - c.y[order[i]];
       rises += d > 0.0, falls += d < 0.0;
     }
-    EXPECT_TRUE(rises == 0 || falls == 0) << k << ": " << rises << " up, " << falls << " down";
+    EXPECT_TRUE(rises > 0 && falls == 0) << k << ": " << rises << " up, " << falls << " down";
   }
 }
 

@@ -167,7 +167,8 @@ TEST_F(SimBoard, SingleReadsFollowTheBiasRegisters) {
   ASSERT_EQ(olDaGetSingleValue(ad, &code, 2, 1.0), kOlSuccess);
   const double volts = code * 20.0 / 65536.0 - 10.0;
   const double gap = SimSample().gap0_nm;
-  EXPECT_NEAR(volts, TunnelCurrentNa(SimControllerInstance().BiasVolts(), gap), 20.0 / 65536.0);
+  // The current amplifier inverts.
+  EXPECT_NEAR(volts, -TunnelCurrentNa(SimControllerInstance().BiasVolts(), gap), 20.0 / 65536.0);
   EXPECT_NEAR(SimControllerInstance().BiasVolts(), 1.0, 1e-3);
 }
 
@@ -375,10 +376,13 @@ TEST_F(SimBoard, BiasSweepGivesTheCurrentVoltageCurve) {
   olDmGetBufferPtr(b, &data);
   const auto* s = static_cast<const std::uint16_t*>(data);
   const double gap = SimSample().gap0_nm;
+  // The current amplifier inverts: its output falls as the current rises
+  // with the bias.
   for (int k = 0; k < 16; ++k)
-    EXPECT_NEAR(s[k] * 20.0 / 65536.0 - 10.0, TunnelCurrentNa(c.SweepLevel(k), gap), 20.0 / 65536.0)
+    EXPECT_NEAR(s[k] * 20.0 / 65536.0 - 10.0, -TunnelCurrentNa(c.SweepLevel(k), gap),
+                20.0 / 65536.0)
         << k;
-  EXPECT_LT(s[0], s[15]);  // the current rises with the bias
+  EXPECT_GT(s[0], s[15]);
 }
 
 TEST(KoltUnit, WritesItsRegistersUnderTheHandedLock) {
@@ -458,6 +462,10 @@ TEST(SimSampleModel, KnownPhysics) {
               (4.0 / 3.0 * std::sqrt(10.0) * std::pow(2.0, 1.5) - 1.0) * 0.05, 1e-12);
   EXPECT_NEAR(DeflectionVolts(0.0), -0.05, 1e-12) << "adhesion at contact";
   EXPECT_LT(DeflectionVolts(0.5), 0.0);
+  // Sliding friction: 0.3 x (5 nN load + 1 nN adhesion) against the motion.
+  EXPECT_NEAR(FrictionVolts(1), 0.3 * 6.0 * 0.1, 1e-12);
+  EXPECT_NEAR(FrictionVolts(-1), -0.3 * 6.0 * 0.1, 1e-12);
+  EXPECT_EQ(FrictionVolts(0), 0.0);
   ResetSimSample();
 }
 

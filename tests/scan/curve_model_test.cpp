@@ -73,25 +73,30 @@ TEST_F(CurveModel, ISCurveDecaysWithTheBarriersDecayConstant) {
   sts_param.is.rampEnd = 0.1;
   sts_param.is.curveCount = 4;
   sts_param.is.dataSource = 4;
-  const SavedCurve c = Run(acq::kISCurve);
-  ASSERT_EQ(c.x.size(), 128u);
-  EXPECT_NEAR(Lowest(c.x), 0.1, 0.02);
-  EXPECT_NEAR(Highest(c.x), 0.9, 0.02);
+  // The analogue generator below 256 points, the point table from 256 on.
+  for (i32 n : {128, 512}) {
+    SCOPED_TRACE(n);
+    sts_param.is.nPoints = static_cast<u32>(n);
+    const SavedCurve c = Run(acq::kISCurve);
+    ASSERT_EQ(c.x.size(), static_cast<std::size_t>(n));
+    EXPECT_NEAR(Lowest(c.x), 0.1, 0.02);
+    EXPECT_NEAR(Highest(c.x), 0.9, 0.02);
 
-  const f64 truth = ol::KappaPerNm(2.0);
-  LinearFit2 best;
-  f64 kappa = 0.0;
-  for (f64 k = 0.5 * truth; k <= 1.5 * truth; k += 0.001) {
-    const LinearFit2 fit = FitTwoColumns(
-        c, [k](f64 s) { return std::exp(-2.0 * k * s); }, [](f64) { return 1.0; });
-    if (fit.rms2 < best.rms2) best = fit, kappa = k;
+    const f64 truth = ol::KappaPerNm(2.0);
+    LinearFit2 best;
+    f64 kappa = 0.0;
+    for (f64 k = 0.5 * truth; k <= 1.5 * truth; k += 0.001) {
+      const LinearFit2 fit = FitTwoColumns(
+          c, [k](f64 s) { return std::exp(-2.0 * k * s); }, [](f64) { return 1.0; });
+      if (fit.rms2 < best.rms2) best = fit, kappa = k;
+    }
+    EXPECT_NEAR(kappa, truth, 0.01 * truth);
+    // The residual against the noise of four averaged curves, in the file's
+    // units (the current at the set gap is the fitted amplitude).
+    const f64 at_gap = ol::TunnelCurrentNa(ol::SimControllerInstance().BiasVolts(), 1.0);
+    const f64 sigma = 0.002 / 2.0 * std::fabs(best.a / at_gap);
+    EXPECT_LT(std::sqrt(best.rms2), 3.0 * sigma);
   }
-  EXPECT_NEAR(kappa, truth, 0.01 * truth);
-  // The residual against the noise of four averaged curves, in the file's
-  // units (the current at the set gap is the fitted amplitude).
-  const f64 at_gap = ol::TunnelCurrentNa(ol::SimControllerInstance().BiasVolts(), 1.0);
-  const f64 sigma = 0.002 / 2.0 * std::fabs(best.a / at_gap);
-  EXPECT_LT(std::sqrt(best.rms2), 3.0 * sigma);
 }
 
 // Force curve: the deflection over an out-and-back Z ramp through the
@@ -113,23 +118,30 @@ TEST_F(CurveModel, ForceCurveGivesBackModulusAndAdhesion) {
   sts_param.fc.rampEnd = -3.0;
   sts_param.fc.curveCount = 2;
   sts_param.fc.dataSource = 16;
-  const SavedCurve c = Run(acq::kForceCurve);
-  ASSERT_EQ(c.x.size(), 128u);
-  // Out and back: the ramp's ends at the middle and at both ends.
-  EXPECT_NEAR(Lowest(c.x), -3.0, 0.06);
-  EXPECT_NEAR(Highest(c.x), 3.0, 0.06);
-  EXPECT_NEAR(c.x.front(), c.x.back(), 0.1);
+  for (i32 n : {128, 512}) {
+    SCOPED_TRACE(n);
+    sts_param.fc.nPoints = static_cast<u32>(n);
+    const SavedCurve c = Run(acq::kForceCurve);
+    ASSERT_EQ(c.x.size(), static_cast<std::size_t>(n));
+    // Out and back: the ramp's ends at the middle and at both ends (the
+    // point table's leg out starts with its lead-in, so its ends lie a
+    // little apart).
+    const f64 ends = n < 256 ? 0.06 : 0.25;
+    EXPECT_NEAR(Lowest(c.x), -3.0, ends);
+    EXPECT_NEAR(Highest(c.x), 3.0, ends);
+    EXPECT_NEAR(c.x.front(), c.x.back(), 2.0 * ends);
 
-  // X is the piezo's travel toward the sample: the tip stands -X above the
-  // contact point.
-  const f64 r = m.tip_radius_nm, a = m.attract_range_nm;
-  const LinearFit2 fit = FitTwoColumns(
-      c, [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
-      [a](f64 x) { return x >= 0.0 ? -1.0 : -a * a / ((a - x) * (a - x)); });
-  const f64 volts_per_nn = m.sensitivity_v_per_nm / m.spring_n_per_m;
-  EXPECT_NEAR(fit.a / volts_per_nn, 2.0, 0.04);
-  EXPECT_NEAR(fit.b / volts_per_nn, 1.5, 0.03);
-  EXPECT_LT(std::sqrt(fit.rms2), 3.0 * 0.001 / std::sqrt(2.0));
+    // X is the piezo's travel toward the sample: the tip stands -X above the
+    // contact point.
+    const f64 r = m.tip_radius_nm, a = m.attract_range_nm;
+    const LinearFit2 fit = FitTwoColumns(
+        c, [r](f64 x) { return x >= 0.0 ? 4.0 / 3.0 * std::sqrt(r) * std::pow(x, 1.5) : 0.0; },
+        [a](f64 x) { return x >= 0.0 ? -1.0 : -a * a / ((a - x) * (a - x)); });
+    const f64 volts_per_nn = m.sensitivity_v_per_nm / m.spring_n_per_m;
+    EXPECT_NEAR(fit.a / volts_per_nn, 2.0, 0.04);
+    EXPECT_NEAR(fit.b / volts_per_nn, 1.5, 0.03);
+    EXPECT_LT(std::sqrt(fit.rms2), 3.0 * 0.001 / std::sqrt(2.0));
+  }
 }
 
 // S-V: with the feedback on during the sweep, Z follows the bias so that the

@@ -119,6 +119,7 @@ TEST_F(SpectroscopyScan, IVCurveMatchesTheTunnellingModel) {
     if (r < best) best = r, best_v0 = v0, best_amp = amp;
   }
   EXPECT_NEAR(best_v0, 0.4, 0.008);
+  EXPECT_GT(best_amp, 0.0) << "the current rises with the bias";
   // The largest current (about 6 nA) against the noise of four averaged
   // curves: the residual stays within a few standard deviations.
   const f64 scale = best_amp / 0.5;  // Y units per nA of the model at the gap
@@ -205,7 +206,7 @@ TEST_F(SpectroscopyScan, MappingPlanesMatchTheTunnellingModelAtEveryPixel) {
   EXPECT_NEAR(voltages.front(), -1.0, 0.01);
   EXPECT_NEAR(voltages.back(), 1.0 - 2.0 / 16.0, 0.01);
   const f64 scale = sym / smm;  // Y units per nA
-  ASSERT_GT(std::fabs(scale), 0.1);
+  ASSERT_GT(scale, 0.1) << "the current rises with the bias";
   for (int q = 0; q < 16; ++q) {
     const CITSImageRecordType* r = CITSRecord(set, q);
     const f64 step = std::fabs(r->DataMax - r->DataMin) / 65535.0;
