@@ -32,11 +32,18 @@
 #include "proc/imaging/particles.h"
 #include "proc/spectra/mapping_display.h"
 #include "proc/spectra/spectrum_processing.h"
+#include "vorlan/file_checks.h"
+#include "vorlan/proclib.h"
 
 namespace {
 
 constexpr i16 kPickAccepted = 1;
 constexpr u8 kMarkColour = 22;
+// The folder choice that changes the data folder alone (not the load or
+// save folder).
+constexpr i16 kDataFolderOnly = 3;
+// The display's selector for an image with a set: the image, not the montage.
+constexpr u32 kImageItself = 0;
 
 struct Accumulator {
   bool open = false;
@@ -56,8 +63,40 @@ struct ExtractionState {
   i16 window = 5;  // the derivative window the spectrum exports start with
   u32 keptId = 0;  // 0: none
   i16 pickX[3] = {}, pickY[3] = {};
+  // The regions picked since the accumulator opened, as a spectrum's header
+  // lists them: up to five, counted from 1, a point when its second entry
+  // is 0 (0 ends the list).
+  u8 selX[10] = {}, selY[10] = {};
+  bool selInUse = false;
 };
 ExtractionState g;
+
+void ClearSelectionLists() {
+  std::memset(g.selX, 0, sizeof g.selX);
+  std::memset(g.selY, 0, sizeof g.selY);
+  g.selInUse = false;
+}
+
+void CloseAccumulator() {
+  g.acc = Accumulator{};
+  ClearSelectionLists();
+}
+
+// Lists a picked region (image pixels, ordered corners) for the spectrum's
+// header; a sixth region, or one beyond the list's 1-byte coordinates, is
+// not listed.
+void ListRegion(i32 x1, i32 y1, i32 x2, i32 y2, bool point) {
+  i32 k = 0;
+  while (k < 5 && g.selX[2 * k] != 0) ++k;
+  if (k == 5 || std::min({x1, y1, x2, y2}) < 0 || std::max({x1, y1, x2, y2}) > 254) return;
+  g.selX[2 * k] = static_cast<u8>(x1 + 1);
+  g.selY[2 * k] = static_cast<u8>(y1 + 1);
+  if (!point) {
+    g.selX[2 * k + 1] = static_cast<u8>(x2 + 1);
+    g.selY[2 * k + 1] = static_cast<u8>(y2 + 1);
+  }
+  g.selInUse = true;
+}
 
 // Adds the values of the pixels [x0, x1] of row y of image i.
 void AddRow(CITSHeaderType* set, i32 i, i32 y, i32 x0, i32 x1, std::vector<f64>& sums, u32* count) {
@@ -105,6 +144,8 @@ ImageHeaderType* MakeMappingSpectrum(ImageHeaderType* image, const std::vector<f
   s->mode = image->mappingMode;
   s->scanParamsValid = 1;
   s->setPoint = image->setPoint;
+  std::memcpy(s->selX, g.selX, sizeof s->selX);
+  std::memcpy(s->selY, g.selY, sizeof s->selY);
   for (i32 i = 0; i < n; ++i) {
     s->specData[i] = static_cast<f32>(y[i]);
     s->specData[n + i] = x[i];
@@ -210,6 +251,10 @@ void AddRegion(ImageHeaderType* im) {
   // image's cannot be masked by it.
   const bool mask = a.mask && im->nx == a.nx && im->ny == a.ny;
   if (mask && !GrowToParticles(im, &x1, &y1, &x2, &y2)) return;
+  if (a.shape == kRegionCircle)
+    ListRegion(a.x[0], a.y[0], a.x[1], a.y[1], false);
+  else
+    ListRegion(x1, y1, x2, y2, x1 == x2 && y1 == y2);
   WaitEscReleased();
   if (mask) BeginFrameDrawing();
   const i32 images = std::min<i32>(set->ImageCount, static_cast<i32>(a.sums.size()));
@@ -239,8 +284,6 @@ void AddRegion(ImageHeaderType* im) {
   HostCloseProgress();
 }
 
-void CloseAccumulator() { g.acc = Accumulator{}; }
-
 void Finish(ImageHeaderType* im) {
   Accumulator& a = g.acc;
   const i32 images = static_cast<i32>(a.sums.size());
@@ -251,6 +294,8 @@ void Finish(ImageHeaderType* im) {
   for (std::size_t i = 0; i < y.size(); ++i) y[i] = a.sums[i] / per_image;
   ImageHeaderType* s = MakeMappingSpectrum(im, a.voltages, y);
   if (s == nullptr) return;
+  // The spectrum keeps the regions it was made from.
+  if (g.selInUse) ClearSelectionLists();
   const u32 after = g.param.after;
   if (after == 1) {
     SetCurrentData(s);
@@ -332,7 +377,8 @@ void CITSExtractSelect(i16 shape) {
   DisplayCurrentData();
   ImageHeaderType* im = CurrentMappingImage(false);
   if (im == nullptr) return;
-  RedisplayCurrentImage();
+  // The image itself, not the montage of its set: the picks are its pixels.
+  DisplayCurrentImage(kImageItself);
   CancelOpenPick();
   if (DoCITSExtractI_V(1, 0, 1) == 0) return;
   g.acc.shape = shape;
@@ -361,6 +407,7 @@ i16 DoCITSExtractI_V(i16 buttons, i16 state, i16 phase) {
     a.nx = set->SizeX;
     a.ny = set->SizeY;
     a.open = true;
+    ClearSelectionLists();
     return 1;
   }
   if (!a.open) return 0;
@@ -400,6 +447,7 @@ ImageHeaderType* ExtractCITSSpectrum(i32 x, i32 y, i16 derivative) {
     AddRow(set, i, y, x, x, sums, &count);
   }
   ImageHeaderType* s = MakeMappingSpectrum(im, voltages, sums);
+  if (g.selInUse) ClearSelectionLists();
   if (s == nullptr || derivative == 0) return s;
   SetCurrentData(s);
   ImageHeaderType* d = nullptr;
@@ -436,6 +484,13 @@ void CITSExtAllSPS2File(i32 x1, i32 y1, i32 x2, i32 y2, bool rectangle) {
   std::string chosen;
   int filter = 1;
   if (!vorlan::platform::GetFileDialogs().ChooseFileToSave(request, &chosen, &filter)) return;
+  // A path the person cannot write to ends it here, before any spectrum; a
+  // writable one's folder becomes the data folder.
+  if (dl_CanOpenFile(chosen.c_str(), 0) == 0) return;
+  const std::size_t chosen_slash = chosen.find_last_of("\\/");
+  if (chosen_slash != std::string::npos)
+    dl_SetDataDirectoryName(chosen.substr(0, chosen_slash).c_str(), nullptr, kDataFolderOnly,
+                            false);
   const std::string base = BaseName(chosen);
   const bool xy = filter == 2;
   (void)OpenCancelDialog("Extracting spectra");
@@ -495,7 +550,7 @@ void ExtractSpectraToFiles() {
     return;
   }
   if (mode != 1 && mode != 2) return;
-  if (!DisplayState.imageShown) RedisplayCurrentImage();
+  if (!DisplayState.imageShown) DisplayCurrentImage(kImageItself);
   SelectImagePoints(kPickExtractSpectra, 2, g.pickX, g.pickY,
                     mode == 1 ? kRegionLine : kRegionRectangle, 0, 0, 0, 0, 0, 0, kPickHostCode);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -15,11 +16,13 @@
 #include "display/point_pick.h"
 #include "mapping_test_support.h"
 #include "platform/file_dialog.h"
+#include "platform/files.h"
 #include "platform/sim_sample.h"
 #include "proc/spectra/cross_section.h"
 #include "proc/spectra/mapping_extraction.h"
 #include "proc/spectra/mapping_skpm.h"
 #include "vorlan/pick_callbacks.h"
+#include "vorlan/proclib.h"
 #include "vorlan/proclib_mapping.h"
 #include "vorlan/proclib_scroll_bars.h"
 
@@ -126,6 +129,16 @@ TEST_F(MappingExtraction, PickedRegionsAverageTheirPixels) {
   // Values of a stored v are v * 1 / 65535 (DataMin 0, DataMax 1); the rows
   // are averaged in whole counts first.
   EXPECT_NEAR(Y(kept)[3], (300 + mean) / 65535.0, 1.0 / 65535);
+  // The spectrum lists its two regions (counted from 1), and the lists are
+  // cleared for the next extraction.
+  const u8 listed_x[10] = {1, 2, 5, 7}, listed_y[10] = {1, 2, 5, 8};
+  EXPECT_EQ(0, std::memcmp(kept->selX, listed_x, 10));
+  EXPECT_EQ(0, std::memcmp(kept->selY, listed_y, 10));
+  ImageHeaderType* pixel = ExtractCITSSpectrum(3, 3, 0);
+  ASSERT_NE(pixel, nullptr);
+  EXPECT_EQ(pixel->selX[0], 0);
+  EraseCurrentData(pixel);
+  SetCurrentData(im);
   dl_Display_CITSExtractSpectrum();
   EXPECT_EQ(GetCurrentData(), kept);
   dl_Clear_CITSExtractSpectrum();
@@ -207,6 +220,18 @@ TEST_F(MappingExtraction, LineOfSpectraToFiles) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 11);
   CITSExtAllSPS2File(0, 0, 32, 1, true);
   EXPECT_EQ(Reports("CITSExtAllSPS2File 0 0 32 1"), 1u);
+  // The chosen folder became the data folder.
+  EXPECT_EQ(std::filesystem::path(ol::MapPath(dl_GetDataDirectoryName(3, false))),
+            std::filesystem::path(folder.string()));
+
+  // A path that cannot be written to writes nothing and leaves the data
+  // folder where it was.
+  ui_.QueueAnswer(ol::kIdOk);
+  ol::DefaultFileDialogs().QueuePath((home_ / "missing" / "line.spc").string());
+  CITSExtAllSPS2File(0, 0, 1, 0, false);
+  EXPECT_FALSE(std::filesystem::exists(home_ / "missing"));
+  EXPECT_EQ(std::filesystem::path(ol::MapPath(dl_GetDataDirectoryName(3, false))),
+            std::filesystem::path(folder.string()));
 }
 
 // SKPM from a synthetic F-V mapping (the simulator has no contact
