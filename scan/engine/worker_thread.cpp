@@ -191,7 +191,7 @@ void AbortWorker(WorkerThread& thread, WorkerErrorQueue& errors, bool* tip_shown
 }
 
 bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueue& posts,
-                        u32 settle_ms, u32 duration_ms, f64 conversions_per_pixel) {
+                        u32 settle_ms, const u32& duration_ms, const f64& conversions_per_pixel) {
   if (thread.Active()) return false;
   vorlan::platform::GetClock().SleepMs(settle_ms);
   thread.Release();

@@ -127,9 +127,10 @@ void ReportOldestWorkerError(const char* object, WorkerErrorQueue& errors);
 void AbortWorker(WorkerThread& thread, WorkerErrorQueue& errors, bool* tip_shown);
 // After the worker's end: `settle_ms` of sleep, the thread joined, its
 // posts shown and, under the debug option, the scan's duration traced.
-// False (nothing done) while it runs.
+// False (nothing done) while it runs. The worker writes the duration and the
+// conversion count until it ends, so they are read only after the join.
 bool ReleaseEndedWorker(const char* object, WorkerThread& thread, WorkerPostQueue& posts,
-                        u32 settle_ms, u32 duration_ms, f64 conversions_per_pixel);
+                        u32 settle_ms, const u32& duration_ms, const f64& conversions_per_pixel);
 
 // The finished image of a worker becomes the newest data item: current,
 // announced, shown in window 0 and saved with the acquisition mode. The

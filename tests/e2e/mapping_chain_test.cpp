@@ -93,8 +93,12 @@ class MappingChain : public ::testing::Test {
   ImageHeaderType* Current() { return EXPORT(dl_GetCurrentImagePtr)(); }
 
   // The window position of the middle of image pixel (x, y) in the open pick.
-  int WindowX(int x) const { return pick_.left + (2 * x + 1) * (pick_.right - pick_.left + 1) / (2 * n_); }
-  int WindowY(int y) const { return pick_.top + (2 * y + 1) * (pick_.bottom - pick_.top + 1) / (2 * n_); }
+  int WindowX(int x) const {
+    return pick_.left + (2 * x + 1) * (pick_.right - pick_.left + 1) / (2 * n_);
+  }
+  int WindowY(int y) const {
+    return pick_.top + (2 * y + 1) * (pick_.bottom - pick_.top + 1) / (2 * n_);
+  }
   int Event(int x, int y, int buttons) {
     std::string error;
     const int answer = vh::SendPickEvent(Proc(), Lib(), vh::PickEvent{x, y, buttons}, &error);
@@ -212,9 +216,9 @@ TEST_F(MappingChain, SpectraExtractedFromTheSavedMappingFollowTheModel) {
     for (const auto& entry : fs::directory_iterator(folder))
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = {
-        "chain_X100Y005.SPC", "chain_X100Y006.SPC", "chain_X101Y005.SPC",
-        "chain_X101Y006.SPC", "chain_X102Y005.SPC", "chain_X102Y006.SPC"};
+    const std::vector<std::string> expected = {"chain_X100Y005.SPC", "chain_X100Y006.SPC",
+                                               "chain_X101Y005.SPC", "chain_X101Y006.SPC",
+                                               "chain_X102Y005.SPC", "chain_X102Y006.SPC"};
     ASSERT_EQ(names, expected);
     for (const std::string& name : names) {
       ASSERT_EQ(EXPORT(dl_OpenSTMData)(2, (folder / name).string().c_str()), 0) << name;
