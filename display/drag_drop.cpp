@@ -7,6 +7,7 @@
 #include "base/cits_data_set.h"
 #include "base/data_items.h"
 #include "base/errors.h"
+#include "base/exports_ready.h"
 #include "base/image_file.h"
 #include "base/image_header.h"
 #include "base/item_services.h"
@@ -131,6 +132,7 @@ bool DropMappingSet(ImageHeaderType* im, const VFSPickUpType* record) {
 }  // namespace
 
 int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record) {
+  if (!ExportsReady()) return 1;
   if (record == nullptr) return 1;
   std::memset(record, 0, sizeof *record);
   ImageHeaderType* im = (x >= 0 && y >= 0 && x < kFrameSize && y < kFrameSize)
@@ -174,6 +176,7 @@ int dl_VFS_pickup_image(int x, int y, VFSPickUpType* record) {
 }
 
 int dl_VFS_drop_image(const VFSPickUpType* record) {
+  if (!ExportsReady()) return 1;
   if (record == nullptr) return 1;
   if (record->pointers[0] == nullptr) {
     ReportError(err::kPasteFormat);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/exports_ready.h"
 #include "base/file_paths.h"
 #include "base/image_file_io.h"
 #include "base/message_boxes.h"
@@ -106,6 +107,7 @@ bool CopyIntoFolder(const std::string& from, const char* to) {
 int LoadedWallpaper() { return g_loaded.bitmap ? g_loaded.which : 0; }
 
 void dl_InitWallpaper(WallpaperParamType* record) {
+  if (!ExportsReady()) return;
   if (record == nullptr) return;
   if (!ReadSettingStruct(false, kBlockKey, record, sizeof *record)) {
     *record = WallpaperParamType{};
@@ -116,6 +118,7 @@ void dl_InitWallpaper(WallpaperParamType* record) {
 }
 
 i16 dl_LoadBitmapWallpaper(WallpaperParamType* record) {
+  if (!ExportsReady()) return 0;
   FreeLoaded();
   if (record == nullptr) return 1;
   if (record->source == kSourceFile) {
@@ -129,6 +132,7 @@ i16 dl_LoadBitmapWallpaper(WallpaperParamType* record) {
 }
 
 i16 dl_GetBitmapWallpaperFilename(WallpaperParamType* record) {
+  if (!ExportsReady()) return 0;
   if (record == nullptr) return 0;
   vorlan::platform::FileOpenRequest request{"Selection of Wallpaper Image (BMP Image)",
                                             "Bitmap Image (*.BMP) |*.bmp||", "bmp", kFolder,
@@ -150,6 +154,7 @@ i16 dl_GetBitmapWallpaperFilename(WallpaperParamType* record) {
 }
 
 void dl_DestroyWallpaper(WallpaperParamType* record) {
+  if (!ExportsReady()) return;
   if (record != nullptr) WriteSettingStruct(false, kBlockKey, record, sizeof *record);
   FreeLoaded();
 }
@@ -157,6 +162,7 @@ void dl_DestroyWallpaper(WallpaperParamType* record) {
 void dl_PaintBitmapWallpaper(vorlan::platform::DeviceContext* dc,
                              const vorlan::platform::Rect* rect, WallpaperParamType* record,
                              bool force) {
+  if (!ExportsReady()) return;
   if (dc == nullptr || rect == nullptr || record == nullptr || !g_loaded.bitmap) return;
   if (record->source == kSourceNone && !force) return;
   const Bitmap& bitmap = *g_loaded.bitmap;

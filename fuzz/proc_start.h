@@ -1,4 +1,4 @@
-// proclib's exports refuse until dl_Initialise returned 0 (Part 9.101): the
+// proclib's exports refuse until dl_Initialise returned 0: the
 // fuzz programs that call them start the library once, as the stand-in
 // host starts it (its callback table, a start-up record without options),
 // in the fuzz product folder; the callback table is then emptied again, so

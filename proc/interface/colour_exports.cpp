@@ -40,6 +40,7 @@ void dl_pb_ColourEdit() {
 }
 
 void dl_pb_ColourOpen(const char* fileName) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_pb_ColourOpen    ");
   OpenColourTableFile(fileName);
 }
@@ -107,6 +108,7 @@ void dl_GetColourParam(wint_ColourParamType* record) {
 }
 
 void dl_SetColourParam(const wint_ColourParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetColourParam   ");
   if (record == nullptr) return;
   ApplyColourParam(*record, GetColurLUTIndex(static_cast<i16>(record->overlayColour)));

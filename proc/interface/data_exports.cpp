@@ -112,7 +112,10 @@ std::int32_t dl_SelectDataForSaving() {
 }
 
 // proclib's stop box names the file exception's cause number.
-int dl_CanOpenFile(const char* path, int existing) { return CanOpenFile(path, existing, true); }
+int dl_CanOpenFile(const char* path, int existing) {
+  if (!vorlan::proc::LibraryReady()) return 0;
+  return CanOpenFile(path, existing, true);
+}
 
 // The current item ---------------------------------------------------------------
 

@@ -20,11 +20,13 @@ bool CurrentItemHasMappingSet() {
 }  // namespace
 
 void dl_GetDisplayParam(wint_DisplayParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_GetDisplayParam");
   GetDisplayParamRecord(record);
 }
 
 void dl_SetDisplayParam(const wint_DisplayParamType* record) {
+  if (!vorlan::proc::LibraryReady()) return;
   TraceExport("dl_SetDisplayParam");
   if (record != nullptr) SetDisplayParamRecord(*record);
 }

@@ -32,11 +32,13 @@ f64 D(float v) { return static_cast<f64>(v); }
 
 std::int16_t dl_SelectPointInVFS_Callback(std::int16_t type, std::int16_t x, std::int16_t y,
                                           std::int16_t buttons, std::int32_t extra) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_SelectPointInVFS_Callback ", 0);
   return SelectPointInVFS_Callback(type, x, y, buttons, extra);
 }
 
 std::int16_t dl_Horz_Scroll_Bar1_Callback(std::int16_t id, std::int16_t state, float value) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_Horz_Scroll_Bar1_Callback ", 0);
   switch (id) {
     case kSliderMappingReplay: ReplayCITS(value, state); break;
@@ -50,6 +52,7 @@ std::int16_t dl_Horz_Scroll_Bar1_Callback(std::int16_t id, std::int16_t state, f
 
 std::int16_t dl_Horz_Scroll_Bar2_Callback(std::int16_t id, std::int16_t state, float low,
                                           float high) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_Horz_Scroll_Bar2_Callback ", 0);
   if (id == kSliderThresholdWindow) {
     // Without a current image every item stays as it is.
@@ -80,12 +83,14 @@ std::int16_t dl_Horz_Scroll_Bar3_Callback(std::int16_t id, std::int16_t state, f
 
 std::int16_t dl_Horz_Vert_Scroll_Bar1_Callback(std::int16_t, std::int16_t, float, float, float,
                                                float) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_Horz_Vert_Scroll_Bar1_Callback ");
   return 1;
 }
 
 std::int16_t dl_Horz2_Vert_Scroll_Bar1_Callback(std::int16_t, std::int16_t, float, float, float,
                                                 float, float) {
+  if (!vorlan::proc::LibraryReady()) return 1;
   TraceExport("DLL_Horz2_Vert_Scroll_Bar1_Callback ");
   return 1;
 }

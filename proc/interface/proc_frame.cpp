@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/exports_ready.h"
 #include "base/messages.h"
 #include "base/proc_startup.h"
 #include "display/display_reset.h"
@@ -18,7 +19,6 @@ namespace {
 
 i16 g_loaded = 0;
 i16 g_started = 0;
-bool g_ready = false;
 char g_start_up_string[1024] = "";
 u32 g_host_window = 0;
 wint_DLLInitialiseType g_record{};
@@ -30,7 +30,7 @@ void TraceExport(const char* text, i16 level) {
 }
 
 bool LibraryStarted() { return g_started != 0; }
-bool LibraryReady() { return g_ready; }
+bool LibraryReady() { return ExportsReady(); }
 const wint_DLLInitialiseType& StartUpRecord() { return g_record; }
 i16 ContrastRedrawFlag() { return g_record.contrastRedraw; }
 
@@ -63,8 +63,8 @@ std::int32_t dl_Initialise(const ApCallbackFunctionTableType* table,
   const bool complete = ApCopyCallbackTable(table);
   const i16 status = ProcessingInitialise(g_start_up_string);
   g_started = 1;
-  g_ready = status == 0 && complete;
-  return g_ready ? 0 : 1;
+  SetExportsReady(status == 0 && complete);
+  return ExportsReady() ? 0 : 1;
 }
 
 std::int16_t dl_Finish() {
@@ -73,7 +73,7 @@ std::int16_t dl_Finish() {
   TraceExport("dl_Finish done");
   if (answer != 0) {
     // The host leaves: no export runs again in this load.
-    g_ready = false;
+    SetExportsReady(false);
     ReleaseProductFolder();
   }
   return answer;

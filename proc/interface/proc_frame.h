@@ -21,7 +21,7 @@ bool LibraryStarted();
 // dl_Finish has not let the host leave. Every export the host must not call
 // before the start begins with
 //   if (!vorlan::proc::LibraryReady()) return <its failure value>;
-// (Part 9.101: until then the host's callbacks are null). Only the start
+// (until then the host's callbacks are null). Only the start
 // and log exports, the identity exports, the login's user exports and the
 // settings-file upgrade run without it.
 bool LibraryReady();

@@ -57,6 +57,7 @@ unsigned long dl_LoadSettingStruct(const char* key, void* buffer, std::uint32_t 
 }
 
 void dl_SaveSettingStruct(const char* key, const void* buffer, std::uint32_t size) {
+  if (!vorlan::proc::LibraryReady()) return;
   WriteSettingStruct(false, key, buffer, size);
 }
 
@@ -94,6 +95,7 @@ void dl_SaveWindowPosition(const char* key, WindowPlacementType* placement) {
 }
 
 void dl_GetInitFileName(char* buffer) {
+  if (!vorlan::proc::LibraryReady()) return;
   if (buffer) BuildPath(buffer, kMaxPathChars, {GetUserInfoFileName()});
 }
 
@@ -124,6 +126,7 @@ int dl_UpgradeINIfilesFromOldSoftwareVersion() { return UpgradeUserSettingsFromO
 // Configuration -------------------------------------------------------------
 
 void dl_StoreConfigurationToDisk() {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("DLL_StoreConfigurationToDisk");
   StatusPrintf("%s", "Storing configuration in file");
   StoreConfigurationToDisk();
@@ -131,6 +134,7 @@ void dl_StoreConfigurationToDisk() {
 }
 
 void dl_RetriveConfigurationFromDisk() {
+  if (!vorlan::proc::LibraryReady()) return;
   vorlan::proc::TraceExport("DLL_RetriveConfigurationFromDisk");
   StatusPrintf("%s", "Storing configuration in file");
   RetrieveConfigurationFromDisk();
@@ -140,6 +144,7 @@ void dl_RetriveConfigurationFromDisk() {
 // Folders -------------------------------------------------------------------
 
 void dl_InitializeDataDirectoryName(char* buffer) {
+  if (!vorlan::proc::LibraryReady()) return;
   PrepareDataDirectory(kProductFolder);
   PrepareDataDirectory(kSettingsFolder);
   char path[kMaxPathChars];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/exports_ready.h"
 #include "base/flavour.h"
 #include "display/colour_param.h"
 #include "display/display_settings.h"
@@ -24,6 +25,16 @@ using vorlan::flavour::kDisplayRecordDrivesImageDisplay;
 
 class DisplayParam : public DisplayTest {
  protected:
+  // The host calls the plot record's exports once the library has started.
+  void SetUp() override {
+    DisplayTest::SetUp();
+    SetExportsReady(true);
+  }
+  void TearDown() override {
+    SetExportsReady(false);
+    DisplayTest::TearDown();
+  }
+
   // A record as the host's dialog sends it: overlay on, a 12-point first
   // font, the scale bar without its vertical bar.
   static wint_DisplayParamType Dialog() {

@@ -1,11 +1,11 @@
-// proclib's exports refuse until dl_Initialise returned 0 (Part 9.101): the
+// proclib's exports refuse until dl_Initialise returned 0: the
 // stand-in host calls one export of each family before the start, after a
 // start that returned 1, and after dl_Finish let it leave. Each refusal is
 // the export's own failure value, the host sees no callback, the product
 // folder (the command log among it) is unchanged and the host's records
-// keep their contents. The start and log exports, the identity exports,
-// the login's user-information strings and the settings upgrade run before
-// the start.
+// keep their contents, also for the exports both libraries declare. The
+// start and log exports, the identity exports, the login's user-information
+// strings, the settings upgrade and the number texts run before the start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -19,6 +19,11 @@
 #include "host/host.h"
 #include "platform/ui.h"
 #include "support/host_run.h"
+#include "vorlan/display_param.h"
+#include "vorlan/drag_drop.h"
+#include "vorlan/file_checks.h"
+#include "vorlan/pick_callbacks.h"
+#include "vorlan/plot_param.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_area.h"
 #include "vorlan/proclib_colour.h"
@@ -42,7 +47,10 @@
 #include "vorlan/proclib_select_items.h"
 #include "vorlan/proclib_spectra.h"
 #include "vorlan/proclib_view3d.h"
+#include "vorlan/scroll_bars.h"
+#include "vorlan/settings.h"
 #include "vorlan/startup.h"
+#include "vorlan/wallpaper.h"
 
 namespace {
 
@@ -226,6 +234,29 @@ class ProclibGuard : public HostRunTest<Flavour::kProc> {
          [&] {
            auto record = std::make_unique<wint_SelectItemCol>();
            return CALL(dl_GetPrintEditItem, record.get(), 0) == 1;
+         }},
+        {"shared with scanlib: files, picks, drag and drop",
+         [&] {
+           auto pick = std::make_unique<VFSPickUpType>();
+           return CALL(dl_CanOpenFile, "C:\\Vorlan\\probe.txt", 0) == 0 &&
+                  CALL(dl_SelectPointInVFS_Callback, 1, 10, 10, 1, 0) == 1 &&
+                  CALL(dl_Horz_Scroll_Bar1_Callback, 500, 1, 0.5f) == 1 &&
+                  CALL(dl_VFS_pickup_image, -1, -1, pick.get()) == 1;
+         }},
+        {"shared with scanlib: records and wallpaper",
+         [&] {
+           wint_DisplayParamType display;
+           wint_PlotParamType plot;
+           WallpaperParamType wallpaper;
+           Fill(display);
+           Fill(plot);
+           Fill(wallpaper);
+           CALL(dl_GetDisplayParam, &display);
+           CALL(dl_GetPlotParam, &plot);
+           CALL(dl_InitWallpaper, &wallpaper);
+           CALL(dl_StoreConfigurationToDisk);
+           return CALL(dl_LoadBitmapWallpaper, &wallpaper) == 0 && Untouched(display) &&
+                  Untouched(plot) && Untouched(wallpaper);
          }},
     };
   }

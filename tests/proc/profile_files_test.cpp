@@ -1,4 +1,4 @@
-// The four profile text files byte for byte (Part 7.124): a profile record
+// The four profile text files byte for byte: a profile record
 // filled by hand with known texts and arrays, each writer run on it, and
 // the whole file compared with the Part's rows, every line ended by CR LF.
 // The files follow the Part's own examples: a single profile with lines 1

@@ -1,5 +1,5 @@
 // proclib started in the test process, as the stand-in host starts it: its
-// exports refuse until dl_Initialise returned 0 (Part 9.101). The start runs
+// exports refuse until dl_Initialise returned 0. The start runs
 // once per process (the library cannot start twice in one load) with the
 // host's callback table and a start-up record without options, in a product
 // folder of its own that is removed afterwards; VORLAN_HOME is then as it
