@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "base/data_items.h"
 #include "base/errors.h"
@@ -158,7 +159,13 @@ void PrepareImageDisplay(i32 nx, i32 ny, i32 directPalette, const ImageHeaderTyp
   if (zy == -1) zy = 1;
   st.zoomX = static_cast<i16>(zx);
   st.zoomY = static_cast<i16>(zy);
-  if (zy > 0) SetAveragingShift(static_cast<i16>(BitIndex(zx * zx)));
+  if (zy > 0) {
+    // A reduction past 46340:1 (a hostile plot or image size) squares beyond
+    // 32 bits: no such reduction is supported, as for any non-power of two.
+    const i64 square = i64(zx) * zx;
+    SetAveragingShift(static_cast<i16>(
+        square <= std::numeric_limits<i32>::max() ? BitIndex(static_cast<i32>(square)) : -32768));
+  }
   SetRendererSource(nx, ny);
   DisplayImageLine(65535, nullptr);
   BuildTranslationTable(directPalette, header, st.renderModeInEffect);

@@ -77,6 +77,13 @@ TEST_F(ImageDisplay, UnsupportedReductionIsReportedAndDrawsNothing) {
   ASSERT_TRUE(SetDisplayMode(int(vorlan::flavour::kFixedDisplaySize)));
 }
 
+// A plot area millions of pixels wide (a hostile plot record) is a
+// reduction no renderer level supports, not an overflow.
+TEST_F(ImageDisplay, HugeReductionIsUnsupported) {
+  PrepareImageDisplay(3032590, 3032590, 1, nullptr);
+  EXPECT_LT(GetAveragingShift(), 0);
+}
+
 TEST_F(ImageDisplay, ParametersThatWouldBreakTheRendererAreRefused) {
   EXPECT_FALSE(SetDisplayDivisor(0));
   EXPECT_EQ(DisplaySettings().displayDivisor, 16);
