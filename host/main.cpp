@@ -30,8 +30,9 @@ void Usage() {
 
 int Demo(const std::string& out, bool force) {
   std::printf(
-      "Vorlan demo: a topography scan on the simulated instrument, then levelled\n"
-      "and rotated by the processing library. Output folder: %s\n",
+      "Vorlan demo: a first hour on the simulated instrument, measured with the\n"
+      "scanning library and processed with the processing library, each figure\n"
+      "set beside the simulated truth. Output folder: %s\n",
       out.c_str());
   const vorlan::host::DemoResult r = vorlan::host::RunDemo(out, stdout, force);
   if (!r.ok) {
@@ -43,7 +44,10 @@ int Demo(const std::string& out, bool force) {
   std::printf("Files written:\n");
   for (const std::string& file : r.written) std::printf("  %s\n", file.c_str());
   std::printf("Scan of %d host ticks; %.1f s in all.\n", r.ticks, r.seconds);
-  return 0;
+  if (r.summary_passed) return 0;
+  std::printf("demo failed: a figure of the summary is outside its tolerance (%s)\n",
+              r.summary_file.c_str());
+  return 1;
 }
 
 // The libraries' texts and boxes are echoed to the terminal; a bad line or a

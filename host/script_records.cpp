@@ -6,6 +6,7 @@
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/spm_calibration.h"
 #include "vorlan/proclib_colour.h"
+#include "vorlan/proclib_fft.h"
 #include "vorlan/proclib_find_file.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/scanlib_params.h"
@@ -82,6 +83,21 @@ bool SetColour(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
   return true;
 }
 
+// proclib's FFT mask dialog: the ring the mask is made of.
+bool GetFftWindow(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto get = context.Bind<decltype(&dl_GetFFTWinParam)>(Flavour::kProc, "dl_GetFFTWinParam", why);
+  if (!get) return false;
+  get(reinterpret_cast<wint_FFTWinParamType*>(bytes));
+  return true;
+}
+
+bool SetFftWindow(ScriptContext& context, std::uint8_t* bytes, std::string& why) {
+  auto set = context.Bind<decltype(&dl_SetFFTWinParam)>(Flavour::kProc, "dl_SetFFTWinParam", why);
+  if (!set) return false;
+  set(reinterpret_cast<const wint_FFTWinParamType*>(bytes));
+  return true;
+}
+
 // A scanlib parameter dialogue's Get or Set export over the record's bytes.
 template <typename Record, typename Result = std::int16_t>
 bool CallScanExport(ScriptContext& context, const char* name, std::uint8_t* bytes,
@@ -153,6 +169,7 @@ std::vector<ParamRecord> MakeRecords() {
   using Subt = wint_SubtBckgrndParamType;
   using Find = wint_FindFileParamType;
   using Colour = wint_ColourParamType;
+  using FftWindow = wint_FFTWinParamType;
   using Scan = wint_SPMParamScanType;
   using Bias = wint_SPMParamBiasType;
   using BiasAdv = wint_SPMParamBiasAdvType;
@@ -199,6 +216,17 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_FIELD(Colour, colourSource, kU32, 1)},
        &GetColour,
        &SetColour},
+      {"FFTWin",
+       Flavour::kProc,
+       sizeof(FftWindow),
+       {VORLAN_FIELD(FftWindow, windowType, kU32, 1),
+        VORLAN_FIELD(FftWindow, innerRadius1, kF64, 1),
+        VORLAN_FIELD(FftWindow, outerRadius1, kF64, 1),
+        VORLAN_FIELD(FftWindow, innerRadius2, kF64, 1),
+        VORLAN_FIELD(FftWindow, outerRadius2, kF64, 1), VORLAN_FIELD(FftWindow, add, kU32, 1),
+        VORLAN_FIELD(FftWindow, reduction, kU16, 1)},
+       &GetFftWindow,
+       &SetFftWindow},
       {"SPMScan",
        Flavour::kScan,
        sizeof(Scan),

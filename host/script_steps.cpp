@@ -490,13 +490,23 @@ bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
     why = "proclib could not open " + path;
     return false;
   }
+  const std::string named = a.path.empty() ? path : a.path;
   if (image->kind == kKindCurve && image->specData && image->nx > 0) {
     // Y of every point, then X.
     const std::size_t n = static_cast<std::size_t>(image->nx);
     c.Record().curves.push_back({std::vector<double>(image->specData + n, image->specData + 2 * n),
-                                 std::vector<double>(image->specData, image->specData + n)});
-  } else if (!c.Record().opened) {
-    Measure(c.Record(), *image);
+                                 std::vector<double>(image->specData, image->specData + n), named});
+    return true;
+  }
+  if (!c.Record().opened) Measure(c.Record(), *image);
+  if (image->pixelData && image->nx > 0 && image->ny > 0) {
+    OpenedImage opened{named, image->nx, image->ny, image->scanSizeX, image->scanSizeY, {}};
+    const double per_raw = (double(image->dataAtRaw65535) - image->dataAtRaw0) / 65535.0;
+    const std::size_t n = std::size_t(image->nx) * std::size_t(image->ny);
+    opened.z.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+      opened.z.push_back(image->dataAtRaw0 + per_raw * image->pixelData[i]);
+    c.Record().images.push_back(std::move(opened));
   }
   return true;
 }
@@ -506,6 +516,7 @@ bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
 struct Operation {
   const char* name;
   const char* symbol;
+  int shape = -1;  // the pick shape an extraction starts with; -1: none
 };
 constexpr Operation kOperations[] = {
     {"SubtractBackground", "dl_GetSubtBckgrndParam"},
@@ -521,12 +532,25 @@ constexpr Operation kOperations[] = {
     {"PadTo256Points", "dl_PadTo256Points"},
     {"PadTo512Points", "dl_PadTo512Points"},
     {"FullDisplay", "dl_FullDisplay"},
+    {"ForwardFFT", "dl_ForwardFFT"},
+    // With a mask, the mask is applied first.
+    {"InverseFFT", "dl_InverseFFT"},
+    // The FFT mask from the ring of the FFTWin record.
+    {"FFTWin_New", "dl_pb_FFTWin_New"},
+    {"FFTWin_Add", "dl_pb_FFTWin_Add"},
+    {"FFTWin_Apply", "dl_pb_FFTWin_Apply"},
+    {"ImageMedianFilter5", "dl_ImageMedianFilter5"},
+    {"ImageMedianFilter9", "dl_ImageMedianFilter9"},
+    // The kept spectrum becomes the current item.
+    {"CITSExtractSpectrum", "dl_Display_CITSExtractSpectrum"},
     // Opens the group plot's graph window and item dialog; `item-dialog`
     // selects and applies.
     {"GroupSpecPlot", "dl_GroupSpecPlot"},
     // These two start a pick; the `pick` steps finish them.
     {"RotateImageA", "dl_RotateImageA"},
     {"ImageTranslate", "dl_ImageTranslate"},
+    // A mapping's spectra: a point or rectangle picked twice, then Escape.
+    {"CITSExtractSelect", "dl_pb_CITSExtractSelect", 2},
 };
 
 struct ProcessArgs {
@@ -554,6 +578,11 @@ bool Process(ScriptContext& c, const ProcessArgs& a, std::string& why) {
     wint_SubtBckgrndParamType unused{};
     apply(&unused, kApplySubtraction);
     return true;
+  }
+  if (a.operation->shape >= 0) {
+    auto select = c.Bind<void (*)(std::int16_t)>(Flavour::kProc, a.operation->symbol, why);
+    if (select) select(static_cast<std::int16_t>(a.operation->shape));
+    return select != nullptr;
   }
   auto run = c.Bind<void (*)()>(Flavour::kProc, a.operation->symbol, why);
   if (run) run();
@@ -714,6 +743,8 @@ std::vector<ScriptStep> MakeSteps() {
   for (ScriptStep& step : MacroSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : ItemDialogSteps()) steps.push_back(std::move(step));
   for (ScriptStep& step : MultiSpecSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : AnalysisSteps()) steps.push_back(std::move(step));
+  for (ScriptStep& step : ProbeSteps()) steps.push_back(std::move(step));
   ScriptStep say = MakeStep<SayArgs>("say", "say TEXT", &ParseSay, &Say);
   say.whole_line = true;
   steps.push_back(say);

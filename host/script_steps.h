@@ -25,9 +25,20 @@ namespace vorlan::host {
 
 using Words = std::vector<std::string>;
 
-// A spectrum `open` made current: X and Y of its points.
+// A spectrum `open` made current: X and Y of its points, and the file as
+// the script named it.
 struct OpenedCurve {
   std::vector<double> x, y;
+  std::string file;
+};
+
+// An image `open` made current, as proclib read it from its file: its scan
+// size and the physical value of every pixel, row by row.
+struct OpenedImage {
+  std::string file;  // as the script named it
+  int nx = 0, ny = 0;
+  double size_x = 0, size_y = 0;
+  std::vector<double> z;
 };
 
 // What the steps of one run leave behind.
@@ -43,6 +54,8 @@ struct ScriptRecord {
   int nx = 0, ny = 0;
   double height_min = 0, height_max = 0;
   std::vector<OpenedCurve> curves;  // every spectrum `open` made current, in order
+  std::vector<OpenedImage> images;  // every image `open` made current, in order
+  bool approached = false;          // the last `approach` left the tip on the surface
 };
 
 // The host and what the steps share while a script runs.
@@ -124,6 +137,11 @@ std::vector<ScriptStep> MacroSteps();
 std::vector<ScriptStep> ItemDialogSteps();
 // The steps that play the multi-spectra dialog (script_multi_spec_steps.cpp).
 std::vector<ScriptStep> MultiSpecSteps();
+// The step of scanlib's automatic approach (script_probe_steps.cpp).
+std::vector<ScriptStep> ProbeSteps();
+// The steps of proclib's particle and roughness dialogs
+// (script_analysis_steps.cpp).
+std::vector<ScriptStep> AnalysisSteps();
 
 // Every step a script may use, and the one named `name` (nullptr: none).
 const std::vector<ScriptStep>& ScriptSteps();

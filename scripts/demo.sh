@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# The main job on the simulated instrument: installs what is missing, builds
-# the release, scans a topography image with scanlib, levels and rotates it
-# with proclib, and leaves everything in ./demo-out (or the folder given).
+# A user's first hour on the simulated instrument: installs what is missing,
+# builds the release and runs the host script examples/demo.vhs (approach,
+# I-V curves, a spectroscopy mapping and a topography scan with scanlib;
+# levelling, roughness, a filter, particles, spectrum extraction and an FFT
+# mask with proclib), then prints the summary of
+# each figure against the simulated truth. Everything is left in ./demo-out
+# (or the folder given); the run fails when a figure is out of tolerance.
 # Usage: scripts/demo.sh [DIR [--force]]
 # The default folder is the script's own and is replaced on each run; a
 # folder given that already holds anything is refused unless --force follows.
@@ -15,13 +19,26 @@ cd "$root"
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target vorlan-host scanlib proclib
 mkdir -p "$out"
-VORLAN_DAQ=sim "$root/build/release/vorlan-host" demo --out "$out" "${force[@]}"
+status=0
+VORLAN_DAQ=sim "$root/build/release/vorlan-host" demo --out "$out" "${force[@]}" || status=$?
 echo
 echo "Results are in $out:"
+echo "  summary.txt           each step's figure against the simulated truth, pass or fail"
 echo "  Vorlan/               the product folder of the run (data, settings, logs)"
-echo "  scan-window-*.png     scanlib's display windows after the scan"
+echo "  Vorlan/Demo/          the saved I-V curves, the mapping and the scan"
+echo "  iv-curve.png          the first I-V curve in scanlib's curve window"
+echo "  scan-window-*.png     scanlib's display windows at the end"
 echo "  scan-live.png         the live line view (oscilloscope trace) and gauges of the scan"
-echo "  proc-*.png            proclib's windows: opened, levelled, rotated, full view,"
-echo "                       the I-V curves' group plot and multi-spectra plot"
-echo "  processed.tif         the levelled and rotated image"
+echo "  proc-*.png            proclib's window after each step: opened, levelled, filtered,"
+echo "                       rotated, full view, the I-V curves' group plot and"
+echo "                       multi-spectra plot, the extracted spectrum, the FFT mask"
+echo "                       and the lattice it keeps"
+echo "  levelled.tif          the scan levelled by a plane fit"
+echo "  filtered.tif          the levelled scan after a median filter"
+echo "  processed.tif         the filtered image rotated"
+echo "  particles.txt         the particles' statistics"
+echo "  extracted.spc         the mean spectrum of a rectangle of the mapping"
+echo "  lattice.tif           the lattice kept by the FFT mask"
+echo "  roughness.txt         the levelled image's roughness"
 echo "  host-echo.txt         every text and question the libraries showed"
+exit "$status"

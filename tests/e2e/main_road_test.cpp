@@ -129,7 +129,8 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
     double end;
   };
   const Ramp ramps[] = {{128, 1.0}, {64, 0.8}, {32, 0.6}};
-  ASSERT_EQ(R().curves.size(), 3u);
+  // The three curves, then the spectrum extracted from the mapping.
+  ASSERT_EQ(R().curves.size(), 4u);
   for (std::size_t k = 0; k < 3; ++k) {
     const vorlan::host::OpenedCurve& c = R().curves[k];
     const Ramp& r = ramps[k];
@@ -224,6 +225,28 @@ TEST_F(Demo, ProcessedImageCarriesLevellingAndRotationInItsHistory) {
   for (const char* png :
        {"proc-opened.png", "proc-levelled.png", "proc-rotated.png", "proc-full-view.png"})
     EXPECT_TRUE(fs::exists(*out_ / png)) << png;
+}
+
+// Every step of the summary holds its figure within its tolerance of the
+// simulated truth; the table is in summary.txt as printed, and each step
+// left its PNG and its result files.
+TEST_F(Demo, SummaryShowsEveryFigureWithinItsToleranceOfTheSimulatedTruth) {
+  ASSERT_TRUE(R().ok) << R().failure;
+  ASSERT_FALSE(R().summary.empty());
+  for (const vorlan::host::SummaryRow& row : R().summary)
+    EXPECT_TRUE(row.Passed()) << row.step << ": " << row.figure << " found " << row.found
+                              << ", truth " << row.truth << " +- " << row.tolerance << " "
+                              << row.missing;
+  EXPECT_TRUE(R().summary_passed);
+  const Bytes text = ReadAll(*out_ / "summary.txt");
+  EXPECT_EQ(std::string(text.begin(), text.end()), vorlan::host::FormatSummary(R().summary));
+  for (const char* file :
+       {"iv-curve.png", "scan-live.png", "proc-opened.png", "proc-levelled.png",
+        "proc-filtered.png", "proc-rotated.png", "proc-full-view.png", "proc-group-plot.png",
+        "proc-multi-spec.png", "proc-extracted.png", "proc-fft-mask.png", "proc-lattice.png",
+        "levelled.tif", "filtered.tif", "processed.tif", "lattice.tif", "extracted.spc",
+        "particles.txt", "roughness.txt"})
+    EXPECT_TRUE(fs::exists(*out_ / file)) << file;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ const BadLine kBadLines[] = {
     {"presss scanlib SingleScan",
      "\"presss scanlib SingleScan\": no step \"presss\" (steps: start set press tick answer "
      "scan-window window open process save snapshot finish pick slider cancel oscilloscope "
-     "macro item-dialog multi-spec say)"},
+     "macro item-dialog multi-spec particles roughness approach say)"},
     {"start",
      "\"start\": too few words; usage: start LIB [options \"TEXT\"] [user NAME] [true-colour]"},
     {"start scanlibb", "\"start scanlibb\": \"scanlibb\" is not a library (scanlib or proclib)"},
@@ -90,6 +90,12 @@ const BadLine kBadLines[] = {
     {"slider proclib -1 0 1", "-1 is outside 0 to 32767"},
     {"cancel 3", "too few words"},
     {"cancel before 3", "\"before\" is not after"},
+    {"approach now", "too many words"},
+    {"particles 200 100 p.txt", "100 is outside 200 to 255"},
+    {"particles 0 256 p.txt", "256 is outside 0 to 255"},
+    {"particles 0 255", "too few words"},
+    {"roughness", "too few words"},
+    {"set proclib FFTWin windowType=-1", "-1 is outside 0 to 4294967295"},
     {"cancel after 0", "0 is outside 1 to 1000000"},
     {"set proclib FindFile searchMask[0]=x", "searchMask takes no index"},
     {"start scanlib\x1b[2J", "\"start scanlib\\x1B[2J\": the line holds a control character"},
