@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -517,33 +518,57 @@ void CMultiSpecDisp::DrawLegends() {
   GetViewportRect(&viewport);
   (void)SetViewportRect(0, 0, kLegendWindow - 1, kPlotSize - 1);
   const i32 left = CurrentFrameWidth() + 10;
-  // Lines from the top down, each in its own colour (the legend font then
-  // takes the colour given), the text above its anchor.
-  DisplayFontType font = DisplayFonts[kLegendFont];
-  font.useGivenColour = 1;
-  const u8 align[3] = {0, 0, 1};
-  BeginFrameDrawing();
-  list->PrepareForDrawing();
-  auto write = [&](i32 line, const std::string& text, u32 colour) {
-    (void)list->DrawText(left, 20 * line, font, nullptr, text.c_str(), align, colour, 0);
+  // The lines from the top down (line 1 at y = 20), each in its own colour
+  // (the legend font then takes the colour given), the text above its
+  // anchor: the curves, an empty line, the markers that are on.
+  struct Line {
+    i32 number;
+    std::string text;
+    u32 colour;
   };
-  i32 line = 1;
+  std::vector<Line> lines;
+  i32 number = 1;
   for (i32 i = 0; i < params.numberOfSpectra; ++i) {
     const MultiSpecParam_ItemType& item = params.items[i];
     if (!SelectedForDisplay(&item)) continue;
-    write(line++, "Plot" + std::to_string(i + 1) + ":  " + item.title.c_str(), item.colour);
+    lines.push_back(
+        {number++, "Plot" + std::to_string(i + 1) + ":  " + item.title.c_str(), item.colour});
   }
-  ++line;
+  ++number;
   for (int j = 0; j < 4; ++j) {
     if (params.markerOn[j] == 0) continue;
     const bool vertical = j < 2;
     const f32 at = f32(params.markerPosition[j]);
     const f64 value = vertical ? ScreenToWorldX(at) : ScreenToWorldY(at);
-    write(line++,
-          std::string("Marker Position ") + (vertical ? 'Y' : 'X') + std::to_string(j % 2 + 1) +
-              ": " + (vertical ? 'X' : 'Y') + "=" + Double2Str(value),
-          params.markerColour[j]);
+    lines.push_back({number++,
+                     std::string("Marker Position ") + (vertical ? 'Y' : 'X') +
+                         std::to_string(j % 2 + 1) + ": " + (vertical ? 'X' : 'Y') + "=" +
+                         Double2Str(value),
+                     params.markerColour[j]});
   }
+  DisplayFontType font = DisplayFonts[kLegendFont];
+  font.useGivenColour = 1;
+  const u8 align[3] = {0, 0, 1};
+  BeginFrameDrawing();
+  list->PrepareForDrawing();
+  // Every line whole inside the window: where the longest would pass its
+  // right edge at the legend font's height, the legend takes the largest
+  // smaller height at which it fits (down to a third of it).
+  const i32 lastColumn = kLegendWindow - 2;
+  const auto fits = [&](const DisplayFontType& f) {
+    for (const Line& line : lines) {
+      vorlan::platform::Rect box{};
+      list->GetTextRect(&box, left, 20 * line.number, f, line.text.c_str(), align);
+      if (box.right > lastColumn) return false;
+    }
+    return true;
+  };
+  const i32 height = std::abs(font.logFont.lfHeight);
+  for (i32 h = height; h > height / 3 && !fits(font); h -= 5)
+    font.logFont.lfHeight = font.logFont.lfHeight < 0 ? -(h - 5) : h - 5;
+  for (const Line& line : lines)
+    (void)list->DrawText(left, 20 * line.number, font, nullptr, line.text.c_str(), align,
+                         line.colour, 0);
   list->FinishDrawing();
   if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, kPlotSize + 255, kPlotSize - 1);
   (void)SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);

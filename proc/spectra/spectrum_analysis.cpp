@@ -209,7 +209,10 @@ void WriteGraphText(i32 x, i32 y, const char* text, i16 colour, u16 justify) {
   SetPenColour(kPanelPen);
   gr_SetColor(colour);
   gr_SetTextJustify(justify, 2);
-  gr_OutTextXY(f32(x), f32(y), text);
+  // y counts from the window's top, as the rows of a panel do; the
+  // graphics library's screen y counts upwards.
+  (void)MoveToPoint(f64(x), f64(y));
+  (void)gr_OutTextStr(text);
   if (list) list->FinishDrawing();
   if (EndFrameDrawing() == 0) FrameUpdateRect(0, 0, kPanelRight, kPanelBottom);
 }

@@ -109,6 +109,20 @@ TEST_F(MeasureArea, FewerThanFourSamplesShowNoArea) {
   SpecMeasure(1);
   EXPECT_EQ(Texts("Above"), 0);
   EXPECT_EQ(Texts("Press right mouse button to Exit"), 1);
+  // The panel's rows count from the window's top: the values from the
+  // second row down, the exit line at the foot.
+  for (const DrawItem& it : CurrentVFS()->displayList->Items()) {
+    if (it.kind != kItemText) continue;
+    if (it.text.rfind("X Values / ", 0) == 0) {
+      EXPECT_EQ(it.y0, 40.0);
+    }
+    if (it.text.rfind("Y Distance / ", 0) == 0) {
+      EXPECT_EQ(it.y0, 100.0);
+    }
+    if (it.text == "Press right mouse button to Exit") {
+      EXPECT_EQ(it.y0, 512.0 - 20);
+    }
+  }
 }
 
 TEST_F(MeasureArea, OtherSpectraHaveNoAreaMode) {

@@ -2,6 +2,7 @@
 // from the spectra in memory (two for a ramp that turns), the parameter
 // exchange, the overlay with legends and line-marker readouts, and the
 // settings file and export.
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <memory>
@@ -185,6 +186,43 @@ TEST_F(MultiSpec, NarrowWindowGetsNoLegends) {
   int lines = 0;
   for (const DrawItem& it : CurrentVFS()->displayList->Items()) lines += it.kind == kItemLine;
   EXPECT_GT(lines, 15) << "the axes and the curve";
+}
+
+TEST_F(MultiSpec, LegendLinesStandWholeInTheWindowFromTheTopDown) {
+  // A long title and the four marker lines: at the legend font's own
+  // height they would pass the window's right edge.
+  ImageHeaderType* a = Spectrum("a curve with a long title", Ramp(41, -2, 0.1f), 2.0f);
+  ImageHeaderType* b = Spectrum("b", Ramp(41, -2, 0.1f), -1.0f);
+  ASSERT_EQ(display_->Initialise(int(a->itemId), -1, -1), 2);
+  auto host = HostCopy();
+  host->items[1].selected = 1;
+  ASSERT_EQ(display_->CopyParams2DLLAndAllocateMemAndPlot(host.get()), 1);
+  (void)b;
+
+  std::vector<const DrawItem*> legend;
+  for (const DrawItem& it : CurrentVFS()->displayList->Items())
+    if (it.kind == kItemText && it.x0 == 522) legend.push_back(&it);
+  ASSERT_EQ(legend.size(), 6u);
+  const char* starts[] = {"Plot1:  a curve",        "Plot2:  b",
+                          "Marker Position Y1: X=", "Marker Position Y2: X=",
+                          "Marker Position X1: Y=", "Marker Position X2: Y="};
+  const int lines[] = {1, 2, 4, 5, 6, 7};  // an empty line between curves and markers
+  const vorlan::platform::DeviceContext& surface = wide_.Surface();
+  for (std::size_t k = 0; k < legend.size(); ++k) {
+    const DrawItem& it = *legend[k];
+    EXPECT_EQ(it.text.rfind(starts[k], 0), 0u) << it.text;
+    EXPECT_EQ(it.y0, 20.0 * lines[k]) << it.text;
+    // The line's own pixels: some right of the plot, none at the window's
+    // last columns, where a cut line would end.
+    int first = 768, last = -1;
+    for (int y = std::max(0, it.top); y <= std::min(511, it.bottom); ++y)
+      for (int x = 512; x < 768; ++x)
+        if (surface.GetPixel(x, y) == it.colour)
+          first = std::min(first, x), last = std::max(last, x);
+    EXPECT_GE(first, 522) << it.text;
+    EXPECT_GT(last, first) << it.text;
+    EXPECT_LT(last, 766) << it.text;
+  }
 }
 
 TEST_F(MultiSpec, MarkerReadoutsFollowTheCurves) {

@@ -189,6 +189,15 @@ TEST_F(SelectItems, GroupPlotListsSelectsAndPlotsCopies) {
   EXPECT_EQ(Texts("         Plot0:  I-V one"), 1);
   EXPECT_EQ(Texts("         Plot1:  I-V three"), 1);
   EXPECT_EQ(Texts("         Plot1:  I-V two"), 0);
+  // The legend runs from the top down, a line every 20 pixels.
+  for (const DrawItem& it : CurrentVFS()->displayList->Items()) {
+    if (it.text == "         Plot0:  I-V one") {
+      EXPECT_EQ(it.y0, 20.0);
+    }
+    if (it.text == "         Plot1:  I-V three") {
+      EXPECT_EQ(it.y0, 40.0);
+    }
+  }
   int curves7 = 0, curves8 = 0;
   for (const DrawItem& it : CurrentVFS()->displayList->Items()) {
     curves7 += it.kind == kItemLine && it.colour == Palette(7);
