@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,6 +62,13 @@ struct Workspace {
   ImageHeaderType* image = nullptr;
 
   Workspace() {
+    // Image-sized blocks come from the heap and stay there when freed, for
+    // our load and for the plain read alike: with the allocator's moving
+    // thresholds one of them took fresh pages from the system (a fault on
+    // each page, the larger part of the time on a virtual machine) while
+    // the other reused those the first had just freed.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     home = std::filesystem::temp_directory_path() / ("vorlan_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("VORLAN_HOME", home.c_str(), 1);
@@ -94,15 +102,24 @@ double PlainWriteSeconds(const std::string& path, const std::vector<char>& bytes
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of this thread, kernel time included: a read from the
+// page cache is the processor's work, and unlike the clock on the wall
+// this time does not grow while other programs hold the processor.
+double ThreadSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // The bytes go to new memory, as a loaded image's do.
 double PlainReadSeconds(const std::string& path, std::size_t size) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   const std::unique_ptr<char[]> bytes(new char[size]);
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0 || ::read(fd, bytes.get(), size) != static_cast<ssize_t>(size)) std::abort();
   ::close(fd);
   benchmark::DoNotOptimize(bytes.get());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 std::vector<char> FileBytes(const std::string& path) {
@@ -131,12 +148,12 @@ double LibTiffWriteSeconds(const std::string& path, u16* pixels) {
 
 double LibTiffReadSeconds(const std::string& path, u16* pixels) {
   const LibTiff& t = GetLibTiff();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadSeconds();
   void* tif = t.open(path.c_str(), "r");
   for (int y = 0; y < kSide; ++y)
     t.readScanline(tif, pixels + y * kSide, static_cast<unsigned>(y), 0);
   t.close(tif);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ThreadSeconds() - start;
 }
 
 void BM_SaveTiffImage1024(benchmark::State& state) {
@@ -169,9 +186,9 @@ void BM_LoadImage1024(benchmark::State& state) {
   double ours = 0, plain = 0, theirs = 0;
   for (auto _ : state) {
     SetCurrentData(w.image);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     benchmark::DoNotOptimize(loadImage(path.c_str(), false, false, true));
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ours += ThreadSeconds() - start;
     state.PauseTiming();
     EraseCurrentData(GetCurrentData());
     plain += PlainReadSeconds(path, size);

@@ -70,6 +70,32 @@ TEST(Fits, SurfaceSamplingStepFollowsThePixelCount) {
   }
 }
 
+TEST(Fits, PackedQuotientsOnWholeNumbersTruncateAsDivisionDoes) {
+  // Differences 0, 23 and 115 from the lowest: 23 x 65535 / 115 is 13107
+  // exactly, while 23 times the rounded 65535 / 115 falls just below it.
+  // Four columns run the vector loop, three the one for the rest.
+  struct Case {
+    int nx, ny;
+    std::vector<u16> values;
+  };
+  const Case cases[] = {{4, 2, {0, 23, 115, 0, 23, 0, 115, 23}}, {3, 1, {0, 23, 115}}};
+  for (const Case& c : cases) {
+    TestImage src(c.nx, c.ny), dst(c.nx, c.ny);
+    src.pixels = c.values;
+    src->pixelData = src.pixels.data();
+    std::vector<f64> work(c.values.size());
+    f64 coef = 0;
+    ASSERT_EQ(FitPoly2D(dst.get(), src.get(), nullptr, 0, 65535, 0, nullptr, nullptr, 0, 0, &coef,
+                        work.data()),
+              0);
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(dst.pixels[i], c.values[i] == 0    ? 0
+                               : c.values[i] == 23 ? 13107
+                                                   : 65535)
+          << c.nx << " " << i;
+  }
+}
+
 TEST(Fits, SurfaceOfDegreeZeroSubtractsTheMeanOfInRangePixels) {
   TestImage src(8, 8), dst(8, 8), bg(8, 8);
   for (int i = 0; i < 64; ++i) src.pixels[i] = static_cast<u16>(i < 32 ? 100 : 300);
@@ -246,7 +272,7 @@ TEST(Fits, SurfaceResultAndBackgroundHoldToTheirDefinition) {
   for (int r = 0; r < ny; ++r)
     for (int c = 0; c < nx; ++c)
       src.pixels[r * nx + c] = static_cast<u16>(20000 + 90 * c - 40 * r + 3 * c * r + rng() % 500);
-  const int degrees[][2] = {{1, 1}, {2, 1}, {0, 3}};
+  const int degrees[][2] = {{1, 1}, {1, 3}, {1, 0}, {2, 1}, {0, 3}};
   for (const auto& d : degrees) {
     std::vector<f64> work(nx * ny), coef((d[0] + 1) * (d[1] + 1));
     ASSERT_EQ(FitPoly2D(dst.get(), src.get(), bg.get(), 0, 65535, 0, nullptr, nullptr,
