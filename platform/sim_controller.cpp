@@ -250,15 +250,24 @@ bool DistanceSweep(const SimController& c) {
 }  // namespace
 
 // The friction-force sweep moves the tip sideways by minus its ramp signal
-// (the curve's X reads the ramp negated): +1 while a point moves it on in
-// that direction, -1 while it comes back, 0 where the ramp stands still.
-// The first point of a curve takes the direction of its next.
+// (the curve's X reads the ramp negated): +1 while it moves on in that
+// direction, -1 while it comes back. Between two steps of the ramp (a
+// point-table ramp finer than its D/A codes holds some levels twice) the
+// lever keeps the twist of the last step; before the first step of a curve
+// it takes the direction of that step, and a ramp that never moves gives 0.
 int SimController::SlideDirection(std::uint64_t point) const {
   const auto n = static_cast<std::uint64_t>(LargeSts() ? CurvePoints() : SweepPoints());
-  const bool first = n == 0 || point % n == 0;
-  const double from = ZRampVolts(SweepLevel(first ? point : point - 1));
-  const double to = ZRampVolts(SweepLevel(first ? point + 1 : point));
-  return to < from ? 1 : to > from ? -1 : 0;
+  if (n < 2) return 0;
+  const std::uint64_t first = point - point % n, last = first + n - 1;
+  const auto step = [this](std::uint64_t from, std::uint64_t to) {
+    const double a = ZRampVolts(SweepLevel(from)), b = ZRampVolts(SweepLevel(to));
+    return b < a ? 1 : b > a ? -1 : 0;
+  };
+  for (std::uint64_t k = point; k > first; --k)
+    if (const int d = step(k - 1, k)) return d;
+  for (std::uint64_t k = point; k < last; ++k)
+    if (const int d = step(k, k + 1)) return d;
+  return 0;
 }
 
 SimProbe SimController::ProbeAt(std::uint64_t point) const {

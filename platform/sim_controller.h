@@ -120,7 +120,8 @@ class SimController {
   // sample, register 57 bit 5) the feedback keeps the current at its set
   // value and Z follows.
   bool FeedbackFollowsSweep() const;
-  // The friction-force sweep's direction of slide at a point: +1, -1 or 0.
+  // The friction-force sweep's direction of slide at a point: +1, -1 or 0
+  // (the direction of the last step of the ramp before it).
   int SlideDirection(std::uint64_t point) const;
 
   // Where the probe is at point `point` of a running acquisition: on the

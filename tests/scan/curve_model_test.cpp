@@ -8,6 +8,7 @@
 
 #include "base/acquisition_modes.h"
 #include "base/data_items.h"
+#include "base/data_sources.h"
 #include "platform/sim_controller.h"
 #include "platform/sim_sample.h"
 #include "saved_curve_support.h"
@@ -176,6 +177,77 @@ TEST_F(CurveModel, SVCurveFollowsTheConstantCurrentGap) {
   EXPECT_NEAR(kappa, ol::KappaPerNm(0.5), 0.03 * ol::KappaPerNm(0.5));
   // The Z signal's noise is 10 nm per volt.
   EXPECT_LT(std::sqrt(best.rms2), 3.0 * 0.0005 * 10.0 / 2.0);
+}
+
+// Friction-force curve: the stage slides the tip sideways out to one end of
+// the ramp and back; the lateral signal reads the model's Coulomb friction,
+// its sign following the direction of slide. Both ramp generators, both
+// ramp directions.
+TEST_F(CurveModel, FrictionForceCurveFlipsWithTheDirectionOfSlide) {
+  ol::SimSampleParams& m = ol::SimSample();
+  m.friction_coefficient = 0.2;
+  m.load_nn = 8.0;
+  m.adhesion_nn = 1.5;
+  m.friction_v_per_nn = 0.05;
+  m.signal_noise_v = 0.002;
+  m.noise_seed = 16;
+  const f64 friction = 0.2 * (8.0 + 1.5) * 0.05;
+  EXPECT_DOUBLE_EQ(ol::FrictionVolts(1), friction);
+  // The simulated scanner's lateral calibration read back: 50 nm per volt
+  // of drive, linear.
+  SPMCalParam[0].values[0] = 0.05;
+  sts_param.ffc.clock.SetNearest(1000.0);
+  sts_param.ffc.gainOrFlag = 0;
+  sts_param.ffc.rampStart = 200.0;
+  sts_param.ffc.rampEnd = -200.0;
+  sts_param.ffc.curveCount = 2;
+  sts_param.ffc.dataSource = src::kFriction;
+  const f64 sigma = 0.002 / std::sqrt(2.0);
+  struct Case {
+    i32 n;
+    u32 direction;
+  };
+  for (const Case k : {Case{128, 1}, Case{128, 0}, Case{512, 1}, Case{512, 0}}) {
+    SCOPED_TRACE(testing::Message() << k.n << " points, direction " << k.direction);
+    sts_param.ffc.nPoints = static_cast<u32>(k.n);
+    sts_param.ffc.directionIndex = k.direction;
+    const SavedCurve c = Run(acq::kFrictionForceCurve);
+    ASSERT_EQ(c.x.size(), static_cast<std::size_t>(k.n));
+    // Out and back over the ramp as set: the analogue generator's ramp
+    // within a code of its 12-bit offset and amplitude registers (4.9 nm
+    // each on this scanner), the point table's within its lead-in (its leg
+    // out starts there, so its ends lie a little apart).
+    const f64 ends = k.n < 256 ? 8.0 : 16.0;
+    EXPECT_NEAR(Highest(c.x) - Lowest(c.x), 400.0, k.n < 256 ? 5.0 : 16.0);
+    EXPECT_NEAR(Lowest(c.x), -200.0, ends);
+    EXPECT_NEAR(Highest(c.x), 200.0, ends);
+    EXPECT_NEAR(c.x.front(), c.x.back(), 2.0 * ends);
+
+    // The turn splits the curve into its two legs, which slide opposite
+    // ways; each point away from the ends and the turn reads the friction
+    // with the sign of its leg's direction in X.
+    const auto turn =
+        static_cast<std::size_t>((c.x.front() < 0.0 ? std::max_element(c.x.begin(), c.x.end())
+                                                    : std::min_element(c.x.begin(), c.x.end())) -
+                                 c.x.begin());
+    EXPECT_NEAR(static_cast<f64>(turn), k.n / 2.0, 2.0);
+    const f64 out = c.x[turn] > c.x.front() ? 1.0 : -1.0;
+    f64 sum[2] = {0.0, 0.0};
+    int count[2] = {0, 0};
+    for (std::size_t i = 2; i + 2 < c.x.size(); ++i) {
+      if (i + 2 > turn && i < turn + 3) continue;
+      const int leg = i < turn ? 0 : 1;
+      const f64 expected = (leg == 0 ? out : -out) * friction;
+      EXPECT_NEAR(c.y[i], expected, 4.5 * sigma) << "point " << i << " at " << c.x[i] << " nm";
+      sum[leg] += c.y[i];
+      ++count[leg];
+    }
+    for (int leg : {0, 1}) {
+      ASSERT_GT(count[leg], 0);
+      const f64 mean = sum[leg] / count[leg];
+      EXPECT_NEAR(mean, (leg == 0 ? out : -out) * friction, 4.0 * sigma / std::sqrt(count[leg]));
+    }
+  }
 }
 
 }  // namespace
