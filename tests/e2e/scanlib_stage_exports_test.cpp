@@ -1,10 +1,11 @@
 // scanlib's tip-approach and coarse-stage dialogues through the loaded
 // library: the tip record clamped and kept, the stage's limits kept in their
-// order, and the drive record of the coarse stage kept, started, stopped and
-// centred.
+// order, and the simulated coarse stage driven, stopped and centred.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "support/started_scanlib_run.h"
 #include "vorlan/scanlib.h"
@@ -81,6 +82,7 @@ TEST_F(ScanlibStageExports, CoarseStageIsDrivenStoppedAndCentred) {
     ASSERT_EQ(CALL(dl_SPMParamInitialise, &opened), 0);
     wint_CoarseStageParamType drive = Poll();
     ASSERT_EQ(drive.zOnly, 1);
+    const double z0 = drive.position[2];
     drive.drive[0] = 3;
     drive.drive[1] = 3;
     drive.drive[2] = 3;
@@ -91,7 +93,13 @@ TEST_F(ScanlibStageExports, CoarseStageIsDrivenStoppedAndCentred) {
       clock_->AdvanceMs(100);
       Poll();
     }
+    // The simulated stage integrates on its own thread: wait (bounded) for
+    // its next pass to see the time that passed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Poll().position[2] == z0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const wint_CoarseStageParamType moving = Poll();
+    EXPECT_GT(moving.position[2], z0) << "Z moved up";
     EXPECT_EQ(moving.drive[0], 1);
     EXPECT_EQ(moving.drive[1], 1);
     EXPECT_EQ(moving.speed, 4);
