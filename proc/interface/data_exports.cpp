@@ -208,7 +208,8 @@ void dl_GetImageFileName(ImageHeaderType* item, HostString* text, bool stripFold
   if (name == "Software generated") name.clear();
   if (!name.empty()) {
     if (stripFolder) {
-      const std::size_t slash = name.rfind('\\');
+      // The host's paths use either separator on this platform.
+      const std::size_t slash = name.find_last_of("\\/");
       if (slash != std::string::npos) name.erase(0, slash + 1);
     }
     if (stripExtension) name.resize(name.size() > 4 ? name.size() - 4 : 0);
