@@ -274,9 +274,17 @@ SimProbe SimController::ProbeAt(std::uint64_t point) const {
   if (SweepCode()) {
     SimProbe p = ProbeParked();
     if (Register(50) & 8) {
-      // A spectroscopy mapping: every pixel takes one sample at the set
-      // bias, then the sweep's points.
+      // A spectroscopy mapping: the tip stops at every pixel of its raster
+      // of 128 x 128, takes one sample at the set bias, then the sweep's
+      // points.
       const auto per_pixel = static_cast<std::uint64_t>(SweepPoints()) + 1;
+      constexpr std::uint64_t n = 128;
+      const std::uint64_t pixel = point / per_pixel;
+      const SimProbe at =
+          Place(*this, static_cast<double>(pixel % n) / static_cast<double>(n - 1) - 0.5,
+                static_cast<double>((pixel / n) % n) / static_cast<double>(n - 1) - 0.5, false);
+      p.x_nm = at.x_nm;
+      p.y_nm = at.y_nm;
       if (point % per_pixel == 0) return p;
       point = point % per_pixel - 1;
     }
@@ -353,12 +361,17 @@ double SimController::SignalVolts(int channel, const SimProbe& p, std::uint64_t 
     case 5:
       return Clamp10(p.friction_v + (p.friction_v != 0.0 ? SignalNoiseVolts(5, conversion) : 0.0));
     case kSimLockInChannel: return Clamp10(SimLockInOutputVolts());
+    // The cantilever feels the bias across the gap: the sample's surface
+    // potential under the tip adds to the bias.
     case kSimAmplitudeChannel:
     case kSimFmDetectorChannel:
-    case kSimPhaseChannel: return Clamp10(SimCantileverVolts(channel, p.bias_v));
+    case kSimPhaseChannel:
+      return Clamp10(SimCantileverVolts(channel, p.bias_v + SurfacePotentialVolts(p.x_nm, p.y_nm)));
     // Register 97 bit 5 runs the KFM loop.
     case kSimKelvinChannel:
-      return (Register(97) & 0x20) != 0 ? Clamp10(SimCantileverKelvinVolts(p.bias_v)) : 0.0;
+      return (Register(97) & 0x20) != 0 ? Clamp10(SimCantileverKelvinVolts(
+                                              p.bias_v + SurfacePotentialVolts(p.x_nm, p.y_nm)))
+                                        : 0.0;
     default: return 0.0;
   }
 }

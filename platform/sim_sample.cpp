@@ -11,6 +11,7 @@ namespace vorlan::platform {
 
 namespace {
 SimSampleParams g_params;
+std::atomic<SurfacePotentialMap> g_surface_potential{nullptr};
 // Whether the JKR tip is in contact after the last deflection asked for.
 std::atomic<bool> g_jkr_touching{false};
 
@@ -90,6 +91,14 @@ SimSampleParams& SimSample() { return g_params; }
 void ResetSimSample() {
   g_params = SimSampleParams{};
   g_jkr_touching.store(false);
+  g_surface_potential.store(nullptr);
+}
+
+void SetSurfacePotentialMap(SurfacePotentialMap map) { g_surface_potential.store(map); }
+
+double SurfacePotentialVolts(double x_nm, double y_nm) {
+  const SurfacePotentialMap map = g_surface_potential.load();
+  return map ? map(x_nm, y_nm) : 0.0;
 }
 
 double SampleHeightNm(double x_nm, double y_nm) {

@@ -99,4 +99,13 @@ double FrictionVolts(int direction);
 // The noise of conversion `conversion` of a channel (volts).
 double SignalNoiseVolts(int channel, std::uint64_t conversion);
 
+// The sample's surface potential (volts at a position in nm), a map that a
+// test chooses; ResetSimSample takes it away (0 everywhere). With the bias
+// on the sample it adds to the bias across the gap, so the electrostatic
+// force on the cantilever vanishes at a bias of the cantilever's contact
+// potential less the surface potential there.
+using SurfacePotentialMap = double (*)(double x_nm, double y_nm);
+void SetSurfacePotentialMap(SurfacePotentialMap map);
+double SurfacePotentialVolts(double x_nm, double y_nm);
+
 }  // namespace vorlan::platform
