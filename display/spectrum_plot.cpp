@@ -374,7 +374,12 @@ void PlotSpecXY(ImageHeaderType* item, f32* x, f32* y, i16 n, i16 logX, i16 logY
   if (!(SpecPlot.autoScale & 1)) xmin = SpecPlot.xMin, xmax = SpecPlot.xMax;
   if (!(SpecPlot.autoScale & 2)) ymin = SpecPlot.yMin, ymax = SpecPlot.yMax;
   DrawSpecAxes(xmin, xmax, ymin, ymax, xTitle, yTitle, phaseAxis);
-  DrawSpecCurve(item, x, y, n, style, i16(width), colour);
+  // The width is in the data's X units (a histogram's bin width can be
+  // 1e5): truncated, it saturates at the 16-bit pen range instead of
+  // converting out of range.
+  const i16 whole =
+      std::isfinite(width) ? i16(std::clamp(std::trunc(width), -32768.0f, 32767.0f)) : i16(0);
+  DrawSpecCurve(item, x, y, n, style, whole, colour);
   RestoreSpecPlotState();
 }
 

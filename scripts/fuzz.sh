@@ -21,7 +21,9 @@ if [ ! -f "fuzz/${target}_fuzz.cpp" ]; then
   exit 2
 fi
 # VORLAN_FUZZ_BUILT=1: the caller built every program already (several runs
-# at once must not share one build).
+# at once must not share one build), in VORLAN_FUZZ_BUILD (build/fuzz by
+# default; the test command's sanitizer build holds them too).
+build=${VORLAN_FUZZ_BUILD:-build/fuzz}
 if [ "${VORLAN_FUZZ_BUILT:-0}" != "1" ]; then
   bash scripts/deps.sh clang-14 libclang-rt-14-dev >&2
   if [ ! -f build/fuzz/build.ninja ]; then
@@ -42,6 +44,6 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  "build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len=300000 -print_final_stats=1 -artifact_prefix="$findings/${target}-" \
   "$@" "$work" "${seeds[@]}"

@@ -1,5 +1,6 @@
 // The log writer, the trace and the message-or-trace routine: prefixes, CR LF, the 511-character
 // cut, the debug option and whole lines from several threads.
+#include <atomic>
 #include <regex>
 #include <string>
 #include <thread>
@@ -103,22 +104,26 @@ TEST_F(ProcLog, MessageBoxShownWhileTheBoxWaits) {
 }
 
 // Trace lines from several threads stay whole, with and without the log
-// mutex (before start-up the line is written anyway).
+// mutex (before start-up the line is written anyway). With the mutex a line
+// that waited past the trace wait on a loaded machine is dropped, and says so.
 TEST_F(ProcLog, TraceLinesFromSeveralThreadsStayWhole) {
   for (bool with_mutex : {false, true}) {
     dl_InitLogFileName();
     if (with_mutex) CreateLogMutex();
+    std::atomic<unsigned> dropped{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-      threads.emplace_back([t] {
-        for (int i = 0; i < 100; ++i) TracePrintf("thread %d line %03d\n", t, i);
+      threads.emplace_back([t, &dropped] {
+        for (int i = 0; i < 100; ++i)
+          if (TracePrintf("thread %d line %03d\n", t, i) != 0) ++dropped;
       });
     for (auto& th : threads) th.join();
     CloseLogMutex();
 
     const std::string log = ReadFile(kLog);
     const auto lines = LinesWith(log, "");
-    ASSERT_EQ(lines.size(), 400u);
+    if (!with_mutex) EXPECT_EQ(dropped.load(), 0u);
+    ASSERT_EQ(lines.size(), 400u - dropped.load());
     const std::regex whole(R"(09:05:03\.007>  thread [0-3] line \d{3})");
     for (const auto& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
   }

@@ -37,7 +37,6 @@ namespace ol = vorlan::platform;
 namespace vh = vorlan::host;
 using vh::Flavour;
 
-constexpr std::uint32_t kWindow = 1;
 constexpr int kPlanes = 16;
 constexpr double kNoiseV = 0.004;  // the current input's noise, 1 V per nA
 

@@ -44,7 +44,8 @@ TEST(LibraryRecords, RecordCopiesOwnTheirTexts) {
 
   HostString text;
   text.Assign("self");
-  text = text;
+  HostString& same = text;  // a self-assignment the compiler cannot see
+  text = same;
   text.Assign(text.c_str());
   EXPECT_STREQ(text.c_str(), "self");
   text.Assign("");

@@ -233,6 +233,13 @@ TEST_F(LockInCommandsTest, ASecondCallerWhileTheLinkIsHeldIsRefused) {
 
 class SimLockInCommandsTest : public SimLockInTest {};
 
+// The unit's answer to a setting (the value it took), then the value read
+// back: two statements, as argument order is the compiler's.
+void SetThenGet(f64 (*set)(i16, f64), f64 (*get)(i16, i16), f64 value) {
+  const f64 took = set(0, value);
+  EXPECT_DOUBLE_EQ(get(0, 1), took) << value;
+}
+
 TEST_F(SimLockInCommandsTest, EverySettingReadsBackAsSet) {
   for (u16 model : {7265, 5110}) {
     LockInModelFlag = model;
@@ -252,12 +259,12 @@ TEST_F(SimLockInCommandsTest, EverySettingReadsBackAsSet) {
     EXPECT_EQ(lia_getTrack(0, 1), 1);
     lia_setMode_2F(0, 1);
     EXPECT_EQ(lia_getMode_2F(0, 1), 1);
-    EXPECT_DOUBLE_EQ(lia_getTimeConstant(0, 1), lia_setTimeConstant(0, 0.01));
-    EXPECT_DOUBLE_EQ(lia_getSensitivity(0, 1), lia_setSensitivity(0, 5e-3));
-    EXPECT_DOUBLE_EQ(lia_getFilterFreq(0, 1), lia_setFilterFreq(0, 2.5));
-    EXPECT_DOUBLE_EQ(lia_getRefPhase(0, 1), lia_setRefPhase(0, -120.0)) << model;
-    EXPECT_DOUBLE_EQ(lia_getOscFreq(0, 1), lia_setOscFreq(0, 12.5));
-    EXPECT_DOUBLE_EQ(lia_getOscLevel(0, 1), lia_setOscLevel(0, 0.75));
+    SetThenGet(lia_setTimeConstant, lia_getTimeConstant, 0.01);
+    SetThenGet(lia_setSensitivity, lia_getSensitivity, 5e-3);
+    SetThenGet(lia_setFilterFreq, lia_getFilterFreq, 2.5);
+    SetThenGet(lia_setRefPhase, lia_getRefPhase, -120.0);
+    SetThenGet(lia_setOscFreq, lia_getOscFreq, 12.5);
+    SetThenGet(lia_setOscLevel, lia_getOscLevel, 0.75);
     lia_setOffsetCh1(0, 1, -0.5);
     EXPECT_EQ(lia_getOffset(0, 1), 1);
     EXPECT_DOUBLE_EQ(lia_getOffsetCh1(0, 1), -0.5);
