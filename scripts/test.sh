@@ -12,10 +12,11 @@ bash scripts/deps.sh
 jobs=$(nproc)
 
 # The house checks: format, includes that point up a layer, error codes
-# written as numbers.
+# written as numbers, an export the host calls without an end-to-end test.
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
 bash scripts/check_codes.sh
+bash scripts/check_export_tests.sh
 
 # The optimised build is the one the demo runs, and only the optimiser sees
 # some faults (clobbered locals, truncated formats): the libraries and the
