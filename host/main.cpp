@@ -67,9 +67,10 @@ int Run(const char* file) {
 constexpr const char* kMacroSession =
     "answer box ok when \"Exit program\"\n"
     "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Macro\n"
-    // The simulated instrument's scanner head (50 nm/V; 10 nm/V in z).
+    // The simulated instrument's scanner head (50 nm/V; 10 nm/V in z: the
+    // Z sensitivity times the piezo voltage of 150 V over 10).
     "set scanlib SPMCal xCoeff[12]=0.05 yCoeff[12]=0.05 xCoeff[13]=0 yCoeff[13]=0 "
-    "speedCorrection=0 zSensitivity=10\n"
+    "speedCorrection=0 zSensitivity=0.6666666666666666\n"
     // The macro's comments title its scans, and its montage images carry
     // their place in the grid.
     "set scanlib SPMScan scanOptionFlags[3]=0\n"

@@ -92,15 +92,52 @@ double SimController::OffsetYNm() const {
   return (Register16(114, 115) / 65535.0 - 0.5) * DriveSpanVolts() * SimScanner().nm_per_volt;
 }
 
-// The scan-area codes hold each axis's share of the drive span; the larger of
-// the cos and sin share of a direction is its full amplitude.
+namespace {
+// The gain of the scan generator's slow-ramp multipliers relative to the
+// fast ones, by the scan's rotation folded into 0..90 whole degrees: X's
+// slow multiplier works at the entry of the folded angle k, Y's at that of
+// 90 - k. The gain falls from sqrt(2) along an axis to about 1 across it
+// (0.9 at one degree off it, 1 right across); the library's rotation factor
+// table sends the slow codes scaled down by it.
+constexpr double kSlowRampGain[91] = {
+    1.41946, 1.41497, 1.41048, 1.40601, 1.40159, 1.39718, 1.39279, 1.38842, 1.38409, 1.37966,
+    1.37530, 1.37100, 1.36657, 1.36221, 1.35785, 1.35348, 1.34907, 1.34464, 1.34021, 1.33574,
+    1.33127, 1.32678, 1.32225, 1.31767, 1.31309, 1.30846, 1.30375, 1.29901, 1.29426, 1.28942,
+    1.28451, 1.27957, 1.27457, 1.26947, 1.26431, 1.25907, 1.25374, 1.24831, 1.24280, 1.23718,
+    1.23147, 1.22562, 1.21966, 1.21358, 1.20735, 1.20097, 1.19760, 1.18769, 1.17844, 1.16976,
+    1.16167, 1.15389, 1.14670, 1.13978, 1.13329, 1.12701, 1.12111, 1.11544, 1.11003, 1.10488,
+    1.09985, 1.09509, 1.09047, 1.08600, 1.08167, 1.07753, 1.07348, 1.06958, 1.06579, 1.06209,
+    1.05847, 1.05500, 1.05159, 1.04825, 1.04501, 1.04183, 1.03874, 1.03569, 1.03271, 1.02978,
+    1.02690, 1.02408, 1.02131, 1.01858, 1.01588, 1.01321, 1.01058, 1.00804, 1.00545, 0.90240,
+    1.00000};
+}  // namespace
+
+// The scan generator multiplies each scan-area code by its rotation value:
+// the fast ramp drives X through cos x `scanarea_cosx` and Y through sin x
+// `scanarea_sinx`, the slow ramp X through -sin x `scanarea_siny` and Y
+// through cos x `scanarea_cosy`, the slow ones through their multipliers'
+// gain. The codes are shares of the drive span.
+SimScanFrame SimController::ScanFrame() const {
+  const int s = Register16(118, 119) & 0xFFF;
+  const int c = Register16(120, 121) & 0xFFF;
+  // Rotation registers never written: the scan is not turned.
+  const double sin_v = s == 0 && c == 0 ? 0.0 : (s - 2048) / 2047.0;
+  const double cos_v = s == 0 && c == 0 ? 1.0 : (c - 2048) / 2047.0;
+  const double folded = std::atan2(std::fabs(sin_v), std::fabs(cos_v)) * 180.0 / M_PI;
+  const int k = std::clamp(static_cast<int>(std::lround(folded)), 0, 90);
+  const double nm = DriveSpanVolts() * SimScanner().nm_per_volt / 65535.0;
+  return {Register16(24, 25) * cos_v * nm, Register16(28, 29) * sin_v * nm,
+          -Register16(30, 31) * sin_v * kSlowRampGain[k] * nm,
+          Register16(26, 27) * cos_v * kSlowRampGain[90 - k] * nm};
+}
+
 double SimController::FastSpanNm() const {
-  const int code = std::max(Register16(24, 25), Register16(28, 29));
-  return code / 65535.0 * DriveSpanVolts() * SimScanner().nm_per_volt;
+  const SimScanFrame f = ScanFrame();
+  return std::hypot(f.fast_x_nm, f.fast_y_nm);
 }
 double SimController::SlowSpanNm() const {
-  const int code = std::max(Register16(26, 27), Register16(30, 31));
-  return code / 65535.0 * DriveSpanVolts() * SimScanner().nm_per_volt;
+  const SimScanFrame f = ScanFrame();
+  return std::hypot(f.slow_x_nm, f.slow_y_nm);
 }
 
 double SimController::AngleDegrees() const {
@@ -230,11 +267,11 @@ bool SimController::FeedbackFollowsSweep() const {
 
 namespace {
 SimProbe Place(const SimController& c, double u, double v, bool scanning) {
-  const double a = c.AngleDegrees() * M_PI / 180.0;
-  // The first line (and spot row 0) lies at the top of the image, +Y.
-  const double fx = u * c.FastSpanNm(), sy = -v * c.SlowSpanNm();
-  return {c.OffsetXNm() + fx * std::cos(a) - sy * std::sin(a),
-          c.OffsetYNm() + fx * std::sin(a) + sy * std::cos(a),
+  const SimScanFrame f = c.ScanFrame();
+  // The first line (and spot row 0) lies at the top of the image.
+  const double w = -v;
+  return {c.OffsetXNm() + u * f.fast_x_nm + w * f.slow_x_nm,
+          c.OffsetYNm() + u * f.fast_y_nm + w * f.slow_y_nm,
           scanning,
           c.BiasVolts(),
           0.0,

@@ -56,6 +56,14 @@ inline constexpr double kSimZSweepDivider = 16.0;
 // The large-STS point table holds at most this many values.
 inline constexpr int kSimLargeStsValues = 2113;
 
+// The scan field the controller drives: the full swing (nm on the sample)
+// of the fast ramp from a line's start to its end, and of the slow ramp from
+// the last line up to the first (the image's top).
+struct SimScanFrame {
+  double fast_x_nm, fast_y_nm;
+  double slow_x_nm, slow_y_nm;
+};
+
 class SimController {
  public:
   SimController();
@@ -76,6 +84,7 @@ class SimController {
   // Geometry decoded from the registers.
   double DriveSpanVolts() const;  // twice the piezo voltage
   double OffsetXNm() const, OffsetYNm() const;
+  SimScanFrame ScanFrame() const;  // from the scan-area and rotation registers
   double FastSpanNm() const, SlowSpanNm() const;
   double AngleDegrees() const;  // from the rotation registers
   int PointsPerLine() const;    // from the acquisition pattern

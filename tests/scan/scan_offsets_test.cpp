@@ -65,6 +65,28 @@ TEST_F(GeometryTest, AngleFoldingAndRotationFactors) {
   EXPECT_DOUBLE_EQ(MirroredRotationFactorTable[0], 0.0);
 }
 
+// The controller turns the scan by the rotation registers and multiplies
+// the scan-area codes by them, its slow multipliers through the gain the
+// rotation factors make up for: at every angle the simulated scan field is
+// the square of the scan size, turned clockwise by the angle (its X along
+// (cos, -sin), its lines stepping up along (sin, cos)).
+TEST_F(GeometryTest, ScanFieldIsTheSquareTurnedByTheAngle) {
+  ScanGeometry.maxScanSize = 20000.0;
+  stm_setScanSize(8000.0);
+  for (const f64 angle :
+       {0.0, 1.0, 17.0, 30.0, 45.0, 46.0, 60.0, 89.0, 90.0, 135.0, 180.0, -30.0, -100.0}) {
+    stm_setScanAngle(angle);
+    const vorlan::platform::SimScanFrame f = Sim().ScanFrame();
+    const f64 a = angle * M_PI / 180.0, size = stm_getScanSize();
+    // The rotation registers hold 12 bits.
+    const f64 near = size * 1e-3;
+    EXPECT_NEAR(f.fast_x_nm, size * std::cos(a), near) << angle;
+    EXPECT_NEAR(f.fast_y_nm, -size * std::sin(a), near) << angle;
+    EXPECT_NEAR(f.slow_x_nm, size * std::sin(a), near) << angle;
+    EXPECT_NEAR(f.slow_y_nm, size * std::cos(a), near) << angle;
+  }
+}
+
 TEST_F(GeometryTest, CompensationOnlyWithSpeedCorrection) {
   wint_SPMCalType& cal = SPMCalParam[0];
   for (f64& g : cal.distAdj.factor) g = 5.0;
