@@ -88,6 +88,15 @@ struct Board {
   std::array<FaultPlan, static_cast<std::size_t>(DaqOp::kCount)> faults{};
   std::uint32_t abort_delay_ms = 0;
   bool force_overrun = false;
+  // Buffers left to complete before the queue sticks; -1: none sticks.
+  int stick_after = -1;
+  bool stuck = false;
+  struct MessageLoss {
+    std::uint32_t message = 0;
+    int skip = 0;
+    int count = 0;
+  } loss;
+  int lost = 0;
   std::vector<DaqWrite> writes;
   std::map<std::uint32_t, std::int32_t> dac;
   std::map<std::uint32_t, DaqInputSignal> inputs;
@@ -191,8 +200,34 @@ void Fill(Board& b, Subsystem& s, Buffer& buf, std::uint32_t count) {
   buf.valid = count;
 }
 
-void Post(std::vector<Message>& out, const Subsystem& s, OlHandle ss, std::uint32_t msg) {
-  if (s.window) out.push_back({s.window, msg, ss, s.tag});
+// True when an injected loss takes this message; the caller holds the mutex.
+bool LoseMessage(Board& b, std::uint32_t msg) {
+  auto& l = b.loss;
+  if (l.count <= 0 || l.message != msg) return false;
+  if (l.skip > 0) {
+    --l.skip;
+    return false;
+  }
+  --l.count;
+  ++b.lost;
+  return true;
+}
+
+void Post(Board& b, std::vector<Message>& out, const Subsystem& s, OlHandle ss, std::uint32_t msg) {
+  if (s.window && !LoseMessage(b, msg)) out.push_back({s.window, msg, ss, s.tag});
+}
+
+// True when the next buffer must stick; the caller holds the mutex.
+bool Sticks(Board& b) {
+  if (b.stuck) return true;
+  if (b.stick_after < 0) return false;
+  if (b.stick_after > 0) {
+    --b.stick_after;
+    return false;
+  }
+  b.stick_after = -1;
+  b.stuck = true;
+  return true;
 }
 
 // Completes due buffers of every running A/D; the caller holds the mutex.
@@ -203,7 +238,7 @@ void ServiceLocked(Board& b, std::vector<Message>& out) {
     if (b.force_overrun) {
       b.force_overrun = false;
       s.running = false;
-      Post(out, s, ss, kOlMsgOverrun);
+      Post(b, out, s, ss, kOlMsgOverrun);
       continue;
     }
     const double dt = SamplePeriodUs(s, SimControllerInstance());
@@ -211,17 +246,17 @@ void ServiceLocked(Board& b, std::vector<Message>& out) {
     while (!s.queued.empty()) {
       Buffer& buf = b.buffers[s.queued.front()];
       const auto n = static_cast<std::uint32_t>(buf.data.size());
-      if (s.samples_done + n > due) break;
+      if (s.samples_done + n > due || Sticks(b)) break;
       Fill(b, s, buf, n);
       s.samples_done += n;
       s.done.push_back(s.queued.front());
       s.queued.pop_front();
       buf.on_list = false;
-      Post(out, s, ss, kOlMsgBufferDone);
+      Post(b, out, s, ss, kOlMsgBufferDone);
     }
     if (s.queued.empty()) {
       s.running = false;
-      Post(out, s, ss, kOlMsgQueueDone);
+      Post(b, out, s, ss, kOlMsgQueueDone);
     }
   }
 }
@@ -249,6 +284,7 @@ OlStatus OnSubsystem(DaqOp op, OlHandle ss, Fn fn) {
 }
 
 void MoveQueuedToDone(Board& b, Subsystem& s) {
+  b.stuck = false;  // a stop, abort or flush frees the stuck buffer
   while (!s.queued.empty()) {
     b.buffers[s.queued.front()].on_list = false;
     s.done.push_back(s.queued.front());
@@ -719,6 +755,10 @@ void DaqSimReset() {
     b.faults = {};
     b.abort_delay_ms = 0;
     b.force_overrun = false;
+    b.stick_after = -1;
+    b.stuck = false;
+    b.loss = {};
+    b.lost = 0;
     b.writes.clear();
     b.dac.clear();
     b.inputs.clear();
@@ -760,6 +800,26 @@ void DaqSimForceOverrun() {
   Board& b = TheBoard();
   std::lock_guard<std::mutex> hold(b.mutex);
   b.force_overrun = true;
+}
+
+void DaqSimStickBuffer(int skip) {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  b.stick_after = std::max(skip, -1);
+  b.stuck = false;
+}
+
+void DaqSimLoseMessages(std::uint32_t message, int skip, int count) {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  b.loss = {message, std::max(skip, 0), count};
+  b.lost = 0;
+}
+
+int DaqSimLostMessages() {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  return b.lost;
 }
 
 std::vector<DaqWrite> DaqSimWrites() {

@@ -207,6 +207,17 @@ void DaqSimSetSingleValueUs(std::uint32_t us);
 void DaqSimSetAbortDelayMs(std::uint32_t ms);
 // The next service of a running A/D posts an over-run and stops it.
 void DaqSimForceOverrun();
+// Faults of a running acquisition, each at a point the test chooses:
+// after `skip` further buffers complete, the next queued buffer sticks (it
+// never completes, the A/D stays running and nothing more is posted) until
+// the acquisition is stopped, aborted or flushed. A negative `skip` takes
+// the fault back.
+void DaqSimStickBuffer(int skip);
+// After `skip` further window messages numbered `message` are posted, the
+// next `count` are lost (the buffer completes, its notice never arrives).
+void DaqSimLoseMessages(std::uint32_t message, int skip, int count = 1);
+// Messages lost since the last DaqSimLoseMessages.
+int DaqSimLostMessages();
 // Successful single-value writes to D/A and digital output, in order.
 std::vector<DaqWrite> DaqSimWrites();
 void DaqSimClearWrites();

@@ -158,24 +158,33 @@ i16 LineArrived() {
 
 namespace {
 
-i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
+bool ScanSizeUsable(const ImageHeaderType* item) {
   // A scan with no pixels or no averaging would divide by zero below.
-  if (scan_pa < 1 || scan_nx <= 0 || scan_ny <= 0 || NBuff < 1 || !item || !item->pixelData) {
-    ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny,
-                scan_pa);
-    return 0;
-  }
+  if (scan_pa >= 1 && scan_nx > 0 && scan_ny > 0 && NBuff >= 1 && item && item->pixelData)
+    return true;
+  ReportError(kInternalError, "GetNewScanLine scan_nx=%d scan_ny=%d scan_pa=%d", scan_nx, scan_ny,
+              scan_pa);
+  return false;
+}
+
+// The board's oldest done buffer, taken from it (0: none); false, with the
+// scan stopped, when the board fails.
+bool TakeDoneBuffer(OlHandle* handle) {
+  *handle = 0;
+  if (CheckOLError(12, 1, ol::olDaGetBuffer(DAQBoard.ad, handle)) == 0) return true;
+  ReportError(kInternalError, "%s", "ATLAB 1");
+  StopScan();
+  return false;
+}
+
+// Takes the buffer `handle` (taken from the board already; unused offline)
+// into the item.
+i32 TakeBufferLine(ImageHeaderType* item, i32 mode, OlHandle handle) {
   const i32 k = CurBufRecv % NBuff;
   const bool dual = stm_getADFilterSelect() == 3;
   const i32 sp = dual ? 2 : 1;
   u32 n = 0;
   if (!Offline()) {
-    OlHandle handle = 0;
-    if (CheckOLError(12, 1, ol::olDaGetBuffer(DAQBoard.ad, &handle)) != 0) {
-      ReportError(kInternalError, "%s", "ATLAB 1");
-      StopScan();
-      return 0;
-    }
     if (handle == 0 && mode == acq::kPrepareForSps) {
       if (Debug()) TracePrintf("%s", "GetNewScanLine next_buff_no = 0\n");
       return 0;
@@ -193,7 +202,11 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
       StopScan();
       return 0;
     }
-    if (CheckOLError(1013, 1, ol::olDmGetValidSamples(handle, &n)) != 0) return 0;
+    if (CheckOLError(1013, 1, ol::olDmGetValidSamples(handle, &n)) != 0) {
+      // The line is lost: the image cannot be completed.
+      StopScan();
+      return 0;
+    }
   } else {
     n = static_cast<u32>(mode == acq::kSpsMapping ? scan_nx * (CITSPlanes + 1) : scan_nx);
   }
@@ -311,10 +324,64 @@ i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
   return static_cast<i32>(n);
 }
 
+i32 TakeScanLine(ImageHeaderType* item, i32 mode) {
+  if (!ScanSizeUsable(item)) return 0;
+  OlHandle handle = 0;
+  if (!Offline() && !TakeDoneBuffer(&handle)) return 0;
+  return TakeBufferLine(item, mode, handle);
+}
+
 }  // namespace
 
 i32 GetNewScanLine(ImageHeaderType* item, i32 mode) {
   const i32 n = TakeScanLine(item, mode);
   MarkPendingSPSPoints();
   return n;
+}
+
+namespace {
+
+// The buffers received when the watch last saw the board deliver (-1: not
+// watching), and its stopwatch.
+struct DeliveryWatch {
+  i32 buffers = -1;
+  u32 stopwatch = 0;
+};
+DeliveryWatch g_delivery_watch;
+
+// Takes the buffers the board completed whose notices never came (its done
+// buffers, oldest first) into the item; the count taken.
+i32 TakeUnnoticedLines(ImageHeaderType* item, i32 mode) {
+  if (!ScanSizeUsable(item)) return 0;
+  i32 taken = 0;
+  OlHandle handle = 0;
+  while (ScanMode.load() == kScanScanning && CurPointRecv < scan_nx * scan_ny &&
+         TakeDoneBuffer(&handle) && handle != 0 && TakeBufferLine(item, mode, handle) != 0)
+    ++taken;
+  MarkPendingSPSPoints();
+  return taken;
+}
+
+}  // namespace
+
+void ResetLineDeliveryWatch() { g_delivery_watch = {}; }
+
+void WatchLineDelivery(ImageHeaderType* item, i32 mode, u32 limit_ms) {
+  DeliveryWatch& w = g_delivery_watch;
+  if (Offline() || ScanMode.load() != kScanScanning || CurPointRecv >= scan_nx * scan_ny) {
+    w.buffers = -1;
+    return;
+  }
+  if (w.buffers != CurBufRecv) {
+    w.buffers = CurBufRecv;
+    StartTimer(&w.stopwatch);
+    return;
+  }
+  const u32 waited = ElapsedTime(w.stopwatch);
+  if (waited <= limit_ms) return;
+  if (TakeUnnoticedLines(item, mode) > 0) return;
+  if (ScanMode.load() != kScanScanning) return;  // the board failed: stopped and reported
+  w.buffers = -1;
+  ReportError(err::DriverStatus(ol::kOlNoCommandResponse), "(no data for %u ms)", waited);
+  StopScan();
 }

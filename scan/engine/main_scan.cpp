@@ -1,6 +1,8 @@
 #include "scan/engine/main_scan.h"
 #include "scan/engine/pd_adjustment.h"
 
+#include <algorithm>
+
 #include "base/acquisition_modes.h"
 #include "base/errors.h"
 #include "base/messages.h"
@@ -157,6 +159,16 @@ void MaskedLinesText(u32 mode) {
   }
 }
 
+// How long a board scan may go without a line before it counts as stalled
+// (ms): ten lines' time, the masked lines before the first, and never less
+// than five seconds.
+u32 StallLimitMs(u32 mode) {
+  const u32 line = ComputeOfflineLineTime(mode);
+  const u32 mask = SpectroscopyAcq(mode) ? 0u : ComputeOfflineMaskDelay();
+  const u32 lines = line > 0xFFFFFFFFu / 10 ? 0xFFFFFFFFu : 10 * line;
+  return std::max({u32{5000}, lines, mask > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * mask});
+}
+
 void TakeLinesIn(u32 mode) {
   MaskedLinesText(mode);
   if (Offline()) {
@@ -170,6 +182,7 @@ void TakeLinesIn(u32 mode) {
       if (LineArrived()) GetNewScanLine(CurrentItem(), acq);
       if (CurLineProc == before) break;  // nothing drawn: the display cannot go on
     }
+    WatchLineDelivery(CurrentItem(), acq, StallLimitMs(mode));
   }
   UpdateStatusLine();
 }

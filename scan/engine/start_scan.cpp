@@ -264,6 +264,7 @@ void StartScan(ImageHeaderType** slot, i16 repeat, i32 start_point, i32 type) {
     TracePrintf("StartScan rpt=%d StartPoint=%d mode=%d level=%d\n", repeat, start_point,
                 ScanMode.load(), StartScanLevel);
   ++StartScanLevel;
+  ResetLineDeliveryWatch();
   struct Leave {
     ~Leave() { --StartScanLevel; }
   } leave;
