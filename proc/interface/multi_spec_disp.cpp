@@ -77,10 +77,11 @@ const char* SweepName(const ImageHeaderType* h, int turn) {
 }
 
 // The header path split into folder (with its separator) and file name
-// without extension; a dot next to a backslash or in ".." is no extension.
+// without extension; a dot next to a separator or in ".." is no extension.
+// A slash separates too: the platform keeps POSIX paths as they are.
 void SplitPath(const ImageHeaderType* h, std::string* directory, std::string* name) {
   const std::string path(h->path, strnlen(h->path, sizeof h->path));
-  const std::size_t cut = path.find_last_of("\\:");
+  const std::size_t cut = path.find_last_of("\\/:");
   *directory = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   *name = cut == std::string::npos ? path : path.substr(cut + 1);
   const std::size_t dot = name->rfind('.');

@@ -64,9 +64,13 @@ void Header(TextWriter& out) {
 }
 
 // The item's spectrum file: folder, backslash, name, ".spc", with doubled
-// backslashes made single.
+// backslashes made single. A folder that ends in a slash (a POSIX path,
+// which the platform opens as it stands) takes no backslash: the joined
+// path must name the file the spectrum came from.
 std::string ItemPath(const MultiSpecParam_ItemType& item) {
-  std::string path = std::string(item.directory.c_str()) + "\\" + item.fileName.c_str() + ".spc";
+  const std::string directory = item.directory.c_str();
+  const bool posix = !directory.empty() && directory.back() == '/';
+  std::string path = directory + (posix ? "" : "\\") + item.fileName.c_str() + ".spc";
   for (std::size_t at; (at = path.find("\\\\")) != std::string::npos;) path.erase(at, 1);
   return path;
 }

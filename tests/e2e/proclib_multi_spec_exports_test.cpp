@@ -1,7 +1,7 @@
 // proclib's exported multi-spectra display as the host uses it (bound by
 // the library's symbols): stored spectra overlaid, the display's settings
-// saved to a file, the displayed values exported as text, and the display
-// ended.
+// saved to a file, the displayed values exported as text, the display
+// ended and rebuilt from its settings file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,8 +27,10 @@ TEST_F(ProclibMultiSpecExports, OverlaySaveAndExport) {
         Export<int (*)(CMultiSpecDisp*, const char*)>("_ZN14CMultiSpecDisp17SaveMultiSpecDataEPKc");
     const auto exportText = Export<int (*)(CMultiSpecDisp*, const char*)>(
         "_ZN14CMultiSpecDisp19ExportMultiSpecDataEPKc");
+    const auto load =
+        Export<int (*)(CMultiSpecDisp*, const char*)>("_ZN14CMultiSpecDisp17LoadMultiSpecDataEPKc");
     const auto finish = Export<void (*)(CMultiSpecDisp*, bool)>("_ZN14CMultiSpecDisp6FinishEb");
-    ASSERT_TRUE(initialise && save && exportText && finish);
+    ASSERT_TRUE(initialise && save && exportText && load && finish);
 
     CMultiSpecDisp* display = CALL(dl_GetMultiSpecDisp);
     ASSERT_NE(display, nullptr);
@@ -47,6 +49,18 @@ TEST_F(ProclibMultiSpecExports, OverlaySaveAndExport) {
     EXPECT_NE(text.find("Title 1.0=one\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Min/Max Y=0.0000 15.000"), std::string::npos) << text;
     EXPECT_EQ(save(display, P("missing/overlay.msd").c_str()), 1);
+    // Each spectrum is named by the path it was opened from.
+    EXPECT_NE(settings.find("Filename 1.0=" + P("one.spc") + "\r\n"), std::string::npos);
+    EXPECT_NE(settings.find("Filename 2.0=" + P("two.spc") + "\r\n"), std::string::npos);
+    finish(display, false);
+
+    // The saved overlay rebuilt: both spectra opened again from their files
+    // and overlaid.
+    const int items = Items();
+    EXPECT_EQ(load(display, P("overlay.msd").c_str()), 2);
+    EXPECT_FALSE(Boxed("Error at line")) << "every line of the file applied";
+    EXPECT_EQ(Items(), items + 2);
+    EXPECT_EQ(display->params.numberOfSpectra, 2);
     finish(display, false);
   });
 }
