@@ -29,6 +29,15 @@ void FreeSpecRecord(ImageHeaderType* rec) {
   FreeHeader(rec);
 }
 
+// A spectrum of fewer than 3 or more than 8192 points is refused (0x8009)
+// rather than written: its reader takes back only what the validity rule
+// of a spectrum record accepts, so the file would not reopen.
+bool ReadableSpectrum(const ImageHeaderType* item) {
+  if (item->nx >= 3 && item->nx <= 8192) return true;
+  ReportError(err::kInvalidHeader);
+  return false;
+}
+
 }  // namespace
 
 ImageHeaderType* loadSpec(std::FILE* f) {
@@ -146,6 +155,7 @@ i32 WriteSpectrumBody(std::FILE* f, const ImageHeaderType* item) {
     ReportError(kInternalError, "%s", "WriteSpectrumBody");
     return 1;
   }
+  if (!ReadableSpectrum(item)) return 1;
   if (!WriteAll(f, item, kStoredHeaderBytes)) return 1;
   if (!WriteAll(f, item->specData, static_cast<std::size_t>(item->nx) * 8)) return 1;
   return 0;

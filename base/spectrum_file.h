@@ -22,10 +22,12 @@ ImageHeaderType* loadSpec(std::FILE* file);
 i32 LoadSpectrumFile(const char* path, bool trace, bool noDisplay);
 // Writes the item as a spectrum file, setting its revision and save date
 // and time. 0 ok, 1 failure (reported; a failed save can leave a partial
-// file).
+// file). A spectrum its reader would refuse (fewer than 3 or more than 8192
+// points) is not written: 0x8009.
 i32 SaveSpectrumFile(ImageHeaderType* item, const char* path);
 // Writes the 6090 header bytes and the nx*8 data bytes at the file position.
-// 0 ok, 1 failure (reported: 0x8005 short write, 0x8037 failed write).
+// 0 ok, 1 failure (reported: 0x8005 short write, 0x8037 failed write,
+// 0x8009 for a spectrum its reader would refuse, with nothing written).
 i32 WriteSpectrumBody(std::FILE* file, const ImageHeaderType* item);
 
 // The column separator of the text exports: a tab.

@@ -46,6 +46,28 @@ TEST_F(SpectrumFile, ImagesAndMissingItemsAreNotSaved) {
   EXPECT_FALSE(std::filesystem::exists(home_ / "B.SPC"));
 }
 
+TEST_F(SpectrumFile, OnlySpectraItsReaderTakesAreWritten) {
+  // Fewer than 3 or more than 8192 points would not reopen: refused, no
+  // file. 3 and 8192 points reopen.
+  struct Case {
+    int points;
+    bool saved;
+  };
+  const Case cases[] = {{1, false}, {2, false}, {8193, false}, {3, true}, {8192, true}};
+  for (const Case& c : cases) {
+    const std::string name = "N" + std::to_string(c.points) + ".SPC";
+    ImageHeaderType* sp = Spectrum(GetCurrentData(), c.points);
+    SetCurrentData(sp);
+    const std::size_t refused = Errors("Invalid header");
+    EXPECT_EQ(SaveSpectrumFile(sp, Path(name).c_str()), c.saved ? 0 : 1) << c.points;
+    EXPECT_EQ(Errors("Invalid header"), refused + (c.saved ? 0 : 1)) << c.points;
+    EXPECT_EQ(std::filesystem::exists(home_ / name), c.saved) << c.points;
+    if (!c.saved) continue;
+    ASSERT_EQ(LoadSpectrumFile(Path(name).c_str(), false, true), 0) << c.points;
+    EXPECT_EQ(GetCurrentData()->nx, c.points);
+  }
+}
+
 TEST_F(SpectrumFile, LegacyRevision200IsRescaledAndLeavesNoStaleBytes) {
   // A 902-byte header of revision 200, imtype 6, then 4 Y and 4 X values.
   Bytes b(902, 0);

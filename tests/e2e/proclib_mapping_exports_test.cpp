@@ -2,11 +2,11 @@
 // image with a mapping data set of two planes (0 V and 0.5 V, plane i pixel
 // k = 1000 i + k) opened, its planes stepped, described, titled, copied,
 // inserted, replaced, averaged, duplicated, erased and split; the montage
-// record exchanged; spectra extracted by picks and to files; the set saved
-// and opened again; and the cross-sections of a force-curve set.
+// record exchanged; spectra extracted by picks (to spectrum files they are
+// refused: 2 points); the set saved and opened again; and the
+// cross-sections of a force-curve set.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -276,7 +276,10 @@ TEST_F(ProclibMappingExports, SpectraExtractedByPicksAndToFiles) {
     CALL(dl_Display_CITSExtractSpectrum);
     EXPECT_EQ(Current(), map);
 
-    // The spectra of a picked rectangle of 2 x 1 pixels to files.
+    // The spectra of a picked rectangle of 2 x 1 pixels to files: of the
+    // set's 2 planes, each a spectrum of 2 points, which a spectrum file
+    // cannot hold (its reader takes 3 points and more): the first is
+    // refused, which ends the run, and no file is left.
     wint_ExtractSpectraToFilesType mode{2};
     CALL(dl_SetExtractSpectraToFilesParam, &mode);
     wint_ExtractSpectraToFilesType kept{};
@@ -293,11 +296,8 @@ TEST_F(ProclibMappingExports, SpectraExtractedByPicksAndToFiles) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
       names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"map_X005Y006.SPC", "map_X006Y006.SPC"}));
-    // Each a spectrum file: the stored header and two points of X and Y.
-    for (const std::string& name : names)
-      EXPECT_EQ(fs::file_size(folder / name), kStoredHeaderBytes + 2 * 8) << name;
+    EXPECT_EQ(names, std::vector<std::string>{});
+    EXPECT_TRUE(Boxed("Invalid header"));
 
     // The surface potential fitted over the set: a copy of the topography,
     // the potential image and the curvature image (current).
