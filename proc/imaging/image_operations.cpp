@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -195,12 +196,13 @@ void RotateImageByAngle(i16 endFlags) {
   StatusPrintf("%s", "Please wait while rotating image");
   const f32 angle = AngleBetweenPicks(x, y);
   const RotationFactors f = RotationFactorsFor(angle);
-  // Both new sizes come from the old ones (the rotated extent of the frame).
-  auto turned = [&f](f32 sx, f32 sy, f32* nx, f32* ny) {
-    *nx = static_cast<f32>(
-        static_cast<f64>(static_cast<f32>(f.c) * sx + static_cast<f32>(f.s) * sy) / 16384.0);
-    *ny = static_cast<f32>(
-        static_cast<f64>(static_cast<f32>(f.s) * sx + static_cast<f32>(f.c) * sy) / 16384.0);
+  // Both new sizes come from the old ones: the extent of the turned frame,
+  // which is the same for a turn either way and past a quarter turn (the
+  // factors' signs say only which way the frame turned).
+  const f32 c = static_cast<f32>(std::abs(f.c)), s = static_cast<f32>(std::abs(f.s));
+  auto turned = [c, s](f32 sx, f32 sy, f32* nx, f32* ny) {
+    *nx = static_cast<f32>(static_cast<f64>(c * sx + s * sy) / 16384.0);
+    *ny = static_cast<f32>(static_cast<f64>(s * sx + c * sy) / 16384.0);
   };
   f32 sizeX, sizeY;
   turned(src->scanSizeX, src->scanSizeY, &sizeX, &sizeY);

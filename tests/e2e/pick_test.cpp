@@ -162,6 +162,32 @@ TEST_F(Picking, RotationByThreePickedPointsEqualsRotationByTheirAngle) {
     EXPECT_NE(Log().find(logged), std::string::npos) << logged;
     // The host's journal holds the events as they were played.
     EXPECT_EQ(Proc().GetJournal().Count(vh::kJournalPickEvent), 14u);
+
+    // Clockwise, and past a quarter turn: the third point below the line to
+    // the second (about -30 degrees), then the second up and behind the
+    // first (about -153 degrees). The frame's extent keeps its square.
+    const int across[2][3] = {{80, 400, 400}, {240, 80, 400}};
+    const int down[2][3] = {{120, 120, 304}, {200, 120, 200}};
+    for (int t = 0; t < 2; ++t) {
+      EXPORT(dl_SetCurrentImagePtr)(src);
+      EXPORT(dl_RotateImageA)();
+      pick_ = Proc().Pick();
+      for (int i = 0; i < 3; ++i) Click(pick_.left + across[t][i], pick_.top + down[t][i]);
+      EXPECT_FALSE(Proc().Pick().open) << "turn " << t;
+      int qx[3], qy[3];
+      for (int i = 0; i < 3; ++i) {
+        qx[i] = ImageX(pick_.left + across[t][i]);
+        qy[i] = ImageY(pick_.top + down[t][i]);
+      }
+      const ImageHeaderType* turned = Current();
+      ASSERT_NE(turned, src) << "turn " << t;
+      EXPECT_EQ(std::vector<std::uint16_t>(turned->pixelData, turned->pixelData + kN * kN),
+                RotatedAbout(src, qx, qy))
+          << "turn " << t;
+      EXPECT_GT(turned->scanSizeX, 100.0f) << "turn " << t;
+      EXPECT_FLOAT_EQ(turned->scanSizeX, turned->scanSizeY) << "turn " << t;
+    }
+    EXPECT_EQ(Log().find("Invalid data entry"), std::string::npos);
   });
 }
 

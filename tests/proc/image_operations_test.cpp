@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "base/history.h"
 #include "base/image_size_conversion.h"
+#include "base/item_view.h"
 #include "base/items_test_support.h"
 #include "display/pick_dispatch.h"
 #include "display/pick_state.h"
@@ -195,33 +197,51 @@ TEST_F(ImageOperationsTest, RotationByThreePoints) {
   EXPECT_EQ(GetCurrentData(), src);
 }
 
-TEST_F(ImageOperationsTest, RotationSizesComeFromTheOldSizesAndMustStayPositive) {
+TEST_F(ImageOperationsTest, RotationSizesAreTheExtentOfTheTurnedFrame) {
   ImageHeaderType* src = Source(32, 32);
   src->scanSizeX = 100.0f;
   src->scanSizeY = 50.0f;
-  PickRotationPoints();
-  // 30 degrees: c = 14188, s = 8192.
-  const i16 xs[3] = {16, 16 + 866, 16 + 1000}, ys[3] = {16, 16 + 500, 16};
-  std::memcpy(RotationPointsX, xs, sizeof xs);
-  std::memcpy(RotationPointsY, ys, sizeof ys);
-  RotateImageByAngle(kPickAccepted);
-  const ImageHeaderType* im = GetCurrentData();
-  ASSERT_NE(im, src);
-  const RotationFactors f = RotationFactorsFor(AngleBetweenPicks(xs, ys));
-  EXPECT_EQ(f.c, 14188);
-  EXPECT_NEAR(im->scanSizeX, (f.c * 100.0 + f.s * 50.0) / 16384, 1e-3);
-  EXPECT_NEAR(im->scanSizeY, (f.s * 100.0 + f.c * 50.0) / 16384, 1e-3);  // both from the old sizes
-
-  // A half turn would give negative sizes: refused, the kept item freed.
-  SetCurrentData(src);
-  const int before = ListLength();
-  PickRotationPoints();
-  const i16 hx[3] = {16, 6, 26}, hy[3] = {16, 16, 16};
-  std::memcpy(RotationPointsX, hx, sizeof hx);
-  std::memcpy(RotationPointsY, hy, sizeof hy);
-  RotateImageByAngle(kPickAccepted);
-  EXPECT_EQ(ListLength(), before);
-  EXPECT_EQ(GetCurrentData(), src);
+  // Turns of 30 degrees either way, and a half turn: the frame's extent
+  // (from the old sizes) is the same for a turn and its mirror, and a half
+  // turn keeps the sizes. The pixels turn the picked way.
+  struct Case {
+    const char* name;
+    i16 x[3], y[3];
+    f64 sizeX, sizeY;
+  };
+  const f64 c30 = 14188, s30 = 8192;  // the factors of 30 degrees
+  const Case cases[] = {
+      {"30 degrees",
+       {16, 16 + 866, 16 + 1000},
+       {16, 16 + 500, 16},
+       (c30 * 100 + s30 * 50) / 16384,
+       (s30 * 100 + c30 * 50) / 16384},
+      {"-30 degrees",
+       {16, 16 + 1000, 16 + 866},
+       {16, 16, 16 + 500},
+       (c30 * 100 + s30 * 50) / 16384,
+       (s30 * 100 + c30 * 50) / 16384},
+      {"half turn", {16, 6, 26}, {16, 16, 16}, 100, 50},
+  };
+  for (const Case& c : cases) {
+    SetCurrentData(src);
+    PickRotationPoints();
+    std::memcpy(RotationPointsX, c.x, sizeof c.x);
+    std::memcpy(RotationPointsY, c.y, sizeof c.y);
+    RotateImageByAngle(kPickAccepted);
+    const ImageHeaderType* im = GetCurrentData();
+    ASSERT_NE(im, src) << c.name;
+    // Within a unit of the factors (the picked angle is single precision).
+    EXPECT_NEAR(im->scanSizeX, c.sizeX, 0.02) << c.name;
+    EXPECT_NEAR(im->scanSizeY, c.sizeY, 0.02) << c.name;
+    std::vector<u16> turned(32 * 32);
+    RotatePixelsAbout(ViewOfImage(src), 16, 16, RotationFactorsFor(AngleBetweenPicks(c.x, c.y)),
+                      turned.data());
+    EXPECT_TRUE(std::equal(turned.begin(), turned.end(), im->pixelData)) << c.name;
+  }
+  EXPECT_EQ(Logged("Rotate 'scan 7' by  -30.0 degrees."), 1u);
+  EXPECT_EQ(Logged("Rotate 'scan 7' by  180.0 degrees."), 1u);
+  EXPECT_EQ(Logged("ERROR"), 0u);
 }
 
 TEST_F(ImageOperationsTest, DriftCorrection) {
