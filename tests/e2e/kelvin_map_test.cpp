@@ -14,13 +14,11 @@
 
 #include "base/cits_data_set.h"
 #include "base/image_header.h"
+#include "e2e/simulated_chain_fixture.h"
 #include "host/host.h"
-#include "host/script_runner.h"
 #include "platform/sim_cantilever.h"
 #include "platform/sim_sample.h"
 #include "platform/ui.h"
-#include "support/child_run.h"
-#include "support/product_folder.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_files.h"
 #include "vorlan/proclib_mapping.h"
@@ -30,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace ol = vorlan::platform;
 namespace vh = vorlan::host;
-using vh::Flavour;
 
 constexpr int kPlanes = 16;
 
@@ -61,38 +58,15 @@ window proclib open 1
 open last-scan
 )";
 
-class KelvinMap : public ::testing::Test {
+class KelvinMap : public SimulatedChain {
  protected:
-  void SetUp() override {
-    home_ = UseProductFolder("kelvin-map");
-    ::setenv("VORLAN_DAQ", "sim", 1);
-  }
-  void TearDown() override { fs::remove_all(home_); }
-
-#define EXPORT(name) Export<decltype(&name)>(#name)
-  template <typename Fn>
-  Fn Export(const char* name) {
-    auto fn = host_->GetLibrary(Flavour::kProc).template Bind<Fn>(name);
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
-  ImageHeaderType* Current() { return EXPORT(dl_GetCurrentImagePtr)(); }
+  KelvinMap() : SimulatedChain("kelvin-map") {}
 
   // A pixel's physical value.
   static double Value(const ImageHeaderType* im, int x, int y) {
     const std::uint16_t raw = im->pixelData[y * im->nx + x];
     return im->dataAtRaw0 + raw * (im->dataAtRaw65535 - im->dataAtRaw0) / 65535.0;
   }
-
-  bool Run(const char* name, const char* text) {
-    vh::ScriptRunner runner(*host_, nullptr, home_);
-    const bool ok = runner.RunText(name, text);
-    EXPECT_TRUE(ok) << runner.Error();
-    return ok;
-  }
-
-  fs::path home_;
-  std::unique_ptr<vh::Host> host_;
 };
 
 TEST_F(KelvinMap, SurfacePotentialExtractedFromTheSavedMappingIsTheSamples) {
@@ -101,7 +75,7 @@ TEST_F(KelvinMap, SurfacePotentialExtractedFromTheSavedMappingIsTheSamples) {
     ol::SetSurfacePotentialMap(SurfacePotential);
     host_ = std::make_unique<vh::Host>();
     fs::create_directories(home_);
-    ASSERT_TRUE(Run("set-up.vhs", kSetUpScript));
+    ASSERT_TRUE(RunScript("set-up.vhs", kSetUpScript));
     // The cantilever oscillates at its resonance, 4 V of amplitude that the
     // electrostatic force lowers by 2 % per square volt; uniform noise of
     // 2 mV peak on each reading.
@@ -117,7 +91,7 @@ TEST_F(KelvinMap, SurfacePotentialExtractedFromTheSavedMappingIsTheSamples) {
     drive.osc = true;
     drive.mode = 2;
     ol::SimCantileverSetDrive(drive);
-    ASSERT_TRUE(Run("scan.vhs", kScanScript));
+    ASSERT_TRUE(RunScript("scan.vhs", kScanScript));
 
     ImageHeaderType* image = Current();
     ASSERT_NE(image, nullptr);

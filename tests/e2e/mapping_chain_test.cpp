@@ -17,14 +17,12 @@
 
 #include "base/cits_data_set.h"
 #include "base/image_header.h"
+#include "e2e/simulated_chain_fixture.h"
 #include "host/host.h"
 #include "host/pick_events.h"
-#include "host/script_runner.h"
 #include "platform/file_dialog.h"
 #include "platform/sim_sample.h"
 #include "platform/ui.h"
-#include "support/child_run.h"
-#include "support/product_folder.h"
 #include "support/read_file.h"
 #include "vorlan/proclib.h"
 #include "vorlan/proclib_files.h"
@@ -72,24 +70,12 @@ Spectrum Of(const ImageHeaderType* s) {
   return out;
 }
 
-class MappingChain : public ::testing::Test {
+class MappingChain : public SimulatedChain {
  protected:
-  void SetUp() override {
-    home_ = UseProductFolder("mapping-chain");
-    ::setenv("VORLAN_DAQ", "sim", 1);
-  }
-  void TearDown() override { fs::remove_all(home_); }
+  MappingChain() : SimulatedChain("mapping-chain") {}
 
-#define EXPORT(name) Export<decltype(&name)>(#name)
-  template <typename Fn>
-  Fn Export(const char* name) {
-    auto fn = host_->GetLibrary(Flavour::kProc).template Bind<Fn>(name);
-    EXPECT_NE(fn, nullptr) << name;
-    return fn;
-  }
   vh::Session& Proc() { return host_->Proc(); }
   const vh::Library& Lib() { return host_->GetLibrary(Flavour::kProc); }
-  ImageHeaderType* Current() { return EXPORT(dl_GetCurrentImagePtr)(); }
 
   // The window position of the middle of image pixel (x, y) in the open pick.
   int WindowX(int x) const {
@@ -136,8 +122,6 @@ class MappingChain : public ::testing::Test {
       EXPECT_NEAR(s.y[i], Model(s.x[i]), 4.5 * sigma + 1e-4) << "at " << s.x[i] << " V";
   }
 
-  fs::path home_;
-  std::unique_ptr<vh::Host> host_;
   vh::PickRequest pick_;
   int n_ = 0;
 };
@@ -151,10 +135,7 @@ TEST_F(MappingChain, SpectraExtractedFromTheSavedMappingFollowTheModel) {
     ol::SimSample().noise_seed = 28;
     host_ = std::make_unique<vh::Host>();
     fs::create_directories(home_);
-    {
-      vh::ScriptRunner runner(*host_, nullptr, home_);
-      ASSERT_TRUE(runner.RunText("chain.vhs", kScanScript)) << runner.Error();
-    }
+    ASSERT_TRUE(RunScript("chain.vhs", kScanScript));
     ImageHeaderType* image = Current();
     ASSERT_NE(image, nullptr);
     const CITSHeaderType* set = image->mappingSetData;

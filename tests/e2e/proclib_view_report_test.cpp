@@ -5,19 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/display_window.h"
-#include "host/host.h"
+#include "e2e/proclib_exports_fixture.h"
 #include "proc/interface/ap_slots.h"
-#include "support/host_run.h"
-#include "vorlan/image_record.h"
 #include "vorlan/proclib_display.h"
-#include "vorlan/proclib_files.h"
 #include "vorlan/proclib_levelling.h"
 #include "vorlan/proclib_mesh.h"
 #include "vorlan/proclib_print.h"
@@ -27,48 +22,11 @@
 
 namespace {
 
-using vorlan::host::Flavour;
-using vorlan::host::Host;
 namespace ap = vorlan::proc::ap;
 
-class ProclibViewReport : public HostRunTest<Flavour::kProc> {
+class ProclibViewReport : public ProclibExports {
  protected:
-  ProclibViewReport() : HostRunTest("proclib-view-report") {}
-  void SetUp() override {
-    HostRunTest::SetUp();
-    std::filesystem::create_directories(home_);
-  }
-
-  template <typename Body>
-  void Run(Body body) {
-    RunInChild([&] {
-      host_ = std::make_unique<Host>();
-      if (host_->Start(Flavour::kProc, "/DBG") != 0) {
-        ADD_FAILURE() << "proclib did not start: " << host_->Error();
-      } else if (vorlan::host::OpenFrameStore(host_->Proc(), host_->GetLibrary(Flavour::kProc), 1,
-                                              false) != 0) {
-        ADD_FAILURE() << "no frame store";
-      } else {
-        body();
-      }
-      host_.reset();
-    });
-  }
-
-#define EXPORT(name) Export<decltype(&name)>(#name)
-
-  // A member function of an exported class, bound by its symbol as the
-  // host's linker would.
-  template <typename Fn>
-  Fn Method(const char* symbol) {
-    return Export<Fn>(symbol);
-  }
-
-  std::string P(const std::string& name) const { return (home_ / name).string(); }
-  std::string Log() const { return ReadFile(home_ / "VorlanProc310.log"); }
-  bool Traced(const std::string& text) const {
-    return Log().find(">  " + text + "\r\n") != std::string::npos;
-  }
+  ProclibViewReport() : ProclibExports("proclib-view-report") {}
 
   // A 128 x 128 raw dump, imported and saved as an image file, then opened.
   ImageHeaderType* OpenScan() {
@@ -76,14 +34,10 @@ class ProclibViewReport : public HostRunTest<Flavour::kProc> {
     for (int i = 0; i < 128 * 128; ++i) pixels[i] = static_cast<std::uint16_t>(i * 3);
     std::ofstream(home_ / "scan.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(pixels.data()), 128 * 128 * 2);
-    EXPORT(dl_OpenSTMData)(4, P("scan.bin").c_str());
-    EXPECT_EQ(EXPORT(dl_SaveData)(1, P("scan").c_str(), 'x', false), 0);
-    EXPORT(dl_OpenSTMData)(2, P("scan.tif").c_str());
-    return EXPORT(dl_GetCurrentImagePtr)();
-  }
-  static std::uint8_t LastCode(const ImageHeaderType* im) {
-    const std::size_t n = strnlen(reinterpret_cast<const char*>(im->history), sizeof im->history);
-    return n ? im->history[n - 1] : 0;
+    CALL(dl_OpenSTMData, 4, P("scan.bin").c_str());
+    EXPECT_EQ(CALL(dl_SaveData, 1, P("scan").c_str(), 'x', false), 0);
+    CALL(dl_OpenSTMData, 2, P("scan.tif").c_str());
+    return Current();
   }
 };
 
@@ -93,24 +47,24 @@ TEST_F(ProclibViewReport, ReportAndPrintAnOpenedScan) {
     ASSERT_NE(scan, nullptr);
     auto rep = std::make_unique<wint_ReportSPMParam>();
     auto profile = std::make_unique<wint_ProfileType>();
-    EXPORT(dl_GetReport)(scan, rep.get(), profile.get());
+    CALL(dl_GetReport, scan, rep.get(), profile.get());
     EXPECT_EQ(rep->isImage, 1);
     EXPECT_EQ(std::string(rep->fileLine), "Filename :  " + P("scan.tif"));
     EXPECT_EQ(std::string(rep->lines[7]), "No of pixels (128,128)");
 
     wint_VFSPrintStringType lines[kPrintStringLines];
-    EXPORT(dl_GetVFSPrintStrings)(lines, 1);
+    CALL(dl_GetVFSPrintStrings, lines, 1);
     EXPECT_EQ(lines[0].row, 0);
     EXPECT_EQ(std::string(lines[0].text), std::string(scan->title));
 
     auto list = std::make_unique<wint_SelectItemCol>();
-    EXPECT_EQ(EXPORT(dl_GetPrintEditItem)(list.get(), 1), 0);
+    EXPECT_EQ(CALL(dl_GetPrintEditItem, list.get(), 1), 0);
     EXPECT_EQ(list->count, 2u) << "the import and the opened file";
     EXPECT_STREQ(list->text[1][0].c_str(), "(1)");
-    EXPORT(dl_PrintEditUpdateVFS)(scan, 1);
-    EXPECT_EQ(EXPORT(dl_GetCurrentImagePtr)(), scan);
+    CALL(dl_PrintEditUpdateVFS, scan, 1);
+    EXPECT_EQ(Current(), scan);
 
-    EXPORT(dl_pb_SubtBckgrnd)();
+    CALL(dl_pb_SubtBckgrnd);
     EXPECT_TRUE(Traced("dl_pb_SubtBckgrnd"));
   });
 }
@@ -121,21 +75,21 @@ TEST_F(ProclibViewReport, A3DViewIsSavedWithTheImageAndAnnouncedWhenOpened) {
     ASSERT_NE(scan, nullptr);
     auto view = std::make_unique<C3DParam>();
     view->textureItemId = -1;
-    ASSERT_EQ(EXPORT(dl_Get3DParam)(view.get(), 1, 0), 1);
+    ASSERT_EQ(CALL(dl_Get3DParam, view.get(), 1, 0), 1);
     EXPECT_TRUE(Traced("dl_pb_Get3DParam"));
     EXPECT_EQ(view->nx, 128);
     // The host picks the texture: the first image of the same size.
-    host_->Proc().GetScript().QueueAnswer("0");
+    Proc().GetScript().QueueAnswer("0");
     HostString texture;
-    EXPECT_GE(EXPORT(dl_3D_SelectImage)(view.get(), &texture), 0);
+    EXPECT_GE(CALL(dl_3D_SelectImage, view.get(), &texture), 0);
     EXPECT_TRUE(Traced("dl_3D_SelecIimage"));
     EXPECT_FALSE(texture.Empty());
-    EXPECT_EQ(EXPORT(dl_Set3DParam)(view.get()), 0);
+    EXPECT_EQ(CALL(dl_Set3DParam, view.get()), 0);
     EXPECT_TRUE(Traced("dl_pb_Set3DParam"));
 
-    EXPECT_EQ(EXPORT(dl_SaveData)(1, P("view").c_str(), 'x', false), 0);
-    EXPORT(dl_OpenSTMData)(2, P("view.tif").c_str());
-    EXPECT_EQ(host_->Proc().GetJournal().Calls(ap::kAnnounceDataItem),
+    EXPECT_EQ(CALL(dl_SaveData, 1, P("view").c_str(), 'x', false), 0);
+    CALL(dl_OpenSTMData, 2, P("view.tif").c_str());
+    EXPECT_EQ(Proc().GetJournal().Calls(ap::kAnnounceDataItem),
               std::vector<std::string>{"\"" + std::string(scan->title) + "\" 1"});
   });
 }
@@ -147,14 +101,14 @@ TEST_F(ProclibViewReport, MeshTrimsAndMagnifiesAndTheResultsSave) {
     using FromDlgFn = void (*)(CMesh*, const wint_MeshParamType*);
     using ToDlgFn = void (*)(CMesh*, wint_MeshParamType*);
     using FinishFn = void (*)(CMesh*, bool);
-    const auto initialise = Method<InitialiseFn>("_ZN5CMesh14MeshInitialiseEP18wint_MeshParamType");
+    const auto initialise = Export<InitialiseFn>("_ZN5CMesh14MeshInitialiseEP18wint_MeshParamType");
     const auto fromDlg =
-        Method<FromDlgFn>("_ZN5CMesh20CopyMeshParamFromDlgEPK18wint_MeshParamType");
-    const auto toDlg = Method<ToDlgFn>("_ZN5CMesh18CopyMeshParamToDlgEP18wint_MeshParamType");
-    const auto finish = Method<FinishFn>("_ZN5CMesh10MeshFinishEb");
+        Export<FromDlgFn>("_ZN5CMesh20CopyMeshParamFromDlgEPK18wint_MeshParamType");
+    const auto toDlg = Export<ToDlgFn>("_ZN5CMesh18CopyMeshParamToDlgEP18wint_MeshParamType");
+    const auto finish = Export<FinishFn>("_ZN5CMesh10MeshFinishEb");
     ASSERT_TRUE(initialise && fromDlg && toDlg && finish);
 
-    CMesh* mesh = EXPORT(dl_GetMeshClass)(kMeshTrim);
+    CMesh* mesh = CALL(dl_GetMeshClass, kMeshTrim);
     wint_MeshParamType p{};
     initialise(mesh, &p);
     EXPECT_EQ(p.width, 128);
@@ -164,23 +118,23 @@ TEST_F(ProclibViewReport, MeshTrimsAndMagnifiesAndTheResultsSave) {
     toDlg(mesh, &shown);
     EXPECT_EQ(shown.p2[1], 100) << "the host's copy of the edited mesh";
     finish(mesh, false);
-    ImageHeaderType* trimmed = EXPORT(dl_GetCurrentImagePtr)();
+    ImageHeaderType* trimmed = Current();
     EXPECT_EQ(LastCode(trimmed), 84);
     EXPECT_EQ(trimmed->pixelData[0], 0);
 
-    mesh = EXPORT(dl_GetMeshClass)(kMeshDriftCorrect);
+    mesh = CALL(dl_GetMeshClass, kMeshDriftCorrect);
     initialise(mesh, &p);
     p.p0[0] = 20, p.p0[1] = 20, p.p1[0] = 80, p.p1[1] = 20, p.p2[0] = 20, p.p2[1] = 60;
     fromDlg(mesh, &p);
     finish(mesh, false);
-    ImageHeaderType* magnified = EXPORT(dl_GetCurrentImagePtr)();
+    ImageHeaderType* magnified = Current();
     EXPECT_EQ(LastCode(magnified), 46);
     EXPECT_EQ(magnified->nx, 128);
     EXPECT_NE(Log().find("Magnify (20,20) (80,60) in '"), std::string::npos);
 
-    EXPECT_EQ(EXPORT(dl_SaveData)(1, P("magnified").c_str(), 'x', false), 0);
-    EXPORT(dl_OpenSTMData)(2, P("magnified.tif").c_str());
-    ImageHeaderType* again = EXPORT(dl_GetCurrentImagePtr)();
+    EXPECT_EQ(CALL(dl_SaveData, 1, P("magnified").c_str(), 'x', false), 0);
+    CALL(dl_OpenSTMData, 2, P("magnified.tif").c_str());
+    ImageHeaderType* again = Current();
     ASSERT_NE(again, magnified);
     EXPECT_EQ(LastCode(again), 46);
   });
