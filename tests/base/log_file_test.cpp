@@ -122,7 +122,9 @@ TEST_F(ProcLog, TraceLinesFromSeveralThreadsStayWhole) {
 
     const std::string log = ReadFile(kLog);
     const auto lines = LinesWith(log, "");
-    if (!with_mutex) EXPECT_EQ(dropped.load(), 0u);
+    if (!with_mutex) {
+      EXPECT_EQ(dropped.load(), 0u);
+    }
     ASSERT_EQ(lines.size(), 400u - dropped.load());
     const std::regex whole(R"(09:05:03\.007>  thread [0-3] line \d{3})");
     for (const auto& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
