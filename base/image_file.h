@@ -70,10 +70,6 @@ i32 WriteTiffColourMap(std::FILE* file, const ImageHeaderType* item, u32 offset)
 i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay);
 // Reads and checks the header and positions the file at the pixel block.
 bool loadImageHeader(std::FILE* file, ImageHeaderType* record);
-// Pixels of a 16-bit or packed file, then all sections.
-bool loadImageVer104Later(std::FILE* file, ImageHeaderType* record);
-// Pixels of an 8-bit or legacy file, then the FFT block.
-bool loadImageUptoVer103(std::FILE* file, ImageHeaderType* record);
 // Expands one 4-bit delta row of nx values from at most `available` source
 // bytes; returns the bytes consumed, 0 when the row runs past them.
 std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row, i32 nx, i32 shift);

@@ -1,8 +1,12 @@
 // Reading image files: the current TIFF-based files and the header-only
 // files of older revisions, with their plain, bit-packed and 4-bit delta
 // coded pixels.
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -12,7 +16,6 @@
 #include "base/file_paths.h"
 #include "base/file_sections.h"
 #include "base/image_file.h"
-#include "base/image_file_io.h"
 #include "base/image_file_services.h"
 #include "base/image_header.h"
 #include "base/memory.h"
@@ -35,15 +38,71 @@ T ReadLe(const u8* p) {
   return v;
 }
 
+// The file being read, as its descriptor, length and read position: the
+// head and the pixels each come in one positioned read straight into their
+// memory, and the length is asked once, not at every check (the questions,
+// a stream's buffer and the passes through it together cost nearly as much
+// again as reading an image's pixels). The sections after the pixels are
+// read through a stream on the descriptor, made only for a file that has
+// them.
+struct Source {
+  int fd = -1;
+  std::FILE* stream = nullptr;
+  std::int64_t size = 0;
+  std::int64_t at = 0;
+  bool failed = false;  // a read failed (not: the file ended)
+
+  // The descriptor of a file, at the file's start; the length comes from a
+  // seek to the end (a status query costs as much as a tenth of an image's
+  // read here). The descriptor's own position is not used again: every read
+  // names its position and a stream is placed before it reads.
+  explicit Source(int file) : fd(file) {
+    const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
+    size = end < 0 ? 0 : end;
+  }
+
+  std::int64_t Remaining() const { return size > at ? size - at : 0; }
+  // Reads n bytes, or up to the end of the file or an error; returns the
+  // total read and moves the position past it.
+  std::size_t Read(void* buffer, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(fd, static_cast<u8*>(buffer) + got, n - got,
+                                static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        failed = r < 0;
+        break;
+      }
+      got += static_cast<std::size_t>(r);
+    }
+    at += static_cast<std::int64_t>(got);
+    return got;
+  }
+  // A stream on the descriptor at the position; null (reported 0x8036) when
+  // none can be made. Closing it closes the descriptor.
+  std::FILE* StreamHere() {
+    if (stream == nullptr) stream = ::fdopen(fd, "rb");
+    if (stream == nullptr || ::fseeko(stream, static_cast<off_t>(at), SEEK_SET) != 0) {
+      ReportError(err::kDataFileRead);
+      return nullptr;
+    }
+    return stream;
+  }
+  // Closes the file (through its stream when one was made): false when the
+  // close failed.
+  bool Close() {
+    const bool closed = stream != nullptr ? std::fclose(stream) == 0 : ::close(fd) == 0;
+    stream = nullptr;
+    fd = -1;
+    return closed;
+  }
+};
+
 // Reports a read that brought fewer bytes than asked: 0x8036 when the read
 // failed, else 0x8006.
-void ReportShortRead(std::FILE* f) {
-  ReportError(std::ferror(f) ? err::kDataFileRead : err::kDataFileTooShort);
-}
-
-std::int64_t Remaining(std::FILE* f) {
-  const std::int64_t here = ::ftello(f), end = SeekFile(f);
-  return here < 0 || end < here ? 0 : end - here;
+void ReportShortRead(const Source& s) {
+  ReportError(s.failed ? err::kDataFileRead : err::kDataFileTooShort);
 }
 
 bool IsEightBit(const ImageHeaderType* r) { return r->bitsPerPixel == 0 || r->bitsPerPixel == 8; }
@@ -74,21 +133,27 @@ void ReadFailed(const char* who, std::size_t got, std::size_t want) {
   TracePrintf("%s %d %d\n", who, static_cast<int>(got), static_cast<int>(want));
 }
 
-// Plain pixels: 16-bit values, or 8-bit values widened to value * 256.
-bool ReadPlainPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char* who) {
-  const std::size_t n = static_cast<std::size_t>(PixelCount(r));
-  const std::size_t want = n * (eightBit ? 1 : 2);
-  if (static_cast<std::int64_t>(want) > Remaining(f)) {
+// Reads `want` bytes of the pixel block into `buffer`: false (reported)
+// when the file ends before them or the read fails.
+bool ReadBlock(Source& s, void* buffer, std::size_t want, const char* who) {
+  if (static_cast<std::int64_t>(want) > s.Remaining()) {
     ReadFailed(who, 0, want);
     ReportError(err::kDataFileTooShort);
     return false;
   }
-  const std::size_t got = ReadFileChecked(f, r->pixelData, want);
+  const std::size_t got = s.Read(buffer, want);
   if (got != want) {
     ReadFailed(who, got, want);
-    ReportShortRead(f);
+    ReportShortRead(s);
     return false;
   }
+  return true;
+}
+
+// Plain pixels: 16-bit values, or 8-bit values widened to value * 256.
+bool ReadPlainPixels(Source& s, ImageHeaderType* r, bool eightBit, const char* who) {
+  const std::size_t n = static_cast<std::size_t>(PixelCount(r));
+  if (!ReadBlock(s, r->pixelData, n * (eightBit ? 1 : 2), who)) return false;
   if (eightBit) {  // widen in place, from the last pixel down
     const u8* bytes = reinterpret_cast<const u8*>(r->pixelData);
     for (std::size_t i = n; i-- > 0;) r->pixelData[i] = static_cast<u16>(bytes[i] << 8);
@@ -97,20 +162,9 @@ bool ReadPlainPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char
 }
 
 // One bit per pixel, least significant bit first: set 65535, clear 0.
-bool ReadBitPixels(std::FILE* f, ImageHeaderType* r, const char* who) {
+bool ReadBitPixels(Source& s, ImageHeaderType* r, const char* who) {
   const std::size_t n = static_cast<std::size_t>(PixelCount(r));
-  const std::size_t want = (n + 7) / 8;
-  if (static_cast<std::int64_t>(want) > Remaining(f)) {
-    ReadFailed(who, 0, want);
-    ReportError(err::kDataFileTooShort);
-    return false;
-  }
-  const std::size_t got = ReadFileChecked(f, r->pixelData, want);
-  if (got != want) {
-    ReadFailed(who, got, want);
-    ReportShortRead(f);
-    return false;
-  }
+  if (!ReadBlock(s, r->pixelData, (n + 7) / 8, who)) return false;
   const u8* bytes = reinterpret_cast<const u8*>(r->pixelData);
   for (std::size_t i = n; i-- > 0;) {  // from the end: the bits stay ahead
     r->pixelData[i] = (bytes[i / 8] >> (i % 8)) & 1 ? 65535 : 0;
@@ -119,10 +173,10 @@ bool ReadBitPixels(std::FILE* f, ImageHeaderType* r, const char* who) {
 }
 
 // 4-bit delta rows, each from a byte boundary.
-bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* who) {
+bool ReadDeltaPixels(Source& s, ImageHeaderType* r, i32 shift, const char* who) {
   const i32 nx = r->nx, ny = r->ny;
   const std::int64_t worst = ny * MaxDeltaRowBytes(nx);
-  const std::int64_t left = Remaining(f);
+  const std::int64_t left = s.Remaining();
   const std::size_t want = static_cast<std::size_t>(left < worst ? left : worst);
   std::vector<u8> packed;
   try {
@@ -131,10 +185,11 @@ bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* wh
     ReportError(err::kNotEnoughMemory);
     return false;
   }
-  const std::size_t got = ReadFileChecked(f, packed.data(), want);
+  const std::int64_t start = s.at;
+  const std::size_t got = s.Read(packed.data(), want);
   if (got != want) {
     ReadFailed(who, got, want);
-    ReportShortRead(f);
+    ReportShortRead(s);
     return false;
   }
   std::size_t used = 0;
@@ -149,18 +204,30 @@ bool ReadDeltaPixels(std::FILE* f, ImageHeaderType* r, i32 shift, const char* wh
     used += n;
   }
   // The sections follow the packed block directly.
-  return ::fseeko(f, -static_cast<off_t>(got - used), SEEK_CUR) == 0;
+  s.at = start + static_cast<std::int64_t>(used);
+  return true;
 }
 
-bool ReadPixels(std::FILE* f, ImageHeaderType* r, bool eightBit, const char* who) {
-  if (r->packing == 0) return ReadPlainPixels(f, r, eightBit, who);
-  if (r->packing == 16) return ReadBitPixels(f, r, who);
+bool ReadPixels(Source& s, ImageHeaderType* r, bool eightBit, const char* who) {
+  if (r->packing == 0) return ReadPlainPixels(s, r, eightBit, who);
+  if (r->packing == 16) return ReadBitPixels(s, r, who);
   const i32 shift = DeltaShift(r);
   if (shift < 0) {
     ReportError(err::kInvalidHeader);
     return false;
   }
-  return ReadDeltaPixels(f, r, shift, who);
+  return ReadDeltaPixels(s, r, shift, who);
+}
+
+// The sections after the pixels, read through a stream from where the
+// pixels end. A record that names no section needs no stream: the section
+// reader then only clears its words and reads nothing.
+bool ReadSections(Source& s, ImageHeaderType* r, unsigned attachMask) {
+  const bool any =
+      r->fftData != 0 || r->mappingSet != 0 || r->nSPSRefData > 0 || r->LMCThresholdHitDataPtr != 0;
+  if (!any) return ReadImageFileSections(nullptr, r, attachMask);
+  std::FILE* f = s.StreamHere();
+  return f != nullptr && ReadImageFileSections(f, r, attachMask);
 }
 
 void FreePixels(ImageHeaderType* r) {
@@ -168,8 +235,6 @@ void FreePixels(ImageHeaderType* r) {
   r->pixelData = nullptr;
   r->pixelAllocated = 0;
 }
-
-unsigned g_attachMask = kAllSections;
 
 }  // namespace
 
@@ -207,16 +272,21 @@ std::size_t DecompressRow4Bit(const u8* source, std::size_t available, u16* row,
   return (nibble + 1) / 2;
 }
 
-bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
-  u8 prefix[10];
-  const std::size_t got10 = ReadFileChecked(f, prefix, sizeof prefix);
-  if (got10 != sizeof prefix) {
-    ReportShortRead(f);
+namespace {
+
+// The head from the file's start: read at once (the TIFF prefix and the
+// stored header), checked, and the position put at the pixel block.
+bool ReadHead(Source& s, ImageHeaderType* r) {
+  u8 head[kTiffHeaderOffset + kStoredHeaderBytes];
+  s.at = 0;
+  const std::size_t got = s.Read(head, sizeof head);
+  if (got < kTiffHeaderOffset) {
+    ReportShortRead(s);
     return false;
   }
-  const u16 order = ReadLe<u16>(prefix), magic = ReadLe<u16>(prefix + 2);
-  const u32 directory = ReadLe<u32>(prefix + 4);
-  const u16 gap = ReadLe<u16>(prefix + 8);
+  const u16 order = ReadLe<u16>(head), magic = ReadLe<u16>(head + 2);
+  const u32 directory = ReadLe<u32>(head + 4);
+  const u16 gap = ReadLe<u16>(head + 8);
   const bool tiff = order == kTiffByteOrder && magic == kTiffMagic && gap <= kTiffPixelGap;
   if (!tiff) {
     const i32 rev = static_cast<i16>(order);
@@ -224,20 +294,17 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
       ReportError(err::kInvalidHeader);
       return false;
     }
-    if (::fseeko(f, 0, SEEK_SET) != 0) {
-      ReportError(err::kDataFileRead);
-      return false;
-    }
   }
-
-  const std::size_t got = ReadFileChecked(f, r, kStoredHeaderBytes);
-  if (got < kStoredHeaderBytes) {
-    const bool failed = std::ferror(f) != 0;
-    const i32 rev = got >= 2 ? r->RevNo : -1;
+  // A TIFF file's record follows its prefix; an older file's starts the file.
+  const std::size_t at = tiff ? kTiffHeaderOffset : 0;
+  const std::size_t stored = std::min(got - at, kStoredHeaderBytes);
+  std::memcpy(r, head + at, stored);
+  if (stored < kStoredHeaderBytes) {
+    const i32 rev = stored >= 2 ? r->RevNo : -1;
     const bool enough =
-        (rev >= 0 && rev <= 303 && got >= 902) || (rev >= 0 && rev <= 404 && got >= 1872);
-    if (failed || !enough) {
-      ReportError(failed ? err::kDataFileRead : err::kDataFileTooShort);
+        (rev >= 0 && rev <= 303 && stored >= 902) || (rev >= 0 && rev <= 404 && stored >= 1872);
+    if (s.failed || !enough) {
+      ReportError(s.failed ? err::kDataFileRead : err::kDataFileTooShort);
       return false;
     }
   }
@@ -264,26 +331,32 @@ bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
       return false;
     }
   }
-  if (::fseeko(f, pixels, SEEK_SET) != 0) {
-    ReportError(err::kDataFileTooShort);
-    return false;
-  }
+  s.at = pixels;
   return true;
 }
 
-bool loadImageVer104Later(std::FILE* f, ImageHeaderType* r) {
-  if (!ReadPixels(f, r, false, "loadImageVer104Later")) return false;
-  return ReadImageFileSections(f, r, g_attachMask);
+// Pixels of a 16-bit or packed file, then the sections of `attachMask`.
+bool loadImageVer104Later(Source& s, ImageHeaderType* r, unsigned attachMask) {
+  if (!ReadPixels(s, r, false, "loadImageVer104Later")) return false;
+  return ReadSections(s, r, attachMask);
 }
 
-bool loadImageUptoVer103(std::FILE* f, ImageHeaderType* r) {
-  if (!ReadPixels(f, r, true, "loadImageUptoVer103")) return false;
+// Pixels of an 8-bit or legacy file, then the FFT block.
+bool loadImageUptoVer103(Source& s, ImageHeaderType* r, unsigned attachMask) {
+  if (!ReadPixels(s, r, true, "loadImageUptoVer103")) return false;
   // These files carry no section but the FFT block for this reader.
   r->mappingSet = 0;
   r->nSPSRefData = 0;
   r->SPSRefDataPtr = 0;
   r->LMCThresholdHitDataPtr = 0;
-  return ReadImageFileSections(f, r, g_attachMask & Bit(ImageFileSection::kFftBlock));
+  return ReadSections(s, r, attachMask & Bit(ImageFileSection::kFftBlock));
+}
+
+}  // namespace
+
+bool loadImageHeader(std::FILE* f, ImageHeaderType* r) {
+  Source s(::fileno(f));
+  return ReadHead(s, r) && ::fseeko(f, static_cast<off_t>(s.at), SEEK_SET) == 0;
 }
 
 i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
@@ -293,8 +366,8 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
     TracePrintf("Error on loading %s\n", path);
     return 1;
   }
-  std::FILE* f = vorlan::platform::OpenFile(path, "rb");
-  if (!f) {
+  const int fd = ::open(vorlan::platform::MapPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     ReportFileError(err::kDataFileOpen, path);
     FreeHeader(rec);
     TracePrintf("Error on loading %s\n", path);
@@ -302,7 +375,8 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
   }
 
   ImageHeaderType* item = nullptr;
-  bool ok = loadImageHeader(f, rec);
+  Source s(fd);
+  bool ok = ReadHead(s, rec);
   bool keepRefSpectraOnly = false;
   if (ok && imageOnly) {
     if (IsFileFinderLoading() && rec->nSPSRefData > 0) {
@@ -316,15 +390,14 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
     }
     std::memset(reinterpret_cast<u8*>(rec) + kLegacyMoreDataAt, 0, 4);
   }
-  if (ok && MinPixelBytes(rec) > Remaining(f)) {
+  if (ok && MinPixelBytes(rec) > s.Remaining()) {
     ReportError(err::kDataFileTooShort);
     ok = false;
   }
   if (ok) ok = AllocImageData(rec);
   if (ok) {
-    g_attachMask = keepRefSpectraOnly ? Bit(ImageFileSection::kRefSpectra) : kAllSections;
-    ok = IsEightBit(rec) ? loadImageUptoVer103(f, rec) : loadImageVer104Later(f, rec);
-    g_attachMask = kAllSections;
+    const unsigned mask = keepRefSpectraOnly ? Bit(ImageFileSection::kRefSpectra) : kAllSections;
+    ok = IsEightBit(rec) ? loadImageUptoVer103(s, rec, mask) : loadImageVer104Later(s, rec, mask);
     if (!ok && keepRefSpectraOnly && rec->pixelAllocated) {
       // A thumbnail needs the pixels only.
       rec->nSPSRefData = 0;
@@ -360,7 +433,7 @@ i32 loadImage(const char* path, bool imageOnly, bool trace, bool noDisplay) {
       ok = false;
     }
   }
-  if (std::fclose(f) != 0) ReportFileError(err::kDataFileClose, path);
+  if (!s.Close()) ReportFileError(err::kDataFileClose, path);
   FreeHeader(rec);
   if (!ok) {
     TracePrintf("Error on loading %s\n", path);

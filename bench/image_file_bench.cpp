@@ -184,14 +184,22 @@ void BM_LoadImage1024(benchmark::State& state) {
   std::vector<u16> peer(std::size_t{kSide} * kSide);
   const std::size_t size = std::filesystem::file_size(path);
   double ours = 0, plain = 0, theirs = 0;
+  bool plainFirst = false;
   for (auto _ : state) {
+    // The read that comes second finds the file's bytes (and the memory
+    // the first one freed) in the processor's caches, the first finds what
+    // libtiff left: each side goes first every other time.
+    state.PauseTiming();
+    if (plainFirst) plain += PlainReadSeconds(path, size);
+    state.ResumeTiming();
     SetCurrentData(w.image);
     const double start = ThreadSeconds();
     benchmark::DoNotOptimize(loadImage(path.c_str(), false, false, true));
     ours += ThreadSeconds() - start;
     state.PauseTiming();
     EraseCurrentData(GetCurrentData());
-    plain += PlainReadSeconds(path, size);
+    if (!plainFirst) plain += PlainReadSeconds(path, size);
+    plainFirst = !plainFirst;
     if (GetLibTiff().ok) theirs += LibTiffReadSeconds(w.Path("peer.tif"), peer.data());
     state.ResumeTiming();
   }
