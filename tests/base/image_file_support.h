@@ -13,6 +13,7 @@
 #include "base/file_sections.h"
 #include "base/image_file.h"
 #include "base/items_test_support.h"
+#include "display/display_reset.h"
 
 using Bytes = std::vector<u8>;
 
@@ -36,6 +37,9 @@ class ImageFileTest : public ItemsTest {
     for (int i = 0; i < kImageFileSectionCount; ++i) {
       RegisterImageFileSection(static_cast<ImageFileSection>(i), nullptr);
     }
+    // An opened image becomes the displayed one: the next test starts from
+    // the display's first state, not this image's size and zoom.
+    ResetDisplay();
     ItemsTest::TearDown();
   }
 
