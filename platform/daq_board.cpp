@@ -86,6 +86,7 @@ struct Board {
     int skip = 0;
   };
   std::array<FaultPlan, static_cast<std::size_t>(DaqOp::kCount)> faults{};
+  std::array<int, static_cast<std::size_t>(DaqOp::kCount)> calls{};
   std::uint32_t abort_delay_ms = 0;
   bool force_overrun = false;
   // Buffers left to complete before the queue sticks; -1: none sticks.
@@ -124,6 +125,7 @@ void Choose(Board& b) {
 
 // The injected status of an operation, or 0.
 OlStatus Fault(Board& b, DaqOp op) {
+  ++b.calls[static_cast<std::size_t>(op)];
   auto& f = b.faults[static_cast<std::size_t>(op)];
   if (f.count <= 0) return kOlSuccess;
   if (f.skip > 0) {
@@ -753,6 +755,7 @@ void DaqSimReset() {
     b.subsystems.clear();
     b.buffers.clear();
     b.faults = {};
+    b.calls = {};
     b.abort_delay_ms = 0;
     b.force_overrun = false;
     b.stick_after = -1;
@@ -786,6 +789,12 @@ void DaqSimFail(DaqOp op, OlStatus status, int count, int skip) {
   Board& b = TheBoard();
   std::lock_guard<std::mutex> hold(b.mutex);
   b.faults[static_cast<std::size_t>(op)] = {status, count, skip};
+}
+
+int DaqSimCalls(DaqOp op) {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  return b.calls[static_cast<std::size_t>(op)];
 }
 
 void DaqSimSetSingleValueUs(std::uint32_t us) { g_single_value_us = us; }

@@ -200,6 +200,9 @@ std::string DaqSimBoardName();
 // After `skip` further calls of `op` succeed as usual, the next `count`
 // calls return `status` and do nothing else.
 void DaqSimFail(DaqOp op, OlStatus status, int count = 1, int skip = 0);
+// Calls of `op` that reached the board since DaqSimReset (an injected
+// failure counts): a test finds a fault point within a run from a clean run.
+int DaqSimCalls(DaqOp op);
 // Each single-value A/D read takes this long on the clock service (0, the
 // default: no time).
 void DaqSimSetSingleValueUs(std::uint32_t us);

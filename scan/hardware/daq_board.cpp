@@ -1,5 +1,6 @@
 #include "scan/hardware/daq_board.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,9 @@ namespace ol = vorlan::platform;
 DAQBoardState DAQBoard;
 
 namespace {
+
+// Counted from every thread that reads (the host's, the workers').
+std::atomic<u32> g_failed_reads{0};
 
 bool Offline() { return AllInternalFlag.load() != 0; }
 bool Debug() { return DebugFlag.load() != 0; }
@@ -229,6 +233,7 @@ i32 LockADC() {
   OlStatus status = CheckOLError(1516, 0, ol::olDaSetDataFlow(DAQBoard.ad, ol::kOlSingleValue));
   if (status == 0) status = CheckOLError(1517, 0, ol::olDaConfig(DAQBoard.ad));
   if (status != 0) {
+    g_failed_reads.fetch_add(1);
     ol::GetClock().SleepMs(1);
     DAQBoard.ad_lock->Unlock();
     return static_cast<i32>(status);
@@ -243,6 +248,7 @@ OlStatus ReadADCSingle(u16 channel, u16 gain, i32* value) {
   const OlStatus status = CheckOLError(
       1518, 0, ol::olDaGetSingleValue(DAQBoard.ad, &raw, channel, static_cast<f64>(gain)));
   if (status == 0 && value) *value = ConvertADCEncoding(raw);
+  if (status != 0) g_failed_reads.fetch_add(1);
   return status;
 }
 
@@ -250,12 +256,13 @@ i32 UnlockADC() { return DAQBoard.ad_lock && DAQBoard.ad_lock->Unlock() ? 0 : 1;
 
 i32 ReadADCValue(u16 channel, u16 gain, i32* value) {
   const i32 locked = LockADC();
-  if (locked == 0) {
-    ReadADCSingle(channel, gain, value);
-    UnlockADC();
-  }
-  return locked;
+  if (locked != 0) return locked;
+  const OlStatus status = ReadADCSingle(channel, gain, value);
+  UnlockADC();
+  return static_cast<i32>(status);
 }
+
+u32 FailedADCReads() { return g_failed_reads.load(); }
 
 OlStatus AL_ADC_VALUE(u16 channel, u16 gain, i32* value) {
   if (Offline()) return 0;

@@ -75,7 +75,14 @@ int OLEnumBoardProc(const char* board, const char* driver, void* record);
 i32 LockADC();
 OlStatus ReadADCSingle(u16 channel, u16 gain, i32* value);
 i32 UnlockADC();  // 1 when the calling thread did not hold the lock
+// 0 only when a value was read: else LockADC's answer, or the status of the
+// read the board failed (its value stays the 0x8000 preset).
 i32 ReadADCValue(u16 channel, u16 gain, i32* value);
+// Single reads (and their set-ups) the board failed since the library
+// loaded, each reported through the catalogue where it failed; a busy A/D
+// is no failure. A procedure that reads many values compares the count
+// before and after.
+u32 FailedADCReads();
 // A read with its own single-value set-up, under a lock its caller holds.
 OlStatus AL_ADC_VALUE(u16 channel, u16 gain, i32* value);
 // Guarded D/A write; status 91 is retried up to four attempts.

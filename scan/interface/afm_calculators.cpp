@@ -65,15 +65,20 @@ f64 dl_GetCurrentSignalValue(i32 source, f64 filter_hz, i32 count) {
   ADCChannels.GetGainOffset(&gain, &offset, source);
   f64 sum = 0.0;
   Delay_ms(500);  // the new filter and selection settle
-  for (i32 i = 0; i < count; ++i) {
+  i32 taken = 0;
+  const u32 failed = FailedADCReads();
+  for (; taken < count; ++taken) {
     i32 code = 0;  // a reading refused by a busy A/D counts as 0 V
     ReadADCValue(channel, static_cast<u16>(gain), &code);
+    // A read the board failed is reported once and counts in no mean: the
+    // board is not asked again for this one.
+    if (FailedADCReads() != failed) break;
     sum += ADC2Volts(static_cast<u32>(code), static_cast<i32>(gain), offset);
   }
   stm_setOutputSource(selected);
   stm_setOutSrcBit7(flag ? 1 : 0);
   ADCChannels.SetFilter(filter, source);
-  return sum / count;
+  return taken > 0 ? sum / taken : 0.0;
 }
 
 void InstallAFMCalculators() {

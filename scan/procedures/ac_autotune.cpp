@@ -30,7 +30,7 @@ i16 g_saved_hold = 0;
 
 bool IntClk() { return IntClkFlag.load() != 0; }
 bool Verbose() { return VerboseFlag.load() != 0; }
-bool Stopped() { return EscapeThread.load() != 0; }
+bool Stopped() { return AutotuneInterrupted(); }
 
 void SetDrive(f64 volts) {
   KOLTParam.SetAmpV(volts, 0);
@@ -41,6 +41,7 @@ void SetDrive(f64 volts) {
 
 f64 AutotuneSignalMean(i32 source, f64 filter_hz, i32 count) {
   f64 v = 0.0;
+  if (AutotuneReadFailed()) return v;  // the procedure ends; no more reads
   OnHostThread([&] { v = CurrentSignalValue(source, filter_hz, count); });
   return v;
 }
@@ -69,7 +70,7 @@ void RestoreAfterAutotune(i16 failed) {
     KOLTParam.ClearStoreCurrentParam();
     KOLTParam.SetDDS(false);
   } else {
-    KOLTParam.RestoreCurrentParam();
+    ReturnToStoredParam();  // dropped as after a success
   }
   KoltDebugUpdate();
 }

@@ -74,6 +74,7 @@ void AutotuneWorkerDlg::OnTimer(int id) {
     return;
   }
   const bool made = StartAutotuneWorker(worker_, [this] {
+    BeginAutotuneReads();
     RunWorker();
     // Marks the dialog as run even when the procedure found nothing to do.
     started_.store(true);

@@ -9,7 +9,9 @@
 #include <string>
 #include <system_error>
 
+#include "base/errors.h"
 #include "base/messages.h"
+#include "base/thread_posts.h"
 #include "scan/hardware/ap_wrappers.h"
 
 namespace {
@@ -28,6 +30,22 @@ void Push(const std::shared_ptr<Posted>& posted) {
   std::lock_guard<std::mutex> hold(g_mutex);
   g_queue.push_back(posted);
 }
+
+// A worker's error reports and trace lines (the board's statuses among
+// them) are shown and logged by the host's thread, in order with the
+// worker's other posts.
+class HostThreadPosts final : public ThreadPostSink {
+ public:
+  void PostError(unsigned code, const char* text) override {
+    PostToHostThread(
+        [code, t = std::string(text ? text : "")] { DisplayErrorText(code, "%s", t.c_str()); });
+  }
+  void PostTrace(const char* text) override {
+    PostToHostThread([t = std::string(text ? text : "")] { TracePrintf("%s", t.c_str()); });
+  }
+};
+
+HostThreadPosts g_host_posts;
 
 }  // namespace
 
@@ -72,7 +90,9 @@ bool StartAutotuneWorker(std::thread& thread, std::function<void()> body) {
   try {
     thread = std::thread([body = std::move(body)] {
       t_worker = true;
+      SetCurrentThreadPostSink(&g_host_posts);
       body();
+      SetCurrentThreadPostSink(nullptr);
     });
   } catch (const std::system_error&) {
     return false;

@@ -1,5 +1,6 @@
 #include "scan/procedures/frequency_sweep.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +49,14 @@ constexpr f64 kFirstSettleMs = 2000;
 // The result item of the last single sweep (host's thread only).
 ImageHeaderType* g_result = nullptr;
 
-// The ADC settings of the two sweep sources before the outermost save.
+// The board's count of failed single reads when the procedure began.
+std::atomic<u32> g_reads_at_begin{0};
+
+// The ADC settings of the two sweep sources before the outermost save, and
+// the sources they belong to: the tunings change the channel list between
+// the save and the restore.
 ADCSetting g_saved_adc[2] = {};
+i32 g_saved_source[2] = {0, 0};
 int g_save_depth[2] = {0, 0};
 
 // The filter frequencies SetAutotuneFilters replaced.
@@ -61,7 +68,7 @@ int WinRand() { return std::rand() & 0x7FFF; }
 
 bool IntClk() { return IntClkFlag.load() != 0; }
 bool Verbose() { return VerboseFlag.load() != 0; }
-bool Stopped() { return EscapeThread.load() != 0; }
+bool Stopped() { return AutotuneInterrupted(); }
 bool Missing(f64 v) { return v <= -1e19; }
 
 void SaveSweepADC(int slot) {
@@ -69,7 +76,10 @@ void SaveSweepADC(int slot) {
     const i32 source = SweepChannels[slot].source;
     ADCSetting now{};
     ADCChannels.GetADCSettingRecord(&now, source);
-    if (g_save_depth[slot]++ == 0) g_saved_adc[slot] = now;
+    if (g_save_depth[slot]++ == 0) {
+      g_saved_adc[slot] = now;
+      g_saved_source[slot] = source;
+    }
     ADCChannels.SetADCSettingBySource(1, now.filter, 0, now.autoset, source);
   });
 }
@@ -78,8 +88,7 @@ void RestoreSweepADC(int slot) {
   OnHostThread([slot] {
     if (g_save_depth[slot] == 0 || --g_save_depth[slot] > 0) return;
     const ADCSetting& a = g_saved_adc[slot];
-    ADCChannels.SetADCSettingBySource(a.gain, a.filter, a.offset, a.autoset,
-                                      SweepChannels[slot].source);
+    ADCChannels.SetADCSettingBySource(a.gain, a.filter, a.offset, a.autoset, g_saved_source[slot]);
   });
 }
 
@@ -176,6 +185,17 @@ bool PrepareSweepItem(SweepItem* sweep, i32 points, i32 channels, i32 mode) {
   return prepared == 0;
 }
 
+void ReturnToStoredParam() {
+  KOLTParam.RestoreCurrentParam();
+  KOLTParam.ClearStoreCurrentParam();
+}
+
+void BeginAutotuneReads() { g_reads_at_begin.store(FailedADCReads()); }
+
+bool AutotuneReadFailed() { return FailedADCReads() != g_reads_at_begin.load(); }
+
+bool AutotuneInterrupted() { return EscapeThread.load() != 0 || AutotuneReadFailed(); }
+
 i32 ProgressPercent(f64 value) {
   if (!(value >= 0.0)) return 0;  // also NaN
   return value >= 100.0 ? 100 : static_cast<i32>(value);
@@ -187,7 +207,8 @@ u32 ReadSweepRaw(i32 source, u32* gain, i32* offset) {
   *offset = 0;
   ADCChannels.GetGainOffset(gain, offset, source);
   i32 raw = 0;  // a reading refused by a busy A/D counts as 0 V
-  ReadADCValue(static_cast<u16>(channel), static_cast<u16>(*gain), &raw);
+  // After a failed read the procedure ends: the board is not asked again.
+  if (!AutotuneReadFailed()) ReadADCValue(static_cast<u16>(channel), static_cast<u16>(*gain), &raw);
   return static_cast<u32>(raw);
 }
 
@@ -273,6 +294,7 @@ i16 DDSScan(i16 upward, i32 sweep_ms, i16 mirror, f64 start, f64 end, f32* x, f3
         if (c > 0) Delay_us(step_us);
         i32 raw = 0;
         ReadADCValue(static_cast<u16>(adc_channels[c]), static_cast<u16>(gains[c]), &raw);
+        if (AutotuneReadFailed()) break;  // reported; the point has no value
         v = -ADC2real(static_cast<u32>(raw), SweepChannels[c].source, static_cast<i32>(gains[c]),
                       offsets[c], 1);
       }
@@ -285,7 +307,8 @@ i16 DDSScan(i16 upward, i32 sweep_ms, i16 mirror, f64 start, f64 end, f32* x, f3
   SetAutotuneProgress(0);
   RestoreSweepADCSettings();
   KoltDebugUpdate();
-  return i < n ? 1 : 0;
+  // A read that failed at the last point leaves a full loop but no curve.
+  return i < n || AutotuneReadFailed() ? 1 : 0;
 }
 
 void EvaluateQCurve(i16 phase_display, f32* x, f32* y, i32 n, ImageHeaderType* item,
@@ -417,7 +440,7 @@ i16 FrequencySweep(i16 phase_display, f64 start, f64 end, i32 sweep_ms, i16 resu
       }
     }
   }
-  if (stored) KOLTParam.RestoreCurrentParam();
+  if (stored) ReturnToStoredParam();
   if (IntClk() && !Stopped()) result = 0;
   vorlan::platform::GetClock().SleepMs(100);
   return result;
@@ -427,7 +450,7 @@ void FrequencySweep2(i16 phase_display, f64 start, f64 end, i32 sweep_ms) {
   KOLTParam.StoreCurrentParam();
   for (i32 pass = 1; RepeatedSweepPass(phase_display, start, end, 1, pass, sweep_ms) == 0; ++pass) {
   }
-  KOLTParam.RestoreCurrentParam();
+  ReturnToStoredParam();
 }
 
 i16 PhaseScan(f64 from, f64 to, f32* x, f32* y, i32 n, i32 adc_channel, u32 gain, i32 offset) {
@@ -473,7 +496,7 @@ i16 PhaseScan(f64 from, f64 to, f32* x, f32* y, i32 n, i32 adc_channel, u32 gain
   SetAutotuneProgress(0);
   KoltDebugUpdate();
   RestoreSweepADC(0);
-  return EscapeThread.load();
+  return Stopped() ? 1 : 0;
 }
 
 i16 PhaseSweep(i16 show, i16* polarity) {
@@ -492,7 +515,7 @@ i16 PhaseSweep(i16 show, i16* polarity) {
   SweepItem sw;
   if (!PrepareSweepItem(&sw, n, 1, acq::kPhaseShift)) {
     RestoreSweepADC(0);
-    if (stored) KOLTParam.RestoreCurrentParam();
+    if (stored) ReturnToStoredParam();
     return 1;
   }
   f32* x = sw.x;
@@ -501,7 +524,7 @@ i16 PhaseSweep(i16 show, i16* polarity) {
   KoltDebugUpdate();
   i16 result = 1;
   if (PhaseScan(from, to, x, y, n, sw.adc[0], sw.gains[0], sw.offsets[0]) != 0) {
-    if (stored) KOLTParam.RestoreCurrentParam();
+    if (stored) ReturnToStoredParam();
   } else {
     f32 ymax = 0.0f;
     const int peak = FirstMaximum(y, n, &ymax, nullptr);

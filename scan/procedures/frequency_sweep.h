@@ -32,6 +32,20 @@ extern ForceConversionRecord AutotuneForceRecord;
 // Half-width (kHz) of the window around f0 that the last peak search used.
 extern f64 PeakSearchSpan;
 
+// A single A/D read the board fails during an autotune or sweep (its status
+// reported through the catalogue where it failed) ends the procedure through
+// its failure path, as Stop does, but as a failure: no point of a curve and
+// no tuning step goes on from the preset value of a read that did not
+// happen. The worker marks where its procedure begins.
+void BeginAutotuneReads();
+bool AutotuneReadFailed();
+// Stop pressed or a read failed since the procedure began: its loops end.
+bool AutotuneInterrupted();
+
+// Returns the unit to the parameter set that the caller stored and drops
+// the set, so that the next sweep stores (and restores) its own.
+void ReturnToStoredParam();
+
 // A reading of a source: the negated physical value of one A/D conversion.
 f64 ReadSweepSource(i32 source);
 // One conversion of a source's ADC with the gain and offset in use.

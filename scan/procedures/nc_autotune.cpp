@@ -32,7 +32,7 @@ namespace {
 
 bool IntClk() { return IntClkFlag.load() != 0; }
 bool Verbose() { return VerboseFlag.load() != 0; }
-bool Stopped() { return EscapeThread.load() != 0; }
+bool Stopped() { return AutotuneInterrupted(); }
 
 void Sleep(u32 ms) { vorlan::platform::GetClock().SleepMs(ms); }
 
@@ -173,6 +173,7 @@ i16 NCCentreFrequency(f64* out) {
   // The detector's mean output in the volts the host reads it in: the
   // origin that dl_CalcFreqShift measures from.
   v = IntClk() ? AutotuneSetting.fmThreshold : AutotuneSignalMean(src::kFrequency, 100.0, 100);
+  if (AutotuneReadFailed()) result = 1;  // no origin from a failed reading
   if (Verbose())
     AutotuneTrace("NC Auto Tune Output: RMS value setting done: Freq=%.3f  v=%.3f\n",
                   KOLTParam.GetFrequency(-1), v);
@@ -224,7 +225,7 @@ i16 PhaseScanKOLT2(f64 from, f64 to, i32 source, f64* phase, i16 pick, f64 thres
   SweepChannels[0] = {source, 1};
   SweepItem sw;
   if (!PrepareSweepItem(&sw, n, 1, acq::kPhaseShift)) {
-    if (stored) KOLTParam.RestoreCurrentParam();
+    if (stored) ReturnToStoredParam();
     return 1;
   }
   f32* x = sw.x;
@@ -254,7 +255,7 @@ i16 PhaseScanKOLT2(f64 from, f64 to, i32 source, f64* phase, i16 pick, f64 thres
     }
   }
   i16 result = 1;
-  if (i == n) {
+  if (i == n && !AutotuneReadFailed()) {
     if (show)
       OnHostThread([item = sw.item] {
         ShowSpectrum(item);
@@ -280,7 +281,7 @@ i16 PhaseScanKOLT2(f64 from, f64 to, i32 source, f64* phase, i16 pick, f64 thres
   }
   SetAutotuneProgress(0);
   ForgetSweepItem(sw.item);
-  if (stored) KOLTParam.RestoreCurrentParam();
+  if (stored) ReturnToStoredParam();
   return result;
 }
 
@@ -346,6 +347,7 @@ i16 NCAutotuneKOLT2() {
   if (s.fmPolarity != 0) KOLTParam.SetAFMSigRev(1);
   KoltDebugUpdate();
   const f64 v = IntClk() ? s.fmThreshold : AutotuneSignalMean(src::kFrequency, 50000.0, 100);
+  if (AutotuneReadFailed()) return EndNCAutotune(1);  // no origin from a failed reading
   FinishNCAutotune(v);
   return EndNCAutotune(result);
 }

@@ -152,6 +152,17 @@ TEST_F(ControllerTest, SignalValueIsTheMeanReadingWithTheSelectionRestored) {
   // A count below 1 takes one reading: the mean of it, never a division by 0.
   for (const i32 count : {0, -5})
     EXPECT_NEAR(dl_GetCurrentSignalValue(1, 50000.0, count), expected, 0.001) << count;
+
+  // A board that fails the fourth read and every one after: reported once,
+  // the mean of the three values read; none read gives 0.
+  const std::size_t errors = ErrorLines("ERROR").size();
+  vorlan::platform::DaqSimFail(vorlan::platform::DaqOp::kGetSingle,
+                               vorlan::platform::kOlNoCommandResponse, 100, 3);
+  EXPECT_NEAR(dl_GetCurrentSignalValue(1, 50000.0, 10), expected, 0.001);
+  EXPECT_EQ(ErrorLines("ERROR").size(), errors + 1);
+  EXPECT_EQ(dl_GetCurrentSignalValue(1, 50000.0, 10), 0.0);
+  EXPECT_EQ(ErrorLines("ERROR").size(), errors + 2);
+  EXPECT_EQ(stm_getOutputSource(), 4);
 }
 
 namespace {

@@ -175,6 +175,26 @@ TEST_F(BoardTest, BusyLocksDoNotTouchTheBoard) {
   EXPECT_TRUE(ol::DaqSimWrites().empty());
 }
 
+TEST_F(BoardTest, AReadTheBoardFailsIsNoValueReportedOnceAndCounted) {
+  Open("DT3016");
+  for (ol::DaqOp op : {ol::DaqOp::kGetSingle, ol::DaqOp::kDataFlow, ol::DaqOp::kConfig}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    const std::size_t errors = ErrorLines("ERROR").size();
+    const u32 failed = FailedADCReads();
+    ol::DaqSimFail(op, ol::kOlNoCommandResponse);
+    i32 code = 7;
+    EXPECT_EQ(ReadADCValue(2, 1, &code), static_cast<i32>(ol::kOlNoCommandResponse));
+    EXPECT_EQ(FailedADCReads(), failed + 1);
+    EXPECT_EQ(ErrorLines("ERROR : DT3016: No Command Response from Hardware").size(), errors + 1);
+    if (op == ol::DaqOp::kGetSingle) {
+      EXPECT_EQ(code, 0x8000);
+    }
+    // The lock was given back and the next read is a value again.
+    EXPECT_EQ(ReadADCValue(2, 1, &code), 0);
+    EXPECT_EQ(FailedADCReads(), failed + 1);
+  }
+}
+
 TEST_F(BoardTest, SingleReadsConvertTheSimulatedSignal) {
   for (const char* board : {"DT2821", "DT3016"}) {
     Open(board);

@@ -28,6 +28,7 @@
 #include "scan/procedures/autotune_setup_dialogs.h"
 #include "scan/procedures/frequency_sweep.h"
 #include "scan/procedures/skpm_autotune_dialog.h"
+#include "scan/workers/autotune_person.h"
 #include "vorlan/image_record.h"
 #include "vorlan/scanlib.h"
 #include "vorlan/scanlib_autotune.h"
@@ -37,47 +38,6 @@ namespace ui = vorlan::platform;
 using vorlan::platform::SimCantileverParams;
 
 namespace {
-
-// A person at the progress dialogs: answers a title question with OK (or
-// Cancel), presses OK at the end, and presses Stop when the status line
-// first shows `stop_at`. Records every status and result text shown.
-class AutotunePerson : public ui::ScriptedUi {
- public:
-  void PumpMessages() override {
-    for (ui::Dialog* d : OpenDialogs()) {
-      auto* progress = dynamic_cast<AutotuneProgressDlg*>(d);
-      if (!progress) continue;
-      const std::string status = d->ControlText(autotune_ids::kStatus);
-      if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
-      if (progress->UiState() != kUiRunning && !progress->AwaitsAnswer()) continue;
-      switch (progress->UiState()) {
-        case kUiRunning:
-          if (!stop_at.empty() && status == stop_at && !stopped) {
-            stopped = true;
-            d->Input(autotune_ids::kMainButton);
-          }
-          break;
-        case kUiInput:
-          ++titles_asked;
-          d->Type(autotune_ids::kTitleEdit, title);
-          d->Input(keep ? autotune_ids::kMainButton : autotune_ids::kSecondButton);
-          break;
-        case kUiFinished:
-          results.push_back(d->ControlText(autotune_ids::kResult));
-          d->Input(autotune_ids::kMainButton);
-          break;
-        default: break;
-      }
-    }
-  }
-  std::string stop_at;
-  bool stopped = false;
-  bool keep = true;
-  std::string title = "tuned";
-  int titles_asked = 0;
-  std::vector<std::string> statuses;
-  std::vector<std::string> results;
-};
 
 struct Cantilever {
   const char* name;
