@@ -325,9 +325,14 @@ u32 MainScanFunction(i16 level, wint_MainScanFunctionType* record) {
 }
 
 extern "C" std::int32_t dl_MainScanFunction1(wint_MainScanFunctionType* record) {
+  // A tick that a message loop inside the tick lets in (the host's windows
+  // while a finished scan is processed and saved) runs no step of a macro
+  // either: the step would count the scan being saved as done and start the
+  // next while the first is still saved under the number it takes from the
+  // step.
+  if (g_tick_active) return 0;
   const ScanObjectLinks& objects = GetScanObjectLinks();
   if (objects.macro_running && objects.macro_running() && objects.macro_step) objects.macro_step();
-  if (g_tick_active) return 0;
   g_tick_active = true;
   const u32 mask = MainScanFunction(1, record);
   if (record) record->ControlMask = static_cast<std::int32_t>(mask);

@@ -24,6 +24,7 @@
 #include "scan/hardware/sampling_clock.h"
 #include "scan/hardware/scan_control.h"
 #include "scan/hardware/scan_geometry.h"
+#include "scan/hardware/scan_mode.h"
 #include "scan/lifecycle/macro_engine.h"
 #include "vorlan/scanlib_calibration.h"
 #include "vorlan/scanlib_macro.h"
@@ -504,7 +505,11 @@ bool CMacro_DataModel::ScanStep(e_control_type type, const std::string& value) {
     scanStarted = 1;
     return false;
   }
-  if (scansRemaining == 0 || !scanStarted || stm_isScanning() || LinkedLMCMappingExists())
+  // A scan whose points are all in is not over until its lines are drawn,
+  // processed and saved (state 128, over several ticks of a slow host): the
+  // image takes its number in the grid from this step when it is saved.
+  if (scansRemaining == 0 || !scanStarted || stm_isScanning() ||
+      ScanMode.load() == kScanAllPoints || LinkedLMCMappingExists())
     return false;
   if (delayAfterScanMs != 0 &&
       !WaitOut(delayAfterScanMs, scansInStep - scansRemaining + 1, delayStart, statusMessageShown))

@@ -398,6 +398,86 @@ TEST_F(MacroRun, MontageScansItsGridAndNamesItsImages) {
   }
 }
 
+// A host slower than the board, or one that runs its timer while the save
+// shows windows: the lines of a finished scan drawn over several ticks (each
+// line drawn uses up the tick's time, so the last lines wait for later
+// ticks after all points are in), and the tick
+// re-entered from the host's window calls of the save. Each tile is still
+// scanned once, saved before the next starts, and numbered by its place.
+vorlan::platform::ManualClock* g_host_clock = nullptr;
+bool g_slow_lines = false;
+bool g_reentering = false;
+int g_reentered = 0;
+
+long DrawLine() {
+  if (g_slow_lines) g_host_clock->AdvanceMs(70);
+  return 0;
+}
+
+void ShowStatus(const char* text) {
+  g_status.push_back(text);
+  // The save shows its status window: a host pumping its messages runs its
+  // timer meanwhile.
+  if (g_reentering && std::string(text) == "Processing - Please wait") {
+    for (int k = 0; k < 3; ++k) dl_MainScanFunction1(nullptr);
+    ++g_reentered;
+  }
+}
+
+TEST_F(MacroRun, EachMontageImageIsSavedOnceWithItsNumberWhateverTheTicks) {
+  ApCallbackFunctionTableType table{};
+  for (auto& slot : table.slot) slot = reinterpret_cast<ApCallbackSlot>(&Zero);
+  table.slot[ApSlot(ap::kDrawScanLineMarker)] = reinterpret_cast<ApCallbackSlot>(&DrawLine);
+  table.slot[ApSlot(ap::kShowStatusMessage)] = reinterpret_cast<ApCallbackSlot>(&ShowStatus);
+  ASSERT_TRUE(ApCopyCallbackTable(&table));
+  g_host_clock = &clock_;
+  struct Case {
+    const char* name;
+    bool slow_lines, reentering;
+  };
+  for (const Case& c : {Case{"lines drawn over several ticks", true, false},
+                        Case{"tick re-entered during the save", false, true}}) {
+    SCOPED_TRACE(c.name);
+    while (ImageHeaderType* im = GetDataListHead()) EraseCurrentData(im);
+    macro_->Stop();
+    macro_->DeleteAllRecords();
+    Add(37, "200");
+    Add(38, "150");
+    Add(39, "3");
+    Add(40, "1");
+    Add(42, "");
+    g_slow_lines = c.slow_lines;
+    g_reentering = c.reentering;
+    g_reentered = 0;
+    Start();
+    int starts = 0, finishing = 0;
+    for (int ticks = 0; macro_->running && ticks < 60000; ++ticks) {
+      const bool idle = ScanMode.load() != kScanScanning;
+      Tick();
+      if (idle && ScanMode.load() == kScanScanning) ++starts;
+      if (ScanMode.load() == kScanAllPoints) ++finishing;
+    }
+    g_slow_lines = g_reentering = false;
+    ASSERT_EQ(macro_->running, 0u);
+    if (c.slow_lines) {
+      EXPECT_GT(finishing, 2) << "no scan was finished over several ticks";
+    }
+    if (c.reentering) {
+      EXPECT_EQ(g_reentered, 3) << "no save re-entered the tick";
+    }
+    EXPECT_EQ(starts, 3);
+    const auto images = Images();
+    ASSERT_EQ(images.size(), 3u);
+    for (std::size_t k = 0; k < images.size(); ++k) {
+      EXPECT_EQ(images[k]->montageImageNo, static_cast<i16>(k + 1));
+      char title[40];
+      std::snprintf(title, sizeof title, "Montage (%d,1) of (3,1)", static_cast<int>(k + 1));
+      EXPECT_STREQ(images[k]->title, title);
+      EXPECT_FLOAT_EQ(images[k]->montageShiftX, 200.0f * static_cast<f32>(k));
+    }
+  }
+}
+
 TEST_F(MacroRun, CountsThatNeverEndAreRefused) {
   macro_->InsertRecord(0, 13);
   macro_->SetCellText(0, 1, "none");  // stored without its check: count 0
