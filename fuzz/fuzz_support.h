@@ -49,26 +49,47 @@ inline std::string PlantedBlockLines(const Block* blocks, std::size_t count,
     data += take;
     size -= take;
   }
-  std::string lines;
+  std::size_t length = 0;
   for (const auto& [index, bytes] : planted)
-    lines += std::string(blocks[index].key) + "=" +
-             platform::profile::EncodeStruct(bytes.data(), bytes.size()) + "\r\n";
+    length += std::strlen(blocks[index].key) + bytes.size() * 2 + 5;
+  std::string lines;
+  lines.reserve(length);
+  for (const auto& [index, bytes] : planted) {
+    lines += blocks[index].key;
+    lines += '=';
+    lines += platform::profile::EncodeStruct(bytes.data(), bytes.size());
+    lines += "\r\n";
+  }
   return lines;
 }
 
+// A folder of this process's own in the temporary folder, removed with
+// everything in it when the object goes.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const std::string& stem)
+      : path_(std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(path_);
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class Environment {
  public:
-  Environment() {
-    home_ = std::filesystem::temp_directory_path() / ("vorlan-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home_);
+  Environment() : folder_("vorlan-fuzz"), home_(folder_.Path()) {
     ::setenv("VORLAN_HOME", home_.c_str(), 1);
     platform::SetUi(&ui_);
   }
-  ~Environment() {
-    platform::SetUi(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
+  ~Environment() { platform::SetUi(nullptr); }
 
   // Writes the input to `name` in the product folder and returns its
   // Windows-style path, as the host would pass it.
@@ -104,6 +125,7 @@ class Environment {
   platform::ScriptedUi& Ui() { return ui_; }
 
  private:
+  PrivateFolder folder_;
   std::filesystem::path home_;
   platform::ScriptedUi ui_;
   unsigned long runs_ = 0;

@@ -26,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)started;
+  // The settings file lives in memory (the profile layer's store): the
+  // reader and the checks of the values read are what this program fuzzes,
+  // not the disk.
+  profile::UseMemoryStore(true);
   // Every input starts from the records as the library starts.
   InitialiseColourTables();
   InitialiseDisplayFonts();
@@ -44,10 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text = "[" + section + "]\r\nRevision=310\r\nSub-Revision=18\r\n" +
            vorlan::fuzz::PlantedBlockLines(kProcBlocks, std::size(kProcBlocks), data, size);
   }
-  env.Write("INIT/VorlanProc310-Admin.ini", reinterpret_cast<const std::uint8_t*>(text.data()),
-            text.size());
+  char file[260];
+  GetUserIniFileName(0, file);
+  profile::PutMemoryFile(file, text);
   RetrieveConfigurationFromDisk();
   StoreConfigurationToDisk();
+  // The input's files are freed within it: the fuzzer runs an input that
+  // ends holding more memory than it began with again, to look for leaks.
+  profile::UseMemoryStore(true);
   env.Reset();
   return 0;
 }

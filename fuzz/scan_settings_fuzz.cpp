@@ -55,9 +55,9 @@ struct Baseline {
   }
 };
 
-std::string UserFile() {
+std::string FileName(void (*name_of)(int, char*)) {
   char name[260];
-  GetUserSettingFileName(0, name);
+  name_of(0, name);
   return name;
 }
 }  // namespace
@@ -65,7 +65,10 @@ std::string UserFile() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace profile = vorlan::platform::profile;
   vorlan::fuzz::StartScanLibrary();
-  auto& env = vorlan::fuzz::Env();
+  // The settings files live in memory (the profile layer's store): the
+  // readers and the checks of the values read are what this program
+  // fuzzes, not the disk. Each input starts with no file but its own.
+  profile::UseMemoryStore(true);
   // Every input starts from the records as the library starts, so that a
   // finding does not depend on the inputs before it.
   static const Baseline baseline;
@@ -77,8 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   --size;
 
   const std::string section = device ? "Calibration" : "Configuration-Admin";
-  std::filesystem::remove(env.Home() / "INIT" / "VorlanScan700-Admin.ini");
-  std::filesystem::remove(env.Home() / "INIT" / "VorlanDeviceSetting700.ini");
   std::string text;
   if (raw) {
     text.assign(reinterpret_cast<const char*>(data), size);
@@ -90,16 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ? vorlan::fuzz::PlantedBlockLines(kDeviceBlocks, std::size(kDeviceBlocks), data, size)
             : vorlan::fuzz::PlantedBlockLines(kUserBlocks, std::size(kUserBlocks), data, size);
   }
-  std::filesystem::create_directories(env.Home() / "INIT");
-  env.Write(device ? "INIT/VorlanDeviceSetting700.ini" : "INIT/VorlanScan700-Admin.ini",
-            reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::string user_file = FileName(&GetUserSettingFileName);
+  profile::PutMemoryFile(device ? FileName(&GetDeviceSettingFileName) : user_file, text);
 
   if (device) {
     // Start-up reads the user settings after the device settings; they
     // apply the calibration just read.
     RetrieveDeviceConfiguration();
-    profile::WriteString(UserFile(), "Configuration-Admin", "Revision", "700");
-    profile::WriteString(UserFile(), "Configuration-Admin", "Sub-Revision", "42");
+    profile::WriteString(user_file, "Configuration-Admin", "Revision", "700");
+    profile::WriteString(user_file, "Configuration-Admin", "Sub-Revision", "42");
     RetrieveSoftwareConfiguration();
   } else {
     RetrieveSoftwareConfiguration();
@@ -109,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dl_LoadAutotuneSettingParam();
     LoadLIAParams();
   }
+  // The input's files are freed within it: the fuzzer runs an input that
+  // ends holding more memory than it began with again, to look for leaks.
+  profile::UseMemoryStore(true);
   vorlan::fuzz::EndScanInput();
   return 0;
 }

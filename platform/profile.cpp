@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,7 +91,7 @@ SharedLines Recall(const std::string& path, const std::string& bytes) {
   return it != g_parsed.end() && it->second.bytes == bytes ? it->second.lines : nullptr;
 }
 
-SharedLines Split(const std::string& content) {
+std::shared_ptr<Lines> Split(const std::string& content) {
   auto lines = std::make_shared<Lines>();
   size_t start = 0;
   while (start < content.size()) {
@@ -109,7 +110,30 @@ struct Loaded {
   SharedLines lines;
 };
 
+// The in-memory store (UseMemoryStore): the files' lines by their Linux
+// path, and each name the library gave mapped to that path once (a mapping
+// looks the path's folders up on the disk, which the store never changes).
+// The lines are changed in place; a reader still holding them is given a
+// copy to keep instead.
+std::atomic<bool> g_memory_on{false};
+std::mutex g_memory_mutex;
+std::map<std::string, std::string> g_memory_paths;
+std::map<std::string, std::shared_ptr<Lines>> g_memory_files;
+
+// The file's key in the store; g_memory_mutex is held.
+const std::string& MemoryKey(const std::string& file) {
+  auto it = g_memory_paths.find(file);
+  if (it == g_memory_paths.end()) it = g_memory_paths.emplace(file, MapPath(file)).first;
+  return it->second;
+}
+
 Loaded LoadLines(const std::string& file) {
+  if (g_memory_on) {
+    std::lock_guard<std::mutex> lock(g_memory_mutex);
+    const auto it = g_memory_files.find(MemoryKey(file));
+    if (it == g_memory_files.end()) return {Load::kMissing, nullptr};
+    return {Load::kLoaded, it->second};
+  }
   errno = 0;
   std::FILE* f = OpenFile(file, "rb");
   if (!f) {
@@ -182,6 +206,32 @@ bool Rewrite(const std::string& file, std::vector<Line>&& lines) {
   return false;
 }
 
+// Applies `edit` to the file's lines and writes them. False when nothing
+// could be written: the file is held or cannot be read, it is missing and
+// not to be created, or the rewrite failed. `edit` answers whether it
+// changed anything (nothing changed: true without a rewrite).
+template <typename Edit>
+bool Change(const std::string& file, bool create, Edit edit) {
+  if (g_memory_on) {
+    std::lock_guard<std::mutex> lock(g_memory_mutex);
+    const std::string& key = MemoryKey(file);
+    auto it = g_memory_files.find(key);
+    if (it == g_memory_files.end()) {
+      if (!create) return false;
+      it = g_memory_files.emplace(key, std::make_shared<Lines>()).first;
+    } else if (it->second.use_count() > 1) {
+      it->second = std::make_shared<Lines>(*it->second);
+    }
+    (void)edit(*it->second);
+    return true;
+  }
+  std::vector<Line> lines;
+  bool missing = false;
+  if (!LoadForRewrite(file, lines, &missing) || (missing && !create)) return false;
+  if (!edit(lines)) return true;
+  return Rewrite(file, std::move(lines));
+}
+
 // The section name when the line is a section header.
 std::optional<std::string_view> SectionOf(std::string_view text) {
   const std::string_view t = Trim(text);
@@ -240,6 +290,43 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The value of `key` in the lines, trimmed and unquoted: a view into them.
+std::optional<std::string_view> FindValue(const Lines& lines, const std::string& section,
+                                          const std::string& key) {
+  auto range = FindSection(lines, section);
+  if (!range) return std::nullopt;
+  auto at = FindKey(lines, *range, key);
+  if (!at) return std::nullopt;
+  std::string_view k, v;
+  KeyOf(lines[*at].text, k, v);
+  v = Trim(v);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+    v = v.substr(1, v.size() - 2);
+  }
+  return v;
+}
+
+// Struct-form text decoded into `data`, which is written only when the
+// text holds exactly `size` bytes and their checksum.
+bool Decode(std::string_view text, void* data, std::size_t size) {
+  if (text.size() != size * 2 + 2) return false;
+  auto byte_at = [&](std::size_t i) {
+    const int hi = HexDigit(text[2 * i]);
+    const int lo = HexDigit(text[2 * i + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+  };
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const int b = byte_at(i);
+    if (b < 0) return false;
+    sum += static_cast<unsigned>(b);
+  }
+  if (byte_at(size) != static_cast<int>(sum & 0xFF)) return false;
+  auto* bytes = static_cast<unsigned char*>(data);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(byte_at(i));
+  return true;
+}
+
 }  // namespace
 
 Outcome LastOutcome() { return t_outcome; }
@@ -259,18 +346,9 @@ std::optional<std::string> ReadString(const std::string& file, const std::string
   Begin();
   const Loaded loaded = LoadLines(file);
   if (loaded.load != Load::kLoaded) return std::nullopt;
-  const Lines& lines = *loaded.lines;
-  auto range = FindSection(lines, section);
-  if (!range) return std::nullopt;
-  auto at = FindKey(lines, *range, key);
-  if (!at) return std::nullopt;
-  std::string_view k, v;
-  KeyOf(lines[*at].text, k, v);
-  v = Trim(v);
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-    v = v.substr(1, v.size() - 2);
-  }
-  return std::string(v);
+  const std::optional<std::string_view> value = FindValue(*loaded.lines, section, key);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 int ReadInt(const std::string& file, const std::string& section, const std::string& key,
@@ -285,60 +363,112 @@ int ReadInt(const std::string& file, const std::string& section, const std::stri
   return static_cast<int>(n);
 }
 
+namespace {
+
+// Appends `=` and the value to a key's line in the line's own buffer (a
+// block's line is as long as its last value and is rewritten at every
+// store): `append` appends the value's `length` characters.
+template <typename Append>
+void AppendValue(std::string& text, std::size_t length, Append append) {
+  text.reserve(text.size() + 1 + length);
+  text += '=';
+  append(text);
+}
+
+template <typename Append>
+Line KeyLine(const std::string& key, std::size_t length, Append append) {
+  Line line;
+  line.text.reserve(key.size() + 1 + length);
+  line.text = key;
+  AppendValue(line.text, length, append);
+  return line;
+}
+
+// Writes a key whose names and value were checked.
+template <typename Append>
+bool WriteChecked(const std::string& file, const std::string& section, const std::string& key,
+                  std::size_t length, Append append) {
+  return Change(file, true, [&](Lines& lines) {
+    auto range = FindSection(lines, section);
+    if (!range) {
+      if (!lines.empty() && !lines.back().text.empty()) lines.push_back(Line{""});
+      lines.push_back(Line{"[" + section + "]"});
+      lines.push_back(KeyLine(key, length, append));
+    } else if (auto at = FindKey(lines, *range, key)) {
+      // The stored spelling of the key is kept, as Windows does.
+      std::string& text = lines[*at].text;
+      std::string_view stored, old;
+      KeyOf(text, stored, old);
+      const std::size_t from = static_cast<std::size_t>(stored.data() - text.data());
+      const std::size_t stored_length = stored.size();
+      text.erase(0, from);
+      text.resize(stored_length);
+      AppendValue(text, length, append);
+    } else {
+      // After the section's last key, before any blank lines that separate
+      // it from the next section.
+      size_t insert = range->end;
+      while (insert > range->header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert),
+                   KeyLine(key, length, append));
+    }
+    return true;
+  });
+}
+
+// Appends the struct form of `size` bytes (size * 2 + 2 characters) to
+// `text`, in pieces, so that a reserved text is filled without a copy.
+void AppendEncoded(const void* data, std::size_t size, std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  char piece[512];
+  std::size_t used = 0;
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    piece[used++] = kHex[bytes[i] >> 4];
+    piece[used++] = kHex[bytes[i] & 15];
+    sum += bytes[i];
+    if (used == sizeof piece) {
+      text.append(piece, used);
+      used = 0;
+    }
+  }
+  text.append(piece, used);
+  text += kHex[(sum >> 4) & 15];
+  text += kHex[sum & 15];
+}
+
+}  // namespace
+
 bool WriteString(const std::string& file, const std::string& section, const std::string& key,
                  const std::string& value) {
   Begin();
   if (!ValidName(section) || !ValidName(key)) return false;
   if (value.find_first_of("\r\n") != std::string::npos) return false;
-  std::vector<Line> lines;
-  bool missing = false;
-  if (!LoadForRewrite(file, lines, &missing)) return false;
-  const std::string text = key + "=" + value;
-  auto range = FindSection(lines, section);
-  if (!range) {
-    if (!lines.empty() && !lines.back().text.empty()) lines.push_back(Line{""});
-    lines.push_back(Line{"[" + section + "]"});
-    lines.push_back(Line{text});
-    return Rewrite(file, std::move(lines));
-  }
-  if (auto at = FindKey(lines, *range, key)) {
-    // The stored spelling of the key is kept, as Windows does.
-    std::string_view stored, old;
-    KeyOf(lines[*at].text, stored, old);
-    lines[*at].text = std::string(stored) + "=" + value;
-  } else {
-    // After the section's last key, before any blank lines that separate it
-    // from the next section.
-    size_t insert = range->end;
-    while (insert > range->header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), Line{text});
-  }
-  return Rewrite(file, std::move(lines));
+  return WriteChecked(file, section, key, value.size(), [&](std::string& text) { text += value; });
 }
 
 bool DeleteKey(const std::string& file, const std::string& section, const std::string& key) {
   Begin();
-  std::vector<Line> lines;
-  bool missing = false;
-  if (!LoadForRewrite(file, lines, &missing) || missing) return false;
-  auto range = FindSection(lines, section);
-  if (!range) return true;
-  auto at = FindKey(lines, *range, key);
-  if (!at) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-  return Rewrite(file, std::move(lines));
+  return Change(file, false, [&](Lines& lines) {
+    auto range = FindSection(lines, section);
+    if (!range) return false;
+    auto at = FindKey(lines, *range, key);
+    if (!at) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
+    return true;
+  });
 }
 
 bool DeleteSection(const std::string& file, const std::string& section) {
   Begin();
-  std::vector<Line> lines;
-  bool missing = false;
-  if (!LoadForRewrite(file, lines, &missing) || missing) return false;
-  auto range = FindSection(lines, section);
-  if (!range) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
-              lines.begin() + static_cast<std::ptrdiff_t>(range->end));
-  return Rewrite(file, std::move(lines));
+  return Change(file, false, [&](Lines& lines) {
+    auto range = FindSection(lines, section);
+    if (!range) return false;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+                lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+    return true;
+  });
 }
 
 std::vector<std::string> SectionNames(const std::string& file) {
@@ -368,46 +498,48 @@ std::vector<std::string> KeyNames(const std::string& file, const std::string& se
 }
 
 std::string EncodeStruct(const void* data, std::size_t size) {
-  static const char kHex[] = "0123456789ABCDEF";
-  const auto* bytes = static_cast<const unsigned char*>(data);
   std::string text;
   text.reserve(size * 2 + 2);
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 15];
-    sum += bytes[i];
-  }
-  text += kHex[(sum >> 4) & 15];
-  text += kHex[sum & 15];
+  AppendEncoded(data, size, text);
   return text;
 }
 
 bool DecodeStruct(const std::string& text, void* data, std::size_t size) {
-  if (text.size() != size * 2 + 2) return false;
-  std::vector<unsigned char> bytes(size + 1);
-  for (std::size_t i = 0; i <= size; ++i) {
-    const int hi = HexDigit(text[2 * i]);
-    const int lo = HexDigit(text[2 * i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes[i] = static_cast<unsigned char>(hi << 4 | lo);
-  }
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < size; ++i) sum += bytes[i];
-  if ((sum & 0xFF) != bytes[size]) return false;
-  if (size) std::memcpy(data, bytes.data(), size);
-  return true;
+  return Decode(text, data, size);
 }
 
+// Decoded from the file's lines as they are held: a block runs to
+// thousands of characters, read at every start.
 bool ReadStruct(const std::string& file, const std::string& section, const std::string& key,
                 void* data, std::size_t size) {
-  auto text = ReadString(file, section, key);
-  return text && DecodeStruct(*text, data, size);
+  Begin();
+  const Loaded loaded = LoadLines(file);
+  if (loaded.load != Load::kLoaded) return false;
+  const std::optional<std::string_view> value = FindValue(*loaded.lines, section, key);
+  return value && Decode(*value, data, size);
 }
 
+// The struct form is hex digits only: no line end to look for.
 bool WriteStruct(const std::string& file, const std::string& section, const std::string& key,
                  const void* data, std::size_t size) {
-  return WriteString(file, section, key, EncodeStruct(data, size));
+  Begin();
+  if (!ValidName(section) || !ValidName(key)) return false;
+  return WriteChecked(file, section, key, size * 2 + 2,
+                      [&](std::string& text) { AppendEncoded(data, size, text); });
+}
+
+void UseMemoryStore(bool on) {
+  std::lock_guard<std::mutex> lock(g_memory_mutex);
+  g_memory_files.clear();
+  // The names stay mapped while the store stays on: the disk's folders are
+  // not looked at meanwhile.
+  if (!on || !g_memory_on) g_memory_paths.clear();
+  g_memory_on = on;
+}
+
+void PutMemoryFile(const std::string& file, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(g_memory_mutex);
+  g_memory_files[MemoryKey(file)] = Split(bytes);
 }
 
 }  // namespace vorlan::platform::profile

@@ -69,4 +69,15 @@ bool DecodeStruct(const std::string& text, void* data, std::size_t size);
 
 bool ValidName(const std::string& name);
 
+// An in-memory store of the files, for programs that drive thousands of
+// settings files through the library in a second (the settings fuzz
+// programs); the libraries never turn it on. While it is on, every call
+// above reads and changes the files' texts kept in memory, each change made
+// in place, and never touches the disk: a file not put into the store is
+// missing. Turning it on (again) or off empties it.
+void UseMemoryStore(bool on);
+// Puts a file into the store as if it held `bytes` (split into lines as a
+// read of the file splits them), replacing what the store held of it.
+void PutMemoryFile(const std::string& file, const std::string& bytes);
+
 }  // namespace vorlan::platform::profile

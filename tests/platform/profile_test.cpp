@@ -20,7 +20,10 @@ class Profile : public ::testing::Test {
     home_ = UseProductFolder("vorlan-profile");
     fs::create_directories(home_ / "INIT");
   }
-  void TearDown() override { fs::remove_all(home_); }
+  void TearDown() override {
+    profile::UseMemoryStore(false);
+    fs::remove_all(home_);
+  }
   std::string Raw() const { return ReadFile(home_ / "INIT" / "u.ini"); }
   const std::string file_ = "C:\\Vorlan\\INIT\\u.ini";
   fs::path home_;
@@ -56,6 +59,43 @@ TEST_F(Profile, ReadsHandWrittenFilesAndReportsMissingEntries) {
   EXPECT_EQ(Raw().substr(0, 11), "; comment\r\n");
   EXPECT_EQ(profile::ReadString(file_, "A", "new"), "1");
   EXPECT_EQ(profile::ReadString(file_, "B", "k"), "v");
+  // A changed key keeps its stored spelling, without the blanks around it.
+  ASSERT_TRUE(profile::WriteString(file_, "a", "KEY1", "x"));
+  EXPECT_NE(Raw().find("\r\nkey1=x\r\n"), std::string::npos) << Raw();
+}
+
+// The in-memory store answers as the files would, changes only what it
+// holds, and leaves the disk alone; turning it on again or off empties it.
+TEST_F(Profile, TheMemoryStoreHoldsTheFilesInsteadOfTheDisk) {
+  std::ofstream(home_ / "INIT" / "u.ini", std::ios::binary) << "[A]\r\nk=disk\r\n";
+  profile::UseMemoryStore(true);
+  EXPECT_FALSE(profile::ReadString(file_, "A", "k")) << "the disk's file is not in the store";
+  profile::PutMemoryFile(file_, "; c\n[ A ]\n  Key = \"v\"  \n\n[B]\nx=1");
+  EXPECT_EQ(profile::ReadString(file_, "a", "KEY"), "v");
+  ASSERT_TRUE(profile::WriteString(file_, "A", "key", "w"));
+  ASSERT_TRUE(profile::WriteString(file_, "A", "new", "n"));
+  const unsigned char block[3] = {1, 2, 0xFF};
+  ASSERT_TRUE(profile::WriteStruct(file_, "C", "blk", block, sizeof block));
+  EXPECT_EQ(profile::KeyNames(file_, "A"), (std::vector<std::string>{"Key", "new"}));
+  EXPECT_EQ(profile::SectionNames(file_), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(profile::ReadString(file_, "A", "Key"), "w");
+  unsigned char read[3] = {};
+  ASSERT_TRUE(profile::ReadStruct(file_, "C", "blk", read, sizeof read));
+  EXPECT_EQ(std::memcmp(read, block, sizeof block), 0);
+  EXPECT_FALSE(profile::ReadStruct(file_, "C", "blk", read, 2));
+  ASSERT_TRUE(profile::DeleteKey(file_, "B", "x"));
+  EXPECT_TRUE(profile::KeyNames(file_, "B").empty());
+  ASSERT_TRUE(profile::DeleteSection(file_, "B"));
+  EXPECT_FALSE(profile::DeleteKey("C:\\Vorlan\\INIT\\none.ini", "A", "k"));
+  ASSERT_TRUE(profile::WriteString("C:\\Vorlan\\INIT\\made.ini", "S", "k", "1"));
+  EXPECT_EQ(profile::ReadString("C:\\Vorlan\\INIT\\made.ini", "s", "K"), "1");
+  EXPECT_FALSE(fs::exists(home_ / "INIT" / "made.ini"));
+  EXPECT_EQ(Raw(), "[A]\r\nk=disk\r\n");
+  profile::UseMemoryStore(true);
+  EXPECT_FALSE(profile::ReadString(file_, "A", "Key"));
+  profile::PutMemoryFile(file_, "[A]\r\nk=memory\r\n");
+  profile::UseMemoryStore(false);
+  EXPECT_EQ(profile::ReadString(file_, "A", "k"), "disk");
 }
 
 // Reads after a write, and after another program rewrote the file in place
