@@ -100,7 +100,9 @@ bool CLMC::SetUp() {
   }
   if (mode == kLMCMapping) {
     acq_mode = acq::kSpsMapping;
-    nx = ny = std::max<i32>(param_.imageSize, 1);
+    // A record stored by an earlier version may hold a side no file holds.
+    LMCantileverParam.imageSize = param_.imageSize = MapSideForFile(param_.imageSize);
+    nx = ny = param_.imageSize;
     channels_ = points;
     planes_ = std::min({points, (512 / nx) * 512 / nx, 1024});
     hmask = param_.hmask;

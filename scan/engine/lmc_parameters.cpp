@@ -53,3 +53,9 @@ void InitLMCantileverDefaults(wint_LMCantileverType* r) {
   r->softForceCurve = Enable_LMCSoftFC_Dlg == 0 ? 1 : 0;
   r->oscillatorOn = 0;
 }
+
+i16 MapSideForFile(i16 asked) {
+  i16 side = 16;
+  while (side < asked && side < 512) side = static_cast<i16>(side * 2);
+  return side;
+}

@@ -125,3 +125,9 @@ extern wint_LMCantileverType LMCantileverParam;
 
 // Fills the defaults of an LMC record.
 void InitLMCantileverDefaults(wint_LMCantileverType* record);
+
+// The side of a force map as it is measured: a map file holds square sets
+// of 16, 32, ... 512 pixels a side, so a size asked between them goes up to
+// the next and one outside to the nearest end; a map is never measured at a
+// size whose file cannot be written.
+i16 MapSideForFile(i16 asked);

@@ -45,6 +45,7 @@ void Normalise(wint_LMCantileverType& p) {
     p.pointsPerSweep = std::clamp<u32>(p.pointsPerSweep, 64, 2048);
     p.threshold.enabled1 = p.threshold.enabled2 = 0;
   }
+  p.imageSize = MapSideForFile(p.imageSize);
   if (p.imageSize >= 512) p.pointsPerSweep = std::min<u32>(p.pointsPerSweep, 1024);
   const u32 sources = GetFeatureMask() & ~8u;
   for (u32& mask : p.sourceMask) mask = sources;
@@ -108,6 +109,7 @@ i32 dl_SetLMCantileverParam(wint_LMCantileverType* r) {
   const f64 bias = BiasLimit();
   r->biasStart = std::clamp(r->biasStart, -bias, bias);
   r->biasEnd = std::clamp(r->biasEnd, -bias, bias);
+  r->imageSize = MapSideForFile(r->imageSize);
   r->hmask = std::clamp<i16>(r->hmask, 0, 32);
   r->vmask = std::clamp<i16>(r->vmask, 0, 32);
 

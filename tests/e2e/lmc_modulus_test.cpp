@@ -234,4 +234,35 @@ TEST_F(LmcModulus, ModulusOfAScannedForceCurveMapIsTheSamples) {
   });
 }
 
+// A map asked at 8 x 8 pixels, which no map file holds, is measured at the
+// smallest side a file holds (16) and saved: the measurement is not lost.
+TEST_F(LmcModulus, MapOfASideNoFileHoldsIsMeasuredAtOneThatIsSaved) {
+  Run([&] {
+    vp::DaqSimSetSingleValueUs(10);
+    ScriptRunner runner(*host_, nullptr, home_);
+    ASSERT_TRUE(runner.RunText(
+        "start.vhs",
+        "answer box ok when \"Exit program\"\n"
+        "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Lmc\n"
+        "scan-window open\n"))
+        << runner.Error();
+    ScanMap(8, 64);
+    ASSERT_EQ(maps_.size(), 1u);
+    ASSERT_TRUE(runner.RunText("proc.vhs",
+                               "scan-window close\n"
+                               "finish scanlib\n"
+                               "start proclib\n"
+                               "open \"" +
+                                   maps_[0] + "\"\n"))
+        << runner.Error();
+    const ImageHeaderType* map = PROC(dl_GetCurrentImagePtr)();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->nx, 16);
+    EXPECT_EQ(map->ny, 16);
+    EXPECT_NE(map->mappingSetData, nullptr);
+    host_->Ui().QueueAnswer(vp::kIdOk);
+    ASSERT_TRUE(runner.RunText("end.vhs", "finish proclib\n")) << runner.Error();
+  });
+}
+
 }  // namespace

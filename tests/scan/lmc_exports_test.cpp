@@ -131,6 +131,27 @@ TEST_F(LMCExportsTest, SetClampsAndKeepsTheRecord) {
   EXPECT_DOUBLE_EQ(KOLTParam.GetFrequency(-1), 150.0);
 }
 
+// A map file holds square sets of 16 to 512 pixels a side in powers of
+// two: a side asked between them is measured at the next, one outside at
+// the nearest end, whether the record comes through the setter or is
+// normalised for the host. Never a map that cannot be saved.
+TEST_F(LMCExportsTest, MapSideIsOneAFileHolds) {
+  const struct {
+    i16 asked, measured;
+  } cases[] = {{8, 16},    {1, 16},    {0, 16},    {-4, 16},   {16, 16},    {17, 32},
+               {100, 128}, {256, 256}, {512, 512}, {600, 512}, {32767, 512}};
+  for (const auto& c : cases) {
+    wint_LMCantileverType r = Get();
+    r.LMCMode = 8;
+    r.imageSize = c.asked;
+    dl_SetLMCantileverParam(&r);
+    EXPECT_EQ(r.imageSize, c.measured) << c.asked;
+    EXPECT_EQ(LMCantileverParam.imageSize, c.measured) << c.asked;
+    LMCantileverParam.imageSize = c.asked;  // as a stored record holds it
+    EXPECT_EQ(Get().imageSize, c.measured) << c.asked;
+  }
+}
+
 // A sensitivity that is not positive drives nothing: no division by zero or
 // negative drive reaches the amplifier.
 TEST_F(LMCExportsTest, SensitivityNotPositiveGivesNoDrive) {
