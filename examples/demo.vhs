@@ -1,22 +1,27 @@
 # A user's first hour on the simulated instrument: scanlib takes I-V curves,
-# a small spectroscopy mapping and a topography image, and saves each;
-# proclib opens the saved image, levels it with a plane fit, filters it,
-# rotates it and shows it in the full view, plots the curves, extracts a
-# spectrum from the mapping, and saves every result. At the end the results
-# are read back from their files: vorlan-host demo measures them for its
+# a small spectroscopy mapping and a topography image, tunes the cantilever
+# and takes a force map, and saves each; proclib opens the saved image,
+# levels it with a plane fit, filters it, rotates it and shows it in the
+# full view, shows the force map and the cantilever's resonance, plots the
+# curves, extracts a spectrum from the mapping, and saves every result. At
+# the end the results are read back from their files: vorlan-host demo measures them for its
 # summary. Relative paths are taken from the folder the script is run in
 # (vorlan-host demo: its output folder).
 
 # A person who lets the program go on, and quits when asked.
 answer box ok when "Exit program"
 
-start scanlib options "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM " user Demo
+# The options: the controller's, lock-in's, temperature unit's and Kelvin
+# unit's stand-ins inside the program. Not /INTCLK: with it scanlib's
+# frequency sweeps draw its own test curve (a peak in the middle of whatever
+# range is swept) instead of reading the cantilever through the converter.
+start scanlib options "/INTCS /INTLIA /INTTEMP /INTSKPM " user Demo
 # A fresh installation asks for the scanner calibration: that of the small
 # scanner head (0.5 nm/V; in z 10 nm/V: the Z sensitivity times the piezo
 # voltage over 10).
 set scanlib SPMCal xCoeff[12]=0.0005 yCoeff[12]=0.0005 xCoeff[13]=0 yCoeff[13]=0 speedCorrection=0 piezoVoltage=150 zSensitivity=0.66666666666666667
 scan-window open
-say scanlib started with "/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM "
+say scanlib started with "/INTCS /INTLIA /INTTEMP /INTSKPM "
 
 # The automatic approach brings the sample to the tip until the feedback
 # holds the tunnel current.
@@ -59,13 +64,33 @@ tick 1000
 snapshot scanlib live scan-live.png
 tick until-idle
 
+# The cantilever, tuned in AC mode: the autotune sweeps the amplitude unit's
+# drive over its settings' range (100 to 500 kHz), narrows in on the
+# resonance, sets the drive and the phase there and keeps its last sweep,
+# saved beside the scans (the sixth measurement).
+say tuning the cantilever ...
+set scanlib SPMScan stageMode=1 afmMode=2
+autotune
+
+# A force map: 16 x 16 force curves of 600 ramp positions (20 us each),
+# from 10 nm above the surface to 15 nm into it and back, each started where
+# the feedback holds the tip (no search for zero deflection first). The AFM
+# tip (20 nm radius) on a 1 N/m cantilever read at 0.05 V per nm of bending
+# presses into a soft sample (reduced modulus 0.10989 GPa, 5 nN pull-off
+# force). It is saved as the seventh measurement.
+say taking a force map ...
+sample jkr=1 tipRadius=20 spring=1 sensitivity=0.05 noise=0.0002 modulus=0.10989 adhesion=5
+set scanlib LMCantilever LMCMode=8 spsAcqMode=1 rampCode=32 imageSize=16 pointsPerSweep=600 zCentre=-2.5 zHalfRange=12.5 rampDelay=0 softForceCurve=0 lmcClock.nCurrent=7
+press scanlib LMCantilever_Start
+tick until-saved
 scan-window close
 finish scanlib
 snapshot scanlib all scan-window-
 
 start proclib
 window proclib open 1
-open last-scan
+# The topography scan (the fifth measurement saved).
+open scan 5
 snapshot proclib 1 proc-opened.png
 set proclib SubtBckgrnd Method=8 DegreeX=1 DegreeY=1
 process SubtractBackground
@@ -83,20 +108,30 @@ snapshot proclib 1 proc-rotated.png
 save processed.tif
 process FullDisplay
 snapshot proclib 1 proc-full-view.png
+# The force map as proclib opens it.
+open scan 7
+snapshot proclib 1 proc-force-map.png
 # The three I-V curves overlaid in the group plot: proclib lists the
-# spectra in memory in its item dialog, the person selects them all.
+# spectra in memory like the current one in its item dialog, the person
+# selects them all. The plot has its own window, wide enough for the
+# legend of the curves beside it.
+window proclib open 2 768
 open scan 1
 open scan 2
 open scan 3
 process GroupSpecPlot
 item-dialog select all
-snapshot proclib 1 proc-group-plot.png
+snapshot proclib 2 proc-group-plot.png
+window proclib close 2
 # The same curves in the multi-spectra display: its own window, wide enough
 # for the legend of the curves and the line markers beside the plot.
 multi-spec plot 8
 snapshot proclib 8 proc-multi-spec.png
 multi-spec finish
 window proclib close 8
+# The autotune's last sweep: the cantilever's resonance.
+open scan 6
+snapshot proclib 1 proc-autotune.png
 # The mean spectrum of a rectangle of the mapping: its corners picked on
 # the mapping's image, Escape ends the picking and the spectrum is kept.
 open scan 4

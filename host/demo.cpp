@@ -11,6 +11,7 @@
 #include "host/script_runner.h"
 #include "platform/files.h"
 #include "platform/safe_file.h"
+#include "platform/sim_cantilever.h"
 #include "platform/sim_controller.h"
 #include "platform/sim_sample.h"
 
@@ -128,6 +129,8 @@ class Demo {
     }
     truth.v0 = sample.v0;
     truth.particles = sample.bump_nm > 0 ? 1 : 0;
+    truth.resonance_khz = platform::SimCantilever().f0_khz;
+    truth.q = platform::SimCantilever().q;
     result_.summary = DemoSummary(record_, truth, out_.string());
     result_.summary_passed = AllPassed(result_.summary);
     const std::string text = FormatSummary(result_.summary);

@@ -102,6 +102,21 @@ SummaryRow LatticeRow(const ScriptRecord& record, const SimulatedTruth& truth) {
                     0.03 * truth.lattice_nm));
 }
 
+// The resonance of the sweep the autotune saved, read back: within half the
+// resonance's width (f0 / 2Q) of the simulated cantilever's.
+SummaryRow AutotuneRow(const ScriptRecord& record, const SimulatedTruth& truth) {
+  SummaryRow row = Row("autotune of the cantilever", "resonance (kHz)", truth.resonance_khz,
+                       truth.resonance_khz / (2 * truth.q));
+  const std::string name = std::filesystem::path(record.autotune_sweep).filename().string();
+  for (const OpenedCurve& curve : record.curves)
+    if (!record.autotune_sweep.empty() && curve.file == record.autotune_sweep) {
+      Found(row, PeakFrequencyKhz(curve), name);
+      return row;
+    }
+  row.missing = (name.empty() ? std::string("the sweep") : name) + " was not read back";
+  return row;
+}
+
 SummaryRow RoughnessRow(const std::string& folder, const SimulatedTruth& truth) {
   SummaryRow row =
       Row("roughness of the levelled image", "Rq (nm)", truth.rq_nm, 0.05 * truth.rq_nm);
@@ -263,6 +278,19 @@ double CrossingPeriod(const OpenedImage& image) {
   return period;
 }
 
+double PeakFrequencyKhz(const OpenedCurve& sweep) {
+  const std::size_t size = std::min(sweep.x.size(), sweep.y.size());
+  // A sweep of two channels holds the second after the first, its points
+  // the other way round.
+  bool mirrored = size >= 2 && size % 2 == 0;
+  for (std::size_t i = 0; mirrored && i < size / 2; ++i)
+    mirrored = sweep.x[i] == sweep.x[size - 1 - i];
+  const std::size_t n = mirrored ? size / 2 : size;
+  if (n == 0) return 0;
+  const auto peak = std::max_element(sweep.y.begin(), sweep.y.begin() + std::ptrdiff_t(n));
+  return sweep.x[std::size_t(peak - sweep.y.begin())] / 1000;
+}
+
 std::optional<double> LabelledNumber(const std::string& text, const std::string& label) {
   const std::string start = label + "\t";
   for (std::size_t at = 0; at < text.size();) {
@@ -308,6 +336,7 @@ std::vector<SummaryRow> DemoSummary(const ScriptRecord& record, const SimulatedT
   for (SummaryRow& row : ParticleRows(record, folder, truth)) rows.push_back(std::move(row));
   rows.push_back(LatticeRow(record, truth));
   rows.push_back(RoughnessRow(folder, truth));
+  rows.push_back(AutotuneRow(record, truth));
   return rows;
 }
 

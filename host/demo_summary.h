@@ -30,8 +30,10 @@ struct SimulatedTruth {
   // The root mean square roughness of the model's surface over the scanned
   // area, levelled by a plane fit.
   double rq_nm = 0;
-  double v0 = 0;      // the tunnel junction's sinh scale (V)
-  int particles = 0;  // bumps on the surface, each centred in the scan
+  double v0 = 0;             // the tunnel junction's sinh scale (V)
+  int particles = 0;         // bumps on the surface, each centred in the scan
+  double resonance_khz = 0;  // the cantilever's free resonance
+  double q = 0;              // and its quality factor
 };
 
 // The files the script reads back, by the names it gives them.
@@ -64,6 +66,10 @@ double SinhScale(const OpenedCurve& curve);
 // lines along the axis whose lines agree best; 0 when fewer than four
 // lines cross twice.
 double CrossingPeriod(const OpenedImage& image);
+// The resonance of a frequency sweep (X in Hz): the frequency of its
+// largest amplitude, in kHz (of the first channel of a two-channel sweep);
+// 0 for an empty sweep.
+double PeakFrequencyKhz(const OpenedCurve& sweep);
 // The number after `label` and a TAB at the start of a line of a text
 // file (a roughness file's "Rq[nm]"); nothing when there is none.
 std::optional<double> LabelledNumber(const std::string& text, const std::string& label);

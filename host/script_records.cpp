@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "scan/engine/lmc_parameters.h"
 #include "scan/hardware/coarse_stage.h"
 #include "scan/hardware/spm_calibration.h"
 #include "vorlan/proclib_colour.h"
@@ -180,6 +181,7 @@ std::vector<ParamRecord> MakeRecords() {
   using Tip = wint_TipParamType;
   using Stage = wint_CoarseStageParamType;
   using StageAdv = wint_CoarseStageAdvParamType;
+  using Lmc = wint_LMCantileverType;
   return {
       {"SPMCal",
        Flavour::kScan,
@@ -306,6 +308,19 @@ std::vector<ParamRecord> MakeRecords() {
         VORLAN_FIELD(wint_SPSParamType, mappingBiasCount, kU16, 1)},
        VORLAN_SCAN_EXPORT(wint_SPSParamType, "dl_GetSPSParam"),
        VORLAN_SCAN_EXPORT(wint_SPSParamType, "dl_SetSPSParam")},
+      // The LM-cantilever measurement: force-curve maps and their sweeps.
+      {"LMCantilever",
+       Flavour::kScan,
+       sizeof(Lmc),
+       {VORLAN_FIELD(Lmc, LMCMode, kU32, 1), VORLAN_FIELD(Lmc, spsAcqMode, kU32, 1),
+        VORLAN_FIELD(Lmc, rampCode, kU32, 1), VORLAN_FIELD(Lmc, imageSize, kI16, 1),
+        VORLAN_FIELD(Lmc, pointsPerSweep, kU32, 1), VORLAN_FIELD(Lmc, zCentre, kF64, 1),
+        VORLAN_FIELD(Lmc, zHalfRange, kF64, 1), VORLAN_FIELD(Lmc, rampDelay, kU32, 1),
+        VORLAN_FIELD(Lmc, softForceCurve, kU8, 1),
+        RecordField{"lmcClock.nCurrent", offsetof(Lmc, lmcClock) + offsetof(CClockTable, nCurrent),
+                    FieldKind::kI32, 1}},
+       VORLAN_SCAN_EXPORT(Lmc, "dl_GetLMCantileverParam", std::int32_t),
+       VORLAN_SCAN_EXPORT(Lmc, "dl_SetLMCantileverParam", std::int32_t)},
       {"CoarseStage",
        Flavour::kScan,
        sizeof(Stage),
@@ -386,6 +401,8 @@ bool ParseFieldValue(const ParamRecord& record, const std::string& word, FieldVa
     case FieldKind::kI16:
       return ParseWhole(number, std::numeric_limits<std::int16_t>::min(),
                         std::numeric_limits<std::int16_t>::max(), value.whole, why);
+    case FieldKind::kU8:
+      return ParseWhole(number, 0, std::numeric_limits<std::uint8_t>::max(), value.whole, why);
     case FieldKind::kU16:
       return ParseWhole(number, 0, std::numeric_limits<std::uint16_t>::max(), value.whole, why);
     case FieldKind::kI32:
@@ -406,11 +423,12 @@ bool ParseFieldValue(const ParamRecord& record, const std::string& word, FieldVa
 }
 
 void StoreField(std::uint8_t* bytes, const FieldValue& value) {
-  static constexpr std::size_t kWidth[] = {2, 2, 4, 4, 8, 1};
+  static constexpr std::size_t kWidth[] = {2, 2, 4, 4, 8, 1, 1};
   const FieldKind kind = value.field->kind;
   std::uint8_t* at = bytes + value.field->offset + value.index * kWidth[int(kind)];
   switch (kind) {
     case FieldKind::kI16: Put(at, static_cast<std::int16_t>(value.whole)); break;
+    case FieldKind::kU8: Put(at, static_cast<std::uint8_t>(value.whole)); break;
     case FieldKind::kU16: Put(at, static_cast<std::uint16_t>(value.whole)); break;
     case FieldKind::kI32: Put(at, static_cast<std::int32_t>(value.whole)); break;
     case FieldKind::kU32: Put(at, static_cast<std::uint32_t>(value.whole)); break;

@@ -12,7 +12,7 @@
 
 namespace vorlan::host {
 
-enum class FieldKind { kI16, kU16, kI32, kU32, kF64, kText };
+enum class FieldKind { kI16, kU16, kI32, kU32, kF64, kText, kU8 };
 
 struct RecordField {
   std::string_view name;

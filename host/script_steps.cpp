@@ -201,6 +201,8 @@ constexpr Button kButtons[] = {
     {"Abort", Flavour::kScan, ButtonArg::kNone},
     {"Grab", Flavour::kScan, ButtonArg::kNone},
     {"NoiseAnalysis", Flavour::kScan, ButtonArg::kNone},
+    // The LM-cantilever measurement of the LMCantilever record.
+    {"LMCantilever_Start", Flavour::kScan, ButtonArg::kNone, ButtonAnswer::kInt},
     {"SaveConfig", Flavour::kScan, ButtonArg::kPath},
     {"LoadConfig", Flavour::kScan, ButtonArg::kPath},
     {"DisplayImage", Flavour::kProc, ButtonArg::kNone},
@@ -263,15 +265,17 @@ bool Press(ScriptContext& c, const PressArgs& a, std::string& why) {
   return press != nullptr;
 }
 
-// tick COUNT | tick until-idle
+// tick COUNT | tick until-idle | tick until-saved
+constexpr long long kUntilIdle = 0;
+constexpr long long kUntilSaved = -1;
 struct TickArgs {
-  long long count;  // 0: until the scan engine is idle
+  long long count;  // or kUntilIdle, kUntilSaved
 };
 
 bool ParseTick(const Words& w, TickArgs& a, std::string& why) {
   if (!ExpectCount(w, 1, 1, why)) return false;
-  if (w[0] == "until-idle") {
-    a.count = 0;
+  if (w[0] == "until-idle" || w[0] == "until-saved") {
+    a.count = w[0] == "until-idle" ? kUntilIdle : kUntilSaved;
     return true;
   }
   return ParseWhole(w[0], 1, kMaxTicks, a.count, why);
@@ -280,6 +284,17 @@ bool ParseTick(const Words& w, TickArgs& a, std::string& why) {
 bool IsScanning(const std::string& status) {
   return status.rfind("Scan in progress.", 0) == 0 ||
          status.rfind("Scan finished. Displaying.", 0) == 0;
+}
+
+// The measurement log names what was saved last: one record more is one
+// measurement saved.
+void RecordSaved(ScriptContext& c, const LogTail& log) {
+  ScriptRecord& record = c.Record();
+  record.scan_path = log.last;
+  record.scans.push_back(log.last);
+  record.scan_file = platform::MapPath(log.last);
+  record.written.push_back(record.scan_file);
+  c.Say("saved " + record.scan_path + " (" + record.scan_file + ")\n");
 }
 
 // Ticks while a scan starts and runs, with its progress line in the
@@ -311,20 +326,31 @@ bool TickUntilIdle(ScriptContext& c, std::string& why) {
     return false;
   }
   const LogTail log = ReadMeasurementLog();
-  if (log.records > logged) {
-    ScriptRecord& record = c.Record();
-    record.scan_path = log.last;
-    record.scans.push_back(log.last);
-    record.scan_file = platform::MapPath(log.last);
-    record.written.push_back(record.scan_file);
-    c.Say("saved " + record.scan_path + " (" + record.scan_file + ")\n");
-  }
+  if (log.records > logged) RecordSaved(c, log);
   return true;
+}
+
+// Ticks until a measurement that saves without a scan status (the LMC
+// maps) is in the measurement log.
+bool TickUntilSaved(ScriptContext& c, std::string& why) {
+  const std::size_t logged = ReadMeasurementLog().records;
+  for (int ticks = 0; ticks < kMaxTicks; ++ticks) {
+    c.Tick().Tick();
+    const LogTail log = ReadMeasurementLog();
+    if (log.records > logged) {
+      RecordSaved(c, log);
+      return true;
+    }
+    std::this_thread::sleep_for(kTickPeriod);
+  }
+  why = "nothing was saved";
+  return false;
 }
 
 bool Tick(ScriptContext& c, const TickArgs& a, std::string& why) {
   if (!c.Bind<void*>(Flavour::kScan, "dl_MainScanFunction1", why)) return false;
-  if (a.count == 0) return TickUntilIdle(c, why);
+  if (a.count == kUntilIdle) return TickUntilIdle(c, why);
+  if (a.count == kUntilSaved) return TickUntilSaved(c, why);
   for (long long i = 0; i < a.count; ++i) {
     c.Tick().Tick();
     std::this_thread::sleep_for(kTickPeriod);
@@ -409,19 +435,28 @@ bool ScanWindow(ScriptContext& c, const ScanWindowArgs& a, std::string& why) {
   return false;
 }
 
-// window LIB open|close N: host window N as a frame store of the library.
+// window LIB open N [WIDTH] | window LIB close N: host window N as a frame
+// store of the library; WIDTH (512 to 4096 pixels) for a plot whose legend
+// stands beside it.
 struct WindowArgs {
   Flavour flavour;
   bool open;
   long long id;
+  long long width = DisplayWindow::kSize;
 };
 
 bool ParseWindow(const Words& w, WindowArgs& a, std::string& why) {
-  if (!ExpectCount(w, 3, 3, why) || !ParseFlavour(w[0], a.flavour, why) ||
+  if (!ExpectCount(w, 3, 4, why) || !ParseFlavour(w[0], a.flavour, why) ||
       !OneOf(w[1], {"open", "close"}, why))
     return false;
   a.open = w[1] == "open";
-  return ParseWhole(w[2], 0, kMaxWindow, a.id, why);
+  if (w.size() == 4 && !a.open) {
+    why = "close takes no width";
+    return false;
+  }
+  return ParseWhole(w[2], 0, kMaxWindow, a.id, why) &&
+         (w.size() == 3 ||
+          ParseWhole(w[3], DisplayWindow::kSize, DisplayWindow::kMaxSize, a.width, why));
 }
 
 bool Window(ScriptContext& c, const WindowArgs& a, std::string& why) {
@@ -433,6 +468,8 @@ bool Window(ScriptContext& c, const WindowArgs& a, std::string& why) {
     CloseFrameStore(session, library, id);
     return true;
   }
+  if (a.width != DisplayWindow::kSize)
+    session.OpenWindow(id, static_cast<int>(a.width), DisplayWindow::kSize, "");
   if (OpenFrameStore(session, library, id, false) == 0) return true;
   why = std::string(LibraryName(a.flavour)) + " did not take window " + std::to_string(id);
   return false;
@@ -491,7 +528,9 @@ bool Open(ScriptContext& c, const OpenArgs& a, std::string& why) {
     return false;
   }
   const std::string named = a.path.empty() ? path : a.path;
-  if (image->kind == kKindCurve && image->specData && image->nx > 0) {
+  // A spectrum, or the frequency sweep an autotune kept.
+  if ((image->kind == kKindCurve || image->kind == kKindFrequencySweep) && image->specData &&
+      image->nx > 0) {
     // Y of every point, then X.
     const std::size_t n = static_cast<std::size_t>(image->nx);
     c.Record().curves.push_back({std::vector<double>(image->specData + n, image->specData + 2 * n),
@@ -722,13 +761,15 @@ std::vector<ScriptStep> MakeSteps() {
                           &ParseStart, &Start),
       MakeStep<SetArgs>("set", "set LIB RECORD Field=value ...", &ParseSet, &Set),
       MakeStep<PressArgs>("press", "press LIB BUTTON [NAME or PATH]", &ParsePress, &Press),
-      MakeStep<TickArgs>("tick", "tick COUNT | tick until-idle", &ParseTick, &Tick),
+      MakeStep<TickArgs>("tick", "tick COUNT | tick until-idle | tick until-saved", &ParseTick,
+                         &Tick),
       MakeStep<AnswerArgs>("answer",
                            "answer box BUTTON [when \"TEXT\"] | answer prompt TEXT|cancel",
                            &ParseAnswer, &Answer),
       MakeStep<ScanWindowArgs>("scan-window", "scan-window open|close", &ParseScanWindow,
                                &ScanWindow),
-      MakeStep<WindowArgs>("window", "window LIB open|close N", &ParseWindow, &Window),
+      MakeStep<WindowArgs>("window", "window LIB open N [WIDTH] | window LIB close N", &ParseWindow,
+                           &Window),
       MakeStep<OpenArgs>("open", "open FILE | open last-scan | open scan N", &ParseOpen, &Open),
       MakeStep<ProcessArgs>("process", "process OPERATION", &ParseProcess, &Process),
       MakeStep<SaveArgs>("save", "save FILE [type N]", &ParseSave, &Save),

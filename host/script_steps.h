@@ -56,6 +56,7 @@ struct ScriptRecord {
   std::vector<OpenedCurve> curves;  // every spectrum `open` made current, in order
   std::vector<OpenedImage> images;  // every image `open` made current, in order
   bool approached = false;          // the last `approach` left the tip on the surface
+  std::string autotune_sweep;       // the sweep the last `autotune` saved
 };
 
 // The host and what the steps share while a script runs.
@@ -137,9 +138,10 @@ std::vector<ScriptStep> MacroSteps();
 std::vector<ScriptStep> ItemDialogSteps();
 // The steps that play the multi-spectra dialog (script_multi_spec_steps.cpp).
 std::vector<ScriptStep> MultiSpecSteps();
-// The step of scanlib's automatic approach (script_probe_steps.cpp).
+// The step of scanlib's automatic approach, and the simulated instrument's
+// sample (script_probe_steps.cpp).
 std::vector<ScriptStep> ProbeSteps();
-// The steps of proclib's particle and roughness dialogs
+// The steps of proclib's particle, roughness and elastic-modulus dialogs
 // (script_analysis_steps.cpp).
 std::vector<ScriptStep> AnalysisSteps();
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A user's first hour on the simulated instrument: installs what is missing,
 # builds the release and runs the host script examples/demo.vhs (approach,
-# I-V curves, a spectroscopy mapping and a topography scan with scanlib;
+# I-V curves, a spectroscopy mapping, a topography scan, the cantilever's
+# autotune and a force map with scanlib;
 # levelling, roughness, a filter, particles, spectrum extraction and an FFT
 # mask with proclib), then prints the summary of
 # each figure against the simulated truth. Everything is left in ./demo-out
@@ -25,12 +26,14 @@ echo
 echo "Results are in $out:"
 echo "  summary.txt           each step's figure against the simulated truth, pass or fail"
 echo "  Vorlan/               the product folder of the run (data, settings, logs)"
-echo "  Vorlan/Demo/          the saved I-V curves, the mapping and the scan"
+echo "  Vorlan/Demo/          the saved I-V curves, the mapping, the scan, the autotune's"
+echo "                       sweep (Freq*.spc) and the force map (LMC-Mapping*.tif)"
 echo "  iv-curve.png          the first I-V curve in scanlib's curve window"
 echo "  scan-window-*.png     scanlib's display windows at the end"
 echo "  scan-live.png         the live line view (oscilloscope trace) and gauges of the scan"
 echo "  proc-*.png            proclib's window after each step: opened, levelled, filtered,"
-echo "                       rotated, full view, the I-V curves' group plot and"
+echo "                       rotated, full view, the force map, the autotune's sweep,"
+echo "                       the I-V curves' group plot and"
 echo "                       multi-spectra plot, the extracted spectrum, the FFT mask"
 echo "                       and the lattice it keeps"
 echo "  levelled.tif          the scan levelled by a plane fit"

@@ -98,7 +98,8 @@ TEST_F(Demo, ScanIsSavedAsATiffWithItsAcquisitionHeader) {
 TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
   ASSERT_TRUE(R().ok) << R().failure;
   const Bytes log = ReadAll(Home() / "vorlan_datalist.dat");
-  // Length-prefixed paths: the three I-V curves, the mapping, the image.
+  // Length-prefixed paths: the three I-V curves, the mapping, the image, the
+  // force map (the autotune's sweep is not a measurement of the log).
   std::vector<std::string> paths;
   for (std::size_t at = 0; at + 4 <= log.size();) {
     const std::uint32_t length = At<std::uint32_t>(log, at);
@@ -107,18 +108,18 @@ TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
                        log.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
     at += 4 + length;
   }
-  ASSERT_EQ(paths.size(), 5u);
+  ASSERT_EQ(paths.size(), 6u);
   for (const std::string& path : paths) EXPECT_EQ(path.rfind("C:\\Vorlan\\", 0), 0u) << path;
   EXPECT_EQ(fs::file_size(Home() / "TempSetting.cfg"), 25702u);
 }
 
 // The I-V curves and the mapping are saved beside the image, with a PNG of
-// the curve window and of the group plot of the curves. On the demo's internal
-// A/D clock the sweep lines up with the samples: each curve proclib opened
+// the curve window and of the group plot of the curves. On the demo's A/D
+// clock the sweep lines up with the samples: each curve proclib opened
 // runs monotonically over its ramp and its current rises with the bias.
 TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
   ASSERT_TRUE(R().ok) << R().failure;
-  ASSERT_EQ(R().scan_files.size(), 5u);
+  ASSERT_EQ(R().scan_files.size(), 7u);
   for (const std::string& file : R().scan_files) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(R().scan_files.back(), R().scan_file);
   for (const char* png : {"iv-curve.png", "proc-group-plot.png"})
@@ -129,8 +130,9 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
     double end;
   };
   const Ramp ramps[] = {{128, 1.0}, {64, 0.8}, {32, 0.6}};
-  // The three curves, then the spectrum extracted from the mapping.
-  ASSERT_EQ(R().curves.size(), 4u);
+  // The three curves, the autotune's sweep, then the spectrum extracted from
+  // the mapping.
+  ASSERT_EQ(R().curves.size(), 5u);
   for (std::size_t k = 0; k < 3; ++k) {
     const vorlan::host::OpenedCurve& c = R().curves[k];
     const Ramp& r = ramps[k];
@@ -154,13 +156,12 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
 }
 
 #if defined(VORLAN_HAVE_PNG)
-// The multi-spectra display of the three curves: a 768 x 512 window whose
-// strip right of the plot holds the legend, one line in each curve's colour.
-TEST_F(Demo, MultiSpectraPlotShowsTheCurvesWithTheirLegend) {
-  ASSERT_TRUE(R().ok) << R().failure;
+// A plot of the three curves in a 768 x 512 window whose strip right of the
+// plot holds the legend, one line in each curve's colour.
+void ExpectPlotWithLegend(const fs::path& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  const std::string path = (*out_ / "proc-multi-spec.png").string();
+  const std::string path = png.string();
   ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
   image.format = PNG_FORMAT_RGB;
   std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
@@ -188,6 +189,16 @@ TEST_F(Demo, MultiSpectraPlotShowsTheCurvesWithTheirLegend) {
   for (int y = 0; y < 512; ++y)
     for (int x = 0; x < 512; ++x) drawn += colour(x, y) == inks[0];
   EXPECT_GT(drawn, 20);
+}
+
+// The multi-spectra display and the group plot of the three curves, each
+// with its legend beside the plot.
+TEST_F(Demo, CurvePlotsShowTheCurvesWithTheirLegend) {
+  ASSERT_TRUE(R().ok) << R().failure;
+  for (const char* png : {"proc-multi-spec.png", "proc-group-plot.png"}) {
+    SCOPED_TRACE(png);
+    ExpectPlotWithLegend(*out_ / png);
+  }
 }
 #endif
 
@@ -238,14 +249,22 @@ TEST_F(Demo, SummaryShowsEveryFigureWithinItsToleranceOfTheSimulatedTruth) {
                               << ", truth " << row.truth << " +- " << row.tolerance << " "
                               << row.missing;
   EXPECT_TRUE(R().summary_passed);
+  // The autotune found the simulated cantilever's resonance in its saved
+  // sweep.
+  const auto tuned = std::find_if(R().summary.begin(), R().summary.end(), [](const auto& row) {
+    return row.step == "autotune of the cantilever";
+  });
+  ASSERT_NE(tuned, R().summary.end());
+  EXPECT_TRUE(tuned->measured && tuned->Passed()) << tuned->found << " " << tuned->missing;
   const Bytes text = ReadAll(*out_ / "summary.txt");
   EXPECT_EQ(std::string(text.begin(), text.end()), vorlan::host::FormatSummary(R().summary));
   for (const char* file :
-       {"iv-curve.png", "scan-live.png", "proc-opened.png", "proc-levelled.png",
-        "proc-filtered.png", "proc-rotated.png", "proc-full-view.png", "proc-group-plot.png",
-        "proc-multi-spec.png", "proc-extracted.png", "proc-fft-mask.png", "proc-lattice.png",
-        "levelled.tif", "filtered.tif", "processed.tif", "lattice.tif", "extracted.spc",
-        "particles.txt", "roughness.txt"})
+       {"iv-curve.png",        "scan-live.png",      "proc-opened.png",    "proc-levelled.png",
+        "proc-filtered.png",   "proc-rotated.png",   "proc-full-view.png", "proc-group-plot.png",
+        "proc-multi-spec.png", "proc-extracted.png", "proc-fft-mask.png",  "proc-lattice.png",
+        "proc-autotune.png",   "proc-force-map.png", "levelled.tif",       "filtered.tif",
+        "processed.tif",       "lattice.tif",        "extracted.spc",      "particles.txt",
+        "roughness.txt"})
     EXPECT_TRUE(fs::exists(*out_ / file)) << file;
 }
 

@@ -28,7 +28,7 @@ const BadLine kBadLines[] = {
     {"presss scanlib SingleScan",
      "\"presss scanlib SingleScan\": no step \"presss\" (steps: start set press tick answer "
      "scan-window window open process save snapshot finish pick slider cancel oscilloscope "
-     "macro item-dialog multi-spec particles roughness approach say)"},
+     "macro item-dialog multi-spec particles roughness modulus approach autotune sample say)"},
     {"start",
      "\"start\": too few words; usage: start LIB [options \"TEXT\"] [user NAME] [true-colour]"},
     {"start scanlibb", "\"start scanlibb\": \"scanlibb\" is not a library (scanlib or proclib)"},
@@ -95,6 +95,14 @@ const BadLine kBadLines[] = {
     {"particles 0 256 p.txt", "256 is outside 0 to 255"},
     {"particles 0 255", "too few words"},
     {"roughness", "too few words"},
+    {"modulus 1 20 0.3", "too few words"},
+    {"sample modulus=-1", "-1 is outside"},
+    {"sample colour=1", "the sample has no field \"colour\""},
+    {"sample jkr=2", "2 is outside 0 to 1"},
+    {"autotune now", "too many words"},
+    {"window proclib open 2 100", "100 is outside 512 to 4096"},
+    {"window proclib close 2 768", "close takes no width"},
+    {"set scanlib LMCantilever softForceCurve=256", "256 is outside 0 to 255"},
     {"set proclib FFTWin windowType=-1", "-1 is outside 0 to 4294967295"},
     {"cancel after 0", "0 is outside 1 to 1000000"},
     {"set proclib FindFile searchMask[0]=x", "searchMask takes no index"},
