@@ -1,11 +1,12 @@
 # A user's first hour on the simulated instrument: scanlib takes I-V curves,
 # a small spectroscopy mapping and a topography image, tunes the cantilever
-# and takes a force map, and saves each; proclib opens the saved image,
+# and takes two force maps, and saves each; proclib opens the saved image,
 # levels it with a plane fit, filters it, rotates it and shows it in the
-# full view, shows the force map and the cantilever's resonance, plots the
-# curves, extracts a spectrum from the mapping, and saves every result. At
-# the end the results are read back from their files: vorlan-host demo measures them for its
-# summary. Relative paths are taken from the folder the script is run in
+# full view, makes the modulus map of the force maps, shows the
+# cantilever's resonance, plots the curves, extracts a spectrum from the
+# mapping, and saves every result. At the end the results are read back
+# from their files: vorlan-host demo measures them for its summary.
+# Relative paths are taken from the folder the script is run in
 # (vorlan-host demo: its output folder).
 
 # A person who lets the program go on, and quits when asked.
@@ -72,15 +73,19 @@ say tuning the cantilever ...
 set scanlib SPMScan stageMode=1 afmMode=2
 autotune
 
-# A force map: 16 x 16 force curves of 600 ramp positions (20 us each),
-# from 10 nm above the surface to 15 nm into it and back, each started where
-# the feedback holds the tip (no search for zero deflection first). The AFM
-# tip (20 nm radius) on a 1 N/m cantilever read at 0.05 V per nm of bending
-# presses into a soft sample (reduced modulus 0.10989 GPa, 5 nN pull-off
-# force). It is saved as the seventh measurement.
-say taking a force map ...
-sample jkr=1 tipRadius=20 spring=1 sensitivity=0.05 noise=0.0002 modulus=0.10989 adhesion=5
+# Force maps: 16 x 16 force curves of 600 ramp positions (20 us each), from
+# 10 nm above the surface to 15 nm into it and back, each started where the
+# feedback holds the tip (no search for zero deflection first). The AFM tip
+# (20 nm radius) on a 1 N/m cantilever read at 0.05 V per nm of bending
+# first touches a hard reference without adhesion, then the soft sample
+# (reduced modulus 0.10989 GPa, 5 nN pull-off force): proclib finds its
+# modulus below. They are the seventh and eighth measurements.
+say taking force maps ...
+sample jkr=1 tipRadius=20 spring=1 sensitivity=0.05 noise=0.0002 modulus=1000 adhesion=0
 set scanlib LMCantilever LMCMode=8 spsAcqMode=1 rampCode=32 imageSize=16 pointsPerSweep=600 zCentre=-2.5 zHalfRange=12.5 rampDelay=0 softForceCurve=0 lmcClock.nCurrent=7
+press scanlib LMCantilever_Start
+tick until-saved
+sample modulus=0.10989 adhesion=5
 press scanlib LMCantilever_Start
 tick until-saved
 scan-window close
@@ -108,9 +113,24 @@ snapshot proclib 1 proc-rotated.png
 save processed.tif
 process FullDisplay
 snapshot proclib 1 proc-full-view.png
-# The force map as proclib opens it.
+# The modulus map, while the reference is the only spectrum in memory: the
+# reference map's mean force curve (the whole map picked corner to corner,
+# Escape ends the picking and the spectrum is kept), then the
+# elastic-modulus stages on the sample's map with the cantilever's spring
+# constant, the tip's radius and the sample's Poisson ratio.
 open scan 7
 snapshot proclib 1 proc-force-map.png
+process CITSExtractSelect
+pick proclib 0 0 click
+pick proclib 4000 4000 click
+answer box yes when "Keep spectrum"
+pick proclib escape
+process CITSExtractSpectrum
+snapshot proclib 1 proc-force-curve.png
+save reference.spc type 7
+open scan 8
+modulus 1 20 0.3 modulus.tif
+snapshot proclib 1 proc-modulus.png
 # The three I-V curves overlaid in the group plot: proclib lists the
 # spectra in memory like the current one in its item dialog, the person
 # selects them all. The plot has its own window, wide enough for the
@@ -136,6 +156,9 @@ snapshot proclib 1 proc-autotune.png
 # the mapping's image, Escape ends the picking and the spectrum is kept.
 open scan 4
 process CITSExtractSelect
+# The pointer comes into the image before the button goes down: the last
+# button proclib saw is still the Escape that ended the reference's pick.
+pick proclib 20 20 move
 pick proclib 20 20 click
 pick proclib 60 60 click
 answer box yes when "Keep spectrum"
@@ -163,5 +186,7 @@ open levelled.tif
 open filtered.tif
 open lattice.tif
 open extracted.spc
+open modulus.tif
+open reference.spc
 window proclib close 1
 finish proclib

@@ -131,6 +131,8 @@ class Demo {
     truth.particles = sample.bump_nm > 0 ? 1 : 0;
     truth.resonance_khz = platform::SimCantilever().f0_khz;
     truth.q = platform::SimCantilever().q;
+    truth.sensitivity_v_per_nm = sample.sensitivity_v_per_nm;
+    truth.modulus_gpa = sample.modulus_gpa;
     result_.summary = DemoSummary(record_, truth, out_.string());
     result_.summary_passed = AllPassed(result_.summary);
     const std::string text = FormatSummary(result_.summary);

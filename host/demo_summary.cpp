@@ -117,6 +117,36 @@ SummaryRow AutotuneRow(const ScriptRecord& record, const SimulatedTruth& truth) 
   return row;
 }
 
+// The reference map's mean force curve, read back: in contact the
+// deflection signal follows the hard surface, its slope the cantilever's
+// sensitivity.
+SummaryRow ForceCurveRow(const ScriptRecord& record, const SimulatedTruth& truth) {
+  SummaryRow row = Row("force map of the hard reference", "sensitivity (V/nm)",
+                       truth.sensitivity_v_per_nm, 0.05 * truth.sensitivity_v_per_nm);
+  if (const OpenedCurve* curve = FindCurve(record, kReferenceFile))
+    Found(row, ContactSlope(*curve), kReferenceFile);
+  else
+    row.missing = std::string(kReferenceFile) + " was not read back";
+  return row;
+}
+
+// The modulus image holds Young's modulus for the Poisson ratio the
+// script gave; the model's contact has the reduced one.
+SummaryRow ModulusRow(const ScriptRecord& record, const SimulatedTruth& truth) {
+  SummaryRow row = Row("elastic-modulus map of the force map", "reduced modulus (GPa)",
+                       truth.modulus_gpa, 0.1 * truth.modulus_gpa);
+  const OpenedImage* image = FindImage(record, kModulusFile);
+  if (!image || image->z.empty() || record.poisson <= -1 || record.poisson >= 1) {
+    row.missing = std::string(kModulusFile) + " was not read back";
+    return row;
+  }
+  double sum = 0;
+  for (double z : image->z) sum += z;
+  Found(row, sum / static_cast<double>(image->z.size()) / (1 - record.poisson * record.poisson),
+        kModulusFile);
+  return row;
+}
+
 SummaryRow RoughnessRow(const std::string& folder, const SimulatedTruth& truth) {
   SummaryRow row =
       Row("roughness of the levelled image", "Rq (nm)", truth.rq_nm, 0.05 * truth.rq_nm);
@@ -291,6 +321,21 @@ double PeakFrequencyKhz(const OpenedCurve& sweep) {
   return sweep.x[std::size_t(peak - sweep.y.begin())] / 1000;
 }
 
+double ContactSlope(const OpenedCurve& curve) {
+  const std::size_t n = std::min(curve.x.size(), curve.y.size());
+  if (n == 0) return 0;
+  const double top = *std::max_element(curve.y.begin(), curve.y.begin() + std::ptrdiff_t(n));
+  double count = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (top > 0 && curve.y[i] > 0.2 * top) {
+      count += 1, sx += curve.x[i], sy += curve.y[i];
+      sxx += curve.x[i] * curve.x[i], sxy += curve.x[i] * curve.y[i];
+    }
+  const double spread = count * sxx - sx * sx;
+  if (count < 3 || spread <= 0) return 0;
+  return std::fabs((count * sxy - sx * sy) / spread);
+}
+
 std::optional<double> LabelledNumber(const std::string& text, const std::string& label) {
   const std::string start = label + "\t";
   for (std::size_t at = 0; at < text.size();) {
@@ -337,6 +382,8 @@ std::vector<SummaryRow> DemoSummary(const ScriptRecord& record, const SimulatedT
   rows.push_back(LatticeRow(record, truth));
   rows.push_back(RoughnessRow(folder, truth));
   rows.push_back(AutotuneRow(record, truth));
+  rows.push_back(ForceCurveRow(record, truth));
+  rows.push_back(ModulusRow(record, truth));
   return rows;
 }
 

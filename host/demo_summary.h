@@ -30,10 +30,12 @@ struct SimulatedTruth {
   // The root mean square roughness of the model's surface over the scanned
   // area, levelled by a plane fit.
   double rq_nm = 0;
-  double v0 = 0;             // the tunnel junction's sinh scale (V)
-  int particles = 0;         // bumps on the surface, each centred in the scan
-  double resonance_khz = 0;  // the cantilever's free resonance
-  double q = 0;              // and its quality factor
+  double v0 = 0;                    // the tunnel junction's sinh scale (V)
+  int particles = 0;                // bumps on the surface, each centred in the scan
+  double resonance_khz = 0;         // the cantilever's free resonance
+  double q = 0;                     // and its quality factor
+  double sensitivity_v_per_nm = 0;  // the cantilever's deflection signal per nm of bending
+  double modulus_gpa = 0;           // the force map's sample: reduced modulus E / (1 - v^2)
 };
 
 // The files the script reads back, by the names it gives them.
@@ -43,6 +45,8 @@ inline constexpr const char* kExtractedFile = "extracted.spc";
 inline constexpr const char* kLatticeFile = "lattice.tif";
 inline constexpr const char* kRoughnessFile = "roughness.txt";
 inline constexpr const char* kParticlesFile = "particles.txt";
+inline constexpr const char* kModulusFile = "modulus.tif";
+inline constexpr const char* kReferenceFile = "reference.spc";
 
 // `folder`: where the script's relative paths went (its text files are read
 // from there).
@@ -70,6 +74,10 @@ double CrossingPeriod(const OpenedImage& image);
 // largest amplitude, in kHz (of the first channel of a two-channel sweep);
 // 0 for an empty sweep.
 double PeakFrequencyKhz(const OpenedCurve& sweep);
+// The slope (Y per X) of a force curve's contact: the least-squares line
+// through its points above a fifth of its largest Y, unsigned; 0 when fewer
+// than three points are there.
+double ContactSlope(const OpenedCurve& curve);
 // The number after `label` and a TAB at the start of a line of a text
 // file (a roughness file's "Rq[nm]"); nothing when there is none.
 std::optional<double> LabelledNumber(const std::string& text, const std::string& label);

@@ -180,6 +180,7 @@ bool Modulus(ScriptContext& c, const ModulusArgs& a, std::string& why) {
     return false;
   }
   Wrote(c, path);
+  c.Record().poisson = p.poissonRatio;
   return true;
 }
 

@@ -56,6 +56,7 @@ struct ScriptRecord {
   std::vector<OpenedCurve> curves;  // every spectrum `open` made current, in order
   std::vector<OpenedImage> images;  // every image `open` made current, in order
   bool approached = false;          // the last `approach` left the tip on the surface
+  double poisson = 0;               // the Poisson ratio the last `modulus` took
   std::string autotune_sweep;       // the sweep the last `autotune` saved
 };
 

@@ -2,9 +2,9 @@
 # A user's first hour on the simulated instrument: installs what is missing,
 # builds the release and runs the host script examples/demo.vhs (approach,
 # I-V curves, a spectroscopy mapping, a topography scan, the cantilever's
-# autotune and a force map with scanlib;
-# levelling, roughness, a filter, particles, spectrum extraction and an FFT
-# mask with proclib), then prints the summary of
+# autotune and two force maps with scanlib;
+# levelling, roughness, a filter, particles, spectrum extraction, an FFT
+# mask and the modulus map with proclib), then prints the summary of
 # each figure against the simulated truth. Everything is left in ./demo-out
 # (or the folder given); the run fails when a figure is out of tolerance.
 # Usage: scripts/demo.sh [DIR [--force]]
@@ -27,12 +27,13 @@ echo "Results are in $out:"
 echo "  summary.txt           each step's figure against the simulated truth, pass or fail"
 echo "  Vorlan/               the product folder of the run (data, settings, logs)"
 echo "  Vorlan/Demo/          the saved I-V curves, the mapping, the scan, the autotune's"
-echo "                       sweep (Freq*.spc) and the force map (LMC-Mapping*.tif)"
+echo "                       sweep (Freq*.spc) and the force maps (LMC-Mapping*.tif)"
 echo "  iv-curve.png          the first I-V curve in scanlib's curve window"
 echo "  scan-window-*.png     scanlib's display windows at the end"
 echo "  scan-live.png         the live line view (oscilloscope trace) and gauges of the scan"
 echo "  proc-*.png            proclib's window after each step: opened, levelled, filtered,"
-echo "                       rotated, full view, the force map, the autotune's sweep,"
+echo "                       rotated, full view, the force map, its mean force curve,"
+echo "                       the modulus map, the autotune's sweep,"
 echo "                       the I-V curves' group plot and"
 echo "                       multi-spectra plot, the extracted spectrum, the FFT mask"
 echo "                       and the lattice it keeps"
@@ -42,6 +43,8 @@ echo "  processed.tif         the filtered image rotated"
 echo "  particles.txt         the particles' statistics"
 echo "  extracted.spc         the mean spectrum of a rectangle of the mapping"
 echo "  lattice.tif           the lattice kept by the FFT mask"
+echo "  reference.spc         the reference force map's mean force curve"
+echo "  modulus.tif           the sample's elastic-modulus map"
 echo "  roughness.txt         the levelled image's roughness"
 echo "  host-echo.txt         every text and question the libraries showed"
 exit "$status"

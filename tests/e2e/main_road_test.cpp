@@ -99,7 +99,7 @@ TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
   ASSERT_TRUE(R().ok) << R().failure;
   const Bytes log = ReadAll(Home() / "vorlan_datalist.dat");
   // Length-prefixed paths: the three I-V curves, the mapping, the image, the
-  // force map (the autotune's sweep is not a measurement of the log).
+  // two force maps (the autotune's sweep is not a measurement of the log).
   std::vector<std::string> paths;
   for (std::size_t at = 0; at + 4 <= log.size();) {
     const std::uint32_t length = At<std::uint32_t>(log, at);
@@ -108,7 +108,7 @@ TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
                        log.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
     at += 4 + length;
   }
-  ASSERT_EQ(paths.size(), 6u);
+  ASSERT_EQ(paths.size(), 7u);
   for (const std::string& path : paths) EXPECT_EQ(path.rfind("C:\\Vorlan\\", 0), 0u) << path;
   EXPECT_EQ(fs::file_size(Home() / "TempSetting.cfg"), 25702u);
 }
@@ -119,7 +119,9 @@ TEST_F(Demo, MeasurementLogListsEveryMeasurementAndCrashRecoveryHasItsSize) {
 // runs monotonically over its ramp and its current rises with the bias.
 TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
   ASSERT_TRUE(R().ok) << R().failure;
-  ASSERT_EQ(R().scan_files.size(), 7u);
+  // The I-V curves, the mapping, the image, the autotune's sweep and the two
+  // force maps.
+  ASSERT_EQ(R().scan_files.size(), 8u);
   for (const std::string& file : R().scan_files) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_EQ(R().scan_files.back(), R().scan_file);
   for (const char* png : {"iv-curve.png", "proc-group-plot.png"})
@@ -130,9 +132,9 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
     double end;
   };
   const Ramp ramps[] = {{128, 1.0}, {64, 0.8}, {32, 0.6}};
-  // The three curves, the autotune's sweep, then the spectrum extracted from
-  // the mapping.
-  ASSERT_EQ(R().curves.size(), 5u);
+  // The three curves, the autotune's sweep, the spectrum extracted from the
+  // mapping and the force maps' reference curve.
+  ASSERT_EQ(R().curves.size(), 6u);
   for (std::size_t k = 0; k < 3; ++k) {
     const vorlan::host::OpenedCurve& c = R().curves[k];
     const Ramp& r = ramps[k];
@@ -250,20 +252,24 @@ TEST_F(Demo, SummaryShowsEveryFigureWithinItsToleranceOfTheSimulatedTruth) {
                               << row.missing;
   EXPECT_TRUE(R().summary_passed);
   // The autotune found the simulated cantilever's resonance in its saved
-  // sweep.
-  const auto tuned = std::find_if(R().summary.begin(), R().summary.end(), [](const auto& row) {
-    return row.step == "autotune of the cantilever";
-  });
-  ASSERT_NE(tuned, R().summary.end());
-  EXPECT_TRUE(tuned->measured && tuned->Passed()) << tuned->found << " " << tuned->missing;
+  // sweep; the force map's reference curve, the cantilever's sensitivity;
+  // the modulus map, the sample's modulus.
+  for (const char* step : {"autotune of the cantilever", "force map of the hard reference",
+                           "elastic-modulus map of the force map"}) {
+    const auto row = std::find_if(R().summary.begin(), R().summary.end(),
+                                  [step](const auto& r) { return r.step == step; });
+    ASSERT_NE(row, R().summary.end()) << step;
+    EXPECT_TRUE(row->measured && row->Passed()) << step << ": " << row->found << row->missing;
+  }
   const Bytes text = ReadAll(*out_ / "summary.txt");
   EXPECT_EQ(std::string(text.begin(), text.end()), vorlan::host::FormatSummary(R().summary));
   for (const char* file :
-       {"iv-curve.png",        "scan-live.png",      "proc-opened.png",    "proc-levelled.png",
-        "proc-filtered.png",   "proc-rotated.png",   "proc-full-view.png", "proc-group-plot.png",
-        "proc-multi-spec.png", "proc-extracted.png", "proc-fft-mask.png",  "proc-lattice.png",
-        "proc-autotune.png",   "proc-force-map.png", "levelled.tif",       "filtered.tif",
-        "processed.tif",       "lattice.tif",        "extracted.spc",      "particles.txt",
+       {"iv-curve.png",        "scan-live.png",      "proc-opened.png",      "proc-levelled.png",
+        "proc-filtered.png",   "proc-rotated.png",   "proc-full-view.png",   "proc-group-plot.png",
+        "proc-multi-spec.png", "proc-extracted.png", "proc-fft-mask.png",    "proc-lattice.png",
+        "proc-autotune.png",   "proc-force-map.png", "proc-force-curve.png", "proc-modulus.png",
+        "levelled.tif",        "filtered.tif",       "processed.tif",        "lattice.tif",
+        "extracted.spc",       "modulus.tif",        "reference.spc",        "particles.txt",
         "roughness.txt"})
     EXPECT_TRUE(fs::exists(*out_ / file)) << file;
 }

@@ -65,6 +65,42 @@ TEST(DemoSummary, PeriodOfACorrugationAlongEitherAxis) {
       vh::CrossingPeriod(vh::OpenedImage{"flat.tif", 4, 4, 4, 4, std::vector<double>(16, 2.0)}), 0);
 }
 
+// An autotune's two-channel sweep (amplitude, then the phase with its
+// points the other way round) peaks at the amplitude's resonance, never at
+// the phase's largest value; a one-channel sweep at its own peak.
+TEST(DemoSummary, ResonanceOfASweep) {
+  vh::OpenedCurve sweep;
+  for (int i = 0; i < 100; ++i) {
+    const double hz = 149000 + 20.0 * i;
+    sweep.x.push_back(hz);
+    sweep.y.push_back(8 / (1 + std::pow((hz - 150000) / 250, 2)));
+  }
+  EXPECT_DOUBLE_EQ(vh::PeakFrequencyKhz(sweep), 150);
+  for (int i = 99; i >= 0; --i) {
+    sweep.x.push_back(sweep.x[std::size_t(i)]);
+    sweep.y.push_back(180.0 * i / 99);  // the phase, largest at the start
+  }
+  EXPECT_DOUBLE_EQ(vh::PeakFrequencyKhz(sweep), 150);
+  EXPECT_EQ(vh::PeakFrequencyKhz(vh::OpenedCurve{}), 0);
+}
+
+// A force curve's contact slope, there and back, whichever way the ramp
+// runs; none without a contact.
+TEST(DemoSummary, ContactSlopeOfAForceCurve) {
+  for (double sign : {1.0, -1.0}) {
+    vh::OpenedCurve curve;
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i <= 50; ++i) {
+        const double z = sign * (pass == 0 ? 10 - 0.5 * i : -15 + 0.5 * i);
+        curve.x.push_back(z);
+        curve.y.push_back(sign * z < 0 ? -0.05 * sign * z : 0.0);
+      }
+    EXPECT_NEAR(vh::ContactSlope(curve), 0.05, 1e-9) << sign;
+  }
+  vh::OpenedCurve flat{{0, 1, 2, 3}, {0, 0, 0, 0}, "flat"};
+  EXPECT_EQ(vh::ContactSlope(flat), 0);
+}
+
 TEST(DemoSummary, NumbersOfTheSavedTextFiles) {
   const std::string roughness = "Image Information\r\nRa[nm]\t0.021\r\nRq[nm]\t0.025\r\n";
   EXPECT_DOUBLE_EQ(*vh::LabelledNumber(roughness, "Rq[nm]"), 0.025);
