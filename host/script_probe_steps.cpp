@@ -1,7 +1,6 @@
 // The steps of a host script at the probe: scanlib's automatic approach,
 // watched through the host's approach indicator; the cantilever's AC
 // autotune; the simulated instrument's sample.
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
