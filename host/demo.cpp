@@ -102,7 +102,9 @@ class Demo {
     record_ = runner.Record();
     const ScriptRecord& record = record_;
     result_.ok = result_.failure.empty();
-    result_.scan_file = record.scan_file;
+    // The topography is the image proclib processes first.
+    result_.scan_file =
+        record.images.empty() ? record.scan_file : platform::MapPath(record.images.front().file);
     for (const std::string& scan : record.scans)
       result_.scan_files.push_back(platform::MapPath(scan));
     result_.curves = record.curves;

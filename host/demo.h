@@ -17,7 +17,7 @@ namespace vorlan::host {
 struct DemoResult {
   bool ok = false;
   std::string failure;                    // what stopped the run
-  std::string scan_file;                  // the saved scan (native path)
+  std::string scan_file;                  // the saved topography scan (native path)
   std::vector<std::string> scan_files;    // every scan saved, in order (native paths)
   std::vector<OpenedCurve> curves;        // the spectra proclib opened, in order
   std::string processed_file;             // processed.tif: levelled, filtered and rotated

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,7 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
   // force maps.
   ASSERT_EQ(R().scan_files.size(), 8u);
   for (const std::string& file : R().scan_files) EXPECT_TRUE(fs::exists(file)) << file;
-  EXPECT_EQ(R().scan_files.back(), R().scan_file);
+  EXPECT_EQ(R().scan_files.at(4), R().scan_file) << "the topography";
   for (const char* png : {"iv-curve.png", "proc-group-plot.png"})
     EXPECT_TRUE(fs::exists(*out_ / png)) << png;
 
@@ -159,7 +160,7 @@ TEST_F(Demo, IVCurvesAndMappingAreSavedPlottedAndLineUpWithTheirSweep) {
 
 #if defined(VORLAN_HAVE_PNG)
 // A plot of the three curves in a 768 x 512 window whose strip right of the
-// plot holds the legend, one line in each curve's colour.
+// plot holds the legend, a line in each curve's colour.
 void ExpectPlotWithLegend(const fs::path& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -175,22 +176,20 @@ void ExpectPlotWithLegend(const fs::path& png) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
   };
   const std::uint32_t background = colour(767, 511);
-  // The legend's first three lines (20 pixels apart from y = 20).
-  std::vector<std::uint32_t> inks;
-  for (int line = 1; line <= 3; ++line) {
-    std::uint32_t ink = background;
-    for (int y = 20 * line - 14; y < 20 * line + 6 && ink == background; ++y)
-      for (int x = 522; x < 768 && ink == background; ++x) ink = colour(x, y);
-    EXPECT_NE(ink, background) << "legend line " << line;
-    inks.push_back(ink);
-  }
-  std::sort(inks.begin(), inks.end());
-  EXPECT_EQ(std::unique(inks.begin(), inks.end()), inks.end()) << "a colour for each curve";
-  // The curves themselves inside the plot.
-  int drawn = 0;
+  // The legend's inks right of the plot, and those of them the plot draws
+  // its curves in.
+  std::set<std::uint32_t> legend;
   for (int y = 0; y < 512; ++y)
-    for (int x = 0; x < 512; ++x) drawn += colour(x, y) == inks[0];
-  EXPECT_GT(drawn, 20);
+    for (int x = 522; x < 768; ++x)
+      if (colour(x, y) != background) legend.insert(colour(x, y));
+  int curves = 0;
+  for (std::uint32_t ink : legend) {
+    int drawn = 0;
+    for (int y = 0; y < 512; ++y)
+      for (int x = 0; x < 512; ++x) drawn += colour(x, y) == ink;
+    curves += drawn > 20;
+  }
+  EXPECT_GE(curves, 3) << "a legend line in each curve's colour";
 }
 
 // The multi-spectra display and the group plot of the three curves, each
