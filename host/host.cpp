@@ -47,8 +47,12 @@ int Host::Start(Flavour flavour, const std::string& options, bool true_colour,
                 const std::string& user) {
   using InitLogFileNameFn = void (*)();
   using UserIdFn = void (*)(const char*);
+  // scanlib writes into the start-up record, proclib only reads it: each
+  // export is called as the library defines it.
   using InitialiseFn =
       std::int32_t (*)(const ApCallbackFunctionTableType*, wint_DLLInitialiseType*);
+  using ReadingInitialiseFn =
+      std::int32_t (*)(const ApCallbackFunctionTableType*, const wint_DLLInitialiseType*);
   if (!Load(flavour)) return -1;
   Library& library = GetLibrary(flavour);
   auto init_log = library.Bind<InitLogFileNameFn>("dl_InitLogFileName");
@@ -65,7 +69,9 @@ int Host::Start(Flavour flavour, const std::string& options, bool true_colour,
   FillStartUpRecord(record, options, kHostWindowId, true_colour);
   init_log();
   if (user_id) user_id(user.c_str());
-  const int answer = initialise(&For(flavour).Table(), &record);
+  const int answer = flavour == Flavour::kScan ? initialise(&For(flavour).Table(), &record)
+                                               : reinterpret_cast<ReadingInitialiseFn>(initialise)(
+                                                     &For(flavour).Table(), &record);
   using StartUpStringsFn = void (*)(wint_StartUpStringType*);
   auto start_up_strings = library.Bind<StartUpStringsFn>("dl_GetStartUpStrings");
   if (answer == 0 && start_up_strings) start_up_strings(&start_up_strings_);

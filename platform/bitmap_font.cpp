@@ -1,6 +1,7 @@
 #include "platform/bitmap_font.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vorlan::platform {
 namespace {
@@ -110,6 +111,7 @@ constexpr std::uint8_t kBox[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
 
 constexpr int kDesignWidth = 6;
 constexpr int kDesignHeight = 8;
+constexpr long long kMaxHeight = 2048;
 
 bool DesignPixel(unsigned char c, int x, int y) {
   if (x < 0 || x >= 5 || y < 0 || y >= 7) return false;
@@ -130,8 +132,11 @@ const std::uint8_t* GlyphRows(unsigned char c) {
 
 BitmapFont BitmapFont::FromPointHeight(int tenths_of_point, int weight, bool underline) {
   BitmapFont font;
-  const int tenths = tenths_of_point < 0 ? -tenths_of_point : tenths_of_point;
-  font.height = tenths == 0 ? kDesignHeight : std::max(1, tenths * 96 / 720);
+  // A height from a hostile record is held to a window's height: the text
+  // is drawn cell by cell.
+  const long long tenths = std::llabs(static_cast<long long>(tenths_of_point));
+  font.height = tenths == 0 ? kDesignHeight
+                            : static_cast<int>(std::clamp(tenths * 96 / 720, 1LL, kMaxHeight));
   font.bold = weight >= 600;
   font.underline = underline;
   return font;

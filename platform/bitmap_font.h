@@ -24,8 +24,8 @@ struct BitmapFont {
   bool underline = false;
 
   // A font given as the platform's point fonts are: the height in tenths of
-  // a point at 96 pixels an inch (h = tenths * 96 / 720, truncated); a
-  // height of 0 gives the design size, 8 pixels.
+  // a point at 96 pixels an inch (h = tenths * 96 / 720, truncated, at most
+  // 2048 pixels); a height of 0 gives the design size, 8 pixels.
   static BitmapFont FromPointHeight(int tenths_of_point, int weight, bool underline);
 
   int Advance() const;

@@ -93,6 +93,7 @@ i32 CSubtBack::Initialise(ImageHeaderType* item) {
     return 1;
   }
   source_ = item;
+  sourceId_ = item->itemId;
   for (int n = 0; n < 256; ++n) preview_->lut[n] = static_cast<u8>(n);
   std::memcpy(preview_->pixelData, item->pixelData, Pixels(item) * sizeof(u16));
 
@@ -177,8 +178,12 @@ void CSubtBack::GetParam(wint_SubtBckgrndParamType* record) {
   }
 }
 
+bool CSubtBack::SourceListed() const {
+  return source_ != nullptr && GetDataItemFromId(sourceId_) == source_;
+}
+
 void CSubtBack::UpdateDisplay() {
-  if (!IsActive()) return;
+  if (!SourceListed()) return;
   // The saved table's grey ramp with the reserved overlay colours; its two
   // end entries mark what lies outside the range: below blue (reserved
   // colour 1), above red (reserved colour 4).
@@ -234,7 +239,7 @@ i32 CSubtBack::Run(ImageHeaderType* result, const ImageHeaderType* source,
 }
 
 void CSubtBack::Compute() {
-  if (!IsActive()) return;
+  if (!SourceListed()) return;
   SelectWindow(resultWindow_);
   CheckBoardStatus(
       SetOutputLUT(static_cast<i16>(ColourTableNo), savedLut_[0], savedLut_[1], savedLut_[2]));
@@ -266,7 +271,8 @@ void CSubtBack::Apply(i32 action) {
     overlay_ = 0;
     ShowMeshOverlay(1, 0, 0, 0, 0, 0, 0, nullptr);
   }
-  if (source_) SetCurrentData(source_);
+  const bool listed = SourceListed();
+  if (listed) SetCurrentData(source_);
   FreeAll();
   source_ = nullptr;
 
@@ -288,7 +294,7 @@ void CSubtBack::Apply(i32 action) {
   std::memset(previewLut_, 0, sizeof previewLut_);
 
   ImageHeaderType* current = GetCurrentData();
-  if (action != 3 || current == nullptr || current->kind != kKindImage) return;
+  if (action != 3 || !listed || current == nullptr || current->kind != kKindImage) return;
   static const struct {
     i32 method;
     u8 code;

@@ -39,12 +39,16 @@ class CSubtBack {
   i32 Run(ImageHeaderType* result, const ImageHeaderType* source, ImageHeaderType* background,
           void* work, bool previewRange);
   bool RegionWanted() const;
+  // False once the source item was closed while the subtraction was open:
+  // the subtraction then shows and makes nothing.
+  bool SourceListed() const;
   void FreeAll();
   void SelectWindow(i32 window);
 
   wint_SubtBckgrndParamType param_;
   void* work_ = nullptr;
   ImageHeaderType* source_ = nullptr;
+  u32 sourceId_ = 0;
   ImageHeaderType* preview_ = nullptr;
   ImageHeaderType* result_ = nullptr;
   ImageHeaderType* background_ = nullptr;

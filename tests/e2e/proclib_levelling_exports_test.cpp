@@ -61,4 +61,27 @@ TEST_F(ProclibLevellingExports, DialogLevelsAPlaneAndTheResultIsSaved) {
   });
 }
 
+// The image a subtraction was opened on is closed while the dialog is
+// open: the preview and the apply then show and make nothing, and the
+// other items stay as they were.
+TEST_F(ProclibLevellingExports, ClosingTheSourceWhileTheDialogIsOpenMakesNothing) {
+  Run([&] {
+    ImageHeaderType* kept =
+        OpenImage("kept", 16, [](int x, int) { return static_cast<std::uint16_t>(100 * x); });
+    OpenImage("closed", 32, [](int x, int y) { return static_cast<std::uint16_t>(x * y); });
+    wint_SubtBckgrndParamType p{};
+    CALL(dl_GetSubtBckgrndParam, &p, 0);
+    host_->Ui().QueueAnswer(vorlan::platform::kIdOk);
+    CALL(dl_EraseDataNext);
+    ASSERT_EQ(Items(), 1);
+    p.DegreeX = 2;
+    (void)CALL(dl_SetSubtBckgrndParam, &p);
+    CALL(dl_SubtBackUpdateImageDisplay, 3);
+    CALL(dl_GetSubtBckgrndParam, nullptr, 3);
+    EXPECT_EQ(Items(), 1);
+    EXPECT_EQ(Current(), kept);
+    EXPECT_EQ(CALL(dl_SetSubtBckgrndParam, &p), 0) << "closed";
+  });
+}
+
 }  // namespace

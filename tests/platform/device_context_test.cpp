@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,15 @@ TEST(DeviceContext, SaveAndRestoreState) {
 TEST(BitmapFont, MetricFollowsThePointHeight) {
   struct Case {
     int tenths, height, advance;
-  } cases[] = {{70, 9, 6}, {90, 12, 9}, {110, 14, 10}, {0, 8, 6}, {-90, 12, 9}, {5, 1, 1}};
+  } cases[] = {{70, 9, 6},
+               {90, 12, 9},
+               {110, 14, 10},
+               {0, 8, 6},
+               {-90, 12, 9},
+               {5, 1, 1},
+               // A hostile record's height is held to 2048 pixels.
+               {INT_MAX, 2048, 1536},
+               {INT_MIN, 2048, 1536}};
   for (const Case& c : cases) {
     BitmapFont f = BitmapFont::FromPointHeight(c.tenths, 400, false);
     EXPECT_EQ(f.height, c.height) << c.tenths;
