@@ -51,13 +51,16 @@ int Demo(const std::string& out, bool force) {
 }
 
 // The libraries' texts and boxes are echoed to the terminal; a bad line or a
-// failed step is named on stderr and ends the run with status 1.
+// failed step is named on stderr and ends the run with status 1. A failed
+// run still ends the libraries it started as a finished run does, so that
+// they free what they hold.
 int Run(const char* file) {
   vorlan::host::Host host;
   host.SetEcho(stdout);
   vorlan::host::ScriptRunner runner(host, stdout);
   if (runner.RunFile(file)) return 0;
   std::fprintf(stderr, "%s\n", runner.Error().c_str());
+  if (!runner.FinishStarted()) std::fprintf(stderr, "%s\n", runner.Error().c_str());
   return 1;
 }
 

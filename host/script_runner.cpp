@@ -1,9 +1,11 @@
 #include "host/script_runner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vorlan::host {
 namespace {
@@ -106,6 +108,30 @@ bool ParseLine(const std::string& line, std::optional<StepAction>& action, std::
   return action.has_value();
 }
 
+// The most ticks an aborted scan is given to end (10 s).
+constexpr int kAbortTicks = 1000;
+constexpr auto kTickPeriod = std::chrono::milliseconds(10);
+
+bool Scanning(Host& host) {
+  const std::string status = host.Scan().ScanStatusText();
+  return status.rfind("Scan in progress.", 0) == 0 ||
+         status.rfind("Scan finished. Displaying.", 0) == 0;
+}
+
+// Aborts a scan that is still running and ticks until it has ended.
+void AbortScan(ScriptContext& context) {
+  Host& host = context.GetHost();
+  if (!Scanning(host)) return;
+  std::string why;
+  auto abort = context.Bind<void (*)()>(Flavour::kScan, "dl_pb_Abort", why);
+  if (!abort) return;
+  abort();
+  for (int i = 0; i < kAbortTicks && Scanning(host); ++i) {
+    context.Tick().Tick();
+    std::this_thread::sleep_for(kTickPeriod);
+  }
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(Host& host, std::FILE* terminal, std::filesystem::path folder)
@@ -161,6 +187,26 @@ bool ScriptRunner::RunText(const std::string& name, const std::string& text) {
     }
   }
   return true;
+}
+
+bool ScriptRunner::FinishStarted() {
+  const bool scan = context_.Started(Flavour::kScan), proc = context_.Started(Flavour::kProc);
+  if (!scan && !proc) return true;
+  context_.GetHost().Ui().SetRule("Exit program", platform::kIdOk);
+  std::vector<std::string> steps;
+  if (scan && context_.ScanWindowOpen()) {
+    AbortScan(context_);
+    steps.push_back("scan-window close");
+  }
+  if (scan) steps.push_back("finish scanlib");
+  if (proc) steps.push_back("finish proclib");
+  // Each step is tried even when one before it fails: proclib is finished
+  // whatever scanlib answers.
+  std::string errors;
+  for (const std::string& step : steps)
+    if (!RunText("ending the run", step + "\n")) errors += (errors.empty() ? "" : "\n") + error_;
+  error_ = errors;
+  return errors.empty();
 }
 
 }  // namespace vorlan::host

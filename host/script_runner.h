@@ -42,8 +42,17 @@ class ScriptRunner {
   // Runs `text` as the script called `name`; false with Error() set.
   [[nodiscard]] bool RunText(const std::string& name, const std::string& text);
 
+  // Ends what the run started and left open, as a finished run does: a
+  // scan still running is aborted, scanlib's scan window closed and each
+  // library the run started finished (dl_Finish), the person answering OK
+  // to "Exit program", so that the libraries free what they hold. For a
+  // run whose step failed. False with Error() set when a library refuses.
+  [[nodiscard]] bool FinishStarted();
   const std::string& Error() const { return error_; }
   const ScriptRecord& Record() { return context_.Record(); }
+  // Forgets what the steps have recorded (the images and curves they read),
+  // so that a long run in one runner keeps no more than its last steps'.
+  void ClearRecord() { context_.Record() = ScriptRecord{}; }
 
  private:
   ScriptContext context_;

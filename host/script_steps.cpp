@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "base/image_header.h"
 #include "host/display_window.h"
 #include "host/script_records.h"
+#include "platform/daq_board.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "vorlan/proclib_files.h"
@@ -147,7 +149,10 @@ bool ParseStart(const Words& w, StartArgs& a, std::string& why) {
 
 bool Start(ScriptContext& c, const StartArgs& a, std::string& why) {
   const int answer = c.GetHost().Start(a.flavour, a.options, a.true_colour, a.user);
-  if (answer == 0) return true;
+  if (answer == 0) {
+    c.SetStarted(a.flavour, true);
+    return true;
+  }
   why =
       answer < 0 ? c.GetHost().Error() : std::string(LibraryName(a.flavour)) + " refused to start";
   return false;
@@ -297,6 +302,14 @@ void RecordSaved(ScriptContext& c, const LogTail& log) {
   c.Say("saved " + record.scan_path + " (" + record.scan_file + ")\n");
 }
 
+// The processor time this thread has used (ms): a tick's own work, which a
+// busy machine does not stretch.
+double ThreadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Ticks while a scan starts and runs, with its progress line in the
 // terminal; then names the file it saved.
 bool TickUntilIdle(ScriptContext& c, std::string& why) {
@@ -306,10 +319,23 @@ bool TickUntilIdle(ScriptContext& c, std::string& why) {
   int& ticks = c.Record().ticks;
   bool started = false;
   std::string shown;
+  double& longest = c.Record().longest_tick_ms;
+  longest = 0;
+  bool in_progress = false;
   for (ticks = 0; ticks < kMaxTicks; ++ticks) {
+    // The simulated board converts what is due first, as a real board does
+    // on its own: the tick's time is then the library's.
+    platform::DaqService();
+    const double before = ThreadCpuMs();
     tick.Tick();
+    const double ms = ThreadCpuMs() - before;
     const std::string status = scan.ScanStatusText();
     const bool scanning = IsScanning(status);
+    // The budget holds for the ticks that take in lines; the one that ends
+    // the scan also saves it.
+    const bool was_in_progress = in_progress;
+    in_progress = status.rfind("Scan in progress.", 0) == 0;
+    if (was_in_progress && in_progress) longest = std::max(longest, ms);
     started = started || scanning;
     const std::string progress = status + "  " + scan.ScanReceivedText();
     if (progress != shown) {
@@ -419,7 +445,10 @@ bool ScanWindow(ScriptContext& c, const ScanWindowArgs& a, std::string& why) {
     auto close = c.Bind<std::int16_t (*)()>(Flavour::kScan, "dl_SPMParamFinish", why);
     if (!close) return false;
     c.DropTick();
-    if (close() == 0) return true;
+    if (close() == 0) {
+      c.SetScanWindowOpen(false);
+      return true;
+    }
     why = "dl_SPMParamFinish refused";
     return false;
   }
@@ -430,7 +459,10 @@ bool ScanWindow(ScriptContext& c, const ScanWindowArgs& a, std::string& why) {
   char directory[260] = {};
   data_dir(directory);
   wint_SPMParamInitType opened{};
-  if (open(&opened) == 0) return true;
+  if (open(&opened) == 0) {
+    c.SetScanWindowOpen(true);
+    return true;
+  }
   why = "dl_SPMParamInitialise refused";
   return false;
 }
@@ -734,7 +766,10 @@ bool Finish(ScriptContext& c, const FinishArgs& a, std::string& why) {
   auto finish = c.Bind<std::int16_t (*)()>(a.flavour, "dl_Finish", why);
   if (!finish) return false;
   if (a.flavour == Flavour::kScan) c.DropTick();
-  if (finish() != 0) return true;
+  if (finish() != 0) {
+    c.SetStarted(a.flavour, false);
+    return true;
+  }
   why = std::string(LibraryName(a.flavour)) + " did not finish";
   return false;
 }

@@ -49,6 +49,7 @@ struct ScriptRecord {
   std::string scan_file;             // the same, native
   std::string saved_file;            // the last file `save` wrote, native
   int ticks = 0;                     // ticks of the last `tick until-idle`
+  double longest_tick_ms = 0;        // processor time of the longest that took in lines
   // The first image `open` made current: its size and physical height range.
   bool opened = false;
   int nx = 0, ny = 0;
@@ -76,6 +77,16 @@ class ScriptContext {
   void DropTick();
   ScriptRecord& Record() { return record_; }
 
+  // What the run has started and not yet ended (the start, finish and
+  // scan-window steps keep it): the libraries it started and scanlib's scan
+  // window.
+  bool Started(Flavour flavour) const { return started_[flavour == Flavour::kScan ? 0 : 1]; }
+  void SetStarted(Flavour flavour, bool started) {
+    started_[flavour == Flavour::kScan ? 0 : 1] = started;
+  }
+  bool ScanWindowOpen() const { return scan_window_open_; }
+  void SetScanWindowOpen(bool open) { scan_window_open_ = open; }
+
   // The export `name` of the library; nullptr with `why` set when the
   // library is not loaded or lacks it.
   template <typename Fn>
@@ -94,6 +105,8 @@ class ScriptContext {
   std::filesystem::path folder_;
   std::unique_ptr<ScanTick> tick_;
   ScriptRecord record_;
+  bool started_[2] = {false, false};
+  bool scan_window_open_ = false;
 };
 
 // A parsed step ready to run: true when done, else false with `why` set.

@@ -88,6 +88,7 @@ struct Board {
   std::array<FaultPlan, static_cast<std::size_t>(DaqOp::kCount)> faults{};
   std::array<int, static_cast<std::size_t>(DaqOp::kCount)> calls{};
   std::uint32_t abort_delay_ms = 0;
+  double time_scale = 1.0;  // conversions per clock period's worth of time
   bool force_overrun = false;
   // Buffers left to complete before the queue sticks; -1: none sticks.
   int stick_after = -1;
@@ -244,7 +245,8 @@ void ServiceLocked(Board& b, std::vector<Message>& out) {
       continue;
     }
     const double dt = SamplePeriodUs(s, SimControllerInstance());
-    const auto due = static_cast<std::uint64_t>(static_cast<double>(now - s.start_us) / dt);
+    const auto due =
+        static_cast<std::uint64_t>(static_cast<double>(now - s.start_us) * b.time_scale / dt);
     while (!s.queued.empty()) {
       Buffer& buf = b.buffers[s.queued.front()];
       const auto n = static_cast<std::uint32_t>(buf.data.size());
@@ -757,6 +759,7 @@ void DaqSimReset() {
     b.faults = {};
     b.calls = {};
     b.abort_delay_ms = 0;
+    b.time_scale = 1.0;
     b.force_overrun = false;
     b.stick_after = -1;
     b.stuck = false;
@@ -803,6 +806,12 @@ void DaqSimSetAbortDelayMs(std::uint32_t ms) {
   Board& b = TheBoard();
   std::lock_guard<std::mutex> hold(b.mutex);
   b.abort_delay_ms = ms;
+}
+
+void DaqSimSetTimeScale(double scale) {
+  Board& b = TheBoard();
+  std::lock_guard<std::mutex> hold(b.mutex);
+  b.time_scale = scale > 1.0 ? scale : 1.0;
 }
 
 void DaqSimForceOverrun() {

@@ -208,6 +208,11 @@ int DaqSimCalls(DaqOp op);
 void DaqSimSetSingleValueUs(std::uint32_t us);
 // olDaAbort waits this long on the clock service before it returns.
 void DaqSimSetAbortDelayMs(std::uint32_t ms);
+// A running acquisition converts `scale` times as fast as its clock says
+// (1, the default: in real time), so that a long run of scans on the
+// simulated instrument takes minutes instead of hours. A scale below 1 is
+// taken as 1.
+void DaqSimSetTimeScale(double scale);
 // The next service of a running A/D posts an over-run and stops it.
 void DaqSimForceOverrun();
 // Faults of a running acquisition, each at a point the test chooses:

@@ -51,7 +51,7 @@ void SimController::ResetPort(PortForm form) {
 
 void SimController::Reset() {
   std::lock_guard<std::mutex> hold(mutex_);
-  regs_.fill(0);
+  for (auto& r : regs_) r.store(0, std::memory_order_relaxed);
   journal_.clear();
   large_sts_.clear();
   last_port_ = 0;
@@ -59,8 +59,9 @@ void SimController::Reset() {
 }
 
 std::uint8_t SimController::Register(int reg) const {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return reg >= 0 && reg < 128 ? regs_[static_cast<std::size_t>(reg)] : 0;
+  return reg >= 0 && reg < 128
+             ? regs_[static_cast<std::size_t>(reg)].load(std::memory_order_relaxed)
+             : 0;
 }
 
 std::uint16_t SimController::Register16(int lo, int hi) const {
@@ -69,7 +70,9 @@ std::uint16_t SimController::Register16(int lo, int hi) const {
 
 std::array<std::uint8_t, 128> SimController::Registers() const {
   std::lock_guard<std::mutex> hold(mutex_);
-  return regs_;
+  std::array<std::uint8_t, 128> copy{};
+  for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = regs_[i].load(std::memory_order_relaxed);
+  return copy;
 }
 
 std::vector<SimLatch> SimController::Journal() const {

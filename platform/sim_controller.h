@@ -4,6 +4,7 @@
 // the probe stands, so what the A/D channels see depends on what was sent.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -144,7 +145,9 @@ class SimController {
 
  private:
   mutable std::mutex mutex_;
-  std::array<std::uint8_t, 128> regs_{};
+  // Written under the mutex; read without it, as the board's conversions
+  // read them for every sample.
+  std::array<std::atomic<std::uint8_t>, 128> regs_{};
   std::vector<SimLatch> journal_;
   std::vector<std::uint16_t> large_sts_;
   std::uint16_t last_port_ = 0;

@@ -134,6 +134,28 @@ TEST_F(ScriptRun, AFailedStepEndsTheRunWithStatusOne) {
                          ":2: \"open last-scan\": no scan was saved in this run\n");
 }
 
+// A run whose step fails mid-scan still ends what it started, as a finished
+// run does: the scan is aborted, the scan window closed and both libraries
+// finished, so that they free what they hold (under the leak checker a
+// library's data left at exit is reported on stderr).
+TEST_F(ScriptRun, AFailedStepStillFinishesTheLibrariesTheRunStarted) {
+  const std::string script =
+      "start scanlib options \"/INTCLK /INTCS /INTLIA /INTTEMP /INTSKPM \" user Failed\n"
+      "scan-window open\n"
+      "start proclib\n"
+      "press scanlib SingleScan\n"
+      "tick 20\n"
+      "open " +
+      (out_ / "missing.tif").string() + "\n";
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_EQ(stderr_, (out_ / "road.vhs").string() + ":6: \"open " +
+                         (out_ / "missing.tif").string() + "\": proclib could not open " +
+                         (out_ / "missing.tif").string() + "\n");
+  for (const char* log : {"VorlanScan700.log", "VorlanProc310.log"})
+    EXPECT_NE(ReadFile(home_ / log).find("Program terminated normally."), std::string::npos)
+        << log << " ends the run";
+}
+
 TEST_F(ScriptRun, TheNextScanUsesTheSizeOffsetAndBiasSetThroughTheParameterExports) {
   const std::string script =
       "answer box ok when \"Exit program\"\n"

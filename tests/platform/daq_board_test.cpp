@@ -214,6 +214,41 @@ TEST_F(SimBoard, BuffersCompleteOnTheClockAndPostTheirMessages) {
   EXPECT_EQ(olDmFreeBuffer(bufs[0]), kOlSuccess);
 }
 
+// A time scale runs the acquisition that many times as fast as its clock (a
+// scale below 1 is real time); a reset gives back real time.
+TEST_F(SimBoard, ATimeScaleCompletesBuffersSoonerUntilTheReset) {
+  struct Case {
+    double scale;  // negative: none set since the reset
+    int due_ms;    // when the buffer of 100 samples at 1 kHz completes
+  };
+  for (const Case& c : {Case{4.0, 25}, Case{-1.0, 100}, Case{0.5, 100}}) {
+    SCOPED_TRACE(c.scale);
+    DaqSimReset();
+    device_ = 0;
+    posted_.clear();
+    if (c.scale >= 0) DaqSimSetTimeScale(c.scale);
+    const OlHandle ad = Open(kOlSsAd);
+    ASSERT_EQ(olDaSetDataFlow(ad, kOlContinuous), kOlSuccess);
+    olDaSetWndHandle(ad, 77, 1);
+    olDaSetClockFrequency(ad, 1000.0);  // 1 ms a sample
+    olDaSetChannelListSize(ad, 1);
+    olDaSetChannelListEntry(ad, 0, 0);
+    ASSERT_EQ(olDaConfig(ad), kOlSuccess);
+    OlHandle buffer = 0;
+    ASSERT_EQ(olDmAllocBuffer(0, 0, 100, 2, &buffer), kOlSuccess);
+    ASSERT_EQ(olDaPutBuffer(ad, buffer), kOlSuccess);
+    ASSERT_EQ(olDaStart(ad), kOlSuccess);
+    clock_.AdvanceMs(static_cast<std::uint64_t>(c.due_ms - 1));
+    DaqService();
+    EXPECT_TRUE(posted_.empty());
+    clock_.AdvanceMs(1);
+    DaqService();
+    ASSERT_FALSE(posted_.empty());
+    EXPECT_EQ(posted_[0].message, kOlMsgBufferDone);
+    EXPECT_EQ(olDmFreeBuffer(buffer), kOlSuccess);
+  }
+}
+
 TEST_F(SimBoard, AbortOverrunAndFlush) {
   const OlHandle ad = Open(kOlSsAd);
   olDaSetDataFlow(ad, kOlContinuous);
