@@ -6,11 +6,11 @@
 // item list, its display and the display, plot and colour records of both
 // libraries, and scanlib's scan, bias and feedback records; the person's
 // answer to the next box may be queued. Each input is a list of calls: one
-// byte names the call, the bytes after it its arguments or record. After every call the item list must hold together (the items
-// counted, exactly one of them current, the current item the one the list
-// says), and every box the libraries showed must carry a text of their
-// catalogue. The libraries are started once; each input begins from their
-// records as they started and ends with every item closed.
+// byte names the call, the bytes after it its arguments or record. After every call the item list
+// must hold together (the items counted, exactly one of them current, the current item the one the
+// list says), and every box the libraries showed must carry a text of their catalogue. The
+// libraries are started once; each input begins from their records as they started and ends with
+// every item closed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -389,13 +389,11 @@ class Calls {
       scan_plot_, proc_plot_;
   Kept<wint_SPMParamScanType, decltype(&dl_GetSPMParam_Scan), decltype(&dl_SetSPMParam_Scan)>
       scan_param_;
-  Kept<wint_SPMParamBiasType, decltype(&dl_GetSPMParam_Bias), decltype(&dl_SetSPMParam_Bias)>
-      bias_;
+  Kept<wint_SPMParamBiasType, decltype(&dl_GetSPMParam_Bias), decltype(&dl_SetSPMParam_Bias)> bias_;
   Kept<wint_SPMParamFbackFilterType, decltype(&dl_GetSPMParam_FBack),
        decltype(&dl_SetSPMParam_FBack)>
       feedback_;
-  Kept<wint_SPMParamDisplayType, decltype(&dl_GetSPMParamDisplay),
-       decltype(&dl_SetSPMParamDisplay)>
+  Kept<wint_SPMParamDisplayType, decltype(&dl_GetSPMParamDisplay), decltype(&dl_SetSPMParamDisplay)>
       spm_display_;
   wint_ColourParamType colour_{};
   decltype(&dl_GetColourParam) get_colour_ = nullptr;

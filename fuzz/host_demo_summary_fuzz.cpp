@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vorlan::host;
   if (size < 3 + sizeof(ImageHead)) return 0;
   const std::uint8_t flags = data[0];
-  std::size_t particles = static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2]) << 8;
+  std::size_t particles = static_cast<std::size_t>(data[1]) | static_cast<std::size_t>(data[2])
+                                                                  << 8;
   ImageHead head;
   std::memcpy(&head, data + 3, sizeof head);
   data += 3 + sizeof head;
@@ -101,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string particle_text(reinterpret_cast<const char*>(data), particles);
   const std::string roughness_text(reinterpret_cast<const char*>(data) + particles,
                                    size - particles);
-  const std::size_t lines = 1 + static_cast<std::size_t>(std::count(
-                                    particle_text.begin(), particle_text.end(), '\n'));
+  const std::size_t lines =
+      1 + static_cast<std::size_t>(std::count(particle_text.begin(), particle_text.end(), '\n'));
   if (ParticleBoxes(particle_text).size() > lines) Fail("more particles than lines");
   if (const std::optional<double> rq = LabelledNumber(roughness_text, "Rq[nm]"))
     if (!std::isfinite(*rq)) Fail("a labelled number that is not finite");
